@@ -1,0 +1,1 @@
+// The agenda, accounting, records and reports live here.

@@ -1,0 +1,126 @@
+#include "platform/orm/accessrights.h"
+
+#include "platform/orm/model.h"
+
+#include <QStringList>
+
+namespace orm {
+
+namespace {
+const char* const kVerbNames[] = {"read", "add", "update", "delete"};
+}
+
+AccessRights::AccessRights(int tableCount)
+    : tableCount_(tableCount), bits_(4, std::vector<bool>(size_t(tableCount), false)) {}
+
+bool AccessRights::allows(Verb verb, int t) const
+{
+    return t >= 0 && t < tableCount_ && bits_[verb][size_t(t)];
+}
+
+void AccessRights::set(Verb verb, int t, bool allowed)
+{
+    if (t >= 0 && t < tableCount_)
+        bits_[verb][size_t(t)] = allowed;
+}
+
+void AccessRights::setAll(Verb verb, bool allowed)
+{
+    std::fill(bits_[verb].begin(), bits_[verb].end(), allowed);
+}
+
+QString AccessRights::toText() const
+{
+    QStringList parts;
+    parts << QStringLiteral("services=%1").arg(services ? 1 : 0);
+    for (int v = 0; v < 4; ++v) {
+        QStringList ranges;
+        int t = 0;
+        while (t < tableCount_) {
+            if (!bits_[v][size_t(t)]) {
+                ++t;
+                continue;
+            }
+            int end = t;
+            while (end + 1 < tableCount_ && bits_[v][size_t(end + 1)])
+                ++end;
+            ranges << (end == t ? QString::number(t) : QStringLiteral("%1-%2").arg(t).arg(end));
+            t = end + 1;
+        }
+        parts << QStringLiteral("%1=%2").arg(QLatin1String(kVerbNames[v]), ranges.join(','));
+    }
+    return parts.join(';');
+}
+
+AccessRights AccessRights::fromText(const QString& text, int tableCount)
+{
+    AccessRights r(tableCount);
+    for (const QString& part : text.split(';', Qt::SkipEmptyParts)) {
+        const int eq = part.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QString key = part.left(eq).trimmed().toLower();
+        const QString value = part.mid(eq + 1).trimmed();
+        if (key == QLatin1String("services")) {
+            r.services = value == QLatin1String("1");
+            continue;
+        }
+        int verb = -1;
+        for (int v = 0; v < 4; ++v)
+            if (key == QLatin1String(kVerbNames[v]))
+                verb = v;
+        if (verb < 0)
+            continue;
+        for (const QString& item : value.split(',', Qt::SkipEmptyParts)) {
+            const int dash = item.indexOf('-');
+            bool ok1 = false, ok2 = true;
+            const int from = (dash < 0 ? item : item.left(dash)).toInt(&ok1);
+            const int to = dash < 0 ? from : item.mid(dash + 1).toInt(&ok2);
+            if (!ok1 || !ok2)
+                continue;
+            for (int t = std::max(0, from); t <= std::min(to, tableCount - 1); ++t)
+                r.set(Verb(verb), t, true);
+        }
+    }
+    return r;
+}
+
+AccessRights AccessRights::admin(const Model& m)
+{
+    AccessRights r(m.tableCount());
+    r.services = true;
+    for (int v = 0; v < 4; ++v)
+        r.setAll(Verb(v), true);
+    return r;
+}
+
+AccessRights AccessRights::supervisor(const Model& m)
+{
+    AccessRights r = admin(m);
+    for (const char* name : {"AuthUser", "AuthGroup"}) {
+        const int t = m.tableIndex(QLatin1String(name));
+        r.set(Add, t, false);
+        r.set(Update, t, false);
+        r.set(Delete, t, false);
+    }
+    return r;
+}
+
+AccessRights AccessRights::user(const Model& m)
+{
+    AccessRights r = supervisor(m);
+    for (const char* name : {"AuthUser", "AuthGroup"})
+        r.set(Read, m.tableIndex(QLatin1String(name)), false);
+    return r;
+}
+
+AccessRights AccessRights::guest(const Model& m)
+{
+    AccessRights r(m.tableCount());
+    r.setAll(Read, true);
+    for (const char* name : {"AuthUser", "AuthGroup"})
+        r.set(Read, m.tableIndex(QLatin1String(name)), false);
+    return r;
+}
+
+}  // namespace orm

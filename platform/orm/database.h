@@ -1,0 +1,137 @@
+#pragma once
+
+#include "platform/orm/model.h"
+#include "platform/orm/record.h"
+#include "platform/orm/resulttable.h"
+
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace orm {
+
+class Statement;
+
+// One open SQLite file under one model, on one connection guarded by one lock.
+// Every method takes the lock, so the main thread and the HTTP workers may share
+// the object; hold lock() across several calls that must not interleave.
+//
+// Writes move changeCounter(); a failed write leaves the file as it was (each
+// write is one statement, or one transaction where it takes several).
+class Database {
+public:
+    struct Options {
+        QString vfs;                          // empty: SQLite's default file layer
+        QMap<QString, QString> uriParameters; // handed to the file layer with the file name
+        bool readOnly = false;
+        bool create = true;                   // create the file when it does not exist
+        int busyTimeoutMs = 5000;
+    };
+
+    // Opens (or creates) the file and sets up the connection; nothing is read
+    // from it yet, so a wrong page-cipher key shows only at the first read.
+    static std::unique_ptr<Database> open(const QString& path, const Model& model, const Options& options,
+                                          QString* error = nullptr);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const Model& model() const { return model_; }
+    const QString& fileName() const { return path_; }
+    const Options& options() const { return options_; }
+    std::recursive_mutex& lock() const { return mutex_; }
+    sqlite3* handle() const { return db_; }
+    QString lastError() const;
+    int lastErrorCode() const;
+
+    // Whether the schema can be read (the file is a database and, when
+    // enciphered, the key is right).
+    bool isReadable(QString* error = nullptr);
+    bool hasTable(const QString& name);
+
+    // Creates every table and column of the model that the file lacks, in one
+    // transaction; drops nothing. A model with user tables gets the built-in
+    // groups and accounts when it creates AuthGroup. `created` tells whether
+    // any table was made.
+    bool completeSchema(QString* error = nullptr, bool* createdAuthTables = nullptr);
+
+    // Records. add() returns the new ID (0 on failure) and sets r.ID and the
+    // stamps; blobs are written too when withBlobs is set. update() writes every
+    // column but the blobs, or only the named ones; the modification stamp is
+    // set either way.
+    qint64 add(Record& r, bool withBlobs = false);
+    bool update(Record& r, const QStringList& fields = {});
+    bool remove(const TableInfo& table, qint64 id);
+    bool retrieve(qint64 id, Record& r);
+    // First row, in ID order, matching `where` (SQL with ? placeholders bound to
+    // `values`, in this table); false when none matches.
+    bool retrieveWhere(Record& r, const QString& where, const QVariantList& values = {});
+    bool retrieveBlob(const TableInfo& table, qint64 id, const QString& field, QByteArray* out);
+    bool updateBlob(const TableInfo& table, qint64 id, const QString& field, const QByteArray& data);
+    bool retrieveBlobs(Record& r);
+    bool updateBlobs(Record& r);
+
+    // Generic rows by column values, for the wire: `values` maps column names
+    // (without regard to case) to values; unknown columns are refused.
+    qint64 addValues(const TableInfo& table, const QVariantMap& values, qint64 forcedId = 0);
+    bool updateValues(const TableInfo& table, qint64 id, const QVariantMap& values);
+    std::optional<QVariantMap> retrieveValues(const TableInfo& table, qint64 id);
+
+    // Adds every record in one transaction; all or nothing.
+    bool batchAdd(const std::vector<Record*>& records);
+
+    // A list query with bound values. Answers nothing on error.
+    std::optional<ResultTable> query(const QString& sql, const QVariantList& values = {});
+    // One statement of any kind, values bound.
+    bool execute(const QString& sql, const QVariantList& values = {});
+
+    bool beginTransaction();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const;
+
+    quint64 changeCounter() const { return changeCounter_.load(); }
+    // Moves the counter for writes made outside these methods (services,
+    // imports through the raw handle).
+    void noteWrite() { ++changeCounter_; }
+
+    // Closes the connection and opens the same file again with the same
+    // options (collations registered again). Used by backups and compaction.
+    void closeConnection();
+    bool reopenConnection(QString* error = nullptr);
+
+private:
+    Database(const QString& path, const Model& model, const Options& options);
+    bool openConnection(QString* error);
+    sqlite3_stmt* cached(const QString& sql);
+    bool stepDone(sqlite3_stmt* st);
+    void setError(const QString& where);
+    bool createAuthRows();
+
+    const Model& model_;
+    QString path_;
+    Options options_;
+    sqlite3* db_ = nullptr;
+    mutable std::recursive_mutex mutex_;
+    QHash<QString, sqlite3_stmt*> stmtCache_;
+    std::atomic<quint64> changeCounter_{1};
+    QString lastError_;
+    int lastErrorCode_ = 0;
+};
+
+// The built-in groups and accounts a new file with user tables receives.
+struct BuiltInAccounts {
+    static constexpr const char* kDefaultPassword = "kelvaut";
+};
+
+}  // namespace orm

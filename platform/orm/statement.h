@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace orm {
+
+// Binds a value as its type asks: NULL for no value (a null QString is the
+// empty text), numbers as numbers, bytes as a blob, anything else as text.
+void bindValue(sqlite3_stmt* st, int pos, const QVariant& v);
+
+// A prepared statement that finalizes itself. Every value reaches SQLite
+// through bind(); nothing is ever pasted into SQL text.
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3* db, const QString& sql);
+    Statement(sqlite3* db, const QByteArray& utf8Sql);
+    ~Statement();
+    Statement(Statement&& o) noexcept;
+    Statement& operator=(Statement&& o) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return stmt_ != nullptr; }
+    int prepareCode() const { return prepareCode_; }
+    // True when text followed the first statement (a second statement or stray text).
+    bool hasTail() const { return hasTail_; }
+    sqlite3_stmt* get() const { return stmt_; }
+
+    // Positions start at 1, as in SQLite.
+    void bind(int pos, const QString& v);
+    void bind(int pos, qint32 v);
+    void bind(int pos, qint64 v);
+    void bind(int pos, bool v);
+    void bind(int pos, const QByteArray& blob);  // empty binds NULL
+    void bind(int pos, const QVariant& v);
+    void bindNull(int pos);
+    // Binds values to ?1..?n in turn; false when their number differs from
+    // the statement's parameter count.
+    bool bindAll(const QVariantList& values, int first = 1);
+
+    int step();  // SQLITE_ROW, SQLITE_DONE or an error code
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int col) const;
+    bool isNull(int col) const;
+    qint64 int64(int col) const;
+    QString text(int col) const;
+    QByteArray blob(int col) const;
+    // The value as its stored type: NULL → invalid, integer → qint64, real →
+    // double, text → QString, blob → QByteArray.
+    QVariant value(int col) const;
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    int prepareCode_ = 0;
+    bool hasTail_ = false;
+};
+
+}  // namespace orm

@@ -1,0 +1,55 @@
+#include "platform/orm/timestamp.h"
+
+#include "platform/orm/collations.h"
+
+namespace orm {
+
+qint64 packTimeLog(int year, int month, int day, int hour, int minute, int second)
+{
+    return qint64(second) | (qint64(minute) << 6) | (qint64(hour) << 12) | (qint64(day - 1) << 17)
+         | (qint64(month - 1) << 22) | (qint64(year) << 26);
+}
+
+qint64 packTimeLog(const QDateTime& local)
+{
+    if (!local.isValid())
+        return 0;
+    const QDate d = local.date();
+    const QTime t = local.time();
+    return packTimeLog(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+}
+
+QDateTime unpackTimeLog(qint64 stamp)
+{
+    if (stamp <= 0)
+        return {};
+    const QDate d(int(stamp >> 26), int((stamp >> 22) & 15) + 1, int((stamp >> 17) & 31) + 1);
+    const QTime t(int((stamp >> 12) & 31), int((stamp >> 6) & 63), int(stamp & 63));
+    if (!d.isValid() || !t.isValid())
+        return {};
+    return QDateTime(d, t);
+}
+
+qint64 nowTimeLog() { return packTimeLog(QDateTime::currentDateTime()); }
+
+QString toIsoText(const QDateTime& local)
+{
+    if (!local.isValid())
+        return QString();
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QDateTime fromIsoText(const QString& text)
+{
+    const QByteArray u = text.toUtf8();
+    const auto ms = parseIso8601(u);
+    if (!ms)
+        return {};
+    // A time alone is a time on the day zero of the date type.
+    const QDate base(1, 1, 1);
+    const QDate d = base.addDays(*ms / 86400000);
+    const qint64 rest = *ms % 86400000;
+    return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(rest)));
+}
+
+}  // namespace orm

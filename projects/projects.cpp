@@ -1,0 +1,1 @@
+// Projects, invoicing and contacts live here.

@@ -1,0 +1,223 @@
+#include "platform/orm/database.h"
+#include "platform/orm/record.h"
+#include "platform/orm/timestamp.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#define QV_FIELDS_Sample(F) \
+    F(CreateTime, RecordCreated) F(ModTime, RecordModified) F(RawUTF8, Name) F(String, Code) \
+    F(Integer, Count) F(Boolean, Done) F(DateTime, Due) F(Blob, Picture) F(Reference, Owner)
+QV_DECLARE_RECORD(Sample)
+QV_DEFINE_RECORD(Sample)
+
+using namespace orm;
+
+namespace {
+
+class RecordStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        db = Database::open(dir.file("store.db"), model, {}, &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        ASSERT_TRUE(db->completeSchema(&error)) << error.toStdString();
+    }
+
+    qvtest::TempDir dir;
+    Model model{QStringLiteral("root"), {&TSQLSample::info()}};
+    std::unique_ptr<Database> db;
+};
+
+}  // namespace
+
+TEST_F(RecordStore, CreatesTheTableFromTheColumnList)
+{
+    const auto rows = db->query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='Sample'"));
+    ASSERT_TRUE(rows && rows->rowCount() == 1);
+    EXPECT_EQ(rows->text(0, 0),
+              QStringLiteral("CREATE TABLE Sample(ID INTEGER PRIMARY KEY AUTOINCREMENT, RecordCreated INTEGER, "
+                             "RecordModified INTEGER, Name TEXT COLLATE SYSTEMNOCASE, Code TEXT COLLATE NOCASE, "
+                             "Count INTEGER, Done INTEGER, Due TEXT COLLATE ISO8601, Picture BLOB, Owner INTEGER)"));
+    const auto pages = db->query(QStringLiteral("PRAGMA page_size"));
+    EXPECT_EQ(pages->int64(0, 0), 1024);
+    const auto journal = db->query(QStringLiteral("PRAGMA journal_mode"));
+    EXPECT_EQ(journal->text(0, 0), QStringLiteral("delete"));
+}
+
+// Values that break naive SQL building travel byte for byte.
+TEST_F(RecordStore, BoundValuesSurviveExactly)
+{
+    const QString values[] = {
+        QStringLiteral("O'Brien \"quoted\""), QStringLiteral("a|b||c|"), QStringLiteral("Name"),
+        QStringLiteral("'); DROP TABLE Sample; --"), QStringLiteral("Zoë Ångström – 東京 – 🙂"),
+        QStringLiteral("tab\there\r\nnew line"), QStringLiteral("?1 ?2 :x @y $z"),
+    };
+    for (const QString& v : values) {
+        TSQLSample r;
+        r.Name = v;
+        r.Code = v;
+        ASSERT_GT(db->add(r), 0) << db->lastError().toStdString();
+        TSQLSample back;
+        ASSERT_TRUE(db->retrieve(r.ID, back));
+        EXPECT_EQ(back.Name, v);
+        EXPECT_EQ(back.Code, v);
+        const auto raw = db->query(QStringLiteral("SELECT CAST(Name AS BLOB) FROM Sample WHERE ID=?"), {r.ID});
+        EXPECT_EQ(raw->value(0, 0).toByteArray(), v.toUtf8());
+        TSQLSample found;
+        ASSERT_TRUE(db->retrieveWhere(found, QStringLiteral("Name=?"), {v}));
+        EXPECT_EQ(found.ID, r.ID);
+    }
+    const auto count = db->query(QStringLiteral("SELECT count(*) FROM Sample"));
+    EXPECT_EQ(count->int64(0, 0), qint64(std::size(values)));
+}
+
+TEST_F(RecordStore, AddUpdateRetrieveRemoveWithStampsAndBlobs)
+{
+    TSQLSample r;
+    r.Name = QStringLiteral("first");
+    r.Count = -7;
+    r.Done = true;
+    r.Due = QStringLiteral("2024-05-01T10:20:30");
+    r.Picture = QByteArray("\x00\x01\xff binary", 10);
+    r.Owner = 5000000000LL;
+    const qint64 before = nowTimeLog();
+    ASSERT_GT(db->add(r, true), 0);
+    EXPECT_GE(r.RecordCreated, before);
+    EXPECT_EQ(r.RecordCreated, r.RecordModified);
+
+    TSQLSample back;
+    ASSERT_TRUE(db->retrieve(r.ID, back));
+    EXPECT_EQ(back.Name, r.Name);
+    EXPECT_EQ(back.Count, -7);
+    EXPECT_TRUE(back.Done);
+    EXPECT_EQ(back.Due, r.Due);
+    EXPECT_EQ(back.Owner, 5000000000LL);
+    EXPECT_TRUE(back.Picture.isEmpty()) << "blobs travel apart from the row";
+    ASSERT_TRUE(db->retrieveBlobs(back));
+    EXPECT_EQ(back.Picture, r.Picture);
+
+    // Named columns: only those (and the modification stamp) are written.
+    back.Name = QStringLiteral("renamed");
+    back.Count = 99;
+    back.RecordModified = 0;
+    ASSERT_TRUE(db->update(back, {QStringLiteral("name")}));
+    EXPECT_GT(back.RecordModified, 0);
+    TSQLSample again;
+    ASSERT_TRUE(db->retrieve(r.ID, again));
+    EXPECT_EQ(again.Name, QStringLiteral("renamed"));
+    EXPECT_EQ(again.Count, -7);
+    EXPECT_FALSE(db->update(back, {QStringLiteral("NoSuchColumn")}));
+
+    QByteArray blob;
+    ASSERT_TRUE(db->updateBlob(TSQLSample::info(), r.ID, QStringLiteral("Picture"), QByteArray()));
+    ASSERT_TRUE(db->retrieveBlob(TSQLSample::info(), r.ID, QStringLiteral("Picture"), &blob));
+    EXPECT_TRUE(blob.isEmpty());
+    EXPECT_FALSE(db->retrieveBlob(TSQLSample::info(), r.ID, QStringLiteral("Name"), &blob));
+
+    ASSERT_TRUE(db->remove(TSQLSample::info(), r.ID));
+    EXPECT_FALSE(db->retrieve(r.ID, again));
+
+    // AUTOINCREMENT: a deleted ID is never handed out again.
+    TSQLSample next;
+    ASSERT_GT(db->add(next), r.ID);
+}
+
+TEST_F(RecordStore, ChangeCounterMovesOnEveryWriteAndOnlyThen)
+{
+    TSQLSample r;
+    struct Step { const char* what; std::function<bool()> run; bool writes; };
+    const Step steps[] = {
+        {"add", [&] { return db->add(r) > 0; }, true},
+        {"get", [&] { TSQLSample x; return db->retrieve(r.ID, x); }, false},
+        {"update", [&] { return db->update(r); }, true},
+        {"list query", [&] { return db->query(QStringLiteral("SELECT * FROM Sample")).has_value(); }, false},
+        {"blob write", [&] { return db->updateBlob(TSQLSample::info(), r.ID, QStringLiteral("Picture"), "x"); }, true},
+        {"blob read", [&] { QByteArray b; return db->retrieveBlob(TSQLSample::info(), r.ID, QStringLiteral("Picture"), &b); }, false},
+        {"values", [&] { return db->addValues(TSQLSample::info(), {{QStringLiteral("Name"), QStringLiteral("v")}}) > 0; }, true},
+        {"execute", [&] { return db->execute(QStringLiteral("UPDATE Sample SET Count=Count+1")); }, true},
+        {"batch", [&] { TSQLSample a, b; return db->batchAdd({&a, &b}); }, true},
+        {"delete", [&] { return db->remove(TSQLSample::info(), r.ID); }, true},
+    };
+    for (const Step& s : steps) {
+        const quint64 before = db->changeCounter();
+        ASSERT_TRUE(s.run()) << s.what << ": " << db->lastError().toStdString();
+        EXPECT_EQ(db->changeCounter() != before, s.writes) << s.what;
+    }
+}
+
+TEST_F(RecordStore, BatchAddIsAllOrNothing)
+{
+    TSQLSample a, b, c;
+    a.Name = QStringLiteral("a");
+    b.ID = 42;  // forced ID, clashes with c below
+    c.ID = 42;
+    EXPECT_FALSE(db->batchAdd({&a, &b, &c}));
+    EXPECT_EQ(db->query(QStringLiteral("SELECT count(*) FROM Sample"))->int64(0, 0), 0);
+    EXPECT_EQ(a.ID, 0);
+    EXPECT_FALSE(db->inTransaction());
+
+    c.ID = 0;
+    ASSERT_TRUE(db->batchAdd({&a, &b, &c}));
+    EXPECT_EQ(b.ID, 42);
+    EXPECT_GT(c.ID, 42);
+}
+
+TEST_F(RecordStore, QueriesTakeOneStatementWithEveryValueBound)
+{
+    for (int i = 0; i < 3; ++i) {
+        TSQLSample r;
+        r.Name = QStringLiteral("n%1").arg(i);
+        r.Count = i;
+        db->add(r);
+    }
+    const auto rows = db->query(QStringLiteral("SELECT Name, Count FROM Sample WHERE Count>=? ORDER BY Count"), {1});
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->columns(), (QStringList{QStringLiteral("Name"), QStringLiteral("Count")}));
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->text(1, QStringLiteral("name")), QStringLiteral("n2"));
+
+    ResultTable wire;
+    ASSERT_TRUE(ResultTable::fromJson(rows->toJson(), &wire));
+    EXPECT_EQ(wire, *rows);
+
+    EXPECT_FALSE(db->query(QStringLiteral("SELECT 1; DELETE FROM Sample")));
+    EXPECT_FALSE(db->query(QStringLiteral("SELECT * FROM Sample WHERE Count=?"), {}));
+    EXPECT_EQ(db->query(QStringLiteral("SELECT count(*) FROM Sample"))->int64(0, 0), 3);
+    EXPECT_FALSE(db->query(QStringLiteral("SELECT \"Name\" FROM Sample WHERE Name = \"n1\"")))
+        << "double-quoted texts are never string literals";
+}
+
+TEST_F(RecordStore, RollbackUndoesAndReopenKeepsWorking)
+{
+    ASSERT_TRUE(db->beginTransaction());
+    TSQLSample r;
+    r.Name = QStringLiteral("gone");
+    ASSERT_GT(db->add(r), 0);
+    ASSERT_TRUE(db->rollback());
+    TSQLSample x;
+    EXPECT_FALSE(db->retrieve(r.ID, x));
+
+    ASSERT_GT(db->add(r), 0);
+    ASSERT_TRUE(db->reopenConnection());
+    ASSERT_TRUE(db->retrieve(r.ID, x));
+    // Collations come back with the connection.
+    EXPECT_TRUE(db->query(QStringLiteral("SELECT * FROM Sample ORDER BY Due, Name")).has_value());
+}
+
+TEST(RecordStoreFiles, ANonDatabaseFileIsNotReadable)
+{
+    qvtest::TempDir dir;
+    const QString path = dir.file("text.qdb");
+    ASSERT_TRUE(qvtest::writeFile(path, QByteArray(4096, 'x')));
+    const Model model(QStringLiteral("root"), {&TSQLSample::info()});
+    auto db = Database::open(path, model, {});
+    ASSERT_TRUE(db);
+    QString error;
+    EXPECT_FALSE(db->isReadable(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(db->completeSchema());
+    EXPECT_EQ(qvtest::readFile(path), QByteArray(4096, 'x'));
+}
