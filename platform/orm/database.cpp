@@ -109,14 +109,6 @@ private:
     std::function<bool(int, QByteArray&)> f_;
 };
 
-std::vector<bool> simpleMask(const TableInfo& t)
-{
-    std::vector<bool> m(size_t(t.fieldCount()), false);
-    for (int i : t.simpleFields())
-        m[size_t(i)] = true;
-    return m;
-}
-
 QString buildUri(const QString& path, const QMap<QString, QString>& params)
 {
     QString uri = QStringLiteral("file:")
@@ -423,9 +415,7 @@ qint64 Database::add(Record& r, bool withBlobs)
     int first = 1;
     if (r.ID > 0)
         sqlite3_bind_int64(st, first++, r.ID);
-    static thread_local std::vector<bool> mask;
-    mask = simpleMask(t);
-    BindVisitor b(st, mask, first);
+    BindVisitor b(st, t.simpleMask(), first);
     r.visit(b);
     if (!stepDone(st)) {
         if (ownTransaction)
@@ -456,7 +446,7 @@ bool Database::update(Record& r, const QStringList& fields)
     std::vector<bool> mask;
     QString sql;
     if (fields.isEmpty()) {
-        mask = simpleMask(t);
+        mask = t.simpleMask();
         sql = t.updateSimpleSql();
     } else {
         mask.assign(size_t(t.fieldCount()), false);

@@ -32,10 +32,13 @@ TableInfo::TableInfo(QString name, std::vector<FieldInfo> fields)
             continue;
         }
         simpleFields_.push_back(i);
+        simpleMask_.resize(size_t(fieldCount()), false);
+        simpleMask_[size_t(i)] = true;
         simple << f.name;
         marks << QStringLiteral("?");
         sets << f.name + QStringLiteral("=?");
     }
+    simpleMask_.resize(size_t(fieldCount()), false);
     createSql_ = QStringLiteral("CREATE TABLE %1(ID INTEGER PRIMARY KEY AUTOINCREMENT%2%3);")
                      .arg(name_, decl.isEmpty() ? QString() : QStringLiteral(", "), decl.join(QStringLiteral(", ")));
     selectSimpleSql_ = QStringLiteral("SELECT ID%1%2 FROM %3")

@@ -37,6 +37,8 @@ public:
     const QString& createSql() const { return createSql_; }
     // Columns that travel with the row (every kind but blobs), in order.
     const std::vector<int>& simpleFields() const { return simpleFields_; }
+    // The same as a mask over every column.
+    const std::vector<bool>& simpleMask() const { return simpleMask_; }
     // "SELECT ID,<simple columns> FROM <table>"
     const QString& selectSimpleSql() const { return selectSimpleSql_; }
     // "INSERT INTO <table>(<simple columns>) VALUES(?,...)"
@@ -52,6 +54,7 @@ private:
     QHash<QString, int> byLowerName_;
     int blobCount_ = 0;
     std::vector<int> simpleFields_;
+    std::vector<bool> simpleMask_;
     QString createSql_, selectSimpleSql_, insertSimpleSql_, insertSimpleWithIdSql_, updateSimpleSql_;
 };
 

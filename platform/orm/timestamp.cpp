@@ -2,6 +2,8 @@
 
 #include "platform/orm/collations.h"
 
+#include <ctime>
+
 namespace orm {
 
 qint64 packTimeLog(int year, int month, int day, int hour, int minute, int second)
@@ -30,7 +32,22 @@ QDateTime unpackTimeLog(qint64 stamp)
     return QDateTime(d, t);
 }
 
-qint64 nowTimeLog() { return packTimeLog(QDateTime::currentDateTime()); }
+qint64 nowTimeLog()
+{
+    // Stamps are set on every write; the local time of a given second is
+    // worked out once.
+    thread_local time_t lastSecond = 0;
+    thread_local qint64 lastStamp = 0;
+    const time_t now = time(nullptr);
+    if (now != lastSecond) {
+        struct tm local {};
+        localtime_r(&now, &local);
+        lastStamp = packTimeLog(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                std::min(local.tm_sec, 59));
+        lastSecond = now;
+    }
+    return lastStamp;
+}
 
 QString toIsoText(const QDateTime& local)
 {
