@@ -1,0 +1,142 @@
+#include "data/dates.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr qint64 kMsPerDay = 86400000;
+
+qint64 firstDay()
+{
+    static const qint64 day = QDate(1, 1, 1).toJulianDay();
+    return day;
+}
+
+// The wall clock of a value as milliseconds, and back.
+qint64 wallClockMs(const QDateTime& value)
+{
+    return (value.date().toJulianDay() - firstDay() + 1) * kMsPerDay + value.time().msecsSinceStartOfDay();
+}
+
+QDateTime withWallClock(const QDateTime& like, const QDate& date, const QTime& time)
+{
+    QDateTime result = like;
+    result.setDate(date);
+    result.setTime(time);
+    if (!result.isValid() && like.timeSpec() == Qt::LocalTime && date.isValid() && time.isValid()) {
+        // The hour that the clock skips: read the time with the offset in
+        // force just before it, which lands where the clock went on.
+        const QDateTime before = QDateTime(date, time, Qt::UTC).addSecs(-86400);
+        const int offset = QDateTime(before.date(), before.time()).offsetFromUtc();
+        result = QDateTime(date, time, Qt::OffsetFromUTC, offset).toLocalTime();
+    }
+    return result;
+}
+
+QDateTime fromWallClockMs(const QDateTime& like, qint64 ms)
+{
+    qint64 day = ms / kMsPerDay;
+    qint64 rest = ms % kMsPerDay;
+    if (rest < 0) {
+        rest += kMsPerDay;
+        --day;
+    }
+    return withWallClock(like, QDate::fromJulianDay(day - 1 + firstDay()), QTime::fromMSecsSinceStartOfDay(int(rest)));
+}
+
+}  // namespace
+
+QDateTime IncDateTimeUnit(int unit, qint32 count, const QDateTime& value)
+{
+    if (!value.isValid())
+        return value;
+    qint64 step = 0;
+    switch (unit) {
+    case UnitHours:
+        step = 3600000;
+        break;
+    case UnitMinutes:
+        step = 60000;
+        break;
+    case UnitSeconds:
+        step = 1000;
+        break;
+    case UnitMilliseconds:
+        step = 1;
+        break;
+    case UnitDays:
+        step = kMsPerDay;
+        break;
+    case UnitMonths:
+        return withWallClock(value, value.date().addMonths(count), value.time());
+    default:
+        return withWallClock(value, value.date().addYears(count), value.time());
+    }
+    return fromWallClockMs(value, wallClockMs(value) + step * count);
+}
+
+qint64 DateTimeToMilliseconds(const QDateTime& value)
+{
+    return value.isValid() ? wallClockMs(value) : 0;
+}
+
+qint64 DateTimeSpanMs(const QDateTime& a, const QDateTime& b)
+{
+    return std::llabs(DateTimeToMilliseconds(a) - DateTimeToMilliseconds(b));
+}
+
+void SplitDateTimeSpan(TTimeSpanParts& parts, const QDateTime& a, const QDateTime& b)
+{
+    parts = TTimeSpanParts();
+    const bool aLater = DateTimeToMilliseconds(a) >= DateTimeToMilliseconds(b);
+    const QDateTime& later = aLater ? a : b;
+    const QDateTime& earlier = aLater ? b : a;
+
+    const qint64 total = DateTimeSpanMs(later, earlier);
+    quint32 days = quint32(total / kMsPerDay);
+    quint32 years = 0;
+    for (int y = earlier.date().year() + 1; y < later.date().year(); ++y) {
+        days -= quint32(QDate(y, 1, 1).daysInYear());
+        ++years;
+    }
+    const quint32 lastYear = quint32(QDate(later.date().year(), 1, 1).daysInYear());
+    if (days >= lastYear) {
+        days -= lastYear;
+        ++years;
+    }
+    parts.Years = quint16(years);
+    parts.Weeks = quint8(days / 7);
+    parts.Days = quint16(days % 7);
+
+    const qint64 rest = total % kMsPerDay;
+    parts.Hours = quint8(rest / 3600000);
+    parts.Minutes = quint8((rest % 3600000) / 60000);
+    parts.Seconds = quint8((rest % 60000) / 1000);
+    parts.Milliseconds = quint16(rest % 1000);
+}
+
+QString DateTimeSpanText(const TTimeSpanParts& parts)
+{
+    struct Part {
+        unsigned count;
+        const char* one;
+        const char* many;
+    };
+    const Part list[] = {
+        {parts.Years, "1 anno ", " anni "},
+        {parts.Weeks, "1 settimana ", " settimane "},
+        {parts.Days, "1 giorno ", " giorni "},
+        {parts.Hours, "1 ora ", " ore "},
+        {parts.Minutes, "1 minuto ", " minuti "},
+    };
+    QString text;
+    for (const Part& p : list) {
+        if (p.count == 0)
+            continue;
+        if (p.count == 1)
+            text += QLatin1String(p.one);
+        else
+            text += QString::number(p.count) + QLatin1String(p.many);
+    }
+    return text;
+}

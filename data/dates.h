@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+// Date-times here are wall-clock values: the routines work on a value's date
+// and time of day as written, in whole units, so that a step across a
+// daylight-saving change moves the clock by exactly that step (one day later
+// is the same time the next day; 24 hours later too). A result keeps the
+// time spec of the value given. Values in Qt::UTC carry any wall-clock time;
+// a local value whose result falls in the hour skipped in spring comes back
+// moved forward by that hour, as local clocks show it.
+
+// Step units of IncDateTimeUnit; any other code counts as years.
+enum DateTimeUnit {
+    UnitHours = 0,
+    UnitMinutes = 1,
+    UnitSeconds = 2,
+    UnitMilliseconds = 3,
+    UnitDays = 4,
+    UnitMonths = 5,
+    UnitYears = 6,
+};
+
+// The value moved by count units. Months and years keep the day when the
+// target month has it, else take its last day (31 January + 1 month is the
+// last day of February; 29 February + 1 year is 28 February).
+QDateTime IncDateTimeUnit(int unit, qint32 count, const QDateTime& value);
+
+// Milliseconds from the start of the calendar: (days since 1 January of
+// the year 1, plus one) x 86 400 000 + milliseconds of the day; 0 for an
+// invalid value.
+qint64 DateTimeToMilliseconds(const QDateTime& value);
+// The distance between two values in milliseconds, never negative.
+qint64 DateTimeSpanMs(const QDateTime& a, const QDateTime& b);
+
+// A span in calendar parts, as the agenda shows an event's duration.
+struct TTimeSpanParts {
+    quint16 Years = 0;
+    quint8 Weeks = 0;
+    quint16 Days = 0;  // 0 to 6
+    quint8 Hours = 0;
+    quint8 Minutes = 0;
+    quint8 Seconds = 0;
+    quint16 Milliseconds = 0;
+};
+
+// Splits the span between two values (either order) into parts. The years
+// are the calendar years wholly between the two, plus one more when the rest
+// still holds the later value's year.
+void SplitDateTimeSpan(TTimeSpanParts& parts, const QDateTime& a, const QDateTime& b);
+
+// The span in Italian, down to minutes: "2 anni 1 giorno 3 ore ". Each part
+// ends with a blank; a span under a minute is the empty text.
+QString DateTimeSpanText(const TTimeSpanParts& parts);

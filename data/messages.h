@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QString>
+
+#include <span>
+
+namespace qvi18n {
+class LanguageManager;
+}
+
+// The message catalogue of the main program: every text that the program
+// shows from code (message boxes, prompts, chart series, settings categories,
+// status-bar labels) is one of these, under the name that the language files
+// carry its translation by. Each starts as its English text; a line break
+// in a text is a real one, never the two characters of an escape.
+//
+// QV_MESSAGES(X) calls X(name, English text) once per text, in order of name.
+#define QV_MESSAGES(X) \
+    X(MSG_ADMINDEL, "The selected user is an administrator!\nYou cannot delete an administrator.") \
+    X(MSG_ADMINNEW, "Admin user changed!\nThe old administrator has been revoked all permits.") \
+    X(MSG_ALL, "All") \
+    X(MSG_ALLARMSNONE, "There is not allarms in this moment.") \
+    X(MSG_BACKUPDELETEOLD, "Cannot delete old backup files.") \
+    X(MSG_BACKUPNOTCOMPRESS, "Cannot compress the backup database.") \
+    X(MSG_BACKUPNOTCOPY, "Unable to copy the database to create the backup.") \
+    X(MSG_BLOCKEDITEMSCHANGE, "The locked objects can not be changed!\nUnlock items and then try again.") \
+    X(MSG_BLOCKEDITEMSDEL, "The locked objects can not be deleted!\nUnlock items and then try again.") \
+    X(MSG_CANNOTITEMSDEL, "Can not delete some items!") \
+    X(MSG_CHARTCOMMON, "Common cash flow") \
+    X(MSG_CHARTDEPOSIT, "Deposits") \
+    X(MSG_CHARTFEE, "Fee") \
+    X(MSG_CHARTMOVEMENTS, "Movements") \
+    X(MSG_CHARTPROCEEDS, "Proceeds") \
+    X(MSG_CHARTTOTAL, "Total") \
+    X(MSG_CHARTWITHDRAWAL, "Withdrawals") \
+    X(MSG_CLOSEDATABASE, "Close the database?") \
+    X(MSG_CLOSESERVER, "Quorvel is working as a server, if you closed the client will finish the work.\nContinue?") \
+    X(MSG_CONNECTIONPASSWORD, "Problems with the server connection: wrong password!") \
+    X(MSG_CONNECTIONSERVER, "Problems with server connection: cannot contact the server!") \
+    X(MSG_CONNECTIONUSER, "Problems with the server connection: user not found!") \
+    X(MSG_DATABASEBADFORMAT, "The file is not a valid Quorvel database!") \
+    X(MSG_DATABASECOMPACT, "Compact the database?") \
+    X(MSG_DATABASECORRUPT, "Problems opening the database: database corrupt!") \
+    X(MSG_DATABASEENCPASSWORD, "Wrong password! Try opening the file by entering the correct password.") \
+    X(MSG_DATABASENOLOGIN, "Cannot find user: username or password incorrect!") \
+    X(MSG_DATABASENOTVALID, "Database format not valid!") \
+    X(MSG_DATABASEOLDVERSION, "This database use an old format. We recommend using the DB Update tool to update the database to the latest version.\nContinuing, the database could be corrupt!\nDo you want close the database and open DB Update?") \
+    X(MSG_DATABASEREPAIR, "Repair the database?") \
+    X(MSG_DBNOTCONNECTION, "Unable to connect to the database!") \
+    X(MSG_DBNOTOPEN, "Database not yet opened. Open a database and try again.") \
+    X(MSG_DBNOTPERMISSION, "The user does not have the permission to access this feature.") \
+    X(MSG_DECRYPTFALIED, "Failed to decrypt the database!") \
+    X(MSG_DECRYPTOK, "Operation performed successfully. Now you can reopen the database.") \
+    X(MSG_DELETEITEMS, "Delete the selected items?") \
+    X(MSG_DELETELOGIN, "Reset the credentials stored?") \
+    X(MSG_DELETELOGINERR, "Unable to reset user data!") \
+    X(MSG_DELETELOGINOK, "Reset user data.") \
+    X(MSG_DELETEPROJECT, "Delete the selected project?") \
+    X(MSG_DELOLDPROJECT, "Delete the old projects have been imported?") \
+    X(MSG_DLLNOTFOUND, "Unable to find the necessary DLL library!") \
+    X(MSG_DLLNOTLOAD, "Unable to load the necessary DLL library!") \
+    X(MSG_DOCUMENTEXPIRED, "The document is expired or about to expire.\nContinue?") \
+    X(MSG_ENCRYPTFAILED, "Failed to encrypt the database!") \
+    X(MSG_ENCRYPTOK, "Operation performed successfully. Now you can reopen the database.") \
+    X(MSG_ENCRYPTPASSCHANGE, "Error when changing password!") \
+    X(MSG_ENCRYPTPASSERR, "Check the password and try again!") \
+    X(MSG_EVENTSLAST, "Upcoming events:") \
+    X(MSG_EVENTSNO, "There are no appointments.") \
+    X(MSG_IMPORTERR, "Some data were not imported!") \
+    X(MSG_IMPORTOK, "Data import was successful.") \
+    X(MSG_INVOICEERRNOTCUSTOMER, "Cannot find the customer used for the invoice!") \
+    X(MSG_INVOICEERRNOTFOUND, "Invoice information not found!") \
+    X(MSG_INVOICEERRNOTUSER, "Cannot find the user used for the invoice!") \
+    X(MSG_INVOICEERRTEMPLATE, "Cannot find the template used for the invoice:") \
+    X(MSG_INVOICENOSAVE, "The invoice was printed but not saved or exported.\nDo you want to save it before close the window?") \
+    X(MSG_INVOICENOTEMPLATE, "Cannot find the invoice template for selected user.") \
+    X(MSG_INVOICENOUPDATE, "The invoice has not been updated since the last change.\nUpdating now the invoice?") \
+    X(MSG_INVOICESELECTTEMPLATE, "Cannot draw the bill. Select a template!") \
+    X(MSG_INVOICESELECTUSER, "Cannot draw the bill. Select an user!") \
+    X(MSG_INVOICEUPDATEUSER, "Do you want update user invoice information?") \
+    X(MSG_ITEMNOTFOUND, "Can not find the item!") \
+    X(MSG_ITEMSAVED, "Item saved.") \
+    X(MSG_LANASSERVER, "Cannot use the selected computer as a server.") \
+    X(MSG_LANPINGERR, "Unable to ping the computer selected.") \
+    X(MSG_LANPINGFINISHERR, "Computer ping is finished. Test NOT passed.") \
+    X(MSG_LANPINGFINISHOK, "Computer ping is finished. Test passed successfully.") \
+    X(MSG_LANPINGSTART, "Computer ping started. Wait ...") \
+    X(MSG_LANSCANFINISHFOUND, "Network scanning is finished. Computer found:") \
+    X(MSG_LANSCANFINISHNOTFOUND, "Network scanning is finished. No computers found.") \
+    X(MSG_LANSCANSTART, "Network scan started. Wait ...") \
+    X(MSG_LOGCLEAR, "Do you want clear the log?") \
+    X(MSG_LOGINNODATA, "Please enter both the username and password!") \
+    X(MSG_LOGINNOSAVE, "Unable to save username and password!") \
+    X(MSG_NEWDATABASEERR, "Cannot create the new database.") \
+    X(MSG_NODENEW, "New node") \
+    X(MSG_NOENCRYPTED, "The database is not encrypted!") \
+    X(MSG_NOSELETEDITEMS, "No items selected!") \
+    X(MSG_OPENITEM, "Open the selected item?") \
+    X(MSG_PROJECTSMARK, "Highlight projects") \
+    X(MSG_PROJECTSUNMARK, "Remove highlighting") \
+    X(MSG_SAVENOT, "Unable to save database!") \
+    X(MSG_SAVEONLYLOCAL, "You can save the database only if you use a local database!") \
+    X(MSG_SEARCHBUTTON, "Search...") \
+    X(MSG_SEARCHNOT, "No item found!\nTry changing your search criteria and try again.") \
+    X(MSG_SEELECTITEMORCREATE, "Select an item from the list or create a new one.") \
+    X(MSG_SERVERIPNOTVALID, "Server's IP address is invalid.") \
+    X(MSG_SERVERNOTRUN, "Cannot start the server. Check the data and try again.") \
+    X(MSG_SERVERNOUSER, "You can not start a server without logging in as administrator!") \
+    X(MSG_SERVERSTOP, "The server has stopped, the database was closed!") \
+    X(MSG_SERVERTHISCOMPUTER, "This computer has been selected as a server.\nQuorvel work in server mode.") \
+    X(MSG_SETTINGSCATBACKUP, "Backup") \
+    X(MSG_SETTINGSCATOVERVIEW, "Overview") \
+    X(MSG_SETTINGSCATREFRESH, "Refresh GUI") \
+    X(MSG_SETTINGSCATSERVER, "Server") \
+    X(MSG_SETTINGSCATSTART, "Start") \
+    X(MSG_SETTINGSCATUPDATE, "Upgrade") \
+    X(MSG_SETTINGSCATVARIABLES, "Variables") \
+    X(MSG_STATUSBARDATABASE, "Database:") \
+    X(MSG_STATUSBARWORK, "Status:") \
+    X(MSG_TASKEVENTDEL, "Remove the event associated with the selected task?") \
+    X(MSG_TEXTCHANGED, "The text was changed. Save changes?") \
+    X(MSG_TEXTEDITORCLEAR, "Delete the current text?") \
+    X(MSG_TEXTEDITORNOFOUND, "Cannot find the words!") \
+    X(MSG_TEXTEDITORNOIMAGE, "Cannot load this image!") \
+    X(MSG_TEXTEDITORNOOPEN, "Cannot open the file!") \
+    X(MSG_TEXTEDITORNOSAVE, "Cannot save the file!") \
+    X(MSG_TRAYDBOPEN, "opening database. Wait ...") \
+    X(MSG_UPDATECAPTION, "Update available!") \
+    X(MSG_UPDATEMESSAGE, "A new version of Quorvel is available.<br>You can download it from the About menu.") \
+    X(MSG_USERNOTSELECTED, "No user selected.")
+
+#define QV_DECLARE_MESSAGE(name, text) extern QString name;
+QV_MESSAGES(QV_DECLARE_MESSAGE)
+#undef QV_DECLARE_MESSAGE
+
+struct MessageText {
+    const char* name;
+    QString* text;
+    const char* englishText;
+};
+
+// The catalogue in order of name.
+std::span<const MessageText> messageCatalogue();
+
+// Takes every text again from the active language, each with its current
+// text as the default: a name that the new language file lacks keeps what it
+// had, the previous language's text or the English one. Only the main
+// window's language change calls it.
+void UpdateLanguageConstants();
+void UpdateLanguageConstants(const qvi18n::LanguageManager& languages);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Money and other amounts are texts with "." as decimal point; a comma is
+// taken for one on input. Both routines work the same whatever the user's
+// locale.
+
+// The value of an amount text; 0 for an empty text and for any text that is
+// not one number (thousand separators included: "1,234.56" reads as 0).
+double DecimalTextToFloat(const QString& text);
+
+// The amount text with exactly `decimals` digits after the point: a longer
+// fraction is cut (never rounded), a shorter one padded with "0".
+QString FormatDecimalText(const QString& text, int decimals);

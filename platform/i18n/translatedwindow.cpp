@@ -1,0 +1,86 @@
+#include "platform/i18n/translatedwindow.h"
+
+#include "platform/i18n/languagemanager.h"
+#include "platform/i18n/prompter.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace qvi18n {
+
+namespace {
+
+const char kMarker[] = "qvTranslatedWindow";
+
+QString classNameOf(const QWidget* window)
+{
+    const QString name = QString::fromLatin1(window->metaObject()->className());
+    const qsizetype colons = name.lastIndexOf(QLatin1String("::"));
+    return colons < 0 ? name : name.mid(colons + 2);
+}
+
+}  // namespace
+
+QEvent::Type languageChangedEventType()
+{
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void detail::markTranslatedWindow(QWidget* window)
+{
+    window->setProperty(kMarker, true);
+}
+
+void notifyLanguageChanged()
+{
+    // A window may close or open others while it re-translates: work on a
+    // list of guarded pointers taken up front.
+    QList<QPointer<QWidget>> targets;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        targets.append(top);
+        for (QWidget* child : top->findChildren<QWidget*>())
+            if (child->property(kMarker).toBool())
+                targets.append(child);
+    }
+    for (const QPointer<QWidget>& w : targets) {
+        if (!w)
+            continue;
+        QEvent event(languageChangedEventType());
+        QCoreApplication::sendEvent(w, &event);
+    }
+}
+
+QString translationFailureText(const LanguageManager& languages, const QWidget* window)
+{
+    return QStringLiteral("%1 (%2): [%3 (%4)] %5")
+        .arg(languages.LanguageName(), languages.LanguageCode(), window->objectName(), classNameOf(window),
+             languages.LastError());
+}
+
+bool applyWindowTranslation(QWidget* window, LanguageManager& languages, Prompter& prompter)
+{
+    if (languages.translateWindow(window))
+        return true;
+    MessageRequest request;
+    request.caption = window->windowTitle();
+    if (request.caption.isEmpty())
+        request.caption = QGuiApplication::applicationDisplayName();
+    request.text = translationFailureText(languages, window);
+    request.kind = MessageKind::Warning;
+    request.buttons = MessageButton::Ok;
+    request.minimumWidth = 300;
+    request.centreOnScreen = true;
+    prompter.message(request);
+    return false;
+}
+
+bool applyWindowTranslation(QWidget* window)
+{
+    return applyWindowTranslation(window, languageManager(), prompter());
+}
+
+}  // namespace qvi18n
