@@ -47,6 +47,10 @@ public:
     {
         detail::markTranslatedWindow(this);
     }
+    TranslatedWindow(const TranslatedWindow&) = delete;
+    TranslatedWindow(TranslatedWindow&&) = delete;
+    TranslatedWindow& operator=(const TranslatedWindow&) = delete;
+    TranslatedWindow& operator=(TranslatedWindow&&) = delete;
 
     // A window that sets texts of its own from the message catalogue
     // overrides this and calls the base first.
