@@ -42,7 +42,7 @@ int FileKindOfExtension(const QString& fileName)
 QString FileSizeText(const QString& fileName, int inKilobytes)
 {
     const QFileInfo info(fileName);
-    if (!info.isFile() || !info.isReadable())
+    if (!info.isFile())
         return QString();
     const qint64 bytes = info.size();
     if (inKilobytes != 1)

@@ -12,7 +12,7 @@ int FileKindOfExtension(const QString& fileName);
 
 // The size of a file as text: bytes, or with inKilobytes whole thousands of
 // bytes rounded half to even followed by "KB", "1KB" for anything below
-// 1 000 bytes. The empty text when the file cannot be found or read.
+// 1 000 bytes. The empty text when there is no such file.
 QString FileSizeText(const QString& fileName, int inKilobytes);
 
 // The size in bytes as text, "-1" when there is no such file. The second

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 namespace qvi18n {
@@ -39,12 +40,21 @@ void notifyLanguageChanged()
 {
     // A window may close or open others while it re-translates: work on a
     // list of guarded pointers taken up front.
+    // A dialog with an owner is both a window of its own and a child of
+    // its owner: each widget is told once.
     QList<QPointer<QWidget>> targets;
+    QSet<QWidget*> seen;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        targets.append(top);
-        for (QWidget* child : top->findChildren<QWidget*>())
-            if (child->property(kMarker).toBool())
-                targets.append(child);
+        if (!seen.contains(top)) {
+            seen.insert(top);
+            targets.append(top);
+        }
+        for (QWidget* child : top->findChildren<QWidget*>()) {
+            if (child->isWindow() || seen.contains(child) || !child->property(kMarker).toBool())
+                continue;
+            seen.insert(child);
+            targets.append(child);
+        }
     }
     for (const QPointer<QWidget>& w : targets) {
         if (!w)

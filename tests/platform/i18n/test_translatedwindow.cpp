@@ -88,7 +88,10 @@ TEST_F(TranslatedWindowTest, TranslatesAtCreationAndAgainWhenTheLanguageChanges)
 
 TEST_F(TranslatedWindowTest, AFailureShowsTheLanguageTheWindowAndTheErrorUnderTheWindowsCaption)
 {
-    TUsersForm form;
+    // Owned by another window, as dialogs are: a window of its own and a
+    // child of its owner, told once all the same.
+    QDialog owner;
+    TUsersForm form(&owner);
     ASSERT_TRUE(languageManager().setLanguage(QStringLiteral("xx")));
     notifyLanguageChanged();
 
