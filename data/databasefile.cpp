@@ -30,7 +30,9 @@ public:
     {
         if (fileName.isEmpty() || fileName == QLatin1String(":memory:"))
             return;
-        if (sqlite3_open_v2(fileName.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        // An absolute path is never taken for a URI.
+        const QByteArray path = QFileInfo(fileName).absoluteFilePath().toUtf8();
+        if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             return;
         sqlite3_busy_timeout(db_, 2000);
         orm::registerCollations(db_);
