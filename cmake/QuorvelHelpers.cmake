@@ -1,6 +1,8 @@
 # qv_add_test(NAME <name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable, its cases registered with CTest one by one.
-# Widgets run offscreen so that no test needs a display.
+# Widgets run offscreen so that no test needs a display. The program folder
+# and the source folder reach every test as QV_PROGRAM_DIR and QV_SOURCE_DIR
+# (compile definitions of qvtestsupport).
 function(qv_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -12,7 +14,7 @@ function(qv_add_test)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_PROGRAM_DIR=${QV_PROGRAM_DIR};QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       TIMEOUT ${T_TIMEOUT}
       LABELS "${T_LABELS}")
 endfunction()

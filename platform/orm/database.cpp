@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace orm {
 
 namespace {
@@ -120,6 +122,23 @@ QString buildUri(const QString& path, const QMap<QString, QString>& params)
     if (!q.isEmpty())
         uri += '?' + q.join('&');
     return uri;
+}
+
+// INSERT, UPDATE and DELETE report the rows they changed; other writing
+// statements (schema changes) always count as a change. Transaction control
+// and savepoints change nothing by themselves.
+bool isDml(sqlite3_stmt* st)
+{
+    const char* sql = sqlite3_sql(st);
+    while (sql && (*sql == ' ' || *sql == '\n' || *sql == '\t' || *sql == '\r'))
+        ++sql;
+    if (!sql)
+        return true;
+    for (const char* kw : {"INSERT", "UPDATE", "DELETE", "REPLACE", "WITH", "SAVEPOINT", "RELEASE", "ROLLBACK",
+                           "BEGIN", "COMMIT", "END"})
+        if (sqlite3_strnicmp(sql, kw, int(strlen(kw))) == 0)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -254,15 +273,17 @@ sqlite3_stmt* Database::cached(const QString& sql)
 
 bool Database::stepDone(sqlite3_stmt* st)
 {
+    const sqlite3_int64 before = sqlite3_total_changes64(db_);
     const int rc = sqlite3_step(st);
-    const bool writes = !sqlite3_stmt_readonly(st);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         setError(QStringLiteral("step"));
         sqlite3_reset(st);
         return false;
     }
     sqlite3_reset(st);
-    if (writes)
+    // The counter tells readers that rows changed; a write that matched no
+    // row changed nothing.
+    if (sqlite3_total_changes64(db_) != before)
         ++changeCounter_;
     return true;
 }
@@ -747,6 +768,7 @@ std::optional<ResultTable> Database::query(const QString& sql, const QVariantLis
     }
     for (int i = 0; i < values.size(); ++i)
         bindValue(st, i + 1, values[i]);
+    const sqlite3_int64 before = sqlite3_total_changes64(db_);
     const int n = sqlite3_column_count(st);
     QStringList cols;
     for (int c = 0; c < n; ++c)
@@ -781,7 +803,7 @@ std::optional<ResultTable> Database::query(const QString& sql, const QVariantLis
         setError(QStringLiteral("query"));
         return std::nullopt;
     }
-    if (writes)
+    if (writes && (sqlite3_total_changes64(db_) != before || !isDml(st)))
         ++changeCounter_;
     return ResultTable(std::move(cols), std::move(rows));
 }
@@ -799,6 +821,7 @@ bool Database::beginTransaction()
         setError(QStringLiteral("begin"));
         return false;
     }
+    counterAtBegin_ = changeCounter_;
     return true;
 }
 
@@ -823,8 +846,15 @@ bool Database::rollback()
     if (!ok)
         setError(QStringLiteral("rollback"));
     // What the transaction had written is gone: readers must look again.
-    ++changeCounter_;
+    if (changeCounter_ != counterAtBegin_)
+        ++changeCounter_;
     return ok;
+}
+
+int Database::changes() const
+{
+    Lock l(mutex_);
+    return db_ ? sqlite3_changes(db_) : 0;
 }
 
 bool Database::inTransaction() const

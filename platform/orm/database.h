@@ -99,6 +99,8 @@ public:
     bool commit();
     bool rollback();
     bool inTransaction() const;
+    // Rows changed by the last write statement; read it under lock().
+    int changes() const;
 
     quint64 changeCounter() const { return changeCounter_.load(); }
     // Moves the counter for writes made outside these methods (services,
@@ -125,6 +127,7 @@ private:
     mutable std::recursive_mutex mutex_;
     QHash<QString, sqlite3_stmt*> stmtCache_;
     std::atomic<quint64> changeCounter_{1};
+    quint64 counterAtBegin_ = 0;  // to tell whether a rollback undid anything
     QString lastError_;
     int lastErrorCode_ = 0;
 };

@@ -66,7 +66,9 @@ QDateTime fromIsoText(const QString& text)
     const QDate base(1, 1, 1);
     const QDate d = base.addDays(*ms / 86400000);
     const qint64 rest = *ms % 86400000;
-    return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(rest)));
+    // A naive wall-clock value: kept apart from the local time zone, where a
+    // time in the hour skipped in spring would not exist.
+    return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(rest)), Qt::UTC);
 }
 
 }  // namespace orm

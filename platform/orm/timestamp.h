@@ -17,7 +17,8 @@ qint64 nowTimeLog();
 // The 19-character local text "yyyy-MM-ddTHH:mm:ss" that date columns hold;
 // the empty text for an invalid date.
 QString toIsoText(const QDateTime& local);
-// Reads any text the ISO8601 collation reads; invalid when it cannot.
+// Reads any text the ISO8601 collation reads; invalid when it cannot. The
+// answer is a naive wall-clock value (time spec UTC, no zone arithmetic).
 QDateTime fromIsoText(const QString& text);
 
 }  // namespace orm

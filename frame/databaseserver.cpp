@@ -1,0 +1,176 @@
+#include "frame/databaseserver.h"
+
+#include "data/passworddigest.h"
+#include "platform/orm/database.h"
+#include "platform/orm/resulttable.h"
+#include "platform/orm/sqlguard.h"
+#include "platform/orm/statement.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <sqlite3.h>
+
+namespace {
+
+// A list parameter: a JSON array (what our client sends), or the plain form
+// of texts separated by "|", where an empty piece is an empty value.
+QVariantList listParameter(const QString& text, bool* ok)
+{
+    *ok = true;
+    QVariantList out;
+    if (text.startsWith('[')) {
+        QJsonParseError err{};
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+        if (err.error == QJsonParseError::NoError && doc.isArray()) {
+            for (const QJsonValue& v : doc.array())
+                out.append(orm::jsonToVariant(v));
+            return out;
+        }
+    }
+    for (const QString& piece : text.split('|'))
+        out.append(piece);
+    return out;
+}
+
+QVariantList conditionValues(const orm::ServiceCall& call, bool* ok)
+{
+    *ok = true;
+    const QString text = call.params.value(QStringLiteral("e"));
+    if (text.isEmpty())
+        return {};
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isArray()) {
+        *ok = false;
+        return {};
+    }
+    QVariantList out;
+    for (const QJsonValue& v : doc.array())
+        out.append(orm::jsonToVariant(v));
+    return out;
+}
+
+// Compiles one statement limited to `table` and runs it with its values bound.
+bool runGuarded(orm::Database& db, const QString& table, const QString& sql, const QVariantList& values,
+                orm::AccessRights rights)
+{
+    std::lock_guard<std::recursive_mutex> l(db.lock());
+    orm::SqlGuard::Rules rules;
+    rules.model = &db.model();
+    rules.rights = &rights;
+    rules.onlyTable = table;
+    rules.allowWrites = true;
+    // The condition may look at other tables (an in-use test, say); only this
+    // table is written.
+    rules.readOtherTables = true;
+    std::optional<orm::Statement> st;
+    {
+        orm::SqlGuard guard(db.handle(), rules);
+        st.emplace(db.handle(), sql);
+        if (guard.denied())
+            return false;
+    }
+    if (!st->ok() || st->hasTail() || !st->bindAll(values))
+        return false;
+    const int rc = st->step();
+    if (rc != SQLITE_DONE)
+        return false;
+    if (sqlite3_changes(db.handle()) > 0)
+        db.noteWrite();
+    return true;
+}
+
+}  // namespace
+
+TSQLRestServerDBWithService::TSQLRestServerDBWithService(orm::Database& db, LogFunction log)
+    : orm::RestServer(db, Options{5000, &TSQLRestServerDBWithService::isLocalOnlyAccount}), log_(std::move(log))
+{
+    registerService(QStringLiteral("ServiceRecordsUpdate"), [this](const orm::ServiceCall& c) { return ServiceRecordsUpdate(c); });
+    registerService(QStringLiteral("ServiceRecordsDelete"), [this](const orm::ServiceCall& c) { return ServiceRecordsDelete(c); });
+}
+
+bool TSQLRestServerDBWithService::isLocalOnlyAccount(const orm::AuthAccount& account)
+{
+    static const QStringList names = {QStringLiteral("Admin"), QStringLiteral("Supervisor"), QStringLiteral("User")};
+    if (account.userId < 1 || account.userId > 3 || !names.contains(account.logonName, Qt::CaseInsensitive))
+        return false;
+    const QString digest = account.passwordDigest.toLower();
+    return digest == PasswordDigest(QString::fromLatin1(kBuiltInPassword))
+        || digest == PasswordDigest(QStringLiteral("kelvaut"));
+}
+
+void TSQLRestServerDBWithService::log(const QString& line)
+{
+    if (LogServiceCalls && log_)
+        log_(line);
+}
+
+orm::Response TSQLRestServerDBWithService::ServiceRecordsUpdate(const orm::ServiceCall& call)
+{
+    const auto& p = call.params;
+    for (const char* name : {"a", "b", "c", "d"})
+        if (!p.contains(QLatin1String(name)) || p.value(QLatin1String(name)).isEmpty())
+            return orm::Response::result(404);
+    const QString table = p.value(QStringLiteral("a"));
+    const QString condition = p.value(QStringLiteral("b"));
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const QVariantList columns = listParameter(p.value(QStringLiteral("c")), &ok1);
+    QVariantList values = listParameter(p.value(QStringLiteral("d")), &ok2);
+    const QVariantList whereValues = conditionValues(call, &ok3);
+    if (!ok1 || !ok2 || !ok3 || columns.isEmpty() || values.size() < columns.size())
+        return orm::Response::result(404);
+    values = values.mid(0, columns.size());
+
+    const orm::TableInfo* t = database().model().findTable(table);
+    if (!t || !orm::isSingleExpression(condition))
+        return orm::Response::result(404);
+    QStringList assignments;
+    for (const QVariant& c : columns) {
+        const int i = t->fieldIndex(c.toString());
+        if (i < 0)
+            return orm::Response::result(404);
+        assignments << t->field(i).name + QStringLiteral("=?");
+    }
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE (%3)").arg(t->name(), assignments.join(','), condition);
+    int status = 200;
+    const bool ok = runWrite(call.session.id, [&] {
+        return runGuarded(database(), t->name(), sql, values + whereValues, call.session.rights);
+    }, &status);
+    return orm::Response::result(ok ? 200 : 404);
+}
+
+orm::Response TSQLRestServerDBWithService::ServiceRecordsDelete(const orm::ServiceCall& call)
+{
+    const auto& p = call.params;
+    log(QStringLiteral("Call ServiceRecordsDelete function."));
+    if (!p.contains(QStringLiteral("a")) || !p.contains(QStringLiteral("b"))) {
+        log(QStringLiteral("Exit from ServiceRecordsDelete function: error 404."));
+        return orm::Response::result(404);
+    }
+    const QString table = p.value(QStringLiteral("a"));
+    const QString condition = p.value(QStringLiteral("b"));
+    if (table.isEmpty() || condition.isEmpty()) {
+        log(QStringLiteral("Finish ServiceRecordsDelete function: code 404 (parameters null)."));
+        return orm::Response::result(404);
+    }
+    bool ok = false;
+    const QVariantList whereValues = conditionValues(call, &ok);
+    const orm::TableInfo* t = database().model().findTable(table);
+    if (ok && t && orm::isSingleExpression(condition)) {
+        const QString sql = QStringLiteral("DELETE FROM %1 WHERE (%2)").arg(t->name(), condition);
+        int status = 200;
+        ok = runWrite(call.session.id, [&] {
+            return runGuarded(database(), t->name(), sql, whereValues, call.session.rights);
+        }, &status);
+    } else {
+        ok = false;
+    }
+    if (ok) {
+        log(QStringLiteral("Finish ServiceRecordsDelete function: code 200."));
+        return orm::Response::result(200);
+    }
+    log(QStringLiteral("Finish ServiceRecordsDelete function: code 404 (parameters Table: \"%1\", Codition: \"%2\").")
+            .arg(table, condition));
+    return orm::Response::result(404);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/orm/restserver.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+// The program's database server: the record server with the two record
+// services that pages call to update chosen columns of, or delete, the rows a
+// condition selects, on the serving side.
+class TSQLRestServerDBWithService : public orm::RestServer {
+public:
+    using LogFunction = std::function<void(const QString& line)>;
+
+    explicit TSQLRestServerDBWithService(orm::Database& db, LogFunction log = {});
+
+    // Service calls are logged while this is set (from the start of the program on).
+    std::atomic<bool> LogServiceCalls{true};
+
+    orm::Response ServiceRecordsUpdate(const orm::ServiceCall& call);
+    orm::Response ServiceRecordsDelete(const orm::ServiceCall& call);
+
+    // Whether an account may log in only from this process: the built-in
+    // accounts while they still have a built-in password.
+    static bool isLocalOnlyAccount(const orm::AuthAccount& account);
+
+private:
+    void log(const QString& line);
+    LogFunction log_;
+};

@@ -1,0 +1,477 @@
+#include "platform/orm/restclient.h"
+
+#include "platform/orm/signature.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <httplib.h>
+
+namespace orm {
+
+namespace {
+
+QByteArray toJson(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray toJson(const QJsonArray& a) { return QJsonDocument(a).toJson(QJsonDocument::Compact); }
+
+QByteArray enc(const QString& s) { return QUrl::toPercentEncoding(s); }
+
+QJsonArray variantsToJson(const QVariantList& values)
+{
+    QJsonArray a;
+    for (const QVariant& v : values)
+        a.append(variantToJson(v));
+    return a;
+}
+
+// The columns that travel with the row, or only the named ones.
+class ToJsonVisitor final : public ConstFieldVisitor {
+public:
+    ToJsonVisitor(const TableInfo& t, const QStringList& only) : t_(t)
+    {
+        wanted_.assign(size_t(t.fieldCount()), only.isEmpty());
+        for (const QString& name : only) {
+            const int i = t.fieldIndex(name);
+            if (i >= 0)
+                wanted_[size_t(i)] = true;
+            else
+                unknown = true;
+        }
+        for (int i = 0; i < t.fieldCount(); ++i)
+            if (t.field(i).kind == FieldKind::Blob || t.field(i).kind == FieldKind::CreateTime
+                || t.field(i).kind == FieldKind::ModTime)
+                wanted_[size_t(i)] = false;  // blobs travel apart; stamps are the server's
+    }
+    QJsonObject out;
+    bool unknown = false;
+    void field(int i, const QString& v) override { put(i, v); }
+    void field(int i, qint32 v) override { put(i, v); }
+    void field(int i, qint64 v) override { put(i, v); }
+    void field(int i, bool v) override { put(i, v ? 1 : 0); }
+    void field(int, const QByteArray&) override {}
+
+private:
+    void put(int i, const QJsonValue& v)
+    {
+        if (wanted_[size_t(i)])
+            out.insert(t_.field(i).name, v);
+    }
+    const TableInfo& t_;
+    std::vector<bool> wanted_;
+};
+
+class FromJsonVisitor final : public FieldVisitor {
+public:
+    FromJsonVisitor(const TableInfo& t, const QJsonObject& o) : t_(t), o_(o) {}
+    void field(int i, QString& v) override { if (auto j = get(i)) v = jsonToVariant(*j).toString(); }
+    void field(int i, qint32& v) override { if (auto j = get(i)) v = jsonToVariant(*j).toInt(); }
+    void field(int i, qint64& v) override { if (auto j = get(i)) v = jsonToVariant(*j).toLongLong(); }
+    void field(int i, bool& v) override { if (auto j = get(i)) v = jsonToVariant(*j).toLongLong() != 0; }
+    void field(int, QByteArray&) override {}
+
+private:
+    std::optional<QJsonValue> get(int i) const
+    {
+        auto it = o_.constFind(t_.field(i).name);
+        if (it == o_.constEnd())
+            return std::nullopt;
+        return it.value();
+    }
+    const TableInfo& t_;
+    const QJsonObject& o_;
+};
+
+QJsonObject parseObject(const QByteArray& body)
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+}  // namespace
+
+Response InProcessTransport::send(const QByteArray& method, const QByteArray& uri, const QByteArray& body)
+{
+    try {
+        return server_.handle(Request{method, uri, body, Origin::InProcess});
+    } catch (...) {
+        return Response::error(500, QStringLiteral("the server failed"));
+    }
+}
+
+struct HttpTransport::Impl {
+    Impl(const QString& host, quint16 port) : client(host.toStdString(), port) {}
+    httplib::Client client;
+    std::mutex mutex;
+};
+
+HttpTransport::HttpTransport(const QString& host, quint16 port, int connectTimeoutMs, int readTimeoutMs)
+    : d_(std::make_unique<Impl>(host, port))
+{
+    d_->client.set_keep_alive(true);
+    d_->client.set_connection_timeout(std::chrono::milliseconds(connectTimeoutMs));
+    d_->client.set_read_timeout(std::chrono::milliseconds(readTimeoutMs));
+    d_->client.set_write_timeout(std::chrono::milliseconds(readTimeoutMs));
+}
+
+HttpTransport::~HttpTransport() = default;
+
+Response HttpTransport::send(const QByteArray& method, const QByteArray& uri, const QByteArray& body)
+{
+    std::lock_guard<std::mutex> l(d_->mutex);
+    const std::string path = "/" + uri.toStdString();
+    const std::string data = body.toStdString();
+    auto sendIt = [&]() -> httplib::Result {
+        if (method == "GET")
+            return d_->client.Get(path.c_str());
+        if (method == "POST")
+            return d_->client.Post(path.c_str(), data, "application/json");
+        if (method == "PUT")
+            return d_->client.Put(path.c_str(), data, "application/octet-stream");
+        if (method == "DELETE")
+            return d_->client.Delete(path.c_str());
+        // HTTP servers know no transaction verbs: they travel as POST.
+        return d_->client.Post(path.c_str(), httplib::Headers{{"X-Quorvel-Method", method.toStdString()}}, data,
+                               "application/json");
+    };
+    httplib::Result res = sendIt();
+    if (!res)
+        return Response::error(0, QString::fromStdString(httplib::to_string(res.error())));
+    Response out;
+    out.status = res->status;
+    out.body = QByteArray::fromStdString(res->body);
+    out.contentType = QByteArray::fromStdString(res->get_header_value("Content-Type"));
+    out.state = QByteArray::fromStdString(res->get_header_value("Server-InternalState")).toULongLong();
+    return out;
+}
+
+RestClient::RestClient(const Model& model, std::unique_ptr<Transport> transport)
+    : model_(model), transport_(std::move(transport)) {}
+
+RestClient::~RestClient() { logout(); }
+
+bool RestClient::login(const QString& user, const QString& password)
+{
+    if (!loginDigest(user, model_.passwordDigest(password)))
+        return false;
+    retryUser_ = user;
+    retryPassword_ = password;
+    retryIsDigest_ = false;
+    return true;
+}
+
+bool RestClient::loginWithDigest(const QString& user, const QString& digest)
+{
+    if (!loginDigest(user, digest))
+        return false;
+    retryUser_ = user;
+    retryPassword_ = digest;
+    retryIsDigest_ = true;
+    return true;
+}
+
+bool RestClient::loginDigest(const QString& user, const QString& digest)
+{
+    const QByteArray base = model_.root().toUtf8() + "/Auth?UserName=" + enc(user);
+    const Response challenge = transport_->send("GET", base, {});
+    lastStatus_ = challenge.status;
+    if (challenge.status != 200) {
+        lastError_ = parseObject(challenge.body).value(QStringLiteral("error")).toString();
+        return false;
+    }
+    const QByteArray serverNonce = parseObject(challenge.body).value(QStringLiteral("nonce")).toString().toLatin1();
+    const QByteArray clientNonce = wire::randomBytes(16).toHex();
+    const QByteArray proof = wire::loginProof(digest.toLatin1(), serverNonce, clientNonce);
+    const Response answer = transport_->send(
+        "GET", base + "&ServerNonce=" + serverNonce + "&ClientNonce=" + clientNonce + "&Proof=" + proof, {});
+    lastStatus_ = answer.status;
+    const QJsonObject o = parseObject(answer.body);
+    if (answer.status != 200) {
+        lastError_ = o.value(QStringLiteral("error")).toString();
+        return false;
+    }
+    // Only now is the previous session given up.
+    logout();
+    session_ = quint32(o.value(QStringLiteral("session")).toInteger());
+    key_ = wire::sessionKey(digest.toLatin1(), serverNonce, clientNonce);
+    counter_ = 0;
+    const QJsonObject u = o.value(QStringLiteral("user")).toObject();
+    userId_ = u.value(QStringLiteral("id")).toInteger();
+    groupId_ = u.value(QStringLiteral("group")).toInteger();
+    logonName_ = u.value(QStringLiteral("logonName")).toString();
+    return true;
+}
+
+void RestClient::logout()
+{
+    if (session_ == 0)
+        return;
+    requestOnce("GET", model_.root().toUtf8() + "/Auth?Session=" + QByteArray::number(session_), {});
+    session_ = 0;
+    key_.clear();
+    userId_ = groupId_ = 0;
+    logonName_.clear();
+}
+
+Response RestClient::requestOnce(const QByteArray& method, const QByteArray& uri, const QByteArray& body)
+{
+    QByteArray full = uri;
+    if (session_ != 0) {
+        ++counter_;
+        full += (uri.contains('?') ? '&' : '?') + QByteArray(wire::kSignatureParameter) + '='
+              + wire::signRequest(key_, session_, counter_, method, uri, body);
+    }
+    Response r = transport_->send(method, full, body);
+    lastStatus_ = r.status;
+    lastError_ = r.status >= 200 && r.status < 300 ? QString()
+                                                   : parseObject(r.body).value(QStringLiteral("error")).toString();
+    if (r.status == 0 && lastError_.isEmpty())
+        lastError_ = QStringLiteral("the server cannot be reached");
+    return r;
+}
+
+Response RestClient::request(const QByteArray& method, const QByteArray& uri, const QByteArray& body)
+{
+    Response r = requestOnce(method, uri, body);
+    for (int attempt = 1; r.status == 401 && onAuthenticationFailed && attempt <= authenticationRetries; ++attempt) {
+        QString user = retryUser_;
+        QString password = retryPassword_;
+        if (!onAuthenticationFailed(attempt, user, password))
+            break;
+        const bool same = user == retryUser_ && password == retryPassword_;
+        const bool ok = same && retryIsDigest_ ? loginWithDigest(user, password) : login(user, password);
+        if (ok)
+            r = requestOnce(method, uri, body);
+    }
+    return r;
+}
+
+QByteArray RestClient::recordUri(const TableInfo& t, qint64 id) const
+{
+    return model_.root().toUtf8() + '/' + t.name().toUtf8() + '/' + QByteArray::number(id);
+}
+
+qint64 RestClient::add(Record& r, bool withBlobs)
+{
+    const TableInfo& t = r.tableInfo();
+    ToJsonVisitor v(t, {});
+    r.visit(v);
+    if (r.ID > 0)
+        v.out.insert(QStringLiteral("ID"), r.ID);
+    const Response resp = request("POST", model_.root().toUtf8() + '/' + t.name().toUtf8(), toJson(v.out));
+    if (resp.status != 201)
+        return 0;
+    r.ID = parseObject(resp.body).value(QStringLiteral("ID")).toInteger();
+    if (withBlobs && t.hasBlobs() && !updateBlobs(r))
+        return 0;
+    return r.ID;
+}
+
+bool RestClient::update(const Record& r, const QStringList& fields)
+{
+    const TableInfo& t = r.tableInfo();
+    ToJsonVisitor v(t, fields);
+    r.visit(v);
+    if (v.unknown) {
+        lastError_ = QStringLiteral("unknown column");
+        return false;
+    }
+    return request("PUT", recordUri(t, r.ID), toJson(v.out)).status == 200;
+}
+
+bool RestClient::remove(const TableInfo& t, qint64 id)
+{
+    return request("DELETE", recordUri(t, id)).status == 200;
+}
+
+bool RestClient::retrieve(qint64 id, Record& r)
+{
+    const Response resp = request("GET", recordUri(r.tableInfo(), id));
+    if (resp.status != 200)
+        return false;
+    const QJsonObject o = parseObject(resp.body);
+    FromJsonVisitor v(r.tableInfo(), o);
+    r.visit(v);
+    r.ID = o.value(QStringLiteral("ID")).toInteger();
+    return true;
+}
+
+bool RestClient::retrieveWhere(Record& r, const QString& where, const QVariantList& values)
+{
+    const TableInfo& t = r.tableInfo();
+    const QByteArray uri = model_.root().toUtf8() + '/' + t.name().toUtf8() + "?where=" + enc(where)
+                         + "&values=" + enc(QString::fromUtf8(toJson(variantsToJson(values))));
+    const Response resp = request("GET", uri);
+    if (resp.status != 200)
+        return false;
+    const QJsonObject o = parseObject(resp.body);
+    FromJsonVisitor v(t, o);
+    r.visit(v);
+    r.ID = o.value(QStringLiteral("ID")).toInteger();
+    return true;
+}
+
+bool RestClient::retrieveBlob(const TableInfo& t, qint64 id, const QString& field, QByteArray* out)
+{
+    const Response resp = request("GET", recordUri(t, id) + '/' + field.toUtf8());
+    if (resp.status != 200)
+        return false;
+    *out = resp.body;
+    return true;
+}
+
+bool RestClient::updateBlob(const TableInfo& t, qint64 id, const QString& field, const QByteArray& data)
+{
+    return request("PUT", recordUri(t, id) + '/' + field.toUtf8(), data).status == 200;
+}
+
+namespace {
+class BlobVisitor final : public FieldVisitor {
+public:
+    explicit BlobVisitor(std::function<bool(int, QByteArray&)> f) : f_(std::move(f)) {}
+    bool ok = true;
+    void field(int, QString&) override {}
+    void field(int, qint32&) override {}
+    void field(int, qint64&) override {}
+    void field(int, bool&) override {}
+    void field(int i, QByteArray& v) override { ok = ok && f_(i, v); }
+
+private:
+    std::function<bool(int, QByteArray&)> f_;
+};
+}  // namespace
+
+bool RestClient::retrieveBlobs(Record& r)
+{
+    const TableInfo& t = r.tableInfo();
+    BlobVisitor v([&](int i, QByteArray& data) { return retrieveBlob(t, r.ID, t.field(i).name, &data); });
+    r.visit(v);
+    return v.ok;
+}
+
+bool RestClient::updateBlobs(const Record& r)
+{
+    const TableInfo& t = r.tableInfo();
+    std::unique_ptr<Record> copy = r.clone();
+    BlobVisitor v([&](int i, QByteArray& data) { return updateBlob(t, r.ID, t.field(i).name, data); });
+    copy->visit(v);
+    return v.ok;
+}
+
+bool RestClient::batchAdd(const std::vector<Record*>& records)
+{
+    QJsonArray items;
+    for (Record* r : records) {
+        ToJsonVisitor v(r->tableInfo(), {});
+        r->visit(v);
+        if (r->ID > 0)
+            v.out.insert(QStringLiteral("ID"), r->ID);
+        QJsonObject item;
+        item.insert(QStringLiteral("table"), r->tableInfo().name());
+        item.insert(QStringLiteral("values"), v.out);
+        items.append(item);
+    }
+    const Response resp = request("POST", model_.root().toUtf8() + "/Batch", toJson(items));
+    if (resp.status != 200)
+        return false;
+    const QJsonArray ids = parseObject(resp.body).value(QStringLiteral("ids")).toArray();
+    if (ids.size() != qsizetype(records.size()))
+        return false;
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i]->ID = ids[qsizetype(i)].toInteger();
+    return true;
+}
+
+std::optional<ResultTable> RestClient::query(const QString& sql, const QVariantList& values)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("sql"), sql);
+    o.insert(QStringLiteral("values"), variantsToJson(values));
+    const Response resp = request("POST", model_.root().toUtf8(), toJson(o));
+    ResultTable table;
+    if (resp.status != 200 || !ResultTable::fromJson(resp.body, &table))
+        return std::nullopt;
+    return table;
+}
+
+bool RestClient::refresh(CachedQuery& q, bool* changed, bool force)
+{
+    *changed = false;
+    const auto now = state();
+    if (!now)
+        return false;
+    if (q.state != 0 && *now == q.state && !force)
+        return true;
+    auto rows = query(q.sql, q.values);
+    if (!rows)
+        return false;
+    *changed = q.state == 0 || *rows != q.table;
+    q.table = std::move(*rows);
+    // The counter read before the query: a write in between is seen next time.
+    q.state = *now;
+    return true;
+}
+
+bool RestClient::transactionBegin(const TableInfo& t)
+{
+    return request("BEGIN", model_.root().toUtf8() + '/' + t.name().toUtf8()).status == 200;
+}
+
+bool RestClient::commit(const TableInfo& t)
+{
+    return request("END", model_.root().toUtf8() + '/' + t.name().toUtf8()).status == 200;
+}
+
+bool RestClient::rollback(const TableInfo& t)
+{
+    return request("ABORT", model_.root().toUtf8() + '/' + t.name().toUtf8()).status == 200;
+}
+
+QString RestClient::callService(const QString& name, const QList<QPair<QString, QString>>& params)
+{
+    QByteArray uri = model_.root().toUtf8() + '/' + enc(name);
+    for (int i = 0; i < params.size(); ++i)
+        uri += (i == 0 ? '?' : '&') + enc(params[i].first) + '=' + enc(params[i].second);
+    const Response resp = request("GET", uri);
+    if (resp.status != 200)
+        return QString();
+    const QJsonValue result = parseObject(resp.body).value(QStringLiteral("result"));
+    return result.isDouble() ? QString::number(result.toInteger()) : result.toString();
+}
+
+bool RestClient::recordsUpdate(const QString& table, const QString& condition, const QVariantList& conditionValues,
+                               const QStringList& columns, const QStringList& values)
+{
+    QJsonArray c, d;
+    for (const QString& s : columns)
+        c.append(s);
+    for (const QString& s : values)
+        d.append(s);
+    QList<QPair<QString, QString>> params = {
+        {QStringLiteral("a"), table},
+        {QStringLiteral("b"), condition},
+        {QStringLiteral("c"), QString::fromUtf8(toJson(c))},
+        {QStringLiteral("d"), QString::fromUtf8(toJson(d))},
+    };
+    if (!conditionValues.isEmpty())
+        params.append({QStringLiteral("e"), QString::fromUtf8(toJson(variantsToJson(conditionValues)))});
+    return callService(QStringLiteral("ServiceRecordsUpdate"), params) == QLatin1String("200");
+}
+
+bool RestClient::recordsDelete(const QString& table, const QString& condition, const QVariantList& conditionValues)
+{
+    QList<QPair<QString, QString>> params = {{QStringLiteral("a"), table}, {QStringLiteral("b"), condition}};
+    if (!conditionValues.isEmpty())
+        params.append({QStringLiteral("e"), QString::fromUtf8(toJson(variantsToJson(conditionValues)))});
+    return callService(QStringLiteral("ServiceRecordsDelete"), params) == QLatin1String("200");
+}
+
+std::optional<quint64> RestClient::state()
+{
+    const Response resp = request("STATE", model_.root().toUtf8());
+    if (resp.status != 200)
+        return std::nullopt;
+    return quint64(parseObject(resp.body).value(QStringLiteral("state")).toInteger());
+}
+
+}  // namespace orm

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "platform/orm/model.h"
+#include "platform/orm/record.h"
+#include "platform/orm/restserver.h"
+#include "platform/orm/resulttable.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace orm {
+
+// How a client's requests reach a server.
+class Transport {
+public:
+    virtual ~Transport() = default;
+    // Never throws: a request that cannot be sent answers a status of 0 or 5xx.
+    virtual Response send(const QByteArray& method, const QByteArray& uri, const QByteArray& body) = 0;
+};
+
+// Hands each request to a server object of this process, on the caller's thread.
+class InProcessTransport : public Transport {
+public:
+    explicit InProcessTransport(RestServer& server) : server_(server) {}
+    Response send(const QByteArray& method, const QByteArray& uri, const QByteArray& body) override;
+
+private:
+    RestServer& server_;
+};
+
+// Sends each request over HTTP/1.1 with keep-alive; blocking, with time-outs.
+class HttpTransport : public Transport {
+public:
+    HttpTransport(const QString& host, quint16 port, int connectTimeoutMs = 5000, int readTimeoutMs = 30000);
+    ~HttpTransport() override;
+    Response send(const QByteArray& method, const QByteArray& uri, const QByteArray& body) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// A list query kept with its SQL, brought up to date only when the server's
+// change counter moved.
+struct CachedQuery {
+    QString sql;
+    QVariantList values;
+    ResultTable table;
+    quint64 state = 0;  // 0: never run
+};
+
+// The client the pages use, the same over every transport: logs in, signs
+// every request, and turns records into requests and answers back into
+// records. Not shared between threads: give each thread its own client.
+class RestClient {
+public:
+    // Called when the server refuses a request as unauthorised (its session
+    // ended or timed out) with the attempt number; it may change the user
+    // name and password, and answers whether to log in again and repeat.
+    using AuthenticationFailedHandler = std::function<bool(int attempt, QString& user, QString& password)>;
+
+    RestClient(const Model& model, std::unique_ptr<Transport> transport);
+    ~RestClient();  // ends the session
+    RestClient(const RestClient&) = delete;
+    RestClient& operator=(const RestClient&) = delete;
+
+    const Model& model() const { return model_; }
+
+    // Logs in with a password, or with the password's digest. A failed login
+    // keeps the session that was open before it.
+    bool login(const QString& user, const QString& password);
+    bool loginWithDigest(const QString& user, const QString& digest);
+    void logout();
+    bool isLoggedIn() const { return session_ != 0; }
+    qint64 userId() const { return userId_; }
+    qint64 groupId() const { return groupId_; }
+    QString logonName() const { return logonName_; }
+
+    AuthenticationFailedHandler onAuthenticationFailed;
+    int authenticationRetries = 3;
+
+    // Records.
+    qint64 add(Record& r, bool withBlobs = false);
+    bool update(const Record& r, const QStringList& fields = {});
+    bool remove(const TableInfo& table, qint64 id);
+    bool retrieve(qint64 id, Record& r);
+    bool retrieveWhere(Record& r, const QString& where, const QVariantList& values = {});
+    bool retrieveBlob(const TableInfo& table, qint64 id, const QString& field, QByteArray* out);
+    bool updateBlob(const TableInfo& table, qint64 id, const QString& field, const QByteArray& data);
+    bool retrieveBlobs(Record& r);
+    bool updateBlobs(const Record& r);
+    // All or nothing, in one request; sets each record's ID.
+    bool batchAdd(const std::vector<Record*>& records);
+
+    // A read-only list query with bound values.
+    std::optional<ResultTable> query(const QString& sql, const QVariantList& values = {});
+    // Runs the query the first time; afterwards only when the change counter
+    // moved. `changed` tells whether the rows differ from the cached ones.
+    bool refresh(CachedQuery& q, bool* changed, bool force = false);
+
+    bool transactionBegin(const TableInfo& table);
+    bool commit(const TableInfo& table);
+    bool rollback(const TableInfo& table);
+
+    // A service call: GET root/<name>?<params>. Answers the "result" text of
+    // a 200 answer, else the empty text.
+    QString callService(const QString& name, const QList<QPair<QString, QString>>& params);
+    // The two record services, with columns, values and the condition's own
+    // values travelling as lists.
+    bool recordsUpdate(const QString& table, const QString& condition, const QVariantList& conditionValues,
+                       const QStringList& columns, const QStringList& values);
+    bool recordsDelete(const QString& table, const QString& condition, const QVariantList& conditionValues);
+
+    std::optional<quint64> state();
+
+    int lastStatus() const { return lastStatus_; }
+    QString lastError() const { return lastError_; }
+
+private:
+    Response request(const QByteArray& method, const QByteArray& uri, const QByteArray& body = {});
+    Response requestOnce(const QByteArray& method, const QByteArray& uri, const QByteArray& body);
+    bool loginDigest(const QString& user, const QString& digest);
+    QByteArray recordUri(const TableInfo& t, qint64 id) const;
+
+    const Model& model_;
+    std::unique_ptr<Transport> transport_;
+    quint32 session_ = 0;
+    QByteArray key_;
+    quint64 counter_ = 0;
+    qint64 userId_ = 0;
+    qint64 groupId_ = 0;
+    QString logonName_;
+    QString retryUser_, retryPassword_;
+    bool retryIsDigest_ = false;
+    int lastStatus_ = 0;
+    QString lastError_;
+};
+
+}  // namespace orm

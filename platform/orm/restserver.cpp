@@ -1,0 +1,608 @@
+#include "platform/orm/restserver.h"
+
+#include "platform/orm/database.h"
+#include "platform/orm/resulttable.h"
+#include "platform/orm/signature.h"
+#include "platform/orm/sqlguard.h"
+#include "platform/orm/statement.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sqlite3.h>
+
+namespace orm {
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+QByteArray toJson(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+QJsonObject rowToJson(const QVariantMap& row)
+{
+    QJsonObject o;
+    for (auto it = row.begin(); it != row.end(); ++it)
+        o.insert(it.key(), variantToJson(it.value()));
+    return o;
+}
+
+bool parseObject(const QByteArray& body, QVariantMap* out)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject o = doc.object();
+    for (auto it = o.begin(); it != o.end(); ++it)
+        out->insert(it.key(), jsonToVariant(it.value()));
+    return true;
+}
+
+bool parseValues(const QString& text, QVariantList* out)
+{
+    if (text.isEmpty())
+        return true;
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isArray())
+        return false;
+    for (const QJsonValue& v : doc.array())
+        out->append(jsonToVariant(v));
+    return true;
+}
+
+bool isDigits(const QString& s)
+{
+    if (s.isEmpty() || s.size() > 18)
+        return false;
+    for (QChar c : s)
+        if (!c.isDigit())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+Response Response::json(int status, const QByteArray& body)
+{
+    Response r;
+    r.status = status;
+    r.body = body;
+    return r;
+}
+
+Response Response::error(int status, const QString& message)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("errorCode"), status);
+    o.insert(QStringLiteral("error"), message);
+    return json(status, toJson(o));
+}
+
+Response Response::result(int status)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("result"), status);
+    return json(status, toJson(o));
+}
+
+QMap<QString, QString> parseQuery(const QByteArray& query)
+{
+    QMap<QString, QString> out;
+    for (const QByteArray& part : query.split('&')) {
+        if (part.isEmpty())
+            continue;
+        const int eq = part.indexOf('=');
+        QByteArray name = eq < 0 ? part : part.left(eq);
+        QByteArray value = eq < 0 ? QByteArray() : part.mid(eq + 1);
+        name.replace('+', ' ');
+        value.replace('+', ' ');
+        out.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(name)).toLower(),
+                   QString::fromUtf8(QByteArray::fromPercentEncoding(value)));
+    }
+    return out;
+}
+
+RestServer::RestServer(Database& db, Options options) : db_(db), options_(std::move(options)) {}
+
+RestServer::~RestServer()
+{
+    std::unique_lock<std::mutex> l(txMutex_);
+    if (txOwner_ != 0)
+        db_.rollback();
+    txOwner_ = 0;
+}
+
+quint64 RestServer::state() const { return db_.changeCounter(); }
+
+void RestServer::registerService(const QString& name, ServiceHandler handler)
+{
+    services_.insert(name.toLower(), std::move(handler));
+}
+
+void RestServer::endSession(quint32 id)
+{
+    {
+        std::unique_lock<std::mutex> l(txMutex_);
+        if (txOwner_ == id) {
+            db_.rollback();
+            txOwner_ = 0;
+            txEnded_.notify_all();
+        }
+    }
+    sessions_.close(id);
+}
+
+void RestServer::sweepExpiredSessions()
+{
+    const std::vector<quint32> gone = sessions_.takeExpired();
+    if (gone.empty())
+        return;
+    std::unique_lock<std::mutex> l(txMutex_);
+    if (std::find(gone.begin(), gone.end(), txOwner_) != gone.end()) {
+        db_.rollback();
+        txOwner_ = 0;
+        txEnded_.notify_all();
+    }
+}
+
+bool RestServer::waitForTransaction(std::unique_lock<std::mutex>& lock, quint32 session)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.transactionWaitMs);
+    while (txOwner_ != 0 && txOwner_ != session) {
+        // An owner that ended or timed out gives its transaction back.
+        const std::vector<quint32> gone = sessions_.takeExpired();
+        if (!sessions_.exists(txOwner_) || std::find(gone.begin(), gone.end(), txOwner_) != gone.end()) {
+            db_.rollback();
+            txOwner_ = 0;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        txEnded_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
+    }
+    return true;
+}
+
+bool RestServer::runWrite(quint32 session, const std::function<bool()>& work, int* status)
+{
+    std::unique_lock<std::mutex> l(txMutex_);
+    if (!waitForTransaction(l, session)) {
+        *status = 409;
+        return false;
+    }
+    Lock dbLock(db_.lock());
+    const bool insideOwn = txOwner_ == session && session != 0;
+    if (insideOwn) {
+        // Inside the session's own transaction a failed write undoes only itself.
+        if (!db_.execute(QStringLiteral("SAVEPOINT qv_write"))) {
+            *status = 500;
+            return false;
+        }
+        const bool ok = work();
+        if (!ok)
+            db_.execute(QStringLiteral("ROLLBACK TO qv_write"));
+        db_.execute(QStringLiteral("RELEASE qv_write"));
+        if (!ok && *status == 200)
+            *status = 404;
+        return ok;
+    }
+    if (!db_.beginTransaction()) {
+        *status = 500;
+        return false;
+    }
+    const bool ok = work();
+    if (!ok) {
+        db_.rollback();
+        if (*status == 200)
+            *status = 404;
+        return false;
+    }
+    if (!db_.commit()) {
+        *status = 500;
+        return false;
+    }
+    return true;
+}
+
+Response RestServer::handle(const Request& request)
+{
+    sweepExpiredSessions();
+    Response out;
+    QByteArray uri = request.uri;
+    while (uri.startsWith('/'))
+        uri.remove(0, 1);
+    const int q = uri.indexOf('?');
+    const QByteArray path = q < 0 ? uri : uri.left(q);
+    const QByteArray query = q < 0 ? QByteArray() : uri.mid(q + 1);
+    const QByteArray root = db_.model().root().toUtf8();
+    const QList<QByteArray> segments = path.split('/');
+
+    if (segments.isEmpty() || segments[0].compare(root, Qt::CaseInsensitive) != 0) {
+        out = Response::error(404, QStringLiteral("unknown root"));
+    } else if (segments.size() == 2 && segments[1].compare("Auth", Qt::CaseInsensitive) == 0
+               && !parseQuery(query).contains(QStringLiteral("session"))) {
+        out = handleAuth(request, parseQuery(query));
+    } else {
+        QByteArray signedUri = uri;
+        const QByteArray signature = wire::takeSignature(signedUri);
+        wire::ParsedSignature sig;
+        Session s;
+        if (signature.isEmpty() || !wire::parseSignature(signature, &sig)) {
+            out = Response::error(401, QStringLiteral("the request is not signed"));
+        } else {
+            switch (sessions_.verify(sig.session, sig.counter, sig.mac, request.method, signedUri, request.body, &s)) {
+            case SessionManager::Check::Ok:
+                if (s.remote != (request.origin == Origin::Http))
+                    out = Response::error(403, QStringLiteral("the session belongs to another transport"));
+                else
+                    out = dispatch(request, signedUri, s);
+                break;
+            case SessionManager::Check::NoSession:
+                out = Response::error(401, QStringLiteral("no such session"));
+                break;
+            case SessionManager::Check::Expired:
+                endSession(sig.session);
+                out = Response::error(401, QStringLiteral("the session timed out"));
+                break;
+            case SessionManager::Check::Replayed:
+                out = Response::error(403, QStringLiteral("the request was replayed"));
+                break;
+            case SessionManager::Check::Forged:
+                out = Response::error(403, QStringLiteral("the signature is wrong"));
+                break;
+            }
+        }
+    }
+    out.state = db_.changeCounter();
+    out.headers.append({"Server-InternalState", QByteArray::number(out.state)});
+    return out;
+}
+
+Response RestServer::handleAuth(const Request& r, const QMap<QString, QString>& params)
+{
+    const QString user = params.value(QStringLiteral("username"));
+    if (user.isEmpty())
+        return Response::error(400, QStringLiteral("no user name"));
+    if (!params.contains(QStringLiteral("proof"))) {
+        QJsonObject o;
+        o.insert(QStringLiteral("result"), 200);
+        o.insert(QStringLiteral("nonce"), QString::fromLatin1(sessions_.newChallenge()));
+        return Response::json(200, toJson(o));
+    }
+    const QByteArray serverNonce = params.value(QStringLiteral("servernonce")).toLatin1();
+    const QByteArray clientNonce = params.value(QStringLiteral("clientnonce")).toLatin1();
+    const QByteArray proof = params.value(QStringLiteral("proof")).toLatin1();
+    if (clientNonce.size() < 16 || !sessions_.consumeChallenge(serverNonce))
+        return Response::error(403, QStringLiteral("the login challenge is unknown or stale"));
+    const auto account = findAccount(db_, user);
+    if (!account || account->passwordDigest.isEmpty()
+        || !wire::equalConstantTime(wire::loginProof(account->passwordDigest.toLatin1(), serverNonce, clientNonce), proof))
+        return Response::error(403, QStringLiteral("wrong user name or password"));
+    if (r.origin == Origin::Http && options_.localOnlyAccount && options_.localOnlyAccount(*account))
+        return Response::error(403, QStringLiteral("this account cannot log in over the network"));
+
+    Session s;
+    s.userId = account->userId;
+    s.logonName = account->logonName;
+    s.groupId = account->groupId;
+    s.rights = account->rights;
+    s.key = wire::sessionKey(account->passwordDigest.toLatin1(), serverNonce, clientNonce);
+    s.timeout = std::chrono::minutes(std::max(1, account->sessionTimeoutMinutes));
+    s.remote = r.origin == Origin::Http;
+    const quint32 id = sessions_.open(s);
+
+    QJsonObject user_;
+    user_.insert(QStringLiteral("id"), account->userId);
+    user_.insert(QStringLiteral("logonName"), account->logonName);
+    user_.insert(QStringLiteral("displayName"), account->displayName);
+    user_.insert(QStringLiteral("group"), account->groupId);
+    QJsonObject o;
+    o.insert(QStringLiteral("result"), 200);
+    o.insert(QStringLiteral("session"), qint64(id));
+    o.insert(QStringLiteral("timeout"), account->sessionTimeoutMinutes);
+    o.insert(QStringLiteral("user"), user_);
+    return Response::json(200, toJson(o));
+}
+
+Response RestServer::dispatch(const Request& r, const QByteArray& uri, const Session& s)
+{
+    if (r.method == "STATE") {
+        QJsonObject o;
+        o.insert(QStringLiteral("state"), qint64(db_.changeCounter()));
+        return Response::json(200, toJson(o));
+    }
+    const int q = uri.indexOf('?');
+    const QList<QByteArray> segments = (q < 0 ? uri : uri.left(q)).split('/');
+    const QMap<QString, QString> params = parseQuery(q < 0 ? QByteArray() : uri.mid(q + 1));
+
+    if (segments.size() == 1 || (segments.size() == 2 && segments[1].isEmpty())) {
+        if (r.method == "POST")
+            return handleQuery(r, s);
+        return Response::error(405, QStringLiteral("only list queries are sent to the root"));
+    }
+    const QString first = QString::fromUtf8(QByteArray::fromPercentEncoding(segments[1]));
+    if (segments.size() == 2) {
+        if (first.compare(QLatin1String("Auth"), Qt::CaseInsensitive) == 0) {
+            endSession(s.id);
+            return Response::result(200);
+        }
+        auto service = services_.constFind(first.toLower());
+        if (service != services_.constEnd()) {
+            if (!s.rights.services)
+                return Response::result(403);
+            ServiceCall call;
+            call.params = params;
+            call.session = s;
+            call.origin = r.origin;
+            call.body = r.body;
+            return service.value()(call);
+        }
+        if (first.compare(QLatin1String("Batch"), Qt::CaseInsensitive) == 0 && r.method == "POST")
+            return handleBatch(r, s);
+        return handleTable(r, first, params, s);
+    }
+    const QString idText = QString::fromUtf8(segments[2]);
+    if (!isDigits(idText))
+        return Response::error(400, QStringLiteral("a record is named by its ID"));
+    if (segments.size() == 3)
+        return handleRecord(r, first, idText.toLongLong(), s);
+    if (segments.size() == 4)
+        return handleBlob(r, first, idText.toLongLong(), QString::fromUtf8(segments[3]), s);
+    return Response::error(404, QStringLiteral("no such resource"));
+}
+
+Response RestServer::handleQuery(const Request& r, const Session& s)
+{
+    QVariantMap body;
+    if (!parseObject(r.body, &body))
+        return Response::error(400, QStringLiteral("the query is not a JSON object"));
+    const QString sql = body.value(QStringLiteral("sql")).toString();
+    QVariantList values;
+    const QVariant v = body.value(QStringLiteral("values"));
+    if (v.isValid() && !v.isNull()) {
+        QJsonParseError err{};
+        const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
+        for (const QJsonValue& item : doc.object().value(QStringLiteral("values")).toArray())
+            values.append(jsonToVariant(item));
+    }
+    Lock l(db_.lock());
+    SqlGuard::Rules rules;
+    rules.model = &db_.model();
+    rules.rights = &s.rights;
+    rules.hidePasswordDigests = r.origin == Origin::Http;
+    std::optional<Statement> st;
+    {
+        SqlGuard guard(db_.handle(), rules);
+        st.emplace(db_.handle(), sql);
+        if (guard.denied())
+            return Response::error(403, guard.reason());
+    }
+    if (!st->ok())
+        return Response::error(400, QString::fromUtf8(sqlite3_errmsg(db_.handle())));
+    if (st->hasTail())
+        return Response::error(400, QStringLiteral("one statement only"));
+    if (!sqlite3_stmt_readonly(st->get()))
+        return Response::error(403, QStringLiteral("a list query must not write"));
+    if (!st->bindAll(values))
+        return Response::error(400, QStringLiteral("the values do not match the parameters"));
+    QStringList columns;
+    for (int c = 0; c < st->columnCount(); ++c)
+        columns << st->columnName(c);
+    std::vector<QVariantList> rows;
+    int rc;
+    while ((rc = st->step()) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(columns.size());
+        for (int c = 0; c < columns.size(); ++c)
+            row.append(st->value(c));
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        return Response::error(400, QString::fromUtf8(sqlite3_errmsg(db_.handle())));
+    return Response::json(200, ResultTable(columns, std::move(rows)).toJson());
+}
+
+Response RestServer::handleTable(const Request& r, const QString& name, const QMap<QString, QString>& params,
+                                 const Session& s)
+{
+    const TableInfo* t = db_.model().findTable(name);
+    if (!t)
+        return Response::error(404, QStringLiteral("no table %1").arg(name));
+    const int ti = db_.model().tableIndex(name);
+    if (r.method == "BEGIN" || r.method == "END" || r.method == "ABORT")
+        return handleTransaction(r.method, t->name(), s);
+    if (r.method == "GET") {
+        // The first row, in ID order, that a condition selects.
+        if (!s.rights.allows(AccessRights::Read, ti))
+            return Response::error(403, QStringLiteral("no read access to %1").arg(t->name()));
+        const QString where = params.value(QStringLiteral("where"));
+        QVariantList values;
+        if (!isSingleExpression(where) || !parseValues(params.value(QStringLiteral("values")), &values))
+            return Response::error(400, QStringLiteral("the condition is not one expression"));
+        Lock l(db_.lock());
+        SqlGuard::Rules rules;
+        rules.model = &db_.model();
+        rules.rights = &s.rights;
+        rules.onlyTable = t->name();
+        rules.hidePasswordDigests = r.origin == Origin::Http;
+        std::optional<Statement> st;
+        {
+            SqlGuard guard(db_.handle(), rules);
+            st.emplace(db_.handle(),
+                       QStringLiteral("SELECT ID FROM %1 WHERE (%2) ORDER BY ID LIMIT 1").arg(t->name(), where));
+            if (guard.denied())
+                return Response::error(403, guard.reason());
+        }
+        if (!st->ok() || st->hasTail() || !st->bindAll(values))
+            return Response::error(400, QStringLiteral("the condition does not compile"));
+        const int rc = st->step();
+        if (rc != SQLITE_ROW)
+            return Response::error(rc == SQLITE_DONE ? 404 : 400, QStringLiteral("no row matches"));
+        return handleRecord(Request{"GET", {}, {}, r.origin}, t->name(), st->int64(0), s);
+    }
+    if (r.method == "POST") {
+        if (!s.rights.allows(AccessRights::Add, ti))
+            return Response::error(403, QStringLiteral("no add access to %1").arg(t->name()));
+        QVariantMap values;
+        if (!parseObject(r.body, &values))
+            return Response::error(400, QStringLiteral("the record is not a JSON object"));
+        qint64 id = 0;
+        int status = 200;
+        const qint64 forced = values.value(QStringLiteral("ID")).toLongLong();
+        runWrite(s.id, [&] { return (id = db_.addValues(*t, values, forced)) > 0; }, &status);
+        if (id <= 0)
+            return Response::error(status == 200 ? 400 : status, db_.lastError());
+        QJsonObject o;
+        o.insert(QStringLiteral("ID"), id);
+        Response out = Response::json(201, toJson(o));
+        out.headers.append({"Location", (db_.model().root() + '/' + t->name() + '/' + QString::number(id)).toUtf8()});
+        return out;
+    }
+    return Response::error(405, QStringLiteral("method not allowed on a table"));
+}
+
+Response RestServer::handleRecord(const Request& r, const QString& name, qint64 id, const Session& s)
+{
+    const TableInfo* t = db_.model().findTable(name);
+    if (!t)
+        return Response::error(404, QStringLiteral("no table %1").arg(name));
+    const int ti = db_.model().tableIndex(name);
+    if (r.method == "GET") {
+        if (!s.rights.allows(AccessRights::Read, ti))
+            return Response::error(403, QStringLiteral("no read access to %1").arg(t->name()));
+        auto row = db_.retrieveValues(*t, id);
+        if (!row)
+            return Response::error(404, QStringLiteral("no such record"));
+        if (r.origin == Origin::Http && t->name() == QLatin1String("AuthUser"))
+            row->insert(QStringLiteral("PasswordHashHexa"), QString());
+        return Response::json(200, toJson(rowToJson(*row)));
+    }
+    if (r.method == "PUT") {
+        if (!s.rights.allows(AccessRights::Update, ti))
+            return Response::error(403, QStringLiteral("no update access to %1").arg(t->name()));
+        QVariantMap values;
+        if (!parseObject(r.body, &values))
+            return Response::error(400, QStringLiteral("the record is not a JSON object"));
+        int status = 200;
+        const bool ok = runWrite(s.id, [&] {
+            if (!db_.updateValues(*t, id, values)) {
+                status = 400;
+                return false;
+            }
+            return db_.changes() > 0 || db_.retrieveValues(*t, id).has_value();
+        }, &status);
+        return ok ? Response::result(200) : Response::error(status, db_.lastError());
+    }
+    if (r.method == "DELETE") {
+        if (!s.rights.allows(AccessRights::Delete, ti))
+            return Response::error(403, QStringLiteral("no delete access to %1").arg(t->name()));
+        int status = 200;
+        const bool ok = runWrite(s.id, [&] { return db_.remove(*t, id) && db_.changes() > 0; }, &status);
+        return ok ? Response::result(200) : Response::error(status, QStringLiteral("no such record"));
+    }
+    return Response::error(405, QStringLiteral("method not allowed on a record"));
+}
+
+Response RestServer::handleBlob(const Request& r, const QString& name, qint64 id, const QString& field,
+                                const Session& s)
+{
+    const TableInfo* t = db_.model().findTable(name);
+    if (!t)
+        return Response::error(404, QStringLiteral("no table %1").arg(name));
+    const int ti = db_.model().tableIndex(name);
+    const int fi = t->fieldIndex(field);
+    if (fi < 0 || t->field(fi).kind != FieldKind::Blob)
+        return Response::error(404, QStringLiteral("no blob %1 in %2").arg(field, t->name()));
+    if (r.method == "GET") {
+        if (!s.rights.allows(AccessRights::Read, ti))
+            return Response::error(403, QStringLiteral("no read access to %1").arg(t->name()));
+        QByteArray data;
+        if (!db_.retrieveBlob(*t, id, field, &data))
+            return Response::error(404, QStringLiteral("no such record"));
+        Response out = Response::json(200, data);
+        out.contentType = "application/octet-stream";
+        return out;
+    }
+    if (r.method == "PUT") {
+        if (!s.rights.allows(AccessRights::Update, ti))
+            return Response::error(403, QStringLiteral("no update access to %1").arg(t->name()));
+        int status = 200;
+        const bool ok = runWrite(s.id, [&] { return db_.updateBlob(*t, id, field, r.body) && db_.changes() > 0; },
+                                 &status);
+        return ok ? Response::result(200) : Response::error(status, QStringLiteral("no such record"));
+    }
+    return Response::error(405, QStringLiteral("method not allowed on a blob"));
+}
+
+Response RestServer::handleBatch(const Request& r, const Session& s)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isArray())
+        return Response::error(400, QStringLiteral("a batch is a JSON array"));
+    struct Item { const TableInfo* table; QVariantMap values; };
+    std::vector<Item> items;
+    for (const QJsonValue& v : doc.array()) {
+        const QJsonObject o = v.toObject();
+        const QString name = o.value(QStringLiteral("table")).toString();
+        const TableInfo* t = db_.model().findTable(name);
+        if (!t)
+            return Response::error(404, QStringLiteral("no table %1").arg(name));
+        if (!s.rights.allows(AccessRights::Add, db_.model().tableIndex(name)))
+            return Response::error(403, QStringLiteral("no add access to %1").arg(t->name()));
+        QVariantMap values;
+        const QJsonObject vo = o.value(QStringLiteral("values")).toObject();
+        for (auto it = vo.begin(); it != vo.end(); ++it)
+            values.insert(it.key(), jsonToVariant(it.value()));
+        items.push_back({t, values});
+    }
+    QJsonArray ids;
+    int status = 200;
+    const bool ok = runWrite(s.id, [&] {
+        for (const Item& item : items) {
+            const qint64 id = db_.addValues(*item.table, item.values, item.values.value(QStringLiteral("ID")).toLongLong());
+            if (id <= 0) {
+                status = 400;
+                return false;
+            }
+            ids.append(id);
+        }
+        return true;
+    }, &status);
+    if (!ok)
+        return Response::error(status, db_.lastError());
+    QJsonObject o;
+    o.insert(QStringLiteral("result"), 200);
+    o.insert(QStringLiteral("ids"), ids);
+    return Response::json(200, toJson(o));
+}
+
+Response RestServer::handleTransaction(const QByteArray& method, const QString& table, const Session& s)
+{
+    const int ti = db_.model().tableIndex(table);
+    if (!s.rights.allows(AccessRights::Update, ti) && !s.rights.allows(AccessRights::Add, ti)
+        && !s.rights.allows(AccessRights::Delete, ti))
+        return Response::error(403, QStringLiteral("no write access to %1").arg(table));
+    std::unique_lock<std::mutex> l(txMutex_);
+    if (method == "BEGIN") {
+        if (txOwner_ == s.id)
+            return Response::error(409, QStringLiteral("a transaction is already open"));
+        if (!waitForTransaction(l, s.id))
+            return Response::error(409, QStringLiteral("another session's transaction is open"));
+        if (!db_.beginTransaction())
+            return Response::error(500, db_.lastError());
+        txOwner_ = s.id;
+        return Response::result(200);
+    }
+    if (txOwner_ != s.id)
+        return Response::error(409, QStringLiteral("no transaction of this session is open"));
+    const bool ok = method == "END" ? db_.commit() : db_.rollback();
+    txOwner_ = 0;
+    txEnded_.notify_all();
+    return ok ? Response::result(200) : Response::error(500, db_.lastError());
+}
+
+}  // namespace orm

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/orm/authentication.h"
+#include "platform/orm/sessions.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace orm {
+
+class Database;
+
+enum class Origin { InProcess, Http };
+
+struct Request {
+    QByteArray method;  // GET, POST, PUT, DELETE, or BEGIN, END, ABORT, STATE
+    QByteArray uri;     // "root/Contacts/5?...", the signature as its last parameter
+    QByteArray body;
+    Origin origin = Origin::InProcess;
+};
+
+struct Response {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json; charset=UTF-8";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    quint64 state = 0;  // the change counter after the request
+
+    static Response json(int status, const QByteArray& body);
+    static Response error(int status, const QString& message);
+    // {"result":N} with HTTP status N: the answer of the record services.
+    static Response result(int status);
+};
+
+// What a service receives: its URL parameters, names lower-cased, values decoded.
+struct ServiceCall {
+    QMap<QString, QString> params;
+    Session session;
+    Origin origin = Origin::InProcess;
+    QByteArray body;
+};
+
+// The server side of the database protocol (docs/PROTOCOL.md): one router for
+// in-process calls, the HTTP server and the import library's entry point.
+// Every request but the login exchange must carry a valid session signature;
+// each group's rights are enforced per table and verb.
+class RestServer {
+public:
+    using ServiceHandler = std::function<Response(const ServiceCall&)>;
+
+    struct Options {
+        // How long a write waits for another session's transaction to end.
+        int transactionWaitMs = 5000;
+        // Accounts that may log in only in-process (never over HTTP).
+        std::function<bool(const AuthAccount&)> localOnlyAccount;
+    };
+
+    RestServer(Database& db, Options options);
+    explicit RestServer(Database& db) : RestServer(db, Options()) {}
+    virtual ~RestServer();
+    RestServer(const RestServer&) = delete;
+    RestServer& operator=(const RestServer&) = delete;
+
+    Response handle(const Request& request);
+
+    // Services answer at root/<name>, found without regard to case. A service
+    // runs while no other session's transaction is open.
+    void registerService(const QString& name, ServiceHandler handler);
+
+    Database& database() { return db_; }
+    SessionManager& sessions() { return sessions_; }
+    quint64 state() const;
+    void setTransactionWaitMs(int ms) { options_.transactionWaitMs = ms; }
+
+    // Runs `work` as a write of `session`: it waits (bounded) for another
+    // session's transaction to end, and inside a transaction of its own
+    // unless the session holds one. `work` answers whether to keep its changes.
+    bool runWrite(quint32 session, const std::function<bool()>& work, int* status);
+
+    // Ends every session whose time ran out, rolling back its transaction.
+    void sweepExpiredSessions();
+
+private:
+    Response dispatch(const Request& r, const QByteArray& uri, const Session& s);
+    Response handleAuth(const Request& r, const QMap<QString, QString>& params);
+    Response handleQuery(const Request& r, const Session& s);
+    Response handleTable(const Request& r, const QString& table, const QMap<QString, QString>& params, const Session& s);
+    Response handleRecord(const Request& r, const QString& table, qint64 id, const Session& s);
+    Response handleBlob(const Request& r, const QString& table, qint64 id, const QString& field, const Session& s);
+    Response handleBatch(const Request& r, const Session& s);
+    Response handleTransaction(const QByteArray& method, const QString& table, const Session& s);
+    void endSession(quint32 id);
+    bool waitForTransaction(std::unique_lock<std::mutex>& lock, quint32 session);
+
+    Database& db_;
+    Options options_;
+    SessionManager sessions_;
+    QMap<QString, ServiceHandler> services_;  // lower-cased names
+
+    // The open transaction and its owner (0: none). Writers of other sessions
+    // wait on the condition until it ends.
+    std::mutex txMutex_;
+    std::condition_variable txEnded_;
+    quint32 txOwner_ = 0;
+};
+
+// Splits "a=1&b=x%20y" into lower-cased names and decoded values.
+QMap<QString, QString> parseQuery(const QByteArray& query);
+
+}  // namespace orm

@@ -1,0 +1,518 @@
+#include "data/models.h"
+#include "data/newdatabase.h"
+#include "data/passworddigest.h"
+#include "data/records.h"
+#include "frame/databaseserver.h"
+#include "platform/orm/database.h"
+#include "platform/orm/httpserver.h"
+#include "platform/orm/inprocessentry.h"
+#include "platform/orm/restclient.h"
+#include "platform/orm/signature.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+using orm::RestClient;
+
+namespace {
+
+enum class Via { InProcess, Http };
+
+std::string viaName(const ::testing::TestParamInfo<Via>& info)
+{
+    return info.param == Via::Http ? "Http" : "InProcess";
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        db = orm::Database::open(dir.file("served.qdb"), *model, {}, &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        ASSERT_TRUE(db->completeSchema(&error));
+        ASSERT_TRUE(AddProgramRowsToNewDatabase(*db, &error));
+        server = std::make_unique<TSQLRestServerDBWithService>(*db, [this](const QString& line) {
+            std::lock_guard<std::mutex> l(logMutex);
+            log << line;
+        });
+        http = std::make_unique<orm::HttpServer>(*server);
+        ASSERT_TRUE(http->start(0, false, 16, &error)) << error.toStdString();
+    }
+
+    void TearDown() override
+    {
+        http.reset();
+        server.reset();
+    }
+
+    std::unique_ptr<orm::Transport> transport(Via via)
+    {
+        if (via == Via::Http)
+            return std::make_unique<orm::HttpTransport>(QStringLiteral("127.0.0.1"), http->port());
+        return std::make_unique<orm::InProcessTransport>(*server);
+    }
+
+    std::unique_ptr<RestClient> client(Via via, const QString& user = QStringLiteral("administrator"),
+                                       const QString& password = QStringLiteral("torvimes"))
+    {
+        auto c = std::make_unique<RestClient>(*model, transport(via));
+        EXPECT_TRUE(c->login(user, password)) << user.toStdString() << ": " << c->lastError().toStdString();
+        return c;
+    }
+
+    qint64 addAgenda(RestClient& c, const QString& title)
+    {
+        TSQLAgenda a;
+        a.Title = title;
+        a.Place = QStringLiteral("office");
+        a.Note = QStringLiteral("note");
+        return c.add(a);
+    }
+
+    TSQLAgenda agenda(qint64 id)
+    {
+        TSQLAgenda a;
+        db->retrieve(id, a);
+        return a;
+    }
+
+    qint64 count(const QString& table) { return db->query("SELECT count(*) FROM " + table)->int64(0, 0); }
+
+    QStringList takeLog()
+    {
+        std::lock_guard<std::mutex> l(logMutex);
+        return std::exchange(log, {});
+    }
+
+    qvtest::TempDir dir;
+    std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
+    std::unique_ptr<orm::Database> db;
+    std::unique_ptr<TSQLRestServerDBWithService> server;
+    std::unique_ptr<orm::HttpServer> http;
+    std::mutex logMutex;
+    QStringList log;
+};
+
+class EveryTransport : public ServerTest, public ::testing::WithParamInterface<Via> {};
+
+}  // namespace
+
+// The record services, run the same way in-process and over HTTP.
+TEST_P(EveryTransport, RecordServicesCaseTable)
+{
+    auto c = client(GetParam());
+    const qint64 id = addAgenda(*c, QStringLiteral("first"));
+    ASSERT_GT(id, 0);
+    const QString where = QStringLiteral("ID=%1").arg(id);
+    using P = QList<QPair<QString, QString>>;
+    struct Case {
+        const char* what;
+        P params;
+        const char* expected;
+        const char* title;  // the row's title afterwards
+        const char* place;
+    };
+    const Case cases[] = {
+        {"no parameters", {}, "", "first", "office"},
+        {"missing values", {{"a", "Agenda"}, {"b", where}, {"c", "Title"}}, "", "first", "office"},
+        {"empty condition", {{"a", "Agenda"}, {"b", ""}, {"c", "Title"}, {"d", "x"}}, "", "first", "office"},
+        {"value, empty piece, value", {{"a", "Agenda"}, {"b", where}, {"c", "Title|Place|Note"}, {"d", "t2||n2"}},
+         "200", "t2", ""},
+        {"two values for three columns", {{"a", "Agenda"}, {"b", where}, {"c", "Title|Place|Note"}, {"d", "t3|p3"}},
+         "", "t2", ""},
+        {"no row matches", {{"a", "Agenda"}, {"b", "ID=-5"}, {"c", "Title"}, {"d", "none"}}, "200", "t2", ""},
+        {"quote and bar in a listed value", {{"a", "Agenda"}, {"b", where}, {"c", "[\"Title\"]"}, {"d", "[\"say \\\"hi\\\" | bye\"]"}},
+         "200", "say \"hi\" | bye", ""},
+        {"value equal to a column name", {{"a", "Agenda"}, {"b", where}, {"c", "Place"}, {"d", "Title"}},
+         "200", "say \"hi\" | bye", "Title"},
+        {"table outside the model", {{"a", "sqlite_master"}, {"b", "1=1"}, {"c", "name"}, {"d", "x"}}, "", "say \"hi\" | bye", "Title"},
+        {"unknown column", {{"a", "Agenda"}, {"b", where}, {"c", "Nope"}, {"d", "x"}}, "", "say \"hi\" | bye", "Title"},
+        {"second statement", {{"a", "Agenda"}, {"b", where + "; DELETE FROM Agenda"}, {"c", "Title"}, {"d", "x"}},
+         "", "say \"hi\" | bye", "Title"},
+        {"escaping the brackets", {{"a", "Agenda"}, {"b", "1) OR (1"}, {"c", "Title"}, {"d", "x"}}, "", "say \"hi\" | bye", "Title"},
+        {"condition with its own values", {{"a", "Agenda"}, {"b", "ID=? AND Title<>?"}, {"c", "Place"}, {"d", "[\"bound\"]"},
+          {"e", QStringLiteral("[%1,\"zzz\"]").arg(id)}}, "200", "say \"hi\" | bye", "bound"},
+        {"another table written from the condition", {{"a", "Agenda"}, {"b", "ID IN (SELECT ID FROM Notes)"}, {"c", "Title"}, {"d", "x"}},
+         "200", "say \"hi\" | bye", "bound"},
+    };
+    for (const Case& k : cases) {
+        const QString answer = c->callService(QStringLiteral("ServiceRecordsUpdate"), k.params);
+        EXPECT_EQ(answer, QString::fromUtf8(k.expected)) << k.what;
+        const TSQLAgenda a = agenda(id);
+        EXPECT_EQ(a.Title, QString::fromUtf8(k.title)) << k.what;
+        EXPECT_EQ(a.Place, QString::fromUtf8(k.place)) << k.what;
+    }
+    EXPECT_EQ(count("Agenda"), 1);
+
+    // The list form the pages use: any text survives.
+    const QString nasty = QStringLiteral("a|b \"c\" 'd' ; -- Zoë");
+    ASSERT_TRUE(c->recordsUpdate("Agenda", "ID=?", {id}, {"Title", "Note"}, {nasty, "Title"}));
+    EXPECT_EQ(agenda(id).Title, nasty);
+    EXPECT_EQ(agenda(id).Note, QStringLiteral("Title"));
+}
+
+TEST_P(EveryTransport, DeleteServiceLogsEachOutcome)
+{
+    auto c = client(GetParam());
+    const qint64 keep = addAgenda(*c, QStringLiteral("keep"));
+    const qint64 gone = addAgenda(*c, QStringLiteral("gone"));
+    takeLog();
+    using P = QList<QPair<QString, QString>>;
+    struct Case { const char* what; P params; const char* expected; QStringList lines; };
+    const Case cases[] = {
+        {"missing condition", {{"a", "Agenda"}}, "",
+         {"Call ServiceRecordsDelete function.", "Exit from ServiceRecordsDelete function: error 404."}},
+        {"empty condition", {{"a", "Agenda"}, {"b", ""}}, "",
+         {"Call ServiceRecordsDelete function.", "Finish ServiceRecordsDelete function: code 404 (parameters null)."}},
+        {"bad condition", {{"a", "Agenda"}, {"b", "ID=; DROP TABLE Agenda"}}, "",
+         {"Call ServiceRecordsDelete function.",
+          "Finish ServiceRecordsDelete function: code 404 (parameters Table: \"Agenda\", Codition: \"ID=; DROP TABLE Agenda\")."}},
+        {"bound ID", {{"a", "Agenda"}, {"b", "ID=?"}, {"e", QStringLiteral("[%1]").arg(gone)}}, "200",
+         {"Call ServiceRecordsDelete function.", "Finish ServiceRecordsDelete function: code 200."}},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(c->callService(QStringLiteral("ServiceRecordsDelete"), k.params), QString::fromUtf8(k.expected)) << k.what;
+        EXPECT_EQ(takeLog(), k.lines) << k.what;
+    }
+    EXPECT_EQ(agenda(keep).Title, QStringLiteral("keep"));
+    EXPECT_EQ(count("Agenda"), 1);
+    EXPECT_TRUE(c->recordsDelete("Agenda", "Title=?", {"keep"}));
+    EXPECT_EQ(count("Agenda"), 0);
+}
+
+TEST_P(EveryTransport, RecordsBlobsQueriesAndBatches)
+{
+    auto c = client(GetParam());
+    TSQLContacts r;
+    r.FullName = QStringLiteral("Rossi Zoë \"Z\" | Ltd");
+    r.PrivateBirthDate = QStringLiteral("1980-02-29T00:00:00");
+    r.Role = 3;
+    r.Document = QByteArray("\x00\xff\x10jpeg", 7);
+    ASSERT_GT(c->add(r, true), 0) << c->lastError().toStdString();
+
+    TSQLContacts back;
+    ASSERT_TRUE(c->retrieve(r.ID, back));
+    EXPECT_EQ(back.FullName, r.FullName);
+    EXPECT_EQ(back.PrivateBirthDate, r.PrivateBirthDate);
+    EXPECT_EQ(back.Role, 3);
+    EXPECT_GT(back.RecordCreated, 0);
+    ASSERT_TRUE(c->retrieveBlobs(back));
+    EXPECT_EQ(back.Document, r.Document);
+
+    back.WorkCity = QStringLiteral("Città");
+    back.FullName = QStringLiteral("not written");
+    ASSERT_TRUE(c->update(back, {QStringLiteral("WorkCity")}));
+    TSQLContacts found;
+    ASSERT_TRUE(c->retrieveWhere(found, QStringLiteral("WorkCity=?"), {QStringLiteral("città")}));
+    EXPECT_EQ(found.ID, r.ID);
+    EXPECT_EQ(found.FullName, r.FullName);
+    EXPECT_FALSE(c->retrieveWhere(found, QStringLiteral("WorkCity=?"), {QStringLiteral("nowhere")}));
+
+    const auto rows = c->query(QStringLiteral("SELECT ID, FullName FROM Contacts WHERE Role=?"), {3});
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->text(0, 1), r.FullName);
+
+    // A batch is all or nothing.
+    TSQLNotes a, b, clash;
+    a.Title = QStringLiteral("a");
+    b.ID = 500;
+    clash.ID = 500;
+    EXPECT_FALSE(c->batchAdd({&a, &b, &clash}));
+    EXPECT_EQ(count("Notes"), 0);
+    clash.ID = 0;
+    ASSERT_TRUE(c->batchAdd({&a, &b, &clash}));
+    EXPECT_EQ(count("Notes"), 3);
+    EXPECT_EQ(b.ID, 500);
+
+    EXPECT_TRUE(c->remove(TSQLContacts::info(), r.ID));
+    EXPECT_FALSE(c->remove(TSQLContacts::info(), r.ID));
+    EXPECT_FALSE(c->retrieve(r.ID, back));
+}
+
+// A list query can only read: SQLite itself judges the statement.
+TEST_P(EveryTransport, ListQueriesOnlyRead)
+{
+    auto c = client(GetParam());
+    addAgenda(*c, QStringLiteral("x"));
+    for (const char* sql : {"DELETE FROM Agenda", "UPDATE Agenda SET Title='y'", "SELECT 1; DELETE FROM Agenda",
+                            "INSERT INTO Notes(Title) VALUES('n')", "PRAGMA writable_schema=1",
+                            "ATTACH DATABASE '/tmp/x.db' AS x", "SELECT * FROM sqlite_master",
+                            "WITH t AS (SELECT 1) DELETE FROM Agenda"})
+        EXPECT_FALSE(c->query(QString::fromLatin1(sql))) << sql;
+    EXPECT_EQ(count("Agenda"), 1);
+    EXPECT_EQ(count("Notes"), 0);
+
+    // Password digests stay on the server when asked over the network.
+    const auto users = c->query(QStringLiteral("SELECT LogonName, PasswordHashHexa FROM AuthUser WHERE ID=4"));
+    ASSERT_TRUE(users);
+    EXPECT_EQ(users->text(0, 1).isEmpty(), GetParam() == Via::Http);
+    TSQLAuthUser u;
+    ASSERT_TRUE(c->retrieve(4, u));
+    EXPECT_EQ(u.PasswordHashHexa.isEmpty(), GetParam() == Via::Http);
+}
+
+TEST_P(EveryTransport, StateMovesOnEveryWriteAndOnlyThen)
+{
+    auto c = client(GetParam());
+    qint64 id = 0;
+    struct Step { const char* what; std::function<bool()> run; bool writes; };
+    const Step steps[] = {
+        {"add", [&] { return (id = addAgenda(*c, "s")) > 0; }, true},
+        {"get", [&] { TSQLAgenda a; return c->retrieve(id, a); }, false},
+        {"query", [&] { return c->query("SELECT * FROM Agenda").has_value(); }, false},
+        {"update", [&] { TSQLAgenda a; c->retrieve(id, a); a.Title = "t"; return c->update(a); }, true},
+        {"blob of no row", [&] { return !c->updateBlob(TSQLContacts::info(), 0, "Document", "x"); }, false},
+        {"update matching no row", [&] { return c->recordsUpdate("Agenda", "ID=?", {-1}, {"Title"}, {"u"}); }, false},
+        {"blob", [&] { TSQLContacts k; c->add(k); return c->updateBlob(TSQLContacts::info(), k.ID, "Document", "x"); }, true},
+        {"update service", [&] { return c->recordsUpdate("Agenda", "ID=?", {id}, {"Title"}, {"u"}); }, true},
+        {"batch", [&] { TSQLNotes n; return c->batchAdd({&n}); }, true},
+        {"begin+add+commit", [&] {
+             return c->transactionBegin(TSQLAgenda::info()) && addAgenda(*c, "tx") > 0 && c->commit(TSQLAgenda::info());
+         }, true},
+        {"delete service", [&] { return c->recordsDelete("Agenda", "ID=?", {id}); }, true},
+        {"delete", [&] { return c->remove(TSQLNotes::info(), 1); }, true},
+    };
+    for (const Step& s : steps) {
+        const auto before = c->state();
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(s.run()) << s.what << ": " << c->lastError().toStdString();
+        const auto after = c->state();
+        EXPECT_EQ(*after != *before, s.writes) << s.what;
+    }
+
+    orm::CachedQuery q{QStringLiteral("SELECT ID, Title FROM Agenda ORDER BY ID"), {}, {}, 0};
+    bool changed = false;
+    ASSERT_TRUE(c->refresh(q, &changed));
+    EXPECT_TRUE(changed) << "first load";
+    ASSERT_TRUE(c->refresh(q, &changed));
+    EXPECT_FALSE(changed) << "nothing written";
+    TSQLNotes n;
+    c->add(n);
+    ASSERT_TRUE(c->refresh(q, &changed));
+    EXPECT_FALSE(changed) << "the counter moved but the rows are the same";
+    addAgenda(*c, "new");
+    ASSERT_TRUE(c->refresh(q, &changed));
+    EXPECT_TRUE(changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, EveryTransport, ::testing::Values(Via::InProcess, Via::Http), viaName);
+
+// Requests built by hand, to show what the server refuses.
+TEST_F(ServerTest, RefusesUnsignedReplayedForgedAndExpiredRequests)
+{
+    auto c = client(Via::Http);
+    orm::HttpTransport raw(QStringLiteral("127.0.0.1"), http->port());
+    const QByteArray uri = "root/Version/1";
+    EXPECT_EQ(raw.send("GET", uri, {}).status, 401) << "unsigned";
+
+    // Log in by hand to own the session key.
+    const QByteArray digest = PasswordDigest("torvimes").toLatin1();
+    const auto challenge = QJsonDocument::fromJson(raw.send("GET", "root/Auth?UserName=administrator", {}).body).object();
+    const QByteArray nonce = challenge.value("nonce").toString().toLatin1();
+    const QByteArray cn = "00112233445566778899aabbccddeeff";
+    const auto login = raw.send("GET", "root/Auth?UserName=administrator&ServerNonce=" + nonce + "&ClientNonce=" + cn
+                                           + "&Proof=" + orm::wire::loginProof(digest, nonce, cn), {});
+    ASSERT_EQ(login.status, 200);
+    EXPECT_EQ(raw.send("GET", "root/Auth?UserName=administrator&ServerNonce=" + nonce + "&ClientNonce=" + cn
+                                  + "&Proof=" + orm::wire::loginProof(digest, nonce, cn), {}).status, 403)
+        << "a challenge is good once";
+    const quint32 session = quint32(QJsonDocument::fromJson(login.body).object().value("session").toInteger());
+    const QByteArray key = orm::wire::sessionKey(digest, nonce, cn);
+    auto signedUri = [&](quint64 counter, const QByteArray& u) {
+        return u + "?session_signature=" + orm::wire::signRequest(key, session, counter, "GET", u, {});
+    };
+    EXPECT_EQ(raw.send("GET", signedUri(5, uri), {}).status, 200);
+    EXPECT_EQ(raw.send("GET", signedUri(5, uri), {}).status, 403) << "replayed";
+    EXPECT_EQ(raw.send("GET", signedUri(4, uri), {}).status, 403) << "older counter";
+    QByteArray forged = signedUri(6, uri);
+    forged[forged.size() - 1] = forged.endsWith('0') ? '1' : '0';
+    EXPECT_EQ(raw.send("GET", forged, {}).status, 403) << "forged";
+    const QByteArray otherUri = "root/Version/2";
+    EXPECT_EQ(raw.send("GET", otherUri + signedUri(7, uri).mid(uri.size()), {}).status, 403) << "moved to another URI";
+    EXPECT_EQ(raw.send("GET", signedUri(8, uri), {}).status, 200);
+
+    server->sessions().advanceClockForTesting(std::chrono::minutes(1441));
+    EXPECT_EQ(raw.send("GET", signedUri(9, uri), {}).status, 401) << "expired";
+    EXPECT_FALSE(c->query("SELECT 1")) << "every session of that age ended";
+    EXPECT_EQ(c->lastStatus(), 401);
+}
+
+TEST_F(ServerTest, BuiltInAccountsLogInOnlyInProcessAndFailedLoginKeepsTheSession)
+{
+    for (const char* name : {"Admin", "Supervisor", "User"}) {
+        RestClient remote(*model, transport(Via::Http));
+        EXPECT_FALSE(remote.login(QString::fromLatin1(name), "pirofen")) << name;
+        EXPECT_EQ(remote.lastStatus(), 403);
+        RestClient local(*model, transport(Via::InProcess));
+        EXPECT_TRUE(local.login(QString::fromLatin1(name), "pirofen")) << name;
+    }
+    auto c = client(Via::Http);
+    EXPECT_FALSE(c->login("administrator", "wrong"));
+    EXPECT_TRUE(c->isLoggedIn());
+    EXPECT_TRUE(c->query("SELECT count(*) FROM Agenda")) << "the live session survived the failed login";
+}
+
+TEST_F(ServerTest, GroupRightsAreEnforced)
+{
+    // A guest account: reads the program's tables, writes nothing, calls no service.
+    TSQLAuthUser guest;
+    guest.LogonName = QStringLiteral("visitor");
+    guest.PasswordHashHexa = PasswordDigest("v");
+    guest.GroupRights = 4;
+    ASSERT_GT(db->add(guest), 0);
+    auto g = client(Via::Http, "visitor", "v");
+    EXPECT_TRUE(g->query("SELECT * FROM Agenda"));
+    EXPECT_FALSE(g->query("SELECT LogonName FROM AuthUser"));
+    EXPECT_EQ(addAgenda(*g, "no"), 0);
+    EXPECT_EQ(g->callService("ServiceRecordsDelete", {{"a", "Agenda"}, {"b", "1=1"}}), QString());
+    EXPECT_FALSE(g->transactionBegin(TSQLAgenda::info()));
+
+    auto u = client(Via::InProcess, "User", "pirofen");
+    EXPECT_FALSE(u->query("SELECT LogonName FROM AuthUser"));
+    EXPECT_GT(addAgenda(*u, "yes"), 0);
+    TSQLAuthUser someone;
+    someone.LogonName = QStringLiteral("x");
+    EXPECT_EQ(u->add(someone), 0);
+}
+
+// B's write never lands inside A's transaction: it waits for A, and A's
+// ABORT keeps it.
+TEST_F(ServerTest, TransactionsBelongToTheirSession)
+{
+    auto a = client(Via::Http);
+    auto b = client(Via::Http);
+    ASSERT_TRUE(a->transactionBegin(TSQLAgenda::info()));
+    const qint64 mine = addAgenda(*a, "A's row");
+    ASSERT_GT(mine, 0);
+
+    server->setTransactionWaitMs(200);
+    EXPECT_EQ(addAgenda(*b, "refused"), 0);
+    EXPECT_EQ(b->lastStatus(), 409);
+
+    server->setTransactionWaitMs(10000);
+    std::atomic<qint64> theirs{0};
+    std::thread writer([&] { theirs = addAgenda(*b, "B's row"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(theirs.load(), 0) << "B waits while A's transaction is open";
+    ASSERT_TRUE(a->rollback(TSQLAgenda::info()));
+    writer.join();
+    ASSERT_GT(theirs.load(), 0);
+    EXPECT_EQ(agenda(theirs).Title, QStringLiteral("B's row"));
+    EXPECT_EQ(db->query("SELECT count(*) FROM Agenda WHERE Title=?", {QStringLiteral("A's row")})->int64(0, 0), 0);
+    EXPECT_EQ(count("Agenda"), 1);
+
+    // A session that ends gives its transaction back, rolled back.
+    ASSERT_TRUE(a->transactionBegin(TSQLAgenda::info()));
+    addAgenda(*a, "lost");
+    a->logout();
+    EXPECT_GT(addAgenda(*b, "after"), 0);
+    EXPECT_EQ(count("Agenda"), 2);
+    EXPECT_FALSE(db->inTransaction());
+}
+
+TEST_F(ServerTest, ExpiredSessionRetriesThroughTheHandler)
+{
+    auto c = client(Via::InProcess);
+    int calls = 0;
+    c->onAuthenticationFailed = [&](int attempt, QString& user, QString& password) {
+        ++calls;
+        EXPECT_EQ(attempt, calls);
+        EXPECT_EQ(user, QStringLiteral("administrator"));
+        if (attempt < 2)
+            password = QStringLiteral("wrong");  // the first answer at the login window is wrong
+        return true;
+    };
+    server->sessions().advanceClockForTesting(std::chrono::minutes(2000));
+    EXPECT_TRUE(c->query("SELECT 1"));
+    EXPECT_EQ(calls, 2);
+
+    calls = 0;
+    c->onAuthenticationFailed = [&](int, QString&, QString& password) {
+        ++calls;
+        password = QStringLiteral("wrong");
+        return true;
+    };
+    server->sessions().advanceClockForTesting(std::chrono::minutes(2000));
+    EXPECT_FALSE(c->query("SELECT 1"));
+    EXPECT_EQ(calls, 3) << "at most three retries";
+}
+
+TEST_F(ServerTest, TakenPortFailsAndARestartRebindsAtOnce)
+{
+    const quint16 port = http->port();
+    orm::HttpServer second(*server);
+    QString error;
+    EXPECT_FALSE(second.start(port, false, 2, &error));
+    EXPECT_FALSE(error.isEmpty());
+    http->stop();
+    EXPECT_FALSE(http->isRunning());
+    ASSERT_TRUE(second.start(port, false, 2, &error)) << error.toStdString();
+    RestClient remote(*model, std::make_unique<orm::HttpTransport>("127.0.0.1", port));
+    EXPECT_TRUE(remote.login("administrator", "torvimes"));
+    second.stop();
+    RestClient gone(*model, std::make_unique<orm::HttpTransport>("127.0.0.1", port, 500, 500));
+    EXPECT_FALSE(gone.login("administrator", "torvimes"));
+    EXPECT_EQ(gone.lastStatus(), 0);
+}
+
+TEST_F(ServerTest, EightConcurrentClientsLoseNoWrite)
+{
+    constexpr int kClients = 8, kEach = 60;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kClients; ++t)
+        threads.emplace_back([&, t] {
+            RestClient c(*model, std::make_unique<orm::HttpTransport>("127.0.0.1", http->port()));
+            if (!c.login("administrator", "torvimes")) {
+                failures += kEach;
+                return;
+            }
+            for (int i = 0; i < kEach; ++i) {
+                TSQLNotes n;
+                n.Title = QStringLiteral("%1-%2").arg(t).arg(i);
+                if (c.add(n) <= 0)
+                    ++failures;
+                if (i % 10 == 0 && !c.recordsUpdate("Notes", "ID=?", {n.ID}, {"Text"}, {"x"}))
+                    ++failures;
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(count("Notes"), kClients * kEach);
+    EXPECT_EQ(db->query("SELECT count(DISTINCT Title) FROM Notes")->int64(0, 0), kClients * kEach);
+}
+
+TEST_F(ServerTest, InProcessEntryOwnsNothingOfTheCaller)
+{
+    orm::setInProcessTarget(nullptr);
+    char* body = reinterpret_cast<char*>(1);
+    QvRequestResult r = QvInProcessRequest("root/Auth?UserName=Admin", "GET", nullptr, &body, nullptr);
+    EXPECT_EQ(r.status, 501);
+    EXPECT_EQ(body, nullptr);
+
+    orm::setInProcessTarget(server.get());
+    char* headers = nullptr;
+    r = QvInProcessRequest("root/Auth?UserName=Admin", "GET", nullptr, &body, &headers);
+    EXPECT_EQ(r.status, 200);
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(QByteArray(body).contains("nonce"));
+    ASSERT_NE(headers, nullptr);
+    EXPECT_TRUE(QByteArray(headers).contains("Server-InternalState"));
+    std::free(body);
+    std::free(headers);
+    r = QvInProcessRequest("root/Version/1", "GET", nullptr, nullptr, nullptr);
+    EXPECT_EQ(r.status, 401);
+    EXPECT_EQ(QvInProcessRequest(nullptr, "GET", nullptr, nullptr, nullptr).status, 501);
+    orm::setInProcessTarget(nullptr);
+}
