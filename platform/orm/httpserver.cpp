@@ -6,6 +6,7 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <thread>
 
 namespace orm {
@@ -13,6 +14,7 @@ namespace orm {
 struct HttpServer::Impl {
     httplib::Server http;
     std::thread thread;
+    std::atomic<bool> finished{false};
     quint16 port = 0;
 };
 
@@ -80,7 +82,14 @@ bool HttpServer::start(quint16 port, bool served, int threads, QString* error)
         d_.reset();
         return false;
     }
-    d_->thread = std::thread([impl = d_.get()] { impl->http.listen_after_bind(); });
+    d_->thread = std::thread([impl = d_.get()] {
+        impl->http.listen_after_bind();
+        impl->finished = true;
+    });
+    // A stop before the listening loop has started would be lost and leave
+    // the thread in accept() for good: wait until the loop runs.
+    while (!d_->http.is_running() && !d_->finished)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
