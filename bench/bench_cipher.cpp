@@ -2,7 +2,7 @@
 // in the same run. The work: add 100 000 contacts in batches of 1 000, read
 // them all back with one list query, then get 10 000 of them by random ID.
 // The adding step is also measured alone, the two reading steps on a file
-// filled beforehand.
+// filled beforehand, and the file layer's page reads by themselves.
 // Run: build/bench/bench_cipher
 
 #include "bench/ratioreporter.h"
@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <random>
@@ -167,7 +169,24 @@ void onFilledFiles(benchmark::State& state, bool enciphered, Work work)
     alternating(state, enciphered, [&](bool kind) { work(*dbs[kind ? 1 : 0]); });
 }
 
+// The file layer alone: every page read once, as the engine reads it on a
+// cold page cache. The cipher's own cost, without the engine's work around it.
+void readEveryPage(orm::Database& db)
+{
+    sqlite3_file* f = nullptr;
+    sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &f);
+    sqlite3_int64 size = 0;
+    if (!f || f->pMethods->xFileSize(f, &size) != SQLITE_OK)
+        std::abort();
+    char page[1024];
+    for (sqlite3_int64 offset = 0; offset + 1024 <= size; offset += 1024)
+        if (f->pMethods->xRead(f, page, 1024, offset) != SQLITE_OK)
+            std::abort();
+    benchmark::DoNotOptimize(page);
+}
+
 void BM_ReadAll(benchmark::State& state, bool enciphered) { onFilledFiles(state, enciphered, readAll); }
+void BM_ReadPages(benchmark::State& state, bool enciphered) { onFilledFiles(state, enciphered, readEveryPage); }
 void BM_RandomGets(benchmark::State& state, bool enciphered) { onFilledFiles(state, enciphered, randomGets); }
 
 BENCHMARK_CAPTURE(BM_Workload, plain, false)->Name("workload/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
@@ -176,6 +195,8 @@ BENCHMARK_CAPTURE(BM_Insert, plain, false)->Name("insert_100k_in_1000s/plain")->
 BENCHMARK_CAPTURE(BM_Insert, enciphered, true)->Name("insert_100k_in_1000s/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK_CAPTURE(BM_ReadAll, plain, false)->Name("read_all_100k/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK_CAPTURE(BM_ReadAll, enciphered, true)->Name("read_all_100k/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK_CAPTURE(BM_ReadPages, plain, false)->Name("file_layer_every_page/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK_CAPTURE(BM_ReadPages, enciphered, true)->Name("file_layer_every_page/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK_CAPTURE(BM_RandomGets, plain, false)->Name("random_gets_10k/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK_CAPTURE(BM_RandomGets, enciphered, true)->Name("random_gets_10k/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
