@@ -5,7 +5,9 @@
 #include "platform/orm/statement.h"
 #include "platform/orm/timestamp.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 #include <QUrl>
 
@@ -210,6 +212,51 @@ bool Database::reopenConnection(QString* error)
     if (!openConnection(error))
         return false;
     ++changeCounter_;
+    return true;
+}
+
+bool Database::backupTo(const QString& target, QString* error)
+{
+    Lock l(mutex_);
+    auto fail = [&](const QString& why) {
+        lastError_ = why;
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!db_)
+        return fail(QStringLiteral("backup: no connection"));
+    if (inTransaction())
+        return fail(QStringLiteral("backup: a transaction is open"));
+    if (sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        setError(QStringLiteral("backup: compact"));
+        return fail(lastError_);
+    }
+    closeConnection();
+    QString why;
+    {
+        QFile in(path_);
+        QSaveFile out(target);
+        if (!in.open(QIODevice::ReadOnly))
+            why = QStringLiteral("backup: cannot read %1").arg(path_);
+        else if (!out.open(QIODevice::WriteOnly))
+            why = QStringLiteral("backup: cannot write %1").arg(target);
+        else {
+            QByteArray chunk;
+            while (why.isEmpty() && !(chunk = in.read(1 << 20)).isEmpty())
+                if (out.write(chunk) != chunk.size())
+                    why = QStringLiteral("backup: cannot write %1").arg(target);
+            if (why.isEmpty() && in.error() != QFile::NoError)
+                why = QStringLiteral("backup: cannot read %1").arg(path_);
+            if (why.isEmpty() && !out.commit())
+                why = QStringLiteral("backup: cannot write %1").arg(target);
+        }
+    }
+    QString reopenError;
+    if (!openConnection(&reopenError))
+        return fail(reopenError);
+    if (!why.isEmpty())
+        return fail(why);
     return true;
 }
 

@@ -112,6 +112,12 @@ public:
     void closeConnection();
     bool reopenConnection(QString* error = nullptr);
 
+    // A copy of the file as it lies on disk (enciphered stays enciphered):
+    // under the lock, compacts, closes, copies the bytes to `target` (written
+    // whole or not at all) and opens the file again. Refused while a
+    // transaction is open.
+    bool backupTo(const QString& target, QString* error = nullptr);
+
 private:
     Database(const QString& path, const Model& model, const Options& options);
     bool openConnection(QString* error);

@@ -221,3 +221,32 @@ TEST(RecordStoreFiles, ANonDatabaseFileIsNotReadable)
     EXPECT_FALSE(db->completeSchema());
     EXPECT_EQ(qvtest::readFile(path), QByteArray(4096, 'x'));
 }
+
+TEST_F(RecordStore, BackupCopiesTheFileAndKeepsTheConnectionUsable)
+{
+    TSQLSample r;
+    r.Name = QStringLiteral("kept");
+    r.Due = QStringLiteral("2024-01-02");
+    ASSERT_GT(db->add(r), 0);
+    const QString copy = dir.file("copy.db");
+    QString error;
+    ASSERT_TRUE(db->backupTo(copy, &error)) << error.toStdString();
+    EXPECT_EQ(qvtest::readFile(copy), qvtest::readFile(db->fileName()));
+
+    auto other = Database::open(copy, model, {});
+    TSQLSample back;
+    ASSERT_TRUE(other->retrieve(r.ID, back));
+    EXPECT_EQ(back.Name, QStringLiteral("kept"));
+    // The original works on, collations included.
+    ASSERT_GT(db->add(r = TSQLSample()), 0);
+    EXPECT_TRUE(db->query(QStringLiteral("SELECT * FROM Sample ORDER BY Due, Name")).has_value());
+
+    // A copy that cannot be written is reported; the database stays open.
+    EXPECT_FALSE(db->backupTo(dir.file("no/such/folder/copy.db"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(db->retrieve(r.ID, back));
+
+    ASSERT_TRUE(db->beginTransaction());
+    EXPECT_FALSE(db->backupTo(copy));
+    db->rollback();
+}
