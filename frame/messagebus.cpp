@@ -1,0 +1,3 @@
+#include "frame/messagebus.h"
+
+TSessionMessageBus::~TSessionMessageBus() = default;
