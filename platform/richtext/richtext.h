@@ -1,0 +1,61 @@
+#pragma once
+
+// RTF for QTextDocument: the reader, the writer and the plain text of a
+// document. Headless: only Qt Gui is needed (a QGuiApplication must exist).
+//
+// How a document holds what RTF carries:
+// - lengths: 1 pixel of the document is 15 twips (96 per inch);
+// - a hyperlink is a run with anchor set and the target as its href;
+// - a picture is an image whose name is a URL under which the document keeps
+//   the picture's own bytes as its image resource (PNG and JPEG, drawn by Qt);
+//   a Windows or enhanced metafile, which Qt cannot draw, keeps its bytes as
+//   the user resource of that URL and shows a placeholder image;
+// - a table cell spanning rows or columns is a merged QTextTable cell.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+class QTextDocument;
+class QTextImageFormat;
+
+namespace richtext {
+
+// Replaces the document's content with the RTF `rtf` (the bytes of a file).
+// Answers false, leaving the document empty, when the bytes are not RTF.
+bool readRtf(QByteArrayView rtf, QTextDocument* doc);
+
+// The same for RTF held as text: characters beyond ASCII that stand outside
+// control words are taken as they are.
+bool readRtfText(const QString& rtf, QTextDocument* doc);
+
+// The whole document as RTF: 7-bit ASCII, characters beyond ASCII as \uN
+// with a Windows-1252 fallback.
+QByteArray writeRtf(const QTextDocument* doc);
+
+// The document's text: CR LF between paragraphs and at line breaks, TAB for
+// tabs, the cells of a table in order, nothing for pictures.
+QString plainText(const QTextDocument* doc);
+
+enum class PictureKind { Png, Jpeg, Emf, Wmf };
+
+struct PictureData {
+    PictureKind kind = PictureKind::Png;
+    QByteArray bytes;
+    int picw = 0;      // metafiles: extent as the file gave it; bitmaps: pixels
+    int pich = 0;
+    int mapMode = 8;   // Windows metafiles: the mapping mode
+};
+
+// The bytes to write for an image of the document: the kept bytes when they
+// are PNG, JPEG or a metafile, otherwise the image encoded as PNG.
+std::optional<PictureData> pictureData(const QTextDocument* doc, const QTextImageFormat& image);
+
+// Adds picture bytes to the document and answers the image format that shows
+// them; nothing when they are neither PNG, JPEG nor another format Qt reads
+// (those are kept as PNG).
+std::optional<QTextImageFormat> addPicture(QTextDocument* doc, const QByteArray& bytes);
+
+}  // namespace richtext
