@@ -27,6 +27,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -224,6 +225,9 @@ public:
 
     // How long a remote open waits for the echo answer.
     int PingTimeoutMs = 1000;
+    // Whether a host answers before a remote open; the system's echo (with a
+    // probe of the database port where the system allows no echo) unless set.
+    std::function<bool(const QString& host, int timeoutMs, quint16 port)> PingHost;
 
 private:
     void Log(const QString& line);
@@ -246,6 +250,8 @@ private:
     QString programFolder_;
     bool busy_ = false;
     int loginWindows_ = 0;     // login windows shown right now
+    bool inRelogin_ = false;   // AuthenticationFailed is running (its own requests may come back to it)
+    bool overrideCursor_ = false;
     quint64 generation_ = 0;   // moves at every close, so a posted close finds its own database
 
     std::unique_ptr<orm::Database> db_;
