@@ -113,19 +113,20 @@ const QString& filled(bool enciphered)
 // The pace of the disk and of the processor drifts with whatever else the
 // machine does. So every iteration runs the step on both kinds of file, in
 // alternating order, and each benchmark reports the time of its own kind:
-// the drift falls on both alike.
+// the drift falls on both alike. Short steps run `rounds` times each way and
+// report the best, which a passing disturbance does not reach.
 template <class Step>
-void alternating(benchmark::State& state, bool enciphered, Step step)
+void alternating(benchmark::State& state, bool enciphered, Step step, int rounds = 1)
 {
     int turn = 0;
     for (auto _ : state) {
         double own = 0;
-        for (int k = 0; k < 2; ++k) {
-            const bool kind = (k == turn % 2) ? enciphered : !enciphered;
+        for (int k = 0; k < 2 * rounds; ++k) {
+            const bool kind = (k % 2 == turn % 2) ? enciphered : !enciphered;
             const auto start = std::chrono::steady_clock::now();
             step(kind);
             const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-            if (kind == enciphered)
+            if (kind == enciphered && (own == 0 || elapsed.count() < own))
                 own = elapsed.count();
         }
         ++turn;
@@ -166,7 +167,7 @@ template <class Work>
 void onFilledFiles(benchmark::State& state, bool enciphered, Work work)
 {
     std::unique_ptr<orm::Database> dbs[2] = {open(filled(false), false), open(filled(true), true)};
-    alternating(state, enciphered, [&](bool kind) { work(*dbs[kind ? 1 : 0]); });
+    alternating(state, enciphered, [&](bool kind) { work(*dbs[kind ? 1 : 0]); }, 5);
 }
 
 // The file layer alone: every page read once, as the engine reads it on a
@@ -193,12 +194,12 @@ BENCHMARK_CAPTURE(BM_Workload, plain, false)->Name("workload/plain")->Unit(bench
 BENCHMARK_CAPTURE(BM_Workload, enciphered, true)->Name("workload/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK_CAPTURE(BM_Insert, plain, false)->Name("insert_100k_in_1000s/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK_CAPTURE(BM_Insert, enciphered, true)->Name("insert_100k_in_1000s/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
-BENCHMARK_CAPTURE(BM_ReadAll, plain, false)->Name("read_all_100k/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK_CAPTURE(BM_ReadAll, enciphered, true)->Name("read_all_100k/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK_CAPTURE(BM_ReadPages, plain, false)->Name("file_layer_every_page/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-BENCHMARK_CAPTURE(BM_ReadPages, enciphered, true)->Name("file_layer_every_page/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-BENCHMARK_CAPTURE(BM_RandomGets, plain, false)->Name("random_gets_10k/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-BENCHMARK_CAPTURE(BM_RandomGets, enciphered, true)->Name("random_gets_10k/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK_CAPTURE(BM_ReadAll, plain, false)->Name("read_all_100k/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+BENCHMARK_CAPTURE(BM_ReadAll, enciphered, true)->Name("read_all_100k/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+BENCHMARK_CAPTURE(BM_ReadPages, plain, false)->Name("file_layer_every_page/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK_CAPTURE(BM_ReadPages, enciphered, true)->Name("file_layer_every_page/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK_CAPTURE(BM_RandomGets, plain, false)->Name("random_gets_10k/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK_CAPTURE(BM_RandomGets, enciphered, true)->Name("random_gets_10k/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
 }  // namespace
 

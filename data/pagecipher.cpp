@@ -35,7 +35,17 @@ void ApplyPageCipher(void* buffer, std::uint64_t offset, std::size_t count, cons
         // one run.
         const std::size_t run = std::min(count, kPageCipherTableSize - index);
         const std::uint8_t* key = table.data() + index;
+        // Sixteen bytes at a time in a vector register, then eight, then
+        // byte by byte; unaligned loads and stores through memcpy.
+        using Block = std::uint8_t __attribute__((vector_size(16)));
         std::size_t j = 0;
+        for (; j + 16 <= run; j += 16) {
+            Block a, b;
+            std::memcpy(&a, out + j, 16);
+            std::memcpy(&b, key + j, 16);
+            a ^= b;
+            std::memcpy(out + j, &a, 16);
+        }
         for (; j + 8 <= run; j += 8) {
             std::uint64_t a, b;
             std::memcpy(&a, out + j, 8);
