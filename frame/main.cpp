@@ -1,4 +1,8 @@
 #include "frame/mainwindow.h"
+#include "frame/programentry.h"
+#include "platform/i18n/languagemanager.h"
+#include "platform/i18n/prompter.h"
+#include "platform/os/singleinstance.h"
 
 #include <QApplication>
 
@@ -6,7 +10,17 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    TMainForm w;
-    w.show();
+    // The window hides in the notification area; the program ends only
+    // through its exits, never because no window is shown.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    qvos::SingleInstance instance(QString::fromLatin1(qventry::kInstanceName));
+    if (!qventry::TakeSingleInstance(instance, qvi18n::prompter()))
+        return 1;
+    qventry::SetUpLanguages(qvi18n::languageManager(), QCoreApplication::applicationDirPath());
+
+    TMainForm window;
+    QObject::connect(&window, &TMainForm::ProgramEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    qventry::WatchTermination(&window, [&window] { window.WMEndSession(true); });
     return app.exec();
 }

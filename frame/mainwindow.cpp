@@ -1,8 +1,1309 @@
 #include "frame/mainwindow.h"
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+#include "data/messages.h"
+#include "data/models.h"
+#include "frame/alertwindow.h"
+#include "frame/betaform.h"
+#include "frame/icons.h"
+#include "frame/logform.h"
+#include "frame/sessionlog.h"
+#include "frame/settingsfile.h"
+#include "platform/i18n/languagemanager.h"
+#include "platform/i18n/prompter.h"
+#include "platform/i18n/translatedwindow.h"
+#include "platform/orm/database.h"
+#include "platform/orm/restclient.h"
+
+#include "ui_mainwindow.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QSessionManager>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+
+#include <atomic>
+
+using qvi18n::MessageButton;
+using qvi18n::MessageKind;
+
+TMainForm* MainForm = nullptr;
+QString ProgramFolder;
+
+namespace {
+
+// The log that AddLogLine writes to: the main window's, while it lives.
+std::atomic<TSessionLog*> gSessionLog{nullptr};
+
+const QString kCaption = QStringLiteral("Quorvel");
+const QString kWebsite = QStringLiteral("https://quorvel.hollowmere.example/");
+
+// Colours of the navigation links: the page shown, and the others.
+const QColor kLinkActive(0xFE, 0x8F, 0x00);
+const QColor kLinkInactive(0x00, 0x3D, 0xB2);
+
+// The colour of the work area in each scheme: 2 is the usual one, 3 the
+// one of the hidden accounting.
+QColor schemePanelColour(int scheme)
 {
-    setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Quorvel"));
-    resize(1024, 700);
+    switch (scheme) {
+    case 3:
+        return QColor(0xE4, 0xE4, 0xE6);
+    case 2:
+    default:
+        return QColor(0xE9, 0xF0, 0xFA);
+    }
+}
+
+// The gate code of each section of the navigation bar; 0 asks nothing.
+constexpr int kSectionCodes[7] = {0, AccessCode::ReadProjects, AccessCode::ReadContacts, AccessCode::ReadAgenda,
+                                  AccessCode::ReadReports, AccessCode::ReadSettings, 0};
+
+void setLinkColour(QWidget* link, const QColor& colour)
+{
+    if (!link)
+        return;
+    link->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; border: none; padding: 2px 4px;"
+                                       " text-decoration: underline; }")
+                            .arg(colour.name()));
+}
+
+// Does nothing; stands for the keyboard hook of the hidden accounting until
+// that arrives.
+class TKeyboardHook : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent*) override { return false; }
+};
+
+}  // namespace
+
+void AddLogLine(const QString& text)
+{
+    if (TSessionLog* log = gSessionLog.load())
+        log->AddLogLine(text);
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+TMainForm::TMainForm(QWidget* parent) : TMainForm(Options(), parent) {}
+
+TMainForm::TMainForm(const Options& options, QWidget* parent)
+    : QMainWindow(parent), options_(options), ui_(std::make_unique<Ui::TMainForm>())
+{
+    ui_->setupUi(this);
+    MainForm = this;
+    ConnectControls();
+    SetUpTray();
+    FormCreate();
+}
+
+void TMainForm::ConnectControls()
+{
+    Ui::TMainForm& u = *ui_;
+    const auto on = [this](QAction* a, void (TMainForm::*slot)()) { connect(a, &QAction::triggered, this, slot); };
+    const auto click = [this](QAbstractButton* b, void (TMainForm::*slot)()) {
+        connect(b, &QAbstractButton::clicked, this, slot);
+    };
+
+    // File
+    on(u.mnuDatabaseNew, &TMainForm::mnuDatabaseNewClick);
+    on(u.mnuDatabaseOpen, &TMainForm::mnuDatabaseOpenClick);
+    on(u.mnListaDatabase1, &TMainForm::mnListaDatabase1Click);
+    on(u.mnListaDatabase2, &TMainForm::mnListaDatabase2Click);
+    on(u.mnListaDatabase3, &TMainForm::mnListaDatabase3Click);
+    on(u.mnListaDatabase4, &TMainForm::mnListaDatabase4Click);
+    on(u.mnListaDatabase5, &TMainForm::mnListaDatabase5Click);
+    on(u.mnuDatabaseConnect, &TMainForm::mnuDatabaseConnectClick);
+    on(u.mnuDatabaseClose, &TMainForm::mnuDatabaseCloseClick);
+    on(u.mnuDatabaseSaveAs, &TMainForm::mnuDatabaseSaveAsClick);
+    on(u.mnuDatabaseProperties, &TMainForm::mnuDatabasePropertiesClick);
+    on(u.mnuEncrypt, &TMainForm::mnuEncryptClick);
+    on(u.sql, &TMainForm::sqlClick);
+    on(u.mnuCompact, &TMainForm::mnuCompactClick);
+    on(u.mnuRepair, &TMainForm::mnuRepairClick);
+    on(u.mnuImport, &TMainForm::mnuImportClick);
+    on(u.mnuExport, &TMainForm::mnuExportClick);
+    on(u.mnuPrint, &TMainForm::mnuPrintClick);
+    on(u.mnuClose, &TMainForm::mnuCloseClick);
+    // View
+    on(u.mnuViewNavigationPanel, &TMainForm::mnuViewNavigationPanelClick);
+    on(u.mnuViewStatusBar, &TMainForm::mnuViewStatusBarClick);
+    on(u.mnuViewAllarms, &TMainForm::mnuViewAllarmsClick);
+    // Go To
+    on(u.mnuGoToOverview, &TMainForm::mnuGoToOverviewClick);
+    on(u.mnuGoToProjects, &TMainForm::mnuGoToProjectsClick);
+    on(u.mnuGoToContacts, &TMainForm::mnuGoToContactsClick);
+    on(u.mnuGoToAgendaList, &TMainForm::mnuGoToAgendaListClick);
+    on(u.mnuGoToAgendaDay, &TMainForm::mnuGoToAgendaDayClick);
+    on(u.mnuGoToAgendaWeek, &TMainForm::mnuGoToAgendaWeekClick);
+    on(u.mnuGoToAgendaMonth, &TMainForm::mnuGoToAgendaMonthClick);
+    on(u.mnuGoToAgendaYear, &TMainForm::mnuGoToAgendaYearClick);
+    on(u.mnuGoToSummary, &TMainForm::mnuGoToSummaryClick);
+    on(u.mnuGoToStatistics, &TMainForm::mnuGoToStatisticsClick);
+    on(u.mnuGoToCommonCashFlows, &TMainForm::mnuGoToCommonCashFlowsClick);
+    on(u.mnuGoToMovements, &TMainForm::mnuGoToMovementsClick);
+    on(u.mnuGoToDocuments, &TMainForm::mnuGoToDocumentsClick);
+    on(u.mnuGoToPasswords, &TMainForm::mnuGoToPasswordsClick);
+    on(u.mnuGoToNotes, &TMainForm::mnuGoToNotesClick);
+    // Tools
+    on(u.mnuAdvancedSearch, &TMainForm::mnuAdvancedSearchClick);
+    on(u.mnuForceDataUpdate, &TMainForm::mnuForceDataUpdateClick);
+    on(u.mnuResetLoginData, &TMainForm::mnuResetLoginDataClick);
+    on(u.mnuFiscalCode, &TMainForm::mnuFiscalCodeClick);
+    on(u.mnuLanView, &TMainForm::mnuLanViewClick);
+    on(u.mnuUsersManager, &TMainForm::mnuUsersManagerClick);
+    on(u.mnuReportEditor, &TMainForm::mnuReportEditorClick);
+    on(u.mnuURLAuthorization, &TMainForm::mnuURLAuthorizationClick);
+    on(u.mnuDatabaseUpdate, &TMainForm::mnuDatabaseUpdateClick);
+    on(u.mnuCopyToUsb, &TMainForm::mnuCopyToUsbClick);
+    on(u.mnuSettings, &TMainForm::mnuSettingsClick);
+    // Info
+    on(u.mnuHelp, &TMainForm::mnuHelpClick);
+    on(u.mnuWebsite, &TMainForm::mnuWebsiteClick);
+    on(u.mnuCheckUpdate, &TMainForm::mnuCheckUpdateClick);
+    on(u.mnuShowLog, &TMainForm::mnuShowLogClick);
+    on(u.mnuAbout, &TMainForm::mnuAboutClick);
+
+    // Navigation. The section bar reports a choice made by the user only.
+    for (int i = 0; i < u.outSections->count(); ++i)
+        u.outSections->item(i)->setIcon(qvicons::sectionIcon(i));
+    // The section bar is as high as its seven sections; the navigation panel
+    // keeps its width when the window grows.
+    const int sectionsHeight = u.outSections->sizeHintForRow(0) * u.outSections->count() + 2 * u.outSections->frameWidth();
+    u.outSections->setFixedHeight(sectionsHeight);
+    u.sptNavigationPanel->setStretchFactor(0, 0);
+    u.sptNavigationPanel->setStretchFactor(1, 1);
+    u.sptNavigationPanel->setSizes({200, 620});
+    connect(u.outSections, &QListWidget::currentRowChanged, this, &TMainForm::outSectionsSelect);
+    click(u.lnkHomeNewContact, &TMainForm::lnkHomeNewContactClick);
+    click(u.lnkHomeNewEvent, &TMainForm::lnkHomeNewEventClick);
+    click(u.lnkHomeNewProject, &TMainForm::lnkHomeNewProjectClick);
+    click(u.lnkAgendaList, &TMainForm::lnkAgendaListClick);
+    click(u.lnkAgendaDay, &TMainForm::lnkAgendaDayClick);
+    click(u.lnkAgendaWeek, &TMainForm::lnkAgendaWeekClick);
+    click(u.lnkAgendaMonth, &TMainForm::lnkAgendaMonthClick);
+    click(u.lnkAgendaYear, &TMainForm::lnkAgendaYearClick);
+    click(u.lnkSummary, &TMainForm::lnkSummaryClick);
+    click(u.lnkWarning, &TMainForm::lnkWarningClick);
+    click(u.lnkCommonCashFlows, &TMainForm::lnkCommonCashFlowsClick);
+    click(u.lnkMovements, &TMainForm::lnkMovementsClick);
+    click(u.lnkMovementsB, &TMainForm::lnkMovementsBClick);
+    click(u.lnkDocuments, &TMainForm::lnkDocumentsClick);
+    click(u.lnkPasswords, &TMainForm::lnkPasswordsClick);
+    click(u.lnkNotes, &TMainForm::lnkNotesClick);
+    click(u.lnkProjectsHighlights, &TMainForm::lnkProjectsHighlightsClick);
+    click(u.lnkProjectsExpand, &TMainForm::lnkProjectsExpandClick);
+    click(u.lnkContactsMap, &TMainForm::lnkContactsMapClick);
+    for (QPushButton* link : findChildren<QPushButton*>()) {
+        if (link->objectName().startsWith(QLatin1String("lnk")))
+            setLinkColour(link, kLinkInactive);
+    }
+    setLinkColour(u.lnkMovementsB, QColor(0x80, 0x80, 0x80));
+
+    // Pages.
+    click(u.btnProjectAdd, &TMainForm::btnProjectAddClick);
+    click(u.btnProjectEdit, &TMainForm::btnProjectEditClick);
+    click(u.btnProjectDelete, &TMainForm::btnProjectDeleteClick);
+    click(u.btnContactAdd, &TMainForm::btnContactAddClick);
+    click(u.btnContactEdit, &TMainForm::btnContactEditClick);
+    click(u.btnContactDelete, &TMainForm::btnContactDeleteClick);
+    click(u.btnAgendaAdd, &TMainForm::btnAgendaAddClick);
+    click(u.btnAgendaEdit, &TMainForm::btnAgendaEditClick);
+    click(u.btnAgendaDelete, &TMainForm::btnAgendaDeleteClick);
+    click(u.btnCommonCashFlowAdd, &TMainForm::btnCommonCashFlowAddClick);
+    click(u.btnCommonCashFlowEdit, &TMainForm::btnCommonCashFlowEditClick);
+    click(u.btnCommonCashFlowDelete, &TMainForm::btnCommonCashFlowDeleteClick);
+    click(u.btnMovementAdd, &TMainForm::btnMovementAddClick);
+    click(u.btnMovementEdit, &TMainForm::btnMovementEditClick);
+    click(u.btnMovementDelete, &TMainForm::btnMovementDeleteClick);
+    click(u.btnMovementBAdd, &TMainForm::btnMovementBAddClick);
+    click(u.btnMovementBEdit, &TMainForm::btnMovementBEditClick);
+    click(u.btnMovementBDelete, &TMainForm::btnMovementBDeleteClick);
+    click(u.btnDocumentAdd, &TMainForm::btnDocumentAddClick);
+    click(u.btnDocumentEdit, &TMainForm::btnDocumentEditClick);
+    click(u.btnDocumentDelete, &TMainForm::btnDocumentDeleteClick);
+    click(u.btnPasswordAdd, &TMainForm::btnPasswordAddClick);
+    click(u.btnPasswordEdit, &TMainForm::btnPasswordEditClick);
+    click(u.btnPasswordDelete, &TMainForm::btnPasswordDeleteClick);
+    click(u.btnNoteAdd, &TMainForm::btnNoteAddClick);
+    click(u.btnNoteDelete, &TMainForm::btnNoteDeleteClick);
+
+    // Timers.
+    const auto timer = [this](const char* name, int interval, bool once, void (TMainForm::*slot)()) {
+        auto* t = new QTimer(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setInterval(interval);
+        t->setSingleShot(once);
+        connect(t, &QTimer::timeout, this, slot);
+        return t;
+    };
+    // The refresh and backup intervals come from the settings when their windows start them.
+    TimerGUI = timer("TimerGUI", 60 * 1000, false, &TMainForm::TimerGUITimer);
+    UpdateTimer = timer("UpdateTimer", 600000, false, &TMainForm::UpdateTimerTimer);
+    TimerUltimoDB = timer("TimerUltimoDB", 300000, false, &TMainForm::TimerUltimoDBTimer);
+    TimerBackup = timer("TimerBackup", 60 * 60 * 1000, false, &TMainForm::TimerBackupTimer);
+    TimerAllarme = timer("TimerAllarme", 1000, false, &TMainForm::TimerAllarmeTimer);
+    TimerAggiornaBacheca = timer("TimerAggiornaBacheca", 5000, false, &TMainForm::TimerAggiornaBachecaTimer);
+    BClock = timer("BClock", 500, true, &TMainForm::BClockTimer);
+
+    // Status bar: two panels drawn here and a plain one.
+    const auto panel = [this](const char* name, int width) {
+        auto* l = new QLabel(ui_->sbStatusBar);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setFixedWidth(width);
+        ui_->sbStatusBar->addWidget(l);
+        return l;
+    };
+    sbPanelDatabase = panel("sbPanelDatabase", 90);
+    sbPanelStatus = panel("sbPanelStatus", 70);
+    sbPanelText = panel("sbPanelText", 150);
+
+    // The end of the desktop session asks first whether it may end.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { WMQueryEndSession(); });
+}
+
+void TMainForm::SetUpTray()
+{
+    trayAvailable_ = options_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+    popTrayIcon = new QMenu(this);
+    popTrayIcon->setObjectName(QStringLiteral("popTrayIcon"));
+    mnuTrayShow = popTrayIcon->addAction(QStringLiteral("Show Quorvel"));
+    mnuTrayShow->setObjectName(QStringLiteral("mnuTrayShow"));
+    QFont bold = mnuTrayShow->font();
+    bold.setBold(true);  // the default item
+    mnuTrayShow->setFont(bold);
+    mnuTrayChat = popTrayIcon->addAction(QStringLiteral("Chat"));
+    mnuTrayChat->setObjectName(QStringLiteral("mnuTrayChat"));
+    mnuTrayChat->setVisible(false);
+    popTrayIcon->addSeparator();
+    mnuTrayClose = popTrayIcon->addAction(QStringLiteral("Close"));
+    mnuTrayClose->setObjectName(QStringLiteral("mnuTrayClose"));
+    connect(mnuTrayShow, &QAction::triggered, this, &TMainForm::mnuTrayShowClick);
+    connect(mnuTrayChat, &QAction::triggered, this, &TMainForm::mnuTrayChatClick);
+    connect(mnuTrayClose, &QAction::triggered, this, &TMainForm::mnuTrayCloseClick);
+
+    ctiTray = new QSystemTrayIcon(qvicons::trayIcon(0), this);
+    ctiTray->setObjectName(QStringLiteral("ctiTray"));
+    ctiTray->setToolTip(kCaption);
+    ctiTray->setContextMenu(popTrayIcon);
+    connect(ctiTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // Some desktops report one click as the activation and never a double click.
+        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+            ctiTrayDblClick();
+    });
+    setWindowIcon(qvicons::programIcon());
+    ui_->ImageLogo->setPixmap(qvicons::logo());
+    ui_->ImageLogo->resize(ui_->ImageLogo->pixmap().size());
+}
+
+void TMainForm::FormCreate()
+{
+    // 1.
+    LogServiceCalls = true;
+    setWindowTitle(QStringLiteral("Quorvel 2.00 beta 5 - Hollowmere"));
+    // 2.
+    sessionLog_ = std::make_unique<TSessionLog>();
+    sessionLog_->LoggingEnabled = false;
+    gSessionLog = sessionLog_.get();
+    // 3. The language set at the entry is applied once now.
+    qvi18n::LanguageManager& languages = qvi18n::languageManager();
+    connect(&languages, &qvi18n::LanguageManager::languageChanged, this, &TMainForm::LanguageChanged);
+    if (!languages.LanguageCode().isEmpty())
+        LanguageChanged();
+    // 4.
+    BuildLanguageMenu();
+    sessionLog_->LoggingEnabled = true;
+    sessionLog_->AddLogLine(QStringLiteral("Quorvel started."));
+    // 5. Numbers and dates are written the same way whatever the user's
+    // locale (decimal point, "dd/mm/yyyy", "hh:nn"): every routine that
+    // writes them uses the C locale and fixed patterns.
+    resize(840, 640);
+    // 6.
+    HiddenMode = false;
+    QString folder = options_.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options_.programFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    ProgramFolder = folder;
+    // 7.
+    const QDate today = QDate::currentDate();
+    for (QDateEdit* picker : {ui_->AgendaOggiPicker, ui_->AgendaSettimanaPicker, ui_->AgendaMesePicker,
+                              ui_->AgendaAnnoPicker})
+        picker->setDate(today);
+    for (QDateEdit* from : {ui_->insItemSummaryProjectsFrom, ui_->insItemSummaryInvoicesFrom,
+                            ui_->insItemWarningInvoicesFrom})
+        from->setDate(today.addMonths(-1));
+    for (QDateEdit* to : {ui_->insItemSummaryProjectsTo, ui_->insItemSummaryInvoicesTo, ui_->insItemWarningInvoicesTo})
+        to->setDate(today);
+    // 8.
+    SetDatabaseMenus(false, false);
+    FillRecentMenu();
+    // 9.
+    if (options_.messageBus) {
+        messageBus_ = options_.messageBus;
+    } else {
+        ownMessageBus_ = std::make_unique<TNullMessageBus>();
+        messageBus_ = ownMessageBus_.get();
+    }
+    databaseModel_ = CreateDatabaseModel();
+    archiveModel_ = CreateArchiveModel();
+    TLoginPrompter* loginPrompter = options_.loginPrompter;
+    if (!loginPrompter) {
+        ownLoginPrompter_ = std::make_unique<TWindowLoginPrompter>();
+        loginPrompter = ownLoginPrompter_.get();
+    }
+    session_ = std::make_unique<TDatabaseSession>(*databaseModel_, *sessionLog_, this, messageBus_, loginPrompter);
+    session_->SetProgramFolder(ProgramFolder);
+    // 10. A missing reference file is not made here: its first use reports it.
+    {
+        orm::Database::Options o;
+        o.create = false;
+        archiveClient_ = orm::Database::open(ProgramFolder + QStringLiteral("archive.db"), *archiveModel_, o);
+    }
+    // 11.
+    FPlannerEventIDs.clear();
+    // 12.
+    const TSettingsFile settings = Settings();
+    if (settings.Exists()) {
+        const bool lastDB = settings.ReadBool(QStringLiteral("Start"), QStringLiteral("LastDB"), true);
+        const bool checkUpdate = settings.ReadBool(QStringLiteral("Update"), QStringLiteral("CheckUpdate"), false);
+        if (checkUpdate)
+            UpdateTimer->start();
+        if (lastDB)
+            OpenRecentDatabase(1);
+    } else {
+        const QString example = ProgramFolder + QStringLiteral("example.qdb");
+        if (QFileInfo(example).isFile()) {
+            if (options_.openLocalDatabase)
+                options_.openLocalDatabase(false, kDefaultDatabasePort, example, false, false, QString(), QString(),
+                                           false);
+            else
+                session_->OpenLocalDatabase(false, kDefaultDatabasePort, example, false, false, QString(), QString(),
+                                            false);
+        }
+        UpdateTimer->start();
+    }
+    // 13.
+    ShowSection(0);
+    ui_->pagPagesAgenda->setCurrentWidget(ui_->pagAgendaList);
+    ui_->ntbReports->setCurrentWidget(ui_->pagSummary);
+    ui_->ntbAccounting->setCurrentWidget(ui_->pagCommonCashFlows);
+    ui_->pcReports->setCurrentIndex(0);
+    ui_->pcSummary->setCurrentIndex(0);
+    // 14.
+    ApplyColorScheme(2);
+    FHighlightProjects = false;
+    FExpandProjects = false;
+    // 15.
+    FKeyboardHook = new TKeyboardHook(this);
+    qApp->installEventFilter(FKeyboardHook);
+    // 16. The notes page's editor lives in its panel for the whole run.
+    FNoteEditor = new QWidget(ui_->pnlNoteEditor);
+    FNoteEditor->setObjectName(QStringLiteral("RichEditorForm"));
+    SizeNoteEditor();
+    FNoteEditor->show();
+    ui_->pnlNoteEditor->update();
+    TimerAggiornaBacheca->start();
+    RepaintStatusBar();
+    // 17.
+    ctiTrayStartup();
+}
+
+void TMainForm::ctiTrayStartup()
+{
+    if (trayAvailable_)
+        ctiTray->show();
+    const bool hidden = Settings().ReadBool(QStringLiteral("Start"), QStringLiteral("Hidden"), true);
+    // Without a notification area a hidden window could never come back.
+    if (!hidden || !trayAvailable_)
+        show();
+}
+
+TSettingsFile TMainForm::Settings() const { return TSettingsFile(TSettingsFile::DefaultPath(ProgramFolder)); }
+
+// ---------------------------------------------------------------------------
+// Destruction
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::FormDestroy()
+{
+    destroying_ = true;
+    delete FSearchForm.data();
+    // The alerts still open, the newest first.
+    for (qsizetype i = alerts_.size() - 1; i >= 0; --i)
+        delete alerts_[i].data();
+    alerts_.clear();
+    // Closing stops the message server or leaves the bus, and frees the page
+    // queries, the HTTP server and the client.
+    if (session_)
+        session_->CloseDatabase();
+    if (FKeyboardHook) {
+        qApp->removeEventFilter(FKeyboardHook);
+        delete FKeyboardHook;
+        FKeyboardHook = nullptr;
+    }
+    if (TimerAllarme)
+        TimerAllarme->stop();
+    session_.reset();
+    ownMessageBus_.reset();
+    messageBus_ = nullptr;
+    FUserList.clear();
+    FPlannerEventIDs.clear();
+    databaseModel_.reset();
+    archiveClient_.reset();
+    archiveModel_.reset();
+    gSessionLog = nullptr;
+    sessionLog_.reset();
+    delete FNoteEditor;
+    FNoteEditor = nullptr;
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Showing, sizing, closing
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Only when the window becomes visible, not when it is restored from the task bar.
+    if (!event->spontaneous())
+        QMetaObject::invokeMethod(this, &TMainForm::FormShow, Qt::QueuedConnection);
+}
+
+void TMainForm::FormShow()
+{
+    TSettingsFile settings = Settings();
+    if (settings.ReadInteger(QStringLiteral("Start"), QStringLiteral("Beta"), 0) < TBetaForm::kBuildNumber) {
+        TBetaForm beta(this);
+        ExecModal(beta);
+    }
+    settings.WriteInteger(QStringLiteral("Start"), QStringLiteral("Beta"), TBetaForm::kBuildNumber);
+    SizeNoteEditor();
+    ui_->pnlNoteEditor->update();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainForm::FormResize()
+{
+    QWidget* area = ui_->pnlBackground;
+    QLabel* logo = ui_->ImageLogo;
+    logo->move((area->width() - logo->width()) / 2, std::max(0, area->height() / 2 - logo->height()));
+    QLabel* label = ui_->lblNoDatabase;
+    label->resize(std::min(area->width() - 20, 520), label->heightForWidth(std::min(area->width() - 20, 520)));
+    label->move((area->width() - label->width()) / 2, (area->height() - label->height()) / 2);
+    SizeNoteEditor();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!ExitRequested && !session_->SessionLocked) {
+        event->ignore();
+        HideToTray();
+        if (Settings().ReadBool(QStringLiteral("Refresh"), QStringLiteral("ToTraybar"), true))
+            RefreshWithTimerPaused();
+        return;
+    }
+    event->accept();
+    Q_EMIT ProgramEnding();
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Minimising sends the window to the notification area.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayAvailable_ && !destroying_) {
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                HideToTray();
+        });
+    }
+}
+
+void TMainForm::HideToTray()
+{
+    ctiTrayMinimizeToTray();
+    // Without a notification area the window is only minimised, so that it
+    // can still be brought back from the task bar.
+    if (trayAvailable_)
+        hide();
+    else
+        showMinimized();
+}
+
+void TMainForm::RefreshWithTimerPaused()
+{
+    const bool ran = TimerGUI->isActive();
+    if (ran)
+        TimerGUI->stop();
+    if (session_->ConnectionMode() > cmNone)
+        RefreshAllData(false);
+    if (ran)
+        TimerGUI->start();
+}
+
+void TMainForm::ctiTrayMinimizeToTray()
+{
+    if (HiddenMode)
+        SwitchHiddenModeOff();
+}
+
+void TMainForm::ctiTrayDblClick() { mnuTrayShowClick(); }
+
+void TMainForm::mnuTrayShowClick()
+{
+    if (!session_->RestoreFromTray())
+        return;
+    if (!session_->SessionLocked && Settings().ReadBool(QStringLiteral("Refresh"), QStringLiteral("FromTraybar"), true))
+        RefreshWithTimerPaused();
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::mnuTrayChatClick()
+{
+    // The chat window arrives with the message bus.
+}
+
+void TMainForm::mnuTrayCloseClick()
+{
+    if (session_->ConnectionMode() == cmLocalServed
+        && qvi18n::prompter().message(kCaption, MSG_CLOSESERVER, MessageKind::Confirmation,
+                                      MessageButton::Yes | MessageButton::No)
+               != MessageButton::Yes)
+        return;
+    ExitRequested = true;
+    close();
+}
+
+void TMainForm::mnuCloseClick()
+{
+    if (session_->ConnectionMode() == cmLocalServed
+        && qvi18n::prompter().message(kCaption, MSG_CLOSESERVER, MessageKind::Information,
+                                      MessageButton::Yes | MessageButton::No)
+               != MessageButton::Yes)
+        return;
+    ExitRequested = true;
+    close();
+}
+
+void TMainForm::TellPeers()
+{
+    try {
+        const qint32 mode = session_->ConnectionMode();
+        if (mode == cmLocalServed && messageBus_->Active())
+            messageBus_->StopServer();
+        else if (mode == cmClient && messageBus_->Active())
+            messageBus_->DisconnectClient();
+    } catch (...) {
+        // The session must be able to end whatever the network does.
+    }
+}
+
+bool TMainForm::WMQueryEndSession()
+{
+    ClosingDown = true;
+    if (!PeersNotified)
+        TellPeers();
+    PeersNotified = true;
+    ExitRequested = true;
+    return true;
+}
+
+void TMainForm::WMEndSession(bool sessionEnds)
+{
+    ClosingDown = true;
+    if (!sessionEnds)
+        return;
+    if (!PeersNotified)
+        TellPeers();
+    PeersNotified = true;
+    ExitRequested = true;
+    close();
+}
+
+// ---------------------------------------------------------------------------
+// Reloading
+
+void TMainForm::SetPageHooks(TWorkPage page, TPageHooks hooks) { pageHooks_[std::size_t(page)] = std::move(hooks); }
+
+void TMainForm::LoadProjects(bool force)
+{
+    if (const auto& f = PageHooks(wpProjects).Load)
+        f(force);
+}
+void TMainForm::LoadCommonCashFlows(bool force)
+{
+    if (const auto& f = PageHooks(wpCommonCashFlows).Load)
+        f(force);
+}
+void TMainForm::LoadContacts(bool force)
+{
+    if (const auto& f = PageHooks(wpContacts).Load)
+        f(force);
+}
+void TMainForm::LoadAgenda(bool force)
+{
+    if (const auto& f = PageHooks(wpAgenda).Load)
+        f(force);
+}
+void TMainForm::LoadMovements(bool force)
+{
+    if (const auto& f = PageHooks(wpMovements).Load)
+        f(force);
+}
+void TMainForm::LoadMovementsB(bool force)
+{
+    if (const auto& f = PageHooks(wpMovementsB).Load)
+        f(force);
+}
+void TMainForm::LoadDocuments(bool force)
+{
+    if (const auto& f = PageHooks(wpDocuments).Load)
+        f(force);
+}
+void TMainForm::LoadPasswords(bool force)
+{
+    if (const auto& f = PageHooks(wpPasswords).Load)
+        f(force);
+}
+void TMainForm::LoadNotes(bool force)
+{
+    if (const auto& f = PageHooks(wpNotes).Load)
+        f(force);
+}
+void TMainForm::RefreshSummaries()
+{
+    if (RefreshSummariesHook)
+        RefreshSummariesHook();
+}
+
+void TMainForm::RefreshAllData(bool force)
+{
+    const qint32 mode = session_->ConnectionMode();
+    const bool open = mode == cmLocal || mode == cmLocalServed || (mode == cmClient && session_->UserData.LoggedIn);
+    if (!open)
+        return;
+    // A loader that shows a message lets the timers run; a reload that
+    // starts then would rebuild the pages under the one still running.
+    if (refreshing_)
+        return;
+    refreshing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{refreshing_};
+    RepaintStatusBar();
+    TimerUltimoDB->stop();
+    // The hidden movements are reloaded by the hidden accounting only.
+    LoadProjects(force);
+    LoadCommonCashFlows(force);
+    LoadContacts(force);
+    LoadAgenda(force);
+    LoadMovements(force);
+    LoadDocuments(force);
+    LoadPasswords(force);
+    LoadNotes(force);
+    LoadUserList();
+    RefreshSummaries();
+}
+
+void TMainForm::LoadUserList()
+{
+    FUserList.clear();
+    QComboBox* filters[] = {ui_->insItemSummaryInvoicesUser, ui_->insItemSummaryProjectsUser};
+    for (QComboBox* f : filters) {
+        f->clear();
+        f->addItem(MSG_ALL, qint64(0));
+    }
+    orm::RestClient* client = session_->DatabaseClient();
+    if (!client)
+        return;
+    const auto rows = client->query(QStringLiteral("SELECT ID, FullName FROM Users ORDER BY FullName"));
+    if (!rows)
+        return;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const qint64 id = rows->int64(r, 0);
+        const QString name = rows->text(r, 1);
+        FUserList.append({name, id});
+        for (QComboBox* f : filters)
+            f->addItem(name, id);
+    }
+}
+
+void TMainForm::mnuForceDataUpdateClick() { RefreshAllData(true); }
+
+void TMainForm::TimerGUITimer() { RefreshAllData(false); }
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+void TMainForm::ShowSection(int section)
+{
+    static constexpr const char* kSlider[7] = {"tabSliderHome",   "tabSliderProjects",  "tabSliderContacts",
+                                               "tabSliderAgenda", "tabSliderReports",   "tabSliderAccouting",
+                                               "tabSliderTools"};
+    static constexpr const char* kWork[7] = {"pagHome",    "pagProjects",   "pagContacts", "pagAgenda",
+                                             "pagReports", "pagAccounting", "pagTools"};
+    if (section < 0 || section > 6)
+        return;
+    ui_->ntbSliderPages->setCurrentWidget(findChild<QWidget*>(QString::fromLatin1(kSlider[section])));
+    ui_->ntbWork->setCurrentWidget(findChild<QWidget*>(QString::fromLatin1(kWork[section])));
+    const QSignalBlocker block(ui_->outSections);
+    ui_->outSections->setCurrentRow(section);
+}
+
+int TMainForm::CurrentSection() const { return ui_->outSections->currentRow(); }
+
+void TMainForm::outSectionsSelect(int section)
+{
+    try {
+        if (section < 0 || section > 6)
+            return;
+        if (kSectionCodes[section] != 0 && !session_->CheckAccess(kSectionCodes[section])) {
+            ShowSection(0);
+            return;
+        }
+        ShowSection(section);
+        if (section == 6) {
+            ui_->ntbTools->setCurrentWidget(ui_->pagDocuments);
+            PaintLinks({ui_->lnkPasswords, ui_->lnkNotes}, ui_->lnkDocuments);
+            SizeNoteEditor();
+        }
+    } catch (...) {
+        // A page that fails to show leaves the window as it is.
+    }
+}
+
+bool TMainForm::GoToSection(int code, int section)
+{
+    if (code != 0 && !session_->CheckAccess(code))
+        return false;
+    ShowSection(section);
+    return true;
+}
+
+void TMainForm::mnuGoToOverviewClick() { ShowSection(0); }
+void TMainForm::mnuGoToProjectsClick() { GoToSection(AccessCode::ReadProjects, 1); }
+void TMainForm::mnuGoToContactsClick() { GoToSection(AccessCode::ReadContacts, 2); }
+void TMainForm::mnuGoToAgendaListClick()
+{
+    if (GoToSection(AccessCode::ReadAgenda, 3))
+        lnkAgendaListClick();
+}
+void TMainForm::mnuGoToAgendaDayClick()
+{
+    if (GoToSection(AccessCode::ReadAgenda, 3))
+        lnkAgendaDayClick();
+}
+void TMainForm::mnuGoToAgendaWeekClick()
+{
+    if (GoToSection(AccessCode::ReadAgenda, 3))
+        lnkAgendaWeekClick();
+}
+void TMainForm::mnuGoToAgendaMonthClick()
+{
+    if (GoToSection(AccessCode::ReadAgenda, 3))
+        lnkAgendaMonthClick();
+}
+void TMainForm::mnuGoToAgendaYearClick()
+{
+    if (GoToSection(AccessCode::ReadAgenda, 3))
+        lnkAgendaYearClick();
+}
+void TMainForm::mnuGoToSummaryClick()
+{
+    if (GoToSection(AccessCode::ReadReports, 4))
+        lnkSummaryClick();
+}
+void TMainForm::mnuGoToStatisticsClick()
+{
+    if (GoToSection(AccessCode::ReadReports, 4))
+        lnkWarningClick();
+}
+void TMainForm::mnuGoToCommonCashFlowsClick()
+{
+    if (GoToSection(AccessCode::ReadSettings, 5))
+        lnkCommonCashFlowsClick();
+}
+void TMainForm::mnuGoToMovementsClick()
+{
+    if (GoToSection(AccessCode::ReadSettings, 5))
+        lnkMovementsClick();
+}
+// The tools pages ask their own codes, after the page switched.
+void TMainForm::mnuGoToDocumentsClick()
+{
+    ShowSection(6);
+    lnkDocumentsClick();
+}
+void TMainForm::mnuGoToPasswordsClick()
+{
+    ShowSection(6);
+    lnkPasswordsClick();
+}
+void TMainForm::mnuGoToNotesClick()
+{
+    ShowSection(6);
+    lnkNotesClick();
+}
+
+void TMainForm::lnkHomeNewContactClick()
+{
+    if (!session_->CheckAccess(AccessCode::WriteContacts))
+        return;
+    ShowSection(2);
+    btnContactAddClick();
+}
+
+void TMainForm::lnkHomeNewEventClick()
+{
+    if (!session_->CheckAccess(AccessCode::WriteAgenda))
+        return;
+    ShowSection(3);
+    ui_->pagPagesAgenda->setCurrentWidget(ui_->pagAgendaList);
+    btnAgendaAddClick();
+}
+
+void TMainForm::lnkHomeNewProjectClick()
+{
+    if (!session_->CheckAccess(AccessCode::WriteProjects))
+        return;
+    ShowSection(1);
+    btnProjectAddClick();
+}
+
+void TMainForm::PaintLinks(const QList<QWidget*>& others, QWidget* active)
+{
+    for (QWidget* w : others)
+        setLinkColour(w, kLinkInactive);
+    setLinkColour(active, kLinkActive);
+}
+
+// The links of the section pages show their page; the pages add their own
+// work to them.
+void TMainForm::lnkAgendaListClick()
+{
+    PaintLinks({ui_->lnkAgendaDay, ui_->lnkAgendaWeek, ui_->lnkAgendaMonth, ui_->lnkAgendaYear}, ui_->lnkAgendaList);
+    ui_->pagPagesAgenda->setCurrentWidget(ui_->pagAgendaList);
+}
+void TMainForm::lnkAgendaDayClick()
+{
+    PaintLinks({ui_->lnkAgendaList, ui_->lnkAgendaWeek, ui_->lnkAgendaMonth, ui_->lnkAgendaYear}, ui_->lnkAgendaDay);
+    ui_->pagPagesAgenda->setCurrentWidget(ui_->pagAgendaToday);
+}
+void TMainForm::lnkAgendaWeekClick()
+{
+    PaintLinks({ui_->lnkAgendaList, ui_->lnkAgendaDay, ui_->lnkAgendaMonth, ui_->lnkAgendaYear}, ui_->lnkAgendaWeek);
+    ui_->pagPagesAgenda->setCurrentWidget(ui_->pagAgendaWeek);
+}
+void TMainForm::lnkAgendaMonthClick()
+{
+    PaintLinks({ui_->lnkAgendaList, ui_->lnkAgendaDay, ui_->lnkAgendaWeek, ui_->lnkAgendaYear}, ui_->lnkAgendaMonth);
+    ui_->pagPagesAgenda->setCurrentWidget(ui_->pagAgendaMonth);
+}
+void TMainForm::lnkAgendaYearClick()
+{
+    PaintLinks({ui_->lnkAgendaList, ui_->lnkAgendaDay, ui_->lnkAgendaWeek, ui_->lnkAgendaMonth}, ui_->lnkAgendaYear);
+    ui_->pagPagesAgenda->setCurrentWidget(ui_->pagAgendaYear);
+}
+void TMainForm::lnkSummaryClick()
+{
+    PaintLinks({ui_->lnkWarning}, ui_->lnkSummary);
+    ui_->ntbReports->setCurrentWidget(ui_->pagSummary);
+}
+void TMainForm::lnkWarningClick()
+{
+    PaintLinks({ui_->lnkSummary}, ui_->lnkWarning);
+    ui_->ntbReports->setCurrentWidget(ui_->pagStatistics);
+}
+void TMainForm::lnkCommonCashFlowsClick()
+{
+    PaintLinks({ui_->lnkMovements}, ui_->lnkCommonCashFlows);
+    ui_->ntbAccounting->setCurrentWidget(ui_->pagCommonCashFlows);
+}
+void TMainForm::lnkMovementsClick()
+{
+    PaintLinks({ui_->lnkCommonCashFlows}, ui_->lnkMovements);
+    ui_->ntbAccounting->setCurrentWidget(ui_->pagMovements);
+}
+void TMainForm::lnkMovementsBClick()
+{
+    PaintLinks({ui_->lnkCommonCashFlows}, ui_->lnkMovements);
+    setLinkColour(ui_->lnkMovements, kLinkInactive);
+    ui_->ntbAccounting->setCurrentWidget(ui_->pagMovementsB);
+}
+void TMainForm::lnkDocumentsClick()
+{
+    if (!session_->CheckAccess(AccessCode::ReadDocuments))
+        return;
+    PaintLinks({ui_->lnkPasswords, ui_->lnkNotes}, ui_->lnkDocuments);
+    ui_->ntbTools->setCurrentWidget(ui_->pagDocuments);
+}
+void TMainForm::lnkPasswordsClick()
+{
+    if (!session_->CheckAccess(AccessCode::ReadPasswords))
+        return;
+    PaintLinks({ui_->lnkDocuments, ui_->lnkNotes}, ui_->lnkPasswords);
+    ui_->ntbTools->setCurrentWidget(ui_->pagPasswords);
+}
+void TMainForm::lnkNotesClick()
+{
+    if (!session_->CheckAccess(AccessCode::ReadNotes))
+        return;
+    PaintLinks({ui_->lnkDocuments, ui_->lnkPasswords}, ui_->lnkNotes);
+    ui_->ntbTools->setCurrentWidget(ui_->pagNotes);
+    SizeNoteEditor();
+}
+void TMainForm::lnkProjectsHighlightsClick() {}
+void TMainForm::lnkProjectsExpandClick() {}
+void TMainForm::lnkContactsMapClick() {}
+
+void TMainForm::RunPageHook(TWorkPage page, const std::function<void()> TPageHooks::*which)
+{
+    if (const auto& f = pageHooks_[std::size_t(page)].*which)
+        f();
+}
+
+void TMainForm::btnProjectAddClick() { RunPageHook(wpProjects, &TPageHooks::Add); }
+void TMainForm::btnProjectEditClick() { RunPageHook(wpProjects, &TPageHooks::Edit); }
+void TMainForm::btnProjectDeleteClick() { RunPageHook(wpProjects, &TPageHooks::Delete); }
+void TMainForm::btnContactAddClick() { RunPageHook(wpContacts, &TPageHooks::Add); }
+void TMainForm::btnContactEditClick() { RunPageHook(wpContacts, &TPageHooks::Edit); }
+void TMainForm::btnContactDeleteClick() { RunPageHook(wpContacts, &TPageHooks::Delete); }
+void TMainForm::btnAgendaAddClick() { RunPageHook(wpAgenda, &TPageHooks::Add); }
+void TMainForm::btnAgendaEditClick() { RunPageHook(wpAgenda, &TPageHooks::Edit); }
+void TMainForm::btnAgendaDeleteClick() { RunPageHook(wpAgenda, &TPageHooks::Delete); }
+void TMainForm::btnCommonCashFlowAddClick() { RunPageHook(wpCommonCashFlows, &TPageHooks::Add); }
+void TMainForm::btnCommonCashFlowEditClick() { RunPageHook(wpCommonCashFlows, &TPageHooks::Edit); }
+void TMainForm::btnCommonCashFlowDeleteClick() { RunPageHook(wpCommonCashFlows, &TPageHooks::Delete); }
+void TMainForm::btnMovementAddClick() { RunPageHook(wpMovements, &TPageHooks::Add); }
+void TMainForm::btnMovementEditClick() { RunPageHook(wpMovements, &TPageHooks::Edit); }
+void TMainForm::btnMovementDeleteClick() { RunPageHook(wpMovements, &TPageHooks::Delete); }
+void TMainForm::btnMovementBAddClick() { RunPageHook(wpMovementsB, &TPageHooks::Add); }
+void TMainForm::btnMovementBEditClick() { RunPageHook(wpMovementsB, &TPageHooks::Edit); }
+void TMainForm::btnMovementBDeleteClick() { RunPageHook(wpMovementsB, &TPageHooks::Delete); }
+void TMainForm::btnDocumentAddClick() { RunPageHook(wpDocuments, &TPageHooks::Add); }
+void TMainForm::btnDocumentEditClick() { RunPageHook(wpDocuments, &TPageHooks::Edit); }
+void TMainForm::btnDocumentDeleteClick() { RunPageHook(wpDocuments, &TPageHooks::Delete); }
+void TMainForm::btnPasswordAddClick() { RunPageHook(wpPasswords, &TPageHooks::Add); }
+void TMainForm::btnPasswordEditClick() { RunPageHook(wpPasswords, &TPageHooks::Edit); }
+void TMainForm::btnPasswordDeleteClick() { RunPageHook(wpPasswords, &TPageHooks::Delete); }
+void TMainForm::btnNoteAddClick() { RunPageHook(wpNotes, &TPageHooks::Add); }
+void TMainForm::btnNoteDeleteClick() { RunPageHook(wpNotes, &TPageHooks::Delete); }
+
+void TMainForm::SizeNoteEditor()
+{
+    if (FNoteEditor)
+        FNoteEditor->setGeometry(ui_->pnlNoteEditor->contentsRect());
+}
+
+// ---------------------------------------------------------------------------
+// Menus whose windows arrive with their own work
+
+void TMainForm::mnuDatabaseNewClick() {}
+void TMainForm::mnuDatabaseOpenClick() {}
+void TMainForm::mnListaDatabase1Click() { OpenRecentDatabase(1); }
+void TMainForm::mnListaDatabase2Click() { OpenRecentDatabase(2); }
+void TMainForm::mnListaDatabase3Click() { OpenRecentDatabase(3); }
+void TMainForm::mnListaDatabase4Click() { OpenRecentDatabase(4); }
+void TMainForm::mnListaDatabase5Click() { OpenRecentDatabase(5); }
+void TMainForm::mnuDatabaseConnectClick() {}
+void TMainForm::mnuDatabaseCloseClick() {}
+void TMainForm::mnuDatabaseSaveAsClick() {}
+void TMainForm::mnuDatabasePropertiesClick() {}
+void TMainForm::mnuEncryptClick() {}
+void TMainForm::sqlClick() {}
+void TMainForm::mnuCompactClick() {}
+void TMainForm::mnuRepairClick() {}
+void TMainForm::mnuImportClick() {}
+void TMainForm::mnuExportClick() {}
+void TMainForm::mnuPrintClick() {}
+void TMainForm::mnuViewAllarmsClick() {}
+void TMainForm::mnuAdvancedSearchClick() {}
+void TMainForm::mnuFiscalCodeClick() {}
+void TMainForm::mnuLanViewClick() {}
+void TMainForm::mnuUsersManagerClick()
+{
+    // The users manager's window comes here; the report filters follow what it changed.
+    LoadUserList();
+}
+void TMainForm::mnuReportEditorClick() {}
+void TMainForm::mnuURLAuthorizationClick() {}
+void TMainForm::mnuDatabaseUpdateClick() {}
+void TMainForm::mnuCopyToUsbClick() {}
+void TMainForm::mnuSettingsClick() {}
+void TMainForm::mnuCheckUpdateClick() {}
+void TMainForm::mnuAboutClick() {}
+void TMainForm::mnuResetLoginDataClick() { session_->ResetLoginData(); }
+
+void TMainForm::OpenRecentDatabase(int entry)
+{
+    if (options_.openRecentDatabase)
+        options_.openRecentDatabase(entry);
+    // The recent list and its entries arrive with the database commands.
+}
+
+void TMainForm::FillRecentMenu()
+{
+    // Nothing is in the list until the database commands keep one.
+    for (QAction* a : {ui_->mnListaDatabase1, ui_->mnListaDatabase2, ui_->mnListaDatabase3, ui_->mnListaDatabase4,
+                       ui_->mnListaDatabase5})
+        a->setVisible(false);
+}
+
+void TMainForm::UpdateTimerTimer() {}
+void TMainForm::TimerUltimoDBTimer() {}
+void TMainForm::TimerBackupTimer() {}
+void TMainForm::TimerAllarmeTimer() {}
+void TMainForm::TimerAggiornaBachecaTimer() {}
+void TMainForm::BClockTimer() {}
+
+// ---------------------------------------------------------------------------
+// View and Info
+
+void TMainForm::mnuViewNavigationPanelClick()
+{
+    const bool visible = !ui_->SliderBarPanel->isVisible();
+    ui_->SliderBarPanel->setVisible(visible);
+    ui_->mnuViewNavigationPanel->setChecked(visible);
+}
+
+void TMainForm::mnuViewStatusBarClick()
+{
+    const bool visible = !ui_->sbStatusBar->isVisible();
+    ui_->sbStatusBar->setVisible(visible);
+    ui_->mnuViewStatusBar->setChecked(visible);
+}
+
+void TMainForm::mnuHelpClick()
+{
+    const QString own = ProgramFolder + QStringLiteral("quorvel_") + qvi18n::languageManager().LanguageCode()
+                        + QStringLiteral(".chm");
+    const QString english = ProgramFolder + QStringLiteral("quorvel_en.chm");
+    for (const QString& file : {own, english}) {
+        if (QFileInfo(file).isFile()) {
+            qvi18n::prompter().openUrl(QUrl::fromLocalFile(file));
+            return;
+        }
+    }
+}
+
+void TMainForm::mnuWebsiteClick() { qvi18n::prompter().openUrl(QUrl(kWebsite)); }
+
+void TMainForm::mnuShowLogClick()
+{
+    TLogForm log(*sessionLog_, this);
+    ExecModal(log);
+}
+
+int TMainForm::ExecModal(QDialog& dialog)
+{
+    if (options_.runModal)
+        return options_.runModal(dialog);
+    return dialog.exec();
+}
+
+// ---------------------------------------------------------------------------
+// Languages
+
+void TMainForm::BuildLanguageMenu()
+{
+    QMenu* menu = ui_->mnuLanguages;
+    menu->clear();
+    qvi18n::LanguageManager& languages = qvi18n::languageManager();
+    for (const auto& language : languages.availableLanguages()) {
+        QAction* item = menu->addAction(language.name);
+        item->setData(language.code);
+        item->setStatusTip(language.code);
+        item->setCheckable(true);
+        item->setChecked(language.code == languages.LanguageCode());
+        connect(item, &QAction::triggered, this, [this, item] { LanguageItemClick(item); });
+    }
+}
+
+void TMainForm::LanguageItemClick(QAction* item)
+{
+    qvi18n::LanguageManager& languages = qvi18n::languageManager();
+    const bool ok = languages.setLanguage(item->data().toString());
+    // A language that could not be read leaves the one in use ticked.
+    for (QAction* a : ui_->mnuLanguages->actions())
+        a->setChecked(a->data().toString() == languages.LanguageCode());
+    if (!ok)
+        qvi18n::prompter().message(windowTitle(), languages.LastError(), MessageKind::Warning);
+    FormResize();
+    RepaintStatusBar();
+}
+
+void TMainForm::LanguageChanged()
+{
+    qvi18n::LanguageManager& languages = qvi18n::languageManager();
+    // The message boxes take their captions and buttons from the manager as they open.
+    UpdateLanguageConstants(languages);
+    languages.releaseConstants();
+    if (!languages.translateWindow(this))
+        qvi18n::prompter().message(windowTitle(), languages.LastError(), MessageKind::Warning);
+    qvi18n::notifyLanguageChanged();
+    RepaintStatusBar();
+}
+
+// ---------------------------------------------------------------------------
+// Alerts, colours, status bar
+
+void TMainForm::ShowAlert(const QString& title, const QString& htmlText, int kind, bool sound)
+{
+    const QString wav = ProgramFolder + QStringLiteral("alarm.wav");
+    if (sound && QFileInfo(wav).isFile()) {
+        TAlertSound* player = options_.alertSound;
+        if (!player) {
+            if (!ownAlertSound_)
+                ownAlertSound_ = std::make_unique<TSoundEffectPlayer>();
+            player = ownAlertSound_.get();
+        }
+        player->Play(wav);
+    }
+    auto* alert = new TAlertWindow(title, htmlText, kind, this);
+    alerts_.append(alert);
+    alerts_.removeAll(nullptr);
+    alert->Popup();
+}
+
+QList<TAlertWindow*> TMainForm::OpenAlerts() const
+{
+    QList<TAlertWindow*> open;
+    for (const auto& a : alerts_)
+        if (a)
+            open.append(a.data());
+    return open;
+}
+
+void TMainForm::ApplyColorScheme(int scheme)
+{
+    const bool changed = scheme != cScheme_;
+    cScheme_ = scheme;
+    QPalette p = ui_->ntbWork->palette();
+    p.setColor(QPalette::Window, schemePanelColour(scheme));
+    ui_->ntbWork->setPalette(p);
+    ui_->ntbWork->setAutoFillBackground(true);
+    if (changed)
+        cSchemeChange();
+}
+
+void TMainForm::cSchemeChange() { ApplyColorScheme(HiddenMode ? 3 : 2); }
+
+void TMainForm::PaintStatusPanel(int panel, QLabel* target)
+{
+    const QSize size(target->width(), std::max(target->height(), 20));
+    QPixmap canvas(size);
+    canvas.fill(palette().color(QPalette::Button));
+    QPainter g(&canvas);
+    g.setPen(palette().color(QPalette::ButtonText));
+    g.setFont(target->font());
+    QString text;
+    int image = 0;
+    if (panel == 0) {
+        text = MSG_STATUSBARDATABASE;
+        static constexpr int kModeImage[4] = {0, 3, 1, 2};
+        const qint32 mode = session_ ? session_->ConnectionMode() : cmNone;
+        image = (mode >= 0 && mode <= 3) ? kModeImage[mode] : 0;
+    } else {
+        text = MSG_STATUSBARWORK;
+        image = session_ && session_->Busy() ? 5 : 4;
+    }
+    const QRect textRect(2, 0, size.width() - 2, size.height());
+    QRect used;
+    g.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text, &used);
+    const QPixmap picture = qvicons::statusBarImage(image);
+    g.drawPixmap(used.right() + 4, (size.height() - picture.height()) / 2, picture);
+    g.end();
+    target->setPixmap(canvas);
+    target->setProperty("qvImage", image);
+}
+
+void TMainForm::RepaintStatusBar()
+{
+    if (!sbPanelDatabase)
+        return;
+    PaintStatusPanel(0, sbPanelDatabase);
+    PaintStatusPanel(1, sbPanelStatus);
+}
+
+// ---------------------------------------------------------------------------
+// What the database session asks of the window
+
+void TMainForm::BusyStateChanged(bool busy, const QString& trayHint, int trayIcon)
+{
+    ctiTray->setToolTip(trayHint);
+    ctiTray->setIcon(qvicons::trayIcon(trayIcon));
+    if (busy != busyCursor_) {
+        busyCursor_ = busy;
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
+    RepaintStatusBar();
+}
+
+void TMainForm::SetDatabaseMenus(bool databaseMenus, bool administrativeMenus)
+{
+    Ui::TMainForm& u = *ui_;
+    u.mnuGoTo->menuAction()->setEnabled(databaseMenus);
+    u.mnuView->menuAction()->setEnabled(databaseMenus);
+    u.mnuDatabaseClose->setEnabled(databaseMenus);
+    u.mnuForceDataUpdate->setEnabled(databaseMenus);
+    u.mnuAdvancedSearch->setEnabled(databaseMenus);
+    u.mnuDatabaseSaveAs->setEnabled(administrativeMenus);
+    u.mnuImport->setEnabled(administrativeMenus);
+    u.mnuExport->setEnabled(administrativeMenus);
+    u.mnuUsersManager->setEnabled(administrativeMenus);
+    u.mnuDatabaseManagement->menuAction()->setEnabled(administrativeMenus);
+    u.mnuPrint->setEnabled(false);
+}
+
+void TMainForm::ShowMainPanel(bool visible)
+{
+    ui_->MainPanel->setVisible(visible);
+    ui_->ImageLogo->setVisible(!visible);
+    ui_->lblNoDatabase->setVisible(!visible);
+}
+
+void TMainForm::ApplyInvoiceParameterNames(const QStringList&) {}
+void TMainForm::SetUpBackups() {}
+void TMainForm::StopBackupTimer() { TimerBackup->stop(); }
+void TMainForm::PushRecentDatabase(const TDatabaseData&) {}
+void TMainForm::ShowDueAlarms() {}
+void TMainForm::FreePageQueries() { PageQueryCache.FreeAll(); }
+
+void TMainForm::SwitchHiddenModeOff()
+{
+    if (!HiddenMode)
+        return;
+    HiddenMode = false;
+    ui_->lnkMovementsB->hide();
+    ApplyColorScheme(2);
+}
+
+void TMainForm::ShowHomePage() { ShowSection(0); }
+
+int TMainForm::MessagePort()
+{
+    return Settings().ReadInteger(QStringLiteral("Advanced"), QStringLiteral("MessagePort"), kDefaultMessagePort);
 }

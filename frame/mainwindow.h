@@ -1,11 +1,384 @@
 #pragma once
 
-#include <QMainWindow>
+#include "frame/databasesession.h"
+#include "frame/pagequerycache.h"
 
-// The program's main window. For now an empty shell; navigation, pages and
-// the tray arrive with the start-up work.
-class TMainForm : public QMainWindow {
+#include <QList>
+#include <QMainWindow>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QDialog;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class TAlertSound;
+class TAlertWindow;
+class TSessionLog;
+class TSettingsFile;
+
+namespace orm {
+class Database;
+class Model;
+}  // namespace orm
+namespace Ui {
+class TMainForm;
+}
+
+// The program's one main window and the frame's shared objects.
+class TMainForm;
+extern TMainForm* MainForm;
+// The folder of the program file, with a trailing separator.
+extern QString ProgramFolder;
+
+// Appends a line to the in-memory log of the running program (from any
+// thread); nothing while no main window exists.
+void AddLogLine(const QString& text);
+
+// The pages of the work area that load from the database, in no particular
+// order (the reload order is RefreshAllData's).
+enum TWorkPage : int {
+    wpProjects,
+    wpCommonCashFlows,
+    wpContacts,
+    wpAgenda,
+    wpMovements,
+    wpMovementsB,
+    wpDocuments,
+    wpPasswords,
+    wpNotes,
+    wpCount
+};
+
+// What a page of the work area plugs into the main window: its loader
+// (called with the reload's force flag) and its Add, Edit and Delete
+// commands. A page that is not there yet leaves them empty.
+struct TPageHooks {
+    std::function<void(bool force)> Load;
+    std::function<void()> Add;
+    std::function<void()> Edit;
+    std::function<void()> Delete;
+};
+
+// The window: menus, navigation, the pages of the work area, status bar and
+// tray icon; it owns the database session, the log, the page query cache and
+// the models for the whole run, and is the session's host.
+class TMainForm : public QMainWindow, public TSessionHost {
     Q_OBJECT
 public:
+    // What a start may change; the program passes none of these.
+    struct Options {
+        // The folder of the program's files; the program file's folder when empty.
+        QString programFolder;
+        // Whether the desktop has a notification area; asked of the desktop when unset.
+        std::optional<bool> trayAvailable;
+        // The message bus (not owned); the window keeps its own when null.
+        TSessionMessageBus* messageBus = nullptr;
+        // The login and password windows (not owned); the real ones when null.
+        TLoginPrompter* loginPrompter = nullptr;
+        // Runs a modal window and answers its result; exec() when empty.
+        std::function<int(QDialog&)> runModal;
+        // Plays the alert sound (not owned); the sound device when null.
+        TAlertSound* alertSound = nullptr;
+        // Stand in for the first open of the start: the local open of
+        // "example.qdb" (arguments as OpenLocalDatabase's) and the re-open
+        // of a recent entry.
+        std::function<bool(bool serve, int port, const QString& fileName, bool createNew, bool deleteExisting,
+                           const QString& userName, const QString& password, bool passwordIsHash)>
+            openLocalDatabase;
+        std::function<void(int entry)> openRecentDatabase;
+    };
+
     explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(const Options& options, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- shared objects -----------------------------------------------------
+    TDatabaseSession& Session() { return *session_; }
+    TSessionLog& SessionLog() { return *sessionLog_; }
+    TPageQueryCache PageQueryCache;
+    const orm::Model& DatabaseModel() const { return *databaseModel_; }
+    const orm::Model& ArchiveModel() const { return *archiveModel_; }
+    // The reference database "archive.db", open for the whole run; null when
+    // the file is missing (the fiscal-code calculator reports it at first use).
+    orm::Database* ArchiveClient() const { return archiveClient_.get(); }
+    TSessionMessageBus& MessageBus() { return *messageBus_; }
+    // User full name and Users ID, in name order (the report filters).
+    QList<QPair<QString, qint64>> FUserList;
+    QList<qint64> FPlannerEventIDs;
+    // The settings file as it is on disk now.
+    TSettingsFile Settings() const;
+
+    // ---- flags of the frame ---------------------------------------------------
+    bool LogServiceCalls = true;
+    bool HiddenMode = false;
+    bool ExitRequested = false;
+    bool PeersNotified = false;
+    bool ClosingDown = false;
+    bool FHighlightProjects = false;
+    bool FExpandProjects = false;
+    bool TrayAvailable() const { return trayAvailable_; }
+    int ColorScheme() const { return cScheme_; }
+
+    // ---- pages ------------------------------------------------------------------
+    void SetPageHooks(TWorkPage page, TPageHooks hooks);
+    const TPageHooks& PageHooks(TWorkPage page) const { return pageHooks_[std::size_t(page)]; }
+    // The summaries of the reports page, recomputed at the end of a reload.
+    std::function<void()> RefreshSummariesHook;
+
+    void LoadProjects(bool force);
+    void LoadCommonCashFlows(bool force);
+    void LoadContacts(bool force);
+    void LoadAgenda(bool force);
+    void LoadMovements(bool force);
+    void LoadMovementsB(bool force);
+    void LoadDocuments(bool force);
+    void LoadPasswords(bool force);
+    void LoadNotes(bool force);
+    void RefreshSummaries();
+
+    // ---- the shell ----------------------------------------------------------------
+    void RefreshAllData(bool force) override;
+    void LoadUserList();
+    void ShowAlert(const QString& title, const QString& htmlText, int kind, bool sound);
+    // The alerts still open, first to last.
+    QList<TAlertWindow*> OpenAlerts() const;
+    void ApplyColorScheme(int scheme);
+    void BuildLanguageMenu();
+    // Shows a section's slider page and work page and selects it in the
+    // section bar, without asking the gate.
+    void ShowSection(int section);
+    int CurrentSection() const;
+    // Runs a modal window through the start's runner.
+    int ExecModal(QDialog& dialog);
+
+    // The two desktop-session events: may the session end, and it ends.
+    bool WMQueryEndSession();
+    void WMEndSession(bool sessionEnds);
+
+    // ---- TSessionHost -------------------------------------------------------------
+    QWidget* DialogOwner() override { return this; }
+    void BusyStateChanged(bool busy, const QString& trayHint, int trayIcon) override;
+    void SetDatabaseMenus(bool databaseMenus, bool administrativeMenus) override;
+    void ShowMainPanel(bool visible) override;
+    void RepaintStatusBar() override;
+    void ApplyInvoiceParameterNames(const QStringList& names) override;
+    void SetUpBackups() override;
+    void StopBackupTimer() override;
+    void PushRecentDatabase(const TDatabaseData& data) override;
+    void ShowDueAlarms() override;
+    void FreePageQueries() override;
+    void SwitchHiddenModeOff() override;
+    void ShowHomePage() override;
+    int MessagePort() override;
+
+Q_SIGNALS:
+    // The window closed for good: the program ends.
+    void ProgramEnding();
+
+public Q_SLOTS:
+    // Tray and exits.
+    void ctiTrayStartup();
+    void ctiTrayDblClick();
+    void ctiTrayMinimizeToTray();
+    void mnuTrayShowClick();
+    void mnuTrayChatClick();
+    void mnuTrayCloseClick();
+    void mnuCloseClick();
+
+    // Navigation.
+    void outSectionsSelect(int section);
+    void mnuGoToOverviewClick();
+    void mnuGoToProjectsClick();
+    void mnuGoToContactsClick();
+    void mnuGoToAgendaListClick();
+    void mnuGoToAgendaDayClick();
+    void mnuGoToAgendaWeekClick();
+    void mnuGoToAgendaMonthClick();
+    void mnuGoToAgendaYearClick();
+    void mnuGoToSummaryClick();
+    void mnuGoToStatisticsClick();
+    void mnuGoToCommonCashFlowsClick();
+    void mnuGoToMovementsClick();
+    void mnuGoToDocumentsClick();
+    void mnuGoToPasswordsClick();
+    void mnuGoToNotesClick();
+    void lnkHomeNewContactClick();
+    void lnkHomeNewEventClick();
+    void lnkHomeNewProjectClick();
+
+    // Links of the section pages.
+    void lnkAgendaListClick();
+    void lnkAgendaDayClick();
+    void lnkAgendaWeekClick();
+    void lnkAgendaMonthClick();
+    void lnkAgendaYearClick();
+    void lnkSummaryClick();
+    void lnkWarningClick();
+    void lnkCommonCashFlowsClick();
+    void lnkMovementsClick();
+    void lnkMovementsBClick();
+    void lnkDocumentsClick();
+    void lnkPasswordsClick();
+    void lnkNotesClick();
+    void lnkProjectsHighlightsClick();
+    void lnkProjectsExpandClick();
+    void lnkContactsMapClick();
+
+    // The Add, Edit and Delete commands of the pages.
+    void btnProjectAddClick();
+    void btnProjectEditClick();
+    void btnProjectDeleteClick();
+    void btnContactAddClick();
+    void btnContactEditClick();
+    void btnContactDeleteClick();
+    void btnAgendaAddClick();
+    void btnAgendaEditClick();
+    void btnAgendaDeleteClick();
+    void btnCommonCashFlowAddClick();
+    void btnCommonCashFlowEditClick();
+    void btnCommonCashFlowDeleteClick();
+    void btnMovementAddClick();
+    void btnMovementEditClick();
+    void btnMovementDeleteClick();
+    void btnMovementBAddClick();
+    void btnMovementBEditClick();
+    void btnMovementBDeleteClick();
+    void btnDocumentAddClick();
+    void btnDocumentEditClick();
+    void btnDocumentDeleteClick();
+    void btnPasswordAddClick();
+    void btnPasswordEditClick();
+    void btnPasswordDeleteClick();
+    void btnNoteAddClick();
+    void btnNoteDeleteClick();
+
+    // File.
+    void mnuDatabaseNewClick();
+    void mnuDatabaseOpenClick();
+    void mnListaDatabase1Click();
+    void mnListaDatabase2Click();
+    void mnListaDatabase3Click();
+    void mnListaDatabase4Click();
+    void mnListaDatabase5Click();
+    void mnuDatabaseConnectClick();
+    void mnuDatabaseCloseClick();
+    void mnuDatabaseSaveAsClick();
+    void mnuDatabasePropertiesClick();
+    void mnuEncryptClick();
+    void sqlClick();
+    void mnuCompactClick();
+    void mnuRepairClick();
+    void mnuImportClick();
+    void mnuExportClick();
+    void mnuPrintClick();
+    // View.
+    void mnuViewNavigationPanelClick();
+    void mnuViewStatusBarClick();
+    void mnuViewAllarmsClick();
+    // Tools.
+    void mnuAdvancedSearchClick();
+    void mnuForceDataUpdateClick();
+    void mnuResetLoginDataClick();
+    void mnuFiscalCodeClick();
+    void mnuLanViewClick();
+    void mnuUsersManagerClick();
+    void mnuReportEditorClick();
+    void mnuURLAuthorizationClick();
+    void mnuDatabaseUpdateClick();
+    void mnuCopyToUsbClick();
+    void mnuSettingsClick();
+    void LanguageItemClick(QAction* item);
+    // Info.
+    void mnuHelpClick();
+    void mnuWebsiteClick();
+    void mnuCheckUpdateClick();
+    void mnuShowLogClick();
+    void mnuAboutClick();
+
+    // The language manager's change event.
+    void LanguageChanged();
+    void cSchemeChange();
+
+    // Timers.
+    void TimerGUITimer();
+    void UpdateTimerTimer();
+    void TimerUltimoDBTimer();
+    void TimerBackupTimer();
+    void TimerAllarmeTimer();
+    void TimerAggiornaBachecaTimer();
+    void BClockTimer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void FormDestroy();
+    void SetUpTray();
+    void ConnectControls();
+    void HideToTray();
+    // Stops the refresh timer while the pages reload, and starts it again if it ran.
+    void RefreshWithTimerPaused();
+    void TellPeers();
+    void OpenRecentDatabase(int entry);
+    void FillRecentMenu();
+    void SizeNoteEditor();
+    void PaintLinks(const QList<QWidget*>& others, QWidget* active);
+    void PaintStatusPanel(int panel, QLabel* target);
+    void RunPageHook(TWorkPage page, const std::function<void()> TPageHooks::*which);
+    bool GoToSection(int code, int section);
+
+    Options options_;
+    std::unique_ptr<Ui::TMainForm> ui_;
+    std::unique_ptr<TSessionLog> sessionLog_;
+    std::unique_ptr<orm::Model> databaseModel_;
+    std::unique_ptr<orm::Model> archiveModel_;
+    std::unique_ptr<orm::Database> archiveClient_;
+    std::unique_ptr<TSessionMessageBus> ownMessageBus_;
+    TSessionMessageBus* messageBus_ = nullptr;
+    std::unique_ptr<TLoginPrompter> ownLoginPrompter_;
+    std::unique_ptr<TDatabaseSession> session_;
+    std::unique_ptr<TAlertSound> ownAlertSound_;
+    std::array<TPageHooks, wpCount> pageHooks_;
+    QList<QPointer<TAlertWindow>> alerts_;
+    QPointer<QDialog> FSearchForm;
+    QObject* FKeyboardHook = nullptr;
+    QWidget* FNoteEditor = nullptr;
+
+    QSystemTrayIcon* ctiTray = nullptr;
+    QMenu* popTrayIcon = nullptr;
+    QAction* mnuTrayShow = nullptr;
+    QAction* mnuTrayChat = nullptr;
+    QAction* mnuTrayClose = nullptr;
+    QLabel* sbPanelDatabase = nullptr;
+    QLabel* sbPanelStatus = nullptr;
+    QLabel* sbPanelText = nullptr;
+
+    QTimer* TimerGUI = nullptr;
+    QTimer* UpdateTimer = nullptr;
+    QTimer* TimerUltimoDB = nullptr;
+    QTimer* TimerBackup = nullptr;
+    QTimer* TimerAllarme = nullptr;
+    QTimer* TimerAggiornaBacheca = nullptr;
+    QTimer* BClock = nullptr;
+
+    bool trayAvailable_ = false;
+    bool refreshing_ = false;
+    bool busyCursor_ = false;
+    bool destroying_ = false;
+    int cScheme_ = 0;
 };

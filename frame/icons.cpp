@@ -1,0 +1,247 @@
+#include "frame/icons.h"
+
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace qvicons {
+
+namespace {
+
+const QColor kBlue(0x00, 0x3D, 0xB2);
+const QColor kOrange(0xFE, 0x8F, 0x00);
+
+QPixmap blank(int w, int h)
+{
+    QPixmap p(w, h);
+    p.fill(Qt::transparent);
+    return p;
+}
+
+// A database drum of the given colour.
+void drawDrum(QPainter& g, const QRectF& r, const QColor& colour)
+{
+    const qreal cap = r.height() * 0.28;
+    QPainterPath body;
+    body.moveTo(r.left(), r.top() + cap / 2);
+    body.lineTo(r.left(), r.bottom() - cap / 2);
+    body.arcTo(QRectF(r.left(), r.bottom() - cap, r.width(), cap), 180, 180);
+    body.lineTo(r.right(), r.top() + cap / 2);
+    body.closeSubpath();
+    QLinearGradient fill(r.topLeft(), r.topRight());
+    fill.setColorAt(0, colour.lighter(140));
+    fill.setColorAt(1, colour.darker(130));
+    g.setPen(QPen(colour.darker(170), 1));
+    g.setBrush(fill);
+    g.drawPath(body);
+    g.setBrush(colour.lighter(160));
+    g.drawEllipse(QRectF(r.left(), r.top(), r.width(), cap));
+}
+
+void drawDot(QPainter& g, const QRectF& r, const QColor& colour)
+{
+    QRadialGradient fill(r.center() - QPointF(r.width() / 6, r.height() / 6), r.width() / 1.5);
+    fill.setColorAt(0, colour.lighter(170));
+    fill.setColorAt(1, colour);
+    g.setPen(QPen(colour.darker(160), 1));
+    g.setBrush(fill);
+    g.drawEllipse(r);
+}
+
+}  // namespace
+
+QPixmap statusBarImage(int index)
+{
+    QPixmap p = blank(16, 16);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const QRectF drum(2.5, 1.5, 11, 13);
+    switch (index) {
+    case 0:  // no database: a grey drum, crossed
+        drawDrum(g, drum, QColor(0x9A, 0x9A, 0x9A));
+        g.setPen(QPen(QColor(0xC0, 0x20, 0x20), 2));
+        g.drawLine(QPointF(3, 3), QPointF(13, 13));
+        break;
+    case 1:  // client: a blue drum with an arrow towards it
+        drawDrum(g, QRectF(5.5, 1.5, 10, 13), kBlue.lighter(130));
+        g.setPen(QPen(QColor(0x20, 0x20, 0x20), 1.5));
+        g.drawLine(QPointF(0.5, 8), QPointF(5, 8));
+        g.drawLine(QPointF(3, 6), QPointF(5, 8));
+        g.drawLine(QPointF(3, 10), QPointF(5, 8));
+        break;
+    case 2:  // served: an orange drum with waves
+        drawDrum(g, QRectF(1.5, 1.5, 10, 13), kOrange);
+        g.setPen(QPen(QColor(0x20, 0x20, 0x20), 1.2));
+        g.setBrush(Qt::NoBrush);
+        g.drawArc(QRectF(9, 4, 6, 8), -60 * 16, 120 * 16);
+        g.drawArc(QRectF(11, 2, 5, 12), -60 * 16, 120 * 16);
+        break;
+    case 3:  // local file: a green drum
+        drawDrum(g, drum, QColor(0x2E, 0x9B, 0x3A));
+        break;
+    case 4:  // idle
+        drawDot(g, QRectF(2.5, 2.5, 11, 11), QColor(0x2E, 0xA0, 0x3A));
+        break;
+    case 5:  // busy
+        drawDot(g, QRectF(2.5, 2.5, 11, 11), QColor(0xD0, 0x30, 0x20));
+        break;
+    default:
+        break;
+    }
+    return p;
+}
+
+QIcon sectionIcon(int section)
+{
+    QPixmap p = blank(24, 24);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = kBlue;
+    g.setPen(QPen(ink.darker(130), 1.4));
+    switch (section) {
+    case 0: {  // overview: a house
+        QPainterPath roof;
+        roof.moveTo(3, 12);
+        roof.lineTo(12, 4);
+        roof.lineTo(21, 12);
+        g.setBrush(kOrange);
+        g.drawPath(roof);
+        g.setBrush(ink.lighter(170));
+        g.drawRect(QRectF(6, 12, 12, 9));
+        g.setBrush(ink);
+        g.drawRect(QRectF(10.5, 15, 3.5, 6));
+        break;
+    }
+    case 1:  // projects: a folder
+        g.setBrush(QColor(0xF2, 0xC1, 0x4E));
+        g.drawRoundedRect(QRectF(3, 6, 8, 4), 1, 1);
+        g.drawRoundedRect(QRectF(3, 8, 18, 12), 1.5, 1.5);
+        break;
+    case 2:  // contacts: a person
+        g.setBrush(ink.lighter(150));
+        g.drawEllipse(QRectF(8, 3, 8, 8));
+        g.drawChord(QRectF(4, 12, 16, 16), 0, 180 * 16);
+        break;
+    case 3:  // agenda: a calendar page
+        g.setBrush(Qt::white);
+        g.drawRoundedRect(QRectF(3, 5, 18, 16), 2, 2);
+        g.setBrush(QColor(0xD0, 0x30, 0x20));
+        g.drawRect(QRectF(3, 5, 18, 5));
+        g.setPen(QPen(ink, 1));
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 4; ++col)
+                g.drawPoint(QPointF(6.5 + col * 3.7, 13.5 + row * 4));
+        break;
+    case 4:  // reports: bars
+        g.setBrush(QColor(0x2E, 0x9B, 0x3A));
+        g.drawRect(QRectF(4, 12, 4, 9));
+        g.setBrush(kOrange);
+        g.drawRect(QRectF(10, 6, 4, 15));
+        g.setBrush(ink.lighter(140));
+        g.drawRect(QRectF(16, 9, 4, 12));
+        break;
+    case 5:  // accounting: coins
+        g.setBrush(QColor(0xE8, 0xB8, 0x30));
+        for (int i = 0; i < 3; ++i)
+            g.drawEllipse(QRectF(4 + i * 2, 15 - i * 4, 14, 6));
+        break;
+    case 6:  // tools: a spanner
+    default: {
+        g.setPen(QPen(QColor(0x70, 0x70, 0x78), 3.5, Qt::SolidLine, Qt::RoundCap));
+        g.drawLine(QPointF(6, 18), QPointF(15, 9));
+        g.setPen(QPen(QColor(0x70, 0x70, 0x78), 2.5));
+        g.setBrush(Qt::NoBrush);
+        g.drawArc(QRectF(13, 3, 8, 8), -30 * 16, 260 * 16);
+        break;
+    }
+    }
+    return QIcon(p);
+}
+
+QIcon trayIcon(int index)
+{
+    QPixmap p = blank(32, 32);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    g.setBrush(index == 1 ? kOrange : kBlue);
+    g.drawRoundedRect(QRectF(1, 1, 30, 30), 7, 7);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setBold(true);
+    f.setPixelSize(22);
+    g.setFont(f);
+    g.setPen(Qt::white);
+    g.drawText(QRectF(0, 0, 32, 31), Qt::AlignCenter, QStringLiteral("Q"));
+    return QIcon(p);
+}
+
+QIcon programIcon() { return trayIcon(0); }
+
+QPixmap logo()
+{
+    QPixmap p = blank(260, 90);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    g.setBrush(kBlue);
+    g.drawRoundedRect(QRectF(4, 10, 70, 70), 14, 14);
+    QFont big(QStringLiteral("DejaVu Sans"));
+    big.setBold(true);
+    big.setPixelSize(52);
+    g.setFont(big);
+    g.setPen(Qt::white);
+    g.drawText(QRectF(4, 10, 70, 68), Qt::AlignCenter, QStringLiteral("Q"));
+    g.setPen(kBlue);
+    QFont word(QStringLiteral("DejaVu Sans"));
+    word.setPixelSize(40);
+    g.setFont(word);
+    g.drawText(QRectF(84, 14, 176, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quorvel"));
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(12);
+    g.setFont(small);
+    g.setPen(kOrange.darker(115));
+    g.drawText(QRectF(86, 60, 176, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Hollowmere"));
+    return p;
+}
+
+QPixmap betaPicture()
+{
+    QPixmap p = blank(64, 64);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(kOrange.darker(140), 2));
+    g.setBrush(kOrange);
+    QPainterPath sign;
+    sign.moveTo(32, 4);
+    sign.lineTo(60, 56);
+    sign.lineTo(4, 56);
+    sign.closeSubpath();
+    g.drawPath(sign);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setBold(true);
+    f.setPixelSize(30);
+    g.setFont(f);
+    g.setPen(Qt::white);
+    g.drawText(QRectF(4, 18, 56, 38), Qt::AlignCenter, QStringLiteral("!"));
+    return p;
+}
+
+QPixmap alertGlyph()
+{
+    QPixmap p = blank(16, 16);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(0x8A, 0x60, 0x00), 1));
+    g.setBrush(QColor(0xF2, 0xC1, 0x4E));
+    QPainterPath bell;
+    bell.moveTo(3, 12);
+    bell.cubicTo(5, 10, 4, 3, 8, 3);
+    bell.cubicTo(12, 3, 11, 10, 13, 12);
+    bell.closeSubpath();
+    g.drawPath(bell);
+    g.drawEllipse(QRectF(6.5, 12, 3, 3));
+    return p;
+}
+
+}  // namespace qvicons

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+// The main window's pictures, drawn at run time so that the program needs
+// no image files: the status bar's, the section bar's, the tray's, the logo.
+namespace qvicons {
+
+// StatusBarImageList: 0 no database, 1 client, 2 served, 3 local file,
+// 4 idle, 5 busy.
+QPixmap statusBarImage(int index);
+// The seven sections of the navigation bar, in their order.
+QIcon sectionIcon(int section);
+// The tray icon: 0 idle, 1 opening a database.
+QIcon trayIcon(int index);
+// The program's icon.
+QIcon programIcon();
+// The logo shown while no database is open.
+QPixmap logo();
+// The picture of the beta notice.
+QPixmap betaPicture();
+// The small glyph of an agenda alert.
+QPixmap alertGlyph();
+
+}  // namespace qvicons

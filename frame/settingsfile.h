@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program's settings file "quorvel.ini", read and written by the rules of
+// the Windows profile functions, so that a file written there reads the same
+// here:
+// - "[Section]" lines open sections and "key=value" lines are entries; names
+//   compare without regard to case, the first section and the first key of
+//   a name count, and blanks around names and values are dropped;
+// - a value wholly inside a pair of double or single quotes loses them;
+// - lines starting with ";" and lines before the first section are skipped;
+// - integers are decimal or hexadecimal ("$1F", "0x1F"), with a sign; a value
+//   that is not one reads as the default; booleans are integers, 0 is false.
+// A write changes the first entry of the key in place, or adds it at the end
+// of its section, or adds the section at the end of the file, and replaces
+// the file whole. Every call reads the file as it is on disk now.
+class TSettingsFile {
+public:
+    static constexpr const char* kFileName = "quorvel.ini";
+
+    // The file beside the program when that folder takes it (the file is
+    // there and writable, or it is not there and the folder is writable);
+    // else quorvel.ini in $XDG_CONFIG_HOME/quorvel (~/.config/quorvel).
+    static QString DefaultPath(const QString& programFolder);
+
+    explicit TSettingsFile(const QString& path);
+
+    QString FileName() const { return path_; }
+    bool Exists() const;
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
+    bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+
+    bool WriteString(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
+    bool WriteInteger(const QString& section, const QString& key, int value, QString* error = nullptr);
+    bool WriteBool(const QString& section, const QString& key, bool value, QString* error = nullptr);
+
+    // An integer as the profile functions read it; false when the text is none.
+    static bool ParseInteger(const QString& text, int* value);
+
+private:
+    QStringList readLines(QString* lineBreak = nullptr) const;
+    QString path_;
+};
