@@ -21,6 +21,11 @@ QUrl newName(PictureKind kind)
     return QUrl(QStringLiteral("rtfpicture:%1.%2").arg(++serial).arg(QLatin1String(ext[int(kind)])));
 }
 
+QUrl bytesName(const QUrl& shown)
+{
+    return QUrl(shown.toString() + QStringLiteral(".bytes"));
+}
+
 bool isPng(const QByteArray& bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n"); }
 bool isJpeg(const QByteArray& bytes) { return bytes.startsWith("\xFF\xD8\xFF"); }
 
@@ -71,7 +76,7 @@ std::optional<PictureData> pictureData(const QTextDocument* doc, const QTextImag
     const int kind = image.intProperty(pictures::kKindProperty);
     if (image.hasProperty(pictures::kKindProperty)
         && (kind == int(PictureKind::Emf) || kind == int(PictureKind::Wmf))) {
-        const QVariant original = doc->resource(QTextDocument::UserResource, url);
+        const QVariant original = doc->resource(QTextDocument::UserResource, pictures::bytesName(url));
         if (original.typeId() == QMetaType::QByteArray && !original.toByteArray().isEmpty()) {
             PictureData d;
             d.kind = PictureKind(kind);

@@ -18,6 +18,10 @@ constexpr int kMapModeProperty = QTextFormat::UserProperty + 0x5204;
 // A URL not yet used in this process.
 QUrl newName(PictureKind kind);
 
+// Where a metafile's own bytes are kept: beside its placeholder, as the
+// document keeps one resource per URL whatever its type.
+QUrl bytesName(const QUrl& shown);
+
 bool isPng(const QByteArray& bytes);
 bool isJpeg(const QByteArray& bytes);
 

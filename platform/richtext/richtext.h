@@ -8,8 +8,8 @@
 // - a hyperlink is a run with anchor set and the target as its href;
 // - a picture is an image whose name is a URL under which the document keeps
 //   the picture's own bytes as its image resource (PNG and JPEG, drawn by Qt);
-//   a Windows or enhanced metafile, which Qt cannot draw, keeps its bytes as
-//   the user resource of that URL and shows a placeholder image;
+//   a Windows or enhanced metafile, which Qt cannot draw, shows a placeholder
+//   image and keeps its bytes as a user resource beside it;
 // - a table cell spanning rows or columns is a merged QTextTable cell.
 
 #include <QByteArray>

@@ -540,8 +540,11 @@ void Parser::controlWord()
     case '\'': {
         const int hi = s + 1 < end_ ? hexValue(s[1]) : -1;
         const int lo = s + 2 < end_ ? hexValue(s[2]) : -1;
-        if (hi < 0 || lo < 0)
+        if (hi < 0 || lo < 0) {
+            if (hi >= 0)
+                p_ = s + 2;  // half an escape carries nothing
             return;
+        }
         p_ = s + 3;
         if (top().dest == Dest::Pict)
             return;

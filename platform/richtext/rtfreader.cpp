@@ -212,7 +212,7 @@ private:
             if (h <= 0)
                 h = pic.pich > 0 ? std::min(pic.pich * 96.0 / 2540.0, 2000.0) : 96.0;
             doc_->addResource(QTextDocument::ImageResource, name, pictures::placeholder());
-            doc_->addResource(QTextDocument::UserResource, name, pic.data);
+            doc_->addResource(QTextDocument::UserResource, pictures::bytesName(name), pic.data);
             f.setProperty(pictures::kKindProperty, int(kind));
             f.setProperty(pictures::kPicwProperty, pic.picw);
             f.setProperty(pictures::kPichProperty, pic.pich);
@@ -307,7 +307,7 @@ private:
                 outer = &b;
         }
         if (outer) {
-            tf.setBorder(std::max(1.0, px(outer->width)));
+            tf.setBorder(outer->width > 0 ? px(outer->width) : 1.0);
             tf.setBorderStyle(qtBorderStyle(outer->style));
             const QColor bc = colour(outer->colour);
             tf.setBorderBrush(bc.isValid() ? bc : QColor(Qt::black));
@@ -371,7 +371,8 @@ private:
             const Border* b = edge(side);
             if (!b)
                 continue;
-            const double width = b->style == BorderStyle::None ? 0.0 : std::max(1.0, px(b->width));
+            // A border drawn without a width is the thinnest line the screen shows.
+            const double width = b->style == BorderStyle::None ? 0.0 : b->width > 0 ? px(b->width) : 1.0;
             const QColor bc = colour(b->colour);
             const QBrush brush(bc.isValid() ? bc : QColor(Qt::black));
             const auto style = qtBorderStyle(b->style);

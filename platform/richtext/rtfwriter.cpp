@@ -591,14 +591,17 @@ private:
                 d.append(side);
                 appendBorder(d, tf.border(), tf.borderStyle(), tf.borderBrush());
             }
+        // Every grid position gets a cell of its own, merged ones flagged as
+        // such, so that the grid stays as it is even where no cell edge
+        // marks a column.
         const int cols = table->columns();
         for (int c = 0; c < cols; ++c) {
             const QTextTableCell cell = table->cellAt(row, c);
-            if (cell.column() != c)
-                continue;
             const QTextTableCellFormat cf = cell.format().toTableCellFormat();
             if (cell.rowSpan() > 1)
                 d.append(cell.row() == row ? "\\clvmgf" : "\\clvmrg");
+            if (cell.columnSpan() > 1)
+                d.append(cell.column() == c ? "\\clmgf" : "\\clmrg");
             if (cf.verticalAlignment() == QTextCharFormat::AlignMiddle)
                 d.append("\\clvertalc");
             else if (cf.verticalAlignment() == QTextCharFormat::AlignBottom)
@@ -650,7 +653,7 @@ private:
                     d.append(p.unit);
                 }
             d.append("\\cellx");
-            appendInt(d, bounds[size_t(std::min(c + cell.columnSpan(), cols))]);
+            appendInt(d, bounds[size_t(c) + 1]);
         }
         return d;
     }
@@ -668,9 +671,7 @@ private:
             }
             for (int c = 0; c < cols; ++c) {
                 const QTextTableCell cell = table->cellAt(r, c);
-                if (cell.column() != c)
-                    continue;
-                if (cell.row() != r)
+                if (cell.row() != r || cell.column() != c)
                     writeEmptyCellEnd(level);
                 else
                     writeItems(walk::items(cell.begin()), level, true);
