@@ -298,7 +298,8 @@ bool TDatabaseSession::BuildLocalClient(const QString& fileName, const QString& 
 bool TDatabaseSession::ReadVersion(qint32* number, qint32* loginOpen, qint32* loginTray, qint32* overview,
                                    QStringList* names)
 {
-    if (!client_)
+    // Without a session the request would only end in a login window.
+    if (!client_ || !client_->isLoggedIn())
         return false;
     TSQLVersion v;
     if (!client_->retrieve(1, v))
@@ -563,10 +564,12 @@ bool TDatabaseSession::ConnectRemoteServer(const QString& Host, int Port, const 
         const bool loggedIn = PasswordIsHash ? client_->loginWithDigest(UserName, Password)
                                              : client_->login(UserName, Password);
         if (!loggedIn) {
-            // No answer at all is the server that cannot be reached; a refusal
-            // is said by the caller's log line only.
+            // No answer at all is a server that cannot be reached; an answer
+            // that refuses the login is a wrong name or password.
             if (client_->lastStatus() == 0)
                 showMessage(MSG_CONNECTIONSERVER, MessageKind::Error);
+            else
+                showMessage(MSG_CONNECTIONPASSWORD, MessageKind::Error, UserName);
             return false;
         }
         if (!LoadUserData(UserName, Password, PasswordIsHash, false)) {
@@ -690,8 +693,12 @@ bool TDatabaseSession::LoadUserData(const QString& UserName, const QString& Pass
     const qint64 accountId = client_->userId();
     const bool administratorGroup = client_->groupId() == 1;
     if (AdminOnly) {
-        if (!administratorGroup)
+        // No session of another group stays on a file that only an
+        // administrator may hold.
+        if (!administratorGroup) {
+            client_->logout();
             return false;
+        }
         UserData.Administrator = true;
     } else if (previous.Administrator && administratorGroup
                && previous.UserName.compare(UserName, Qt::CaseInsensitive) == 0) {
@@ -763,7 +770,9 @@ bool TDatabaseSession::CheckAccess(int Code)
 bool TDatabaseSession::AuthenticationFailed(int Attempt, QString& UserName, QString& Password)
 {
     // The re-login's own requests could be refused too; they are not asked again.
-    if (inRelogin_ || !client_)
+    // An open in progress answers its own logins; with no database there is
+    // nothing to log in to again.
+    if (inRelogin_ || !client_ || ConnectionMode() == cmNone)
         return false;
     struct Guard {
         bool& flag;
