@@ -17,7 +17,8 @@
 // AuthenticationFailed is wired here as the in-process client's hook; the
 // main window never calls it. What an open asks of the window and of later
 // modules (menus, page reloads, backups, recent list, alarms, status bar)
-// goes through TSessionHost, which the main window implements.
+// goes through TSessionHost, which the main window implements. While a local
+// file is open its server object is the import library's in-process target.
 
 #include "frame/messagebus.h"
 
@@ -128,6 +129,7 @@ public:
     virtual void ShowDueAlarms();
     // Frees the cached page queries and empties their slots.
     virtual void FreePageQueries();
+    // Switches the hidden accounting off when it is on.
     virtual void SwitchHiddenModeOff();
     // Outlook bar section 0, tabSliderHome, pagHome.
     virtual void ShowHomePage();
