@@ -113,8 +113,8 @@ const QString& filled(bool enciphered)
 // The pace of the disk and of the processor drifts with whatever else the
 // machine does. So every iteration runs the step on both kinds of file, in
 // alternating order, and each benchmark reports the time of its own kind:
-// the drift falls on both alike. Short steps run `rounds` times each way and
-// report the best, which a passing disturbance does not reach.
+// the drift falls on both alike. A step runs `rounds` times each way and
+// reports its best, which a passing disturbance does not reach.
 template <class Step>
 void alternating(benchmark::State& state, bool enciphered, Step step, int rounds = 1)
 {
@@ -154,12 +154,12 @@ void BM_Workload(benchmark::State& state, bool enciphered)
         insertAll(db);
         readAll(db);
         randomGets(db);
-    }));
+    }), 3);
 }
 
 void BM_Insert(benchmark::State& state, bool enciphered)
 {
-    alternating(state, enciphered, onNewFile([](orm::Database& db) { insertAll(db); }));
+    alternating(state, enciphered, onNewFile([](orm::Database& db) { insertAll(db); }), 3);
 }
 
 // A reading step on the filled files, each open once.
@@ -190,10 +190,10 @@ void BM_ReadAll(benchmark::State& state, bool enciphered) { onFilledFiles(state,
 void BM_ReadPages(benchmark::State& state, bool enciphered) { onFilledFiles(state, enciphered, readEveryPage); }
 void BM_RandomGets(benchmark::State& state, bool enciphered) { onFilledFiles(state, enciphered, randomGets); }
 
-BENCHMARK_CAPTURE(BM_Workload, plain, false)->Name("workload/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
-BENCHMARK_CAPTURE(BM_Workload, enciphered, true)->Name("workload/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
-BENCHMARK_CAPTURE(BM_Insert, plain, false)->Name("insert_100k_in_1000s/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
-BENCHMARK_CAPTURE(BM_Insert, enciphered, true)->Name("insert_100k_in_1000s/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+BENCHMARK_CAPTURE(BM_Workload, plain, false)->Name("workload/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Workload, enciphered, true)->Name("workload/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Insert, plain, false)->Name("insert_100k_in_1000s/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Insert, enciphered, true)->Name("insert_100k_in_1000s/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK_CAPTURE(BM_ReadAll, plain, false)->Name("read_all_100k/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK_CAPTURE(BM_ReadAll, enciphered, true)->Name("read_all_100k/enciphered")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK_CAPTURE(BM_ReadPages, plain, false)->Name("file_layer_every_page/plain")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
