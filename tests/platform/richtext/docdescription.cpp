@@ -175,7 +175,7 @@ QStringList describe(const QTextDocument& doc)
 
 QByteArray dataFile(const QString& name)
 {
-    QFile f(qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/tests/platform/richtext/data/") + name);
+    QFile f(QStringLiteral(QV_SOURCE_DIR "/tests/platform/richtext/data/") + name);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();

@@ -306,6 +306,11 @@ TEST(ReaderDestinations, UnknownAndUnwantedGroupsAreSkipped)
         EXPECT_FALSE(b.text().contains(QChar::ObjectReplacementCharacter)) << "no picture was made";
 }
 
+TEST(ReaderDestinations, HiddenTextIsLeftOut)
+{
+    EXPECT_EQ(plain("{\\rtf1 shown {\\v hidden }again\\v  not\\v0  back}").toStdString(), "shown again back");
+}
+
 TEST(ReaderStyles, StyleSheetFormatsApply)
 {
     const QByteArray rtf =
