@@ -1,7 +1,9 @@
 #include "frame/logform.h"
 
 #include "data/messages.h"
+#include "frame/menutitles.h"
 #include "frame/sessionlog.h"
+#include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
 #include "platform/os/atomicfile.h"
 
@@ -23,6 +25,12 @@ TLogForm::TLogForm(TSessionLog& log, QWidget* parent)
 }
 
 TLogForm::~TLogForm() = default;
+
+void TLogForm::ApplyTranslation()
+{
+    TranslatedWindow<QDialog>::ApplyTranslation();
+    RetitleMenus(this, qvi18n::languageManager());
+}
 
 QStringList TLogForm::ShownLines() const
 {

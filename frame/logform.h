@@ -19,6 +19,8 @@ public:
     TLogForm(TSessionLog& log, QWidget* parent = nullptr);
     ~TLogForm() override;
 
+    void ApplyTranslation() override;
+
     // The lines the memo shows.
     QStringList ShownLines() const;
 

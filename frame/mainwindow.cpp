@@ -6,6 +6,7 @@
 #include "frame/betaform.h"
 #include "frame/icons.h"
 #include "frame/logform.h"
+#include "frame/menutitles.h"
 #include "frame/sessionlog.h"
 #include "frame/settingsfile.h"
 #include "platform/i18n/languagemanager.h"
@@ -1160,6 +1161,7 @@ void TMainForm::LanguageChanged()
     languages.releaseConstants();
     if (!languages.translateWindow(this))
         qvi18n::prompter().message(windowTitle(), languages.LastError(), MessageKind::Warning);
+    RetitleMenus(this, languages);
     qvi18n::notifyLanguageChanged();
     RepaintStatusBar();
 }
@@ -1252,13 +1254,8 @@ void TMainForm::BusyStateChanged(bool busy, const QString& trayHint, int trayIco
 {
     ctiTray->setToolTip(trayHint);
     ctiTray->setIcon(qvicons::trayIcon(trayIcon));
-    if (busy != busyCursor_) {
-        busyCursor_ = busy;
-        if (busy)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    }
+    // The session sets the busy cursor itself.
+    Q_UNUSED(busy);
     RepaintStatusBar();
 }
 

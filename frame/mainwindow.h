@@ -378,7 +378,6 @@ private:
 
     bool trayAvailable_ = false;
     bool refreshing_ = false;
-    bool busyCursor_ = false;
     bool destroying_ = false;
     int cScheme_ = 0;
 };
