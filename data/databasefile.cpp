@@ -214,7 +214,7 @@ bool ChangeDatabasePassword(const QString& fileName, const QString& oldPassword,
     if (sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(QString::fromUtf8(sqlite3_errmsg(handle)));
     if (!original->isReadable(&why))
-        return fail(QStringLiteral("The old password does not open %1 (%2)").arg(fileName, why));
+        return fail(QStringLiteral("%1 does not read with the old password (%2)").arg(fileName, why));
     if (oldPassword.isEmpty() ? newPassword.isEmpty() : oldPassword == newPassword)
         return true;
 
