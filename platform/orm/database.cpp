@@ -780,6 +780,45 @@ std::optional<QVariantMap> Database::retrieveValues(const TableInfo& t, qint64 i
     return m;
 }
 
+std::optional<QByteArray> Database::retrieveJson(const TableInfo& t, qint64 id)
+{
+    Lock l(mutex_);
+    sqlite3_stmt* st = cached(t.selectSimpleSql() + QStringLiteral(" WHERE ID=?"));
+    if (!st)
+        return std::nullopt;
+    sqlite3_bind_int64(st, 1, id);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            setError(QStringLiteral("retrieve"));
+        sqlite3_reset(st);
+        return std::nullopt;
+    }
+    QByteArray out;
+    out.reserve(1024);
+    out.append("{\"ID\":").append(QByteArray::number(sqlite3_column_int64(st, 0)));
+    int col = 1;
+    for (int i : t.simpleFields()) {
+        const FieldInfo& f = t.field(i);
+        out.append(",\"").append(f.name.toLatin1()).append("\":");
+        switch (f.kind) {
+        case FieldKind::RawUTF8:
+        case FieldKind::String:
+        case FieldKind::DateTime: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+            appendJsonString(out, p ? p : "", p ? sqlite3_column_bytes(st, col) : 0);
+            break;
+        }
+        default:
+            out.append(QByteArray::number(sqlite3_column_int64(st, col)));
+        }
+        ++col;
+    }
+    out.append('}');
+    sqlite3_reset(st);
+    return out;
+}
+
 bool Database::batchAdd(const std::vector<Record*>& records)
 {
     Lock l(mutex_);

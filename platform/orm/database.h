@@ -86,6 +86,9 @@ public:
     qint64 addValues(const TableInfo& table, const QVariantMap& values, qint64 forcedId = 0);
     bool updateValues(const TableInfo& table, qint64 id, const QVariantMap& values);
     std::optional<QVariantMap> retrieveValues(const TableInfo& table, qint64 id);
+    // The same row as the JSON object of the wire, written straight from the
+    // statement: {"ID":n,"<Column>":value,...} without the blobs.
+    std::optional<QByteArray> retrieveJson(const TableInfo& table, qint64 id);
 
     // Adds every record in one transaction; all or nothing.
     bool batchAdd(const std::vector<Record*>& records);

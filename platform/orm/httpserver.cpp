@@ -28,6 +28,9 @@ bool HttpServer::start(quint16 port, bool served, int threads, QString* error)
     d_ = std::make_unique<Impl>();
     d_->http.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(std::max(1, threads))); };
     d_->http.set_keep_alive_max_count(1000);
+    // Headers and body leave in separate writes; without this every answer
+    // waits for the peer's delayed acknowledgement.
+    d_->http.set_tcp_nodelay(true);
     d_->http.set_payload_max_length(size_t(512) * 1024 * 1024);
     // The library's default lets a second server share a taken port
     // (SO_REUSEPORT); a taken port must fail the start instead.

@@ -62,25 +62,36 @@ private:
     std::vector<bool> wanted_;
 };
 
+// Fills the record from the wire object in one pass over it.
 class FromJsonVisitor final : public FieldVisitor {
 public:
-    FromJsonVisitor(const TableInfo& t, const QJsonObject& o) : t_(t), o_(o) {}
-    void field(int i, QString& v) override { if (auto j = get(i)) v = jsonToVariant(*j).toString(); }
-    void field(int i, qint32& v) override { if (auto j = get(i)) v = jsonToVariant(*j).toInt(); }
-    void field(int i, qint64& v) override { if (auto j = get(i)) v = jsonToVariant(*j).toLongLong(); }
-    void field(int i, bool& v) override { if (auto j = get(i)) v = jsonToVariant(*j).toLongLong() != 0; }
+    FromJsonVisitor(const TableInfo& t, const QJsonObject& o) : values_(size_t(t.fieldCount()), QJsonValue(QJsonValue::Undefined))
+    {
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const int i = t.fieldIndex(it.key());
+            if (i >= 0)
+                values_[size_t(i)] = it.value();
+        }
+    }
+    void field(int i, QString& v) override { if (has(i)) v = text(i); }
+    void field(int i, qint32& v) override { if (has(i)) v = qint32(number(i)); }
+    void field(int i, qint64& v) override { if (has(i)) v = number(i); }
+    void field(int i, bool& v) override { if (has(i)) v = number(i) != 0; }
     void field(int, QByteArray&) override {}
 
 private:
-    std::optional<QJsonValue> get(int i) const
+    bool has(int i) const { return !values_[size_t(i)].isUndefined(); }
+    QString text(int i) const
     {
-        auto it = o_.constFind(t_.field(i).name);
-        if (it == o_.constEnd())
-            return std::nullopt;
-        return it.value();
+        const QJsonValue& j = values_[size_t(i)];
+        return j.isString() ? j.toString() : jsonToVariant(j).toString();
     }
-    const TableInfo& t_;
-    const QJsonObject& o_;
+    qint64 number(int i) const
+    {
+        const QJsonValue& j = values_[size_t(i)];
+        return j.isDouble() ? j.toInteger() : jsonToVariant(j).toLongLong();
+    }
+    std::vector<QJsonValue> values_;
 };
 
 QJsonObject parseObject(const QByteArray& body)
@@ -109,6 +120,7 @@ HttpTransport::HttpTransport(const QString& host, quint16 port, int connectTimeo
     : d_(std::make_unique<Impl>(host, port))
 {
     d_->client.set_keep_alive(true);
+    d_->client.set_tcp_nodelay(true);
     d_->client.set_connection_timeout(std::chrono::milliseconds(connectTimeoutMs));
     d_->client.set_read_timeout(std::chrono::milliseconds(readTimeoutMs));
     d_->client.set_write_timeout(std::chrono::milliseconds(readTimeoutMs));

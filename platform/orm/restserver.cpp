@@ -137,6 +137,11 @@ void RestServer::endSession(quint32 id)
 
 void RestServer::sweepExpiredSessions()
 {
+    // Time-outs count in minutes: looking once a second is plenty.
+    const qint64 now = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (lastSweep_.exchange(now) == now)
+        return;
     const std::vector<quint32> gone = sessions_.takeExpired();
     if (gone.empty())
         return;
@@ -473,12 +478,17 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
     if (r.method == "GET") {
         if (!s.rights.allows(AccessRights::Read, ti))
             return Response::error(403, QStringLiteral("no read access to %1").arg(t->name()));
-        auto row = db_.retrieveValues(*t, id);
-        if (!row)
-            return Response::error(404, QStringLiteral("no such record"));
-        if (r.origin == Origin::Http && t->name() == QLatin1String("AuthUser"))
+        if (r.origin == Origin::Http && t->name() == QLatin1String("AuthUser")) {
+            auto row = db_.retrieveValues(*t, id);
+            if (!row)
+                return Response::error(404, QStringLiteral("no such record"));
             row->insert(QStringLiteral("PasswordHashHexa"), QString());
-        return Response::json(200, toJson(rowToJson(*row)));
+            return Response::json(200, toJson(rowToJson(*row)));
+        }
+        auto json = db_.retrieveJson(*t, id);
+        if (!json)
+            return Response::error(404, QStringLiteral("no such record"));
+        return Response::json(200, *json);
     }
     if (r.method == "PUT") {
         if (!s.rights.allows(AccessRights::Update, ti))

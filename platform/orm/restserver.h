@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -109,6 +110,7 @@ private:
     std::mutex txMutex_;
     std::condition_variable txEnded_;
     quint32 txOwner_ = 0;
+    std::atomic<qint64> lastSweep_{0};
 };
 
 // Splits "a=1&b=x%20y" into lower-cased names and decoded values.

@@ -5,10 +5,74 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <cmath>
+
 namespace orm {
 
 namespace {
 const QChar kBlobMarker(0xFFF0);
+}
+
+void appendJsonString(QByteArray& out, const char* p, qsizetype n)
+{
+    static const char* const hex = "0123456789abcdef";
+    out.append('"');
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(p + start, i - start);
+        start = i + 1;
+        switch (c) {
+        case '"': out.append("\\\"", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        default: {
+            const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            out.append(esc, 6);
+        }
+        }
+    }
+    out.append(p + start, n - start);
+    out.append('"');
+}
+
+void appendJsonValue(QByteArray& out, const QVariant& v)
+{
+    if (!v.isValid() || (v.isNull() && v.typeId() != QMetaType::QString)) {
+        out.append("null");
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: out.append(v.toBool() ? '1' : '0'); return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: out.append(QByteArray::number(v.toLongLong())); return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            out.append("null");
+        else
+            out.append(QByteArray::number(d, 'g', 17));
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = "\xef\xbf\xb0" + v.toByteArray().toBase64();  // U+FFF0, then Base64
+        appendJsonString(out, b.constData(), b.size());
+        return;
+    }
+    default: {
+        const QByteArray u = v.toString().toUtf8();
+        appendJsonString(out, u.constData(), u.size());
+    }
+    }
 }
 
 QJsonValue variantToJson(const QVariant& v)
@@ -81,21 +145,28 @@ qint64 ResultTable::int64(int row, const QString& column) const
 
 QByteArray ResultTable::toJson() const
 {
-    QJsonArray fields;
-    for (const QString& c : columns_)
-        fields.append(c);
-    QJsonArray values;
-    for (const QVariantList& r : rows_) {
-        QJsonArray row;
-        for (const QVariant& v : r)
-            row.append(variantToJson(v));
-        values.append(row);
+    QByteArray out;
+    out.reserve(64 + qsizetype(rows_.size()) * columns_.size() * 16);
+    out.append("{\"fields\":[");
+    for (int c = 0; c < columns_.size(); ++c) {
+        if (c)
+            out.append(',');
+        const QByteArray u = columns_[c].toUtf8();
+        appendJsonString(out, u.constData(), u.size());
     }
-    QJsonObject o;
-    o.insert(QStringLiteral("fields"), fields);
-    o.insert(QStringLiteral("rowCount"), int(rows_.size()));
-    o.insert(QStringLiteral("values"), values);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    out.append("],\"rowCount\":").append(QByteArray::number(qsizetype(rows_.size()))).append(",\"values\":[");
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        out.append(r ? ",[" : "[");
+        const QVariantList& row = rows_[r];
+        for (int c = 0; c < row.size(); ++c) {
+            if (c)
+                out.append(',');
+            appendJsonValue(out, row[c]);
+        }
+        out.append(']');
+    }
+    out.append("]}");
+    return out;
 }
 
 bool ResultTable::fromJson(const QByteArray& json, ResultTable* out)

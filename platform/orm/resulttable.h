@@ -45,6 +45,11 @@ private:
     std::vector<QVariantList> rows_;
 };
 
+// Writes JSON text straight into a buffer: the wire forms are made for every
+// request, and building a QJsonDocument first costs more than the query.
+void appendJsonString(QByteArray& out, const char* utf8, qsizetype size);
+void appendJsonValue(QByteArray& out, const QVariant& v);
+
 // Conversion of single values to and from JSON, shared by the wire forms.
 QJsonValue variantToJson(const QVariant& v);
 QVariant jsonToVariant(const QJsonValue& v);

@@ -64,14 +64,23 @@ SessionManager::Check SessionManager::verify(quint32 id, quint64 counter, const 
                                              const QByteArray& method, const QByteArray& uri,
                                              const QByteArray& body, Session* out)
 {
-    std::lock_guard<std::mutex> l(mutex_);
-    auto it = sessions_.find(id);
-    if (it == sessions_.end())
-        return Check::NoSession;
-    Session& s = it.value();
-    const QByteArray expected = wire::signRequest(s.key, id, counter, method, uri, body).mid(24);
+    // The MAC is worked out outside the lock: every worker thread passes here.
+    QByteArray key;
+    {
+        std::lock_guard<std::mutex> l(mutex_);
+        auto it = sessions_.find(id);
+        if (it == sessions_.end())
+            return Check::NoSession;
+        key = it->key;
+    }
+    const QByteArray expected = wire::signRequest(key, id, counter, method, uri, body).mid(24);
     if (!wire::equalConstantTime(expected, mac))
         return Check::Forged;
+    std::lock_guard<std::mutex> l(mutex_);
+    auto it = sessions_.find(id);
+    if (it == sessions_.end() || it->key != key)
+        return Check::NoSession;
+    Session& s = it.value();
     const auto t = now();
     if (s.timeout.count() > 0 && t - s.lastSeen > s.timeout)
         return Check::Expired;

@@ -1,0 +1,134 @@
+// The database over HTTP against the same requests in-process, in one run,
+// with 8 client threads (one client and session each, keep-alive): a GET by
+// ID, a PUT of a contact, a list query of 1 000 rows.
+// Run: build/bench/bench_server
+// Per benchmark: items_per_second is requests/s over all threads, p99_us the
+// 99th-percentile latency, errors the failed requests (want 0).
+
+#include "bench/ratioreporter.h"
+#include "data/models.h"
+#include "data/newdatabase.h"
+#include "data/records.h"
+#include "frame/databaseserver.h"
+#include "platform/orm/database.h"
+#include "platform/orm/httpserver.h"
+#include "platform/orm/restclient.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr int kContacts = 5000;
+
+struct Env {
+    Env()
+    {
+        db = orm::Database::open(dir.filePath("bench.qdb"), *model, {});
+        db->completeSchema();
+        AddProgramRowsToNewDatabase(*db);
+        db->beginTransaction();
+        for (int i = 0; i < kContacts; ++i) {
+            TSQLContacts c;
+            c.FullName = QStringLiteral("Cognome%1 Nome%1").arg(i);
+            c.PrivateCity = QStringLiteral("Città %1").arg(i % 100);
+            c.PrivateEMail = QStringLiteral("user%1@example.com").arg(i);
+            c.Note = QStringLiteral("A note of some length about contact %1.").arg(i);
+            db->add(c);
+        }
+        db->commit();
+        server = std::make_unique<TSQLRestServerDBWithService>(*db);
+        http = std::make_unique<orm::HttpServer>(*server);
+        http->start(0, false, 32);
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
+    std::unique_ptr<orm::Database> db;
+    std::unique_ptr<TSQLRestServerDBWithService> server;
+    std::unique_ptr<orm::HttpServer> http;
+};
+
+Env& env()
+{
+    static Env e;
+    return e;
+}
+
+std::unique_ptr<orm::RestClient> makeClient(bool overHttp)
+{
+    std::unique_ptr<orm::Transport> t;
+    if (overHttp)
+        t = std::make_unique<orm::HttpTransport>(QStringLiteral("127.0.0.1"), env().http->port());
+    else
+        t = std::make_unique<orm::InProcessTransport>(*env().server);
+    auto c = std::make_unique<orm::RestClient>(*env().model, std::move(t));
+    c->login(QStringLiteral("administrator"), QStringLiteral("torvimes"));
+    return c;
+}
+
+template <class Op>
+void measure(benchmark::State& state, bool overHttp, Op op)
+{
+    auto client = makeClient(overHttp);
+    std::vector<double> latencies;
+    latencies.reserve(size_t(state.max_iterations));
+    int errors = 0;
+    int i = state.thread_index() * 7919;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!op(*client, i++))
+            ++errors;
+        latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const double p99 = latencies.empty() ? 0 : latencies[size_t(double(latencies.size() - 1) * 0.99)];
+    state.counters["p99_us"] = benchmark::Counter(p99, benchmark::Counter::kAvgThreads);
+    state.counters["errors"] = benchmark::Counter(errors);
+    state.SetItemsProcessed(state.iterations());
+}
+
+bool getById(orm::RestClient& c, int i)
+{
+    TSQLContacts r;
+    return c.retrieve(1 + i % kContacts, r);
+}
+
+bool putContact(orm::RestClient& c, int i)
+{
+    TSQLContacts r;
+    r.ID = 1 + i % kContacts;
+    r.FullName = QStringLiteral("Renamed %1").arg(i);
+    r.PrivateCity = QStringLiteral("Milano");
+    return c.update(r);
+}
+
+bool listQuery(orm::RestClient& c, int i)
+{
+    const auto rows = c.query(QStringLiteral("SELECT ID, FullName, PrivateCity, PrivateEMail FROM Contacts "
+                                             "WHERE ID > ? ORDER BY ID LIMIT 1000"), {(i * 13) % (kContacts - 1000)});
+    return rows && rows->rowCount() == 1000;
+}
+
+void BM_Get(benchmark::State& s, bool http) { measure(s, http, getById); }
+void BM_Put(benchmark::State& s, bool http) { measure(s, http, putContact); }
+void BM_List(benchmark::State& s, bool http) { measure(s, http, listQuery); }
+
+#define QV_PAIR(fn, name, iterations)                                                                      \
+    BENCHMARK_CAPTURE(fn, inprocess, false)->Name(name "/inprocess")->Threads(8)->Iterations(iterations)->UseRealTime(); \
+    BENCHMARK_CAPTURE(fn, http, true)->Name(name "/http")->Threads(8)->Iterations(iterations)->UseRealTime();
+
+QV_PAIR(BM_Get, "get_by_id", 10000)
+QV_PAIR(BM_Put, "put_contact", 10000)
+QV_PAIR(BM_List, "list_query_1000_rows", 300)
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    env();
+    return qvbench::runWithRatios(argc, argv, "inprocess");
+}
