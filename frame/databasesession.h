@@ -165,7 +165,9 @@ public:
     // null (do-nothing host and bus, the window prompter) and are not owned.
     TDatabaseSession(const orm::Model& model, TSessionLog& log, TSessionHost* host = nullptr,
                      TSessionMessageBus* bus = nullptr, TLoginPrompter* prompter = nullptr);
-    ~TDatabaseSession() override;  // closes the database
+    // Frees the open database without a word to the host: the window calls
+    // CloseDatabase itself while it still stands.
+    ~TDatabaseSession() override;
 
     void SetHost(TSessionHost* host);
     void SetMessageBus(TSessionMessageBus* bus);
