@@ -98,21 +98,6 @@ private:
     qint64 now_;
 };
 
-// Collects or writes the blob members.
-class BlobVisitor final : public FieldVisitor {
-public:
-    explicit BlobVisitor(std::function<bool(int, QByteArray&)> f) : f_(std::move(f)) {}
-    bool ok = true;
-    void field(int, QString&) override {}
-    void field(int, qint32&) override {}
-    void field(int, qint64&) override {}
-    void field(int, bool&) override {}
-    void field(int i, QByteArray& v) override { ok = ok && f_(i, v); }
-
-private:
-    std::function<bool(int, QByteArray&)> f_;
-};
-
 QString buildUri(const QString& path, const QMap<QString, QString>& params)
 {
     QString uri = QStringLiteral("file:")
@@ -556,21 +541,29 @@ bool Database::remove(const TableInfo& t, qint64 id)
     return stepDone(st);
 }
 
-bool Database::retrieve(qint64 id, Record& r)
+sqlite3_stmt* Database::stepRowById(const TableInfo& t, qint64 id)
 {
-    Lock l(mutex_);
-    const TableInfo& t = r.tableInfo();
     sqlite3_stmt* st = cached(t.selectSimpleSql() + QStringLiteral(" WHERE ID=?"));
     if (!st)
-        return false;
+        return nullptr;
     sqlite3_bind_int64(st, 1, id);
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
         if (rc != SQLITE_DONE)
             setError(QStringLiteral("retrieve"));
         sqlite3_reset(st);
-        return false;
+        return nullptr;
     }
+    return st;
+}
+
+bool Database::retrieve(qint64 id, Record& r)
+{
+    Lock l(mutex_);
+    const TableInfo& t = r.tableInfo();
+    sqlite3_stmt* st = stepRowById(t, id);
+    if (!st)
+        return false;
     r.ID = sqlite3_column_int64(st, 0);
     ReadVisitor rv(st, t, 1);
     r.visit(rv);
@@ -652,7 +645,7 @@ bool Database::retrieveBlobs(Record& r)
 {
     Lock l(mutex_);
     const TableInfo& t = r.tableInfo();
-    BlobVisitor v([&](int i, QByteArray& data) { return retrieveBlob(t, r.ID, t.field(i).name, &data); });
+    BlobFieldVisitor v([&](int i, QByteArray& data) { return retrieveBlob(t, r.ID, t.field(i).name, &data); });
     r.visit(v);
     return v.ok;
 }
@@ -661,7 +654,7 @@ bool Database::updateBlobs(Record& r)
 {
     Lock l(mutex_);
     const TableInfo& t = r.tableInfo();
-    BlobVisitor v([&](int i, QByteArray& data) { return updateBlob(t, r.ID, t.field(i).name, data); });
+    BlobFieldVisitor v([&](int i, QByteArray& data) { return updateBlob(t, r.ID, t.field(i).name, data); });
     r.visit(v);
     return v.ok;
 }
@@ -745,17 +738,9 @@ bool Database::updateValues(const TableInfo& t, qint64 id, const QVariantMap& va
 std::optional<QVariantMap> Database::retrieveValues(const TableInfo& t, qint64 id)
 {
     Lock l(mutex_);
-    sqlite3_stmt* st = cached(t.selectSimpleSql() + QStringLiteral(" WHERE ID=?"));
+    sqlite3_stmt* st = stepRowById(t, id);
     if (!st)
         return std::nullopt;
-    sqlite3_bind_int64(st, 1, id);
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE)
-            setError(QStringLiteral("retrieve"));
-        sqlite3_reset(st);
-        return std::nullopt;
-    }
     QVariantMap m;
     m.insert(QStringLiteral("ID"), qint64(sqlite3_column_int64(st, 0)));
     int col = 1;
@@ -783,17 +768,9 @@ std::optional<QVariantMap> Database::retrieveValues(const TableInfo& t, qint64 i
 std::optional<QByteArray> Database::retrieveJson(const TableInfo& t, qint64 id)
 {
     Lock l(mutex_);
-    sqlite3_stmt* st = cached(t.selectSimpleSql() + QStringLiteral(" WHERE ID=?"));
+    sqlite3_stmt* st = stepRowById(t, id);
     if (!st)
         return std::nullopt;
-    sqlite3_bind_int64(st, 1, id);
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE)
-            setError(QStringLiteral("retrieve"));
-        sqlite3_reset(st);
-        return std::nullopt;
-    }
     QByteArray out;
     out.reserve(1024);
     out.append("{\"ID\":").append(QByteArray::number(sqlite3_column_int64(st, 0)));

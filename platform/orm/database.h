@@ -125,6 +125,8 @@ private:
     Database(const QString& path, const Model& model, const Options& options);
     bool openConnection(QString* error);
     sqlite3_stmt* cached(const QString& sql);
+    // The row's simple columns, stepped onto; null (and reset) when there is none.
+    sqlite3_stmt* stepRowById(const TableInfo& t, qint64 id);
     bool stepDone(sqlite3_stmt* st);
     void setError(const QString& where);
     bool createAuthRows();

@@ -4,6 +4,7 @@
 
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace orm {
@@ -29,6 +30,21 @@ public:
     virtual void field(int index, qint64 value) = 0;
     virtual void field(int index, bool value) = 0;
     virtual void field(int index, const QByteArray& value) = 0;
+};
+
+// Hands each blob member of a record to a function, which answers success.
+class BlobFieldVisitor final : public FieldVisitor {
+public:
+    explicit BlobFieldVisitor(std::function<bool(int index, QByteArray& blob)> f) : f_(std::move(f)) {}
+    bool ok = true;
+    void field(int, QString&) override {}
+    void field(int, qint32&) override {}
+    void field(int, qint64&) override {}
+    void field(int, bool&) override {}
+    void field(int i, QByteArray& v) override { ok = ok && f_(i, v); }
+
+private:
+    std::function<bool(int, QByteArray&)> f_;
 };
 
 // A row of one table. The record classes TSQL<Table> derive from it and add

@@ -337,26 +337,11 @@ bool RestClient::updateBlob(const TableInfo& t, qint64 id, const QString& field,
     return request("PUT", recordUri(t, id) + '/' + field.toUtf8(), data).status == 200;
 }
 
-namespace {
-class BlobVisitor final : public FieldVisitor {
-public:
-    explicit BlobVisitor(std::function<bool(int, QByteArray&)> f) : f_(std::move(f)) {}
-    bool ok = true;
-    void field(int, QString&) override {}
-    void field(int, qint32&) override {}
-    void field(int, qint64&) override {}
-    void field(int, bool&) override {}
-    void field(int i, QByteArray& v) override { ok = ok && f_(i, v); }
-
-private:
-    std::function<bool(int, QByteArray&)> f_;
-};
-}  // namespace
 
 bool RestClient::retrieveBlobs(Record& r)
 {
     const TableInfo& t = r.tableInfo();
-    BlobVisitor v([&](int i, QByteArray& data) { return retrieveBlob(t, r.ID, t.field(i).name, &data); });
+    BlobFieldVisitor v([&](int i, QByteArray& data) { return retrieveBlob(t, r.ID, t.field(i).name, &data); });
     r.visit(v);
     return v.ok;
 }
@@ -365,7 +350,7 @@ bool RestClient::updateBlobs(const Record& r)
 {
     const TableInfo& t = r.tableInfo();
     std::unique_ptr<Record> copy = r.clone();
-    BlobVisitor v([&](int i, QByteArray& data) { return updateBlob(t, r.ID, t.field(i).name, data); });
+    BlobFieldVisitor v([&](int i, QByteArray& data) { return updateBlob(t, r.ID, t.field(i).name, data); });
     copy->visit(v);
     return v.ok;
 }
