@@ -401,6 +401,11 @@ void TMainForm::FormCreate()
     ui_->ntbAccounting->setCurrentWidget(ui_->pagCommonCashFlows);
     ui_->pcReports->setCurrentIndex(0);
     ui_->pcSummary->setCurrentIndex(0);
+    // The links of the pages shown first are the active ones.
+    PaintLinks({ui_->lnkAgendaDay, ui_->lnkAgendaWeek, ui_->lnkAgendaMonth, ui_->lnkAgendaYear}, ui_->lnkAgendaList);
+    PaintLinks({ui_->lnkWarning}, ui_->lnkSummary);
+    PaintLinks({ui_->lnkMovements}, ui_->lnkCommonCashFlows);
+    PaintLinks({ui_->lnkPasswords, ui_->lnkNotes}, ui_->lnkDocuments);
     // 14.
     ApplyColorScheme(2);
     FHighlightProjects = false;
@@ -1133,7 +1138,8 @@ void TMainForm::BuildLanguageMenu()
     for (const auto& language : languages.availableLanguages()) {
         QAction* item = menu->addAction(language.name);
         item->setData(language.code);
-        item->setStatusTip(language.code);
+        // The code rides as the item's hint; a status tip would push the status bar's panels aside.
+        item->setToolTip(language.code);
         item->setCheckable(true);
         item->setChecked(language.code == languages.LanguageCode());
         connect(item, &QAction::triggered, this, [this, item] { LanguageItemClick(item); });

@@ -321,7 +321,7 @@ TEST_F(MainWindowTest, ChoosingALanguageTranslatesEveryWindowAndTheMessages)
     QAction* italian = nullptr;
     for (QAction* a : languages->actions()) {
         EXPECT_EQ(a->isChecked(), a->data().toString() == QLatin1String("en"));
-        EXPECT_EQ(a->statusTip(), a->data().toString());
+        EXPECT_EQ(a->toolTip(), a->data().toString());
         if (a->data().toString() == QLatin1String("it"))
             italian = a;
     }
