@@ -216,11 +216,12 @@ TEST(SettingsFile, LivesBesideTheProgramWhenItCanElseInTheUsersConfiguration)
     QDir().mkpath(dir.file("program"));
     EXPECT_EQ(TSettingsFile::DefaultPath(dir.file("program")), dir.file("program/quorvel.ini"));
     EXPECT_EQ(TSettingsFile::DefaultPath(dir.file("gone")), dir.file("config/quorvel/quorvel.ini"));
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
-    QFile::setPermissions(dir.file("program"), QFile::ReadOwner | QFile::ExeOwner);
-    EXPECT_EQ(TSettingsFile::DefaultPath(dir.file("program")), dir.file("config/quorvel/quorvel.ini"));
-    QFile::setPermissions(dir.file("program"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A folder the user may not write to (permissions do not bind the superuser).
+    if (::geteuid() != 0) {
+        QFile::setPermissions(dir.file("program"), QFile::ReadOwner | QFile::ExeOwner);
+        EXPECT_EQ(TSettingsFile::DefaultPath(dir.file("program")), dir.file("config/quorvel/quorvel.ini"));
+        QFile::setPermissions(dir.file("program"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 }
 
 }  // namespace
