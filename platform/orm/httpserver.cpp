@@ -28,6 +28,8 @@ bool HttpServer::start(quint16 port, bool served, int threads, QString* error)
     d_ = std::make_unique<Impl>();
     d_->http.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(std::max(1, threads))); };
     d_->http.set_keep_alive_max_count(1000);
+    // A stop waits for workers idling on kept-alive connections; keep that short.
+    d_->http.set_keep_alive_timeout(1);
     // Headers and body leave in separate writes; without this every answer
     // waits for the peer's delayed acknowledgement.
     d_->http.set_tcp_nodelay(true);
