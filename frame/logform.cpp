@@ -1,7 +1,6 @@
 #include "frame/logform.h"
 
 #include "data/messages.h"
-#include "frame/menutitles.h"
 #include "frame/sessionlog.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
@@ -29,7 +28,6 @@ TLogForm::~TLogForm() = default;
 void TLogForm::ApplyTranslation()
 {
     TranslatedWindow<QDialog>::ApplyTranslation();
-    RetitleMenus(this, qvi18n::languageManager());
 }
 
 QStringList TLogForm::ShownLines() const

@@ -6,7 +6,6 @@
 #include "frame/betaform.h"
 #include "frame/icons.h"
 #include "frame/logform.h"
-#include "frame/menutitles.h"
 #include "frame/sessionlog.h"
 #include "frame/settingsfile.h"
 #include "platform/i18n/languagemanager.h"
@@ -1167,7 +1166,6 @@ void TMainForm::LanguageChanged()
     languages.releaseConstants();
     if (!languages.translateWindow(this))
         qvi18n::prompter().message(windowTitle(), languages.LastError(), MessageKind::Warning);
-    RetitleMenus(this, languages);
     qvi18n::notifyLanguageChanged();
     RepaintStatusBar();
 }

@@ -1,5 +1,7 @@
 #include "platform/i18n/languagemanager.h"
 
+#include <QSet>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -121,6 +123,11 @@ bool setCaption(QObject* target, bool isWindow, const QString& text)
     auto* widget = qobject_cast<QWidget*>(target);
     if (!widget)
         return false;
+    // A menu is a window of its own, but its caption is the title the menu bar shows.
+    if (auto* menu = qobject_cast<QMenu*>(widget)) {
+        menu->setTitle(text);
+        return true;
+    }
     if (isWindow || widget->isWindow() || qobject_cast<QDockWidget*>(widget)) {
         widget->setWindowTitle(text);
         return true;
@@ -135,10 +142,6 @@ bool setCaption(QObject* target, bool isWindow, const QString& text)
     }
     if (auto* group = qobject_cast<QGroupBox*>(widget)) {
         group->setTitle(text);
-        return true;
-    }
-    if (auto* menu = qobject_cast<QMenu*>(widget)) {
-        menu->setTitle(text);
         return true;
     }
     return setPageCaption(widget, text);
@@ -373,7 +376,13 @@ bool LanguageManager::translateWindow(QWidget* window)
     if (!section)
         return true;  // nothing of this window is translated: it keeps its designed texts
     QString firstError;
+    // A key written twice counts once, as lookup() reads it: the first wins.
+    QSet<QString> seen;
     for (const LanguageFile::Entry& e : section->entries) {
+        const QString key = e.key.toLower();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
         const qsizetype dot = e.key.indexOf(QLatin1Char('.'));
         QObject* target = window;
         QString property = e.key;
