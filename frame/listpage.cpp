@@ -1,0 +1,552 @@
+#include "frame/listpage.h"
+
+#include "platform/i18n/languagemanager.h"
+#include "platform/i18n/prompter.h"
+
+#include <QAbstractButton>
+#include <QFont>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// The picture of the check-box header: a ticked box.
+QPixmap checkHeaderPicture()
+{
+    static const QPixmap picture = [] {
+        QPixmap p(14, 14);
+        p.fill(Qt::transparent);
+        QPainter painter(&p);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(0.5, 0.5, 12, 12));
+        painter.setPen(QPen(QColor(0x10, 0x60, 0x10), 2));
+        painter.drawPolyline(QPolygonF({QPointF(3, 7), QPointF(5.5, 10), QPointF(10.5, 3.5)}));
+        return p;
+    }();
+    return picture;
+}
+
+bool isTextKind(TListColumnKind kind)
+{
+    return kind == TListColumnKind::Text || kind == TListColumnKind::Link || kind == TListColumnKind::Memo;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Rows
+
+void TListRows::reserve(int rows)
+{
+    ids_.reserve(size_t(rows));
+    pictures_.reserve(size_t(rows));
+    texts_.reserve(size_t(rows) * size_t(textCount_));
+}
+
+QString* TListRows::append(qint64 id, int picture)
+{
+    ids_.push_back(id);
+    pictures_.push_back(picture);
+    texts_.resize(texts_.size() + size_t(textCount_));
+    return textCount_ ? &texts_[texts_.size() - size_t(textCount_)] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Model
+
+TListGridModel::TListGridModel(QList<TListColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns))
+{
+    textSlots_.reserve(size_t(columns_.size()));
+    for (const TListColumn& c : columns_)
+        textSlots_.push_back(isTextKind(c.kind) ? textCount_++ : -1);
+}
+
+int TListGridModel::columnOf(TListColumnKind kind) const
+{
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].kind == kind)
+            return i;
+    return -1;
+}
+
+void TListGridModel::setPictures(QList<QPixmap> pictures)
+{
+    pictures_ = std::move(pictures);
+    const int c = columnOf(TListColumnKind::Picture);
+    if (c >= 0 && !ids_.empty())
+        Q_EMIT dataChanged(index(0, c), index(rowCount() - 1, c), {Qt::DecorationRole});
+}
+
+void TListGridModel::setTitles(const QStringList& titles)
+{
+    for (int i = 0; i < columns_.size() && i < titles.size(); ++i)
+        columns_[i].title = titles[i];
+    if (!columns_.isEmpty())
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(columns_.size()) - 1);
+}
+
+void TListGridModel::setRows(TListRows rows)
+{
+    Q_ASSERT(rows.textCount() == textCount_);
+    beginResetModel();
+    ids_ = std::move(rows.ids_);
+    pictureIndex_ = std::move(rows.pictures_);
+    texts_ = std::move(rows.texts_);
+    checked_.assign(ids_.size(), 0);
+    endResetModel();
+}
+
+void TListGridModel::clear() { setRows(TListRows(textCount_)); }
+
+qint64 TListGridModel::rowId(int row) const
+{
+    return row >= 0 && row < rowCount() ? ids_[size_t(row)] : 0;
+}
+
+int TListGridModel::picture(int row) const
+{
+    return row >= 0 && row < rowCount() ? pictureIndex_[size_t(row)] : 0;
+}
+
+bool TListGridModel::isChecked(int row) const
+{
+    return row >= 0 && row < rowCount() && checked_[size_t(row)];
+}
+
+void TListGridModel::setChecked(int row, bool checked)
+{
+    if (row < 0 || row >= rowCount() || bool(checked_[size_t(row)]) == checked)
+        return;
+    checked_[size_t(row)] = checked;
+    const int c = columnOf(TListColumnKind::Check);
+    if (c >= 0)
+        Q_EMIT dataChanged(index(row, c), index(row, c), {Qt::CheckStateRole, kListValueRole});
+}
+
+QString TListGridModel::text(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columns_.size() || textSlot(column) < 0)
+        return QString();
+    return texts_[size_t(row) * size_t(textCount_) + size_t(textSlot(column))];
+}
+
+QString TListGridModel::cellText(int row, int column) const
+{
+    if (column < 0 || column >= columns_.size())
+        return QString();
+    switch (columns_[column].kind) {
+    case TListColumnKind::Id:
+        return QString::number(rowId(row));
+    case TListColumnKind::Number:
+        return QString::number(row + 1);
+    case TListColumnKind::Picture:
+        return QString::number(picture(row));
+    case TListColumnKind::Check:
+        return QString();
+    default:
+        return text(row, column);
+    }
+}
+
+int TListGridModel::rowOfId(qint64 id) const
+{
+    const auto it = std::find(ids_.begin(), ids_.end(), id);
+    return it == ids_.end() ? -1 : int(it - ids_.begin());
+}
+
+void TListGridModel::toggleAllChecks()
+{
+    if (ids_.empty())
+        return;
+    const char value = checked_[0] ? 0 : 1;
+    std::fill(checked_.begin(), checked_.end(), value);
+    const int c = columnOf(TListColumnKind::Check);
+    if (c >= 0)
+        Q_EMIT dataChanged(index(0, c), index(rowCount() - 1, c), {Qt::CheckStateRole, kListValueRole});
+}
+
+int TListGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(ids_.size());
+}
+
+int TListGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant TListGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columns_.size())
+        return {};
+    const int row = index.row();
+    const TListColumn& column = columns_[index.column()];
+
+    if (role == kListRowIdRole)
+        return ids_[size_t(row)];
+    if (role == Qt::BackgroundRole)
+        return row % 2 == 0 ? QVariant(kListEvenRowColour) : QVariant();
+
+    switch (column.kind) {
+    case TListColumnKind::Id:
+        if (role == Qt::DisplayRole)
+            return QString::number(ids_[size_t(row)]);
+        if (role == kListValueRole)
+            return ids_[size_t(row)];
+        break;
+    case TListColumnKind::Number:
+        if (role == Qt::DisplayRole || role == kListValueRole)
+            return row + 1;
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    case TListColumnKind::Check:
+        if (role == Qt::CheckStateRole)
+            return checked_[size_t(row)] ? Qt::Checked : Qt::Unchecked;
+        if (role == kListValueRole)
+            return bool(checked_[size_t(row)]);
+        break;
+    case TListColumnKind::Picture: {
+        const int p = pictureIndex_[size_t(row)];
+        if (role == Qt::DecorationRole)
+            return p >= 0 && p < pictures_.size() ? QVariant(pictures_[p]) : QVariant();
+        if (role == kListValueRole)
+            return p;
+        break;
+    }
+    case TListColumnKind::Link:
+        if (role == Qt::ForegroundRole)
+            return QColor(0x00, 0x3D, 0xB2);
+        if (role == Qt::FontRole) {
+            QFont f;
+            f.setUnderline(true);
+            return f;
+        }
+        [[fallthrough]];
+    case TListColumnKind::Text:
+    case TListColumnKind::Memo:
+        if (role == Qt::DisplayRole || role == kListValueRole || role == Qt::ToolTipRole)
+            return texts_[size_t(row) * size_t(textCount_) + size_t(textSlot(index.column()))];
+        break;
+    }
+    return {};
+}
+
+bool TListGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || columns_[index.column()].kind != TListColumnKind::Check)
+        return false;
+    setChecked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags TListGridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (columns_[index.column()].kind == TListColumnKind::Check)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant TListGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const TListColumn& c = columns_[section];
+    if (role == Qt::DisplayRole)
+        return c.title;
+    if (role == Qt::DecorationRole && c.kind == TListColumnKind::Check)
+        return checkHeaderPicture();
+    return {};
+}
+
+void TListGridModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columns_.size() || !columns_[column].sortable || ids_.size() < 2)
+        return;
+    const TListColumnKind kind = columns_[column].kind;
+    std::vector<int> perm(ids_.size());
+    std::iota(perm.begin(), perm.end(), 0);
+    const auto less = [&](int a, int b) {
+        switch (kind) {
+        case TListColumnKind::Id:
+            return ids_[size_t(a)] < ids_[size_t(b)];
+        case TListColumnKind::Number:
+            return a < b;
+        case TListColumnKind::Check:
+            return checked_[size_t(a)] < checked_[size_t(b)];
+        case TListColumnKind::Picture:
+            return pictureIndex_[size_t(a)] < pictureIndex_[size_t(b)];
+        default: {
+            const size_t slot = size_t(textSlot(column));
+            return QString::compare(texts_[size_t(a) * size_t(textCount_) + slot],
+                                    texts_[size_t(b) * size_t(textCount_) + slot], Qt::CaseInsensitive)
+                   < 0;
+        }
+        }
+    };
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(perm.begin(), perm.end(), less);
+    else
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return less(b, a); });
+
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRowOf(perm.size());
+    for (size_t i = 0; i < perm.size(); ++i)
+        newRowOf[size_t(perm[i])] = int(i);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after.append(index(newRowOf[size_t(i.row())], i.column()));
+    changePersistentIndexList(before, after);
+
+    const auto permute = [&](auto& values) {
+        std::remove_reference_t<decltype(values)> sorted;
+        sorted.reserve(values.size());
+        for (int from : perm)
+            sorted.push_back(std::move(values[size_t(from)]));
+        values = std::move(sorted);
+    };
+    permute(ids_);
+    permute(pictureIndex_);
+    permute(checked_);
+    std::vector<QString> texts;
+    texts.reserve(texts_.size());
+    for (int from : perm)
+        for (int s = 0; s < textCount_; ++s)
+            texts.push_back(std::move(texts_[size_t(from) * size_t(textCount_) + size_t(s)]));
+    texts_ = std::move(texts);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// ---------------------------------------------------------------------------
+// View
+
+TListGridView::TListGridView(QWidget* parent) : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(false);
+    setWordWrap(false);
+    setSortingEnabled(false);  // the page sorts, so that the tick header does not
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(20);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
+}
+
+// ---------------------------------------------------------------------------
+// Search
+
+TListSearchResult ListSearch(int rowCount, int selectedRow, const QString& text, const QList<int>& columns,
+                             const std::function<QString(int, int)>& cell)
+{
+    TListSearchResult result;
+    result.row = selectedRow;
+    if (result.row < 0 && rowCount > 0)
+        result.row = 0;
+    const auto find = [&](int column, int from) {
+        for (int r = from; r < rowCount; ++r)
+            if (cell(r, column).contains(text, Qt::CaseInsensitive))
+                return r;
+        return -1;
+    };
+    for (int column : columns) {
+        const int below = find(column, result.row + 1);
+        if (below >= 0) {
+            result.row = below;
+            result.found = true;
+            return result;
+        }
+        // Found only from the top: it becomes the selection, and the next
+        // column goes on from there.
+        const int fromTop = find(column, 0);
+        if (fromTop >= 0)
+            result.row = fromTop;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Page
+
+TListPage::TListPage(TListGridModel* model, TListGridView* view, QObject* parent)
+    : QObject(parent), model_(model), view_(view)
+{
+    view_->setModel(model_);
+    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TListPage::headerClicked);
+    connect(view_, &QAbstractItemView::clicked, this, &TListPage::updateEditButtons);
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TListPage::updateEditButtons);
+    connect(view_, &QAbstractItemView::doubleClicked, this, [this] {
+        if (selectedRow() >= 0)
+            Q_EMIT editRequested();
+    });
+}
+
+void TListPage::setEditButtons(QAbstractButton* edit, QAbstractButton* remove)
+{
+    edit_ = edit;
+    delete_ = remove;
+    updateEditButtons();
+}
+
+void TListPage::setSearch(QLineEdit* box, QAbstractButton* searchButton, QAbstractButton* clear, QList<int> columns)
+{
+    searchBox_ = box;
+    searchColumns_ = std::move(columns);
+    if (box)
+        connect(box, &QLineEdit::returnPressed, this, [this] { search(); });
+    if (searchButton)
+        connect(searchButton, &QAbstractButton::clicked, this, [this] { search(); });
+    if (clear)
+        connect(clear, &QAbstractButton::clicked, this, [this] {
+            if (searchBox_)
+                searchBox_->clear();
+        });
+}
+
+void TListPage::applyColumnLayout()
+{
+    const QList<TListColumn>& columns = model_->columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i].kind == TListColumnKind::Id)
+            view_->hideColumn(i);
+        else if (columns[i].width > 0)
+            view_->setColumnWidth(i, columns[i].width);
+    }
+}
+
+void TListPage::setRows(TListRows rows)
+{
+    const int remembered = selectedRow();
+    reloading_ = true;
+    model_->setRows(std::move(rows));
+    view_->horizontalHeader()->setSortIndicatorShown(false);
+    sortColumn_ = -1;
+    if (remembered >= 0 && remembered < model_->rowCount())
+        selectRow(remembered);
+    reloading_ = false;
+    // The rows just rebuilt are not the ones the user chose: Edit and Delete
+    // wait for the next click.
+    if (edit_)
+        edit_->setEnabled(false);
+    if (delete_)
+        delete_->setEnabled(false);
+    view_->viewport()->update();
+}
+
+int TListPage::selectedRow() const
+{
+    const QItemSelectionModel* selection = view_->selectionModel();
+    if (!selection)
+        return -1;
+    const QModelIndexList rows = selection->selectedRows();
+    if (rows.isEmpty()) {
+        // A row is selected when any of its visible cells is.
+        const QModelIndexList cells = selection->selectedIndexes();
+        return cells.isEmpty() ? -1 : cells.first().row();
+    }
+    return rows.first().row();
+}
+
+qint64 TListPage::selectedId() const { return model_->rowId(selectedRow()); }
+
+void TListPage::selectRow(int row)
+{
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    int column = 0;
+    while (column < model_->columnCount() - 1 && view_->isColumnHidden(column))
+        ++column;
+    const QModelIndex cell = model_->index(row, column);
+    view_->selectionModel()->setCurrentIndex(
+        cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view_->scrollTo(cell);
+}
+
+void TListPage::clearSelection() { view_->selectionModel()->clearSelection(); }
+
+bool TListPage::search() { return search(searchBox_ ? searchBox_->text() : QString()); }
+
+bool TListPage::search(const QString& text)
+{
+    const TListSearchResult r = ListSearch(model_->rowCount(), selectedRow(), text, searchColumns_,
+                                           [this](int row, int column) { return model_->cellText(row, column); });
+    if (r.row >= 0 && r.row != selectedRow())
+        selectRow(r.row);
+    else if (r.row >= 0)
+        view_->scrollTo(model_->index(r.row, 0));
+    if (!r.found)
+        qvi18n::prompter().beep();
+    return r.found;
+}
+
+void TListPage::updateEditButtons()
+{
+    if (reloading_)
+        return;
+    const bool on = selectedRow() >= 0;
+    if (edit_)
+        edit_->setEnabled(on);
+    if (delete_)
+        delete_->setEnabled(on);
+}
+
+void TListPage::headerClicked(int section)
+{
+    if (section < 0 || section >= model_->columns().size())
+        return;
+    const TListColumn& c = model_->columns()[section];
+    if (c.kind == TListColumnKind::Check) {
+        model_->toggleAllChecks();
+        return;
+    }
+    if (!c.sortable)
+        return;
+    sortOrder_ = sortColumn_ == section && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    sortColumn_ = section;
+    model_->sort(section, sortOrder_);
+    QHeaderView* header = view_->horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(section, sortOrder_);
+}
+
+QStringList TranslatedColumnTitles(const QString& windowName, const QString& gridName, const QStringList& designed)
+{
+    QStringList escaped;
+    for (QString t : designed)
+        escaped << t.replace(QLatin1Char('|'), QLatin1String("\\|"));
+    const QString value = qvi18n::languageManager().lookup(
+        windowName + QStringLiteral("Grids.") + gridName + QStringLiteral(".Columns"), escaped.join(QLatin1Char('|')));
+    QStringList titles;
+    QString current;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size() && value[i + 1] == QLatin1Char('|')) {
+            current += QLatin1Char('|');
+            ++i;
+        } else if (value[i] == QLatin1Char('|')) {
+            titles << current;
+            current.clear();
+        } else {
+            current += value[i];
+        }
+    }
+    titles << current;
+    return titles;
+}

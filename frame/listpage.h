@@ -1,0 +1,213 @@
+#pragma once
+
+// The grid that every list page of the work area shares: a hidden ID column,
+// a running number, a check box that picks rows for deletion (its header
+// ticks every row, or clears every row when the first one is ticked), cream
+// even rows, Edit and Delete that follow the selection and are switched off
+// by every reload, and a search over fixed columns that goes on from the top
+// and beeps when nothing is found.
+//
+// TListGridModel holds the rows in flat arrays, so a page of 100 000 rows is
+// rebuilt in a few milliseconds; TListPage ties the model to its view, its
+// buttons and its search box. Pages fill a TListRows and hand it over.
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QTableView>
+
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+class QLineEdit;
+
+// What a column of a list grid shows.
+enum class TListColumnKind {
+    Id,       // the row's ID as text; hidden
+    Number,   // the running row number, right-aligned
+    Check,    // the tick that picks rows for deletion
+    Picture,  // a picture of the page's picture list, by index
+    Text,     // one of the row's texts
+    Link,     // a text shown as a link
+    Memo,     // a multi-line text
+};
+
+struct TListColumn {
+    QString name;   // the designed column name (clmContactID)
+    QString title;  // the header text; picture-only headers have none
+    TListColumnKind kind = TListColumnKind::Text;
+    int width = -1;  // pixels; -1 leaves the grid's default
+    bool sortable = false;
+};
+
+// The background of the even rows (0, 2, 4, ...) that are not selected.
+inline const QColor kListEvenRowColour(0xFE, 0xFC, 0xF5);
+
+// The roles a page reads back: the row's ID from any cell (the item data),
+// and the value a cell holds (the ID, the number, the tick, the picture
+// index or the text).
+inline constexpr int kListRowIdRole = Qt::UserRole;
+inline constexpr int kListValueRole = Qt::UserRole + 1;
+
+// Rows being built for a grid: per row its ID, its picture index and one
+// text per text, link or memo column, in column order.
+class TListRows {
+public:
+    explicit TListRows(int textCount = 0) : textCount_(textCount) {}
+
+    int textCount() const { return textCount_; }
+    int size() const { return int(ids_.size()); }
+    void reserve(int rows);
+    // Appends a row and answers its text slots (textCount of them, empty).
+    QString* append(qint64 id, int picture = 0);
+
+private:
+    friend class TListGridModel;
+    int textCount_;
+    std::vector<qint64> ids_;
+    std::vector<int> pictures_;
+    std::vector<QString> texts_;
+};
+
+class TListGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TListGridModel(QList<TListColumn> columns, QObject* parent = nullptr);
+
+    const QList<TListColumn>& columns() const { return columns_; }
+    // The column of a kind, the first one; -1 when the grid has none.
+    int columnOf(TListColumnKind kind) const;
+    // The pictures of the Picture column, by index.
+    void setPictures(QList<QPixmap> pictures);
+    // The titles from the language files: see TranslateColumns.
+    void setTitles(const QStringList& titles);
+
+    // Replaces every row; ticks are cleared.
+    void setRows(TListRows rows);
+    void clear();
+
+    qint64 rowId(int row) const;
+    int picture(int row) const;
+    bool isChecked(int row) const;
+    void setChecked(int row, bool checked);
+    // The text of a text, link or memo column; an empty text for other columns.
+    QString text(int row, int column) const;
+    // What a cell holds, as the search reads it.
+    QString cellText(int row, int column) const;
+    // The row that holds an ID; -1 when none.
+    int rowOfId(qint64 id) const;
+
+    // The check-box header rule: with rows, clears every tick when row 0 is
+    // ticked, else ticks every row.
+    void toggleAllChecks();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Sorts by a sortable column, keeping equal rows in their order; other
+    // columns leave the rows as they are.
+    void sort(int column, Qt::SortOrder order) override;
+
+private:
+    int textSlot(int column) const { return textSlots_[size_t(column)]; }
+
+    QList<TListColumn> columns_;
+    std::vector<int> textSlots_;  // per column, its text slot or -1
+    int textCount_ = 0;
+    QList<QPixmap> pictures_;
+    std::vector<qint64> ids_;
+    std::vector<int> pictureIndex_;
+    std::vector<char> checked_;
+    std::vector<QString> texts_;
+};
+
+// The view of a list grid: whole rows selected one at a time, no editing
+// but the tick, no row header (the grid has its own number column).
+class TListGridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit TListGridView(QWidget* parent = nullptr);
+};
+
+// Where a search ends: the row to select and whether a column ended it
+// (false: the system beeps).
+struct TListSearchResult {
+    int row = -1;
+    bool found = false;
+};
+
+// The search of the list pages, without regard to case and on parts of the
+// texts. With no selection and some rows, row 0 counts as selected. Each
+// column in turn is searched from the row below the selection to the last
+// row; a hit there ends the search. Otherwise the column is searched once
+// more from row 0, and a hit there becomes the selection from which the next
+// column is searched.
+TListSearchResult ListSearch(int rowCount, int selectedRow, const QString& text, const QList<int>& columns,
+                             const std::function<QString(int row, int column)>& cell);
+
+// The list page's behaviour over a model, its view and its controls.
+class TListPage : public QObject {
+    Q_OBJECT
+public:
+    TListPage(TListGridModel* model, TListGridView* view, QObject* parent = nullptr);
+
+    TListGridModel* model() const { return model_; }
+    TListGridView* view() const { return view_; }
+
+    // Edit and Delete follow the selection; the search box with its button
+    // and clear button; the columns the search looks at, in order.
+    void setEditButtons(QAbstractButton* edit, QAbstractButton* remove);
+    void setSearch(QLineEdit* box, QAbstractButton* search, QAbstractButton* clear, QList<int> columns);
+    // The column widths and the hidden ID column, as the columns describe them.
+    void applyColumnLayout();
+
+    // The reload: the selected row index is remembered, the rows replaced,
+    // that index selected again when it still exists, and Edit and Delete
+    // switched off.
+    void setRows(TListRows rows);
+
+    int selectedRow() const;
+    // The ID in column 0 of the selected row; 0 when no row is selected.
+    qint64 selectedId() const;
+    void selectRow(int row);
+    void clearSelection();
+
+    // Runs the search for the search box's text; answers whether a column
+    // ended it (when none did, the system beeps).
+    bool search();
+    bool search(const QString& text);
+
+    // Edit and Delete on when a row is selected, else off.
+    void updateEditButtons();
+
+Q_SIGNALS:
+    // A double click on a row while one is selected.
+    void editRequested();
+
+private:
+    void headerClicked(int section);
+
+    TListGridModel* model_;
+    TListGridView* view_;
+    QPointer<QAbstractButton> edit_;
+    QPointer<QAbstractButton> delete_;
+    QPointer<QLineEdit> searchBox_;
+    QList<int> searchColumns_;
+    int sortColumn_ = -1;
+    bool reloading_ = false;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};
+
+// The column titles of a grid from the language files: the entry
+// "<gridName>.Columns" of the section "<windowName>Grids", items separated
+// by "|" ("\|" inside an item), as the window sections write them. A list
+// view takes no Columns entry of its own window's section.
+QStringList TranslatedColumnTitles(const QString& windowName, const QString& gridName, const QStringList& designed);

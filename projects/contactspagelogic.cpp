@@ -1,0 +1,177 @@
+#include "projects/contactspagelogic.h"
+
+#include "data/records.h"
+#include "platform/orm/restclient.h"
+#include "platform/orm/resulttable.h"
+
+namespace qvcontacts {
+
+namespace {
+
+// The map search service; the path and the query keys are the ones the
+// service has always been called with.
+const char kMapSearch[] = "https://maps.google.com/maps?f=q&hl=it&q=";
+
+// IDs per service call: the condition's placeholders and the request's
+// address stay well below what SQLite and the HTTP server take.
+constexpr int kDeleteChunk = 200;
+
+QString placeholders(int n)
+{
+    QString p;
+    p.reserve(n * 2);
+    for (int i = 0; i < n; ++i)
+        p += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return p;
+}
+
+// The in-use test, the same three tables the list query counts.
+const char kNotInUse[] =
+    " AND NOT EXISTS (SELECT 1 FROM ProjectsCustomers WHERE ProjectsCustomers.IDCustomer = Contacts.ID)"
+    " AND NOT EXISTS (SELECT 1 FROM InvoicesCustomers WHERE InvoicesCustomers.IDCustomer = Contacts.ID)"
+    " AND NOT EXISTS (SELECT 1 FROM ProjectsFlows WHERE ProjectsFlows.IDCustomer = Contacts.ID)";
+
+}  // namespace
+
+QList<TListColumn> ContactsColumns()
+{
+    using K = TListColumnKind;
+    return {
+        {QStringLiteral("clmContactID"), QStringLiteral("ID"), K::Id, -1, false},
+        {QStringLiteral("clmContactNumber"), QStringLiteral("#"), K::Number, 30, true},
+        {QStringLiteral("clmContactCheck"), QString(), K::Check, 22, false},
+        {QStringLiteral("clmContactImage"), QString(), K::Picture, 20, true},
+        {QStringLiteral("clmContactLastName"), QStringLiteral("Last Name"), K::Text, 130, true},
+        {QStringLiteral("clmContactName"), QStringLiteral("Name"), K::Text, 130, true},
+        {QStringLiteral("clmContactCompany"), QStringLiteral("Company"), K::Text, 150, true},
+        {QStringLiteral("clmContactCity"), QStringLiteral("City"), K::Text, 100, true},
+        {QStringLiteral("clmContactEMail"), QStringLiteral("EMail"), K::Link, 120, true},
+        {QStringLiteral("clmContactMobile"), QStringLiteral("Mobile"), K::Text, 90, false},
+        {QStringLiteral("clmContactTelephone"), QStringLiteral("Telephone"), K::Text, 90, false},
+        {QStringLiteral("clmContactNote"), QStringLiteral("Note"), K::Memo, -1, false},
+    };
+}
+
+QList<int> ContactsSearchColumns()
+{
+    return {clmContactLastName, clmContactName,   clmContactCompany,   clmContactCity,
+            clmContactEMail,    clmContactMobile, clmContactTelephone, clmContactNote};
+}
+
+QString ContactsQuerySql()
+{
+    return QStringLiteral(
+        "SELECT Contacts.ID, Contacts.PrivateLastName, Contacts.PrivateFirstName, Contacts.WorkCompany, "
+        "Contacts.PrivateCity, Contacts.WorkCity, Contacts.PrivateMobile, Contacts.PrivateTelephone, "
+        "Contacts.PrivateEMail, Contacts.WorkMobile, Contacts.WorkTelephone, Contacts.WorkEMail, Contacts.Role, "
+        "COUNT(ProjectsCustomers.ID) AS CPC, COUNT(InvoicesCustomers.ID) AS CPI, COUNT(ProjectsFlows.ID) AS CPF "
+        "FROM Contacts "
+        "LEFT JOIN ProjectsCustomers ON Contacts.ID = ProjectsCustomers.IDCustomer "
+        "LEFT JOIN InvoicesCustomers ON Contacts.ID = InvoicesCustomers.IDCustomer "
+        "LEFT JOIN ProjectsFlows ON Contacts.ID = ProjectsFlows.IDCustomer "
+        "GROUP BY Contacts.PrivateLastName, Contacts.PrivateFirstName, Contacts.WorkCompany");
+}
+
+TListRows BuildContactRows(const orm::ResultTable& table, int roleFilterItem)
+{
+    // Columns by position, as the query above lists them.
+    enum {
+        cID, cLastName, cFirstName, cCompany, cPrivateCity, cWorkCity, cPrivateMobile, cPrivateTelephone,
+        cPrivateEMail, cWorkMobile, cWorkTelephone, cWorkEMail, cRole, cCPC, cCPI, cCPF, cCount
+    };
+    // Text slots of the grid: the text columns from 4 on.
+    enum { sLastName, sName, sCompany, sCity, sEMail, sMobile, sTelephone, sNote, sCount };
+
+    TListRows rows(sCount);
+    if (table.columnCount() < cCount)
+        return rows;
+    rows.reserve(table.rowCount());
+    const auto either = [](const QVariant& privateValue, const QVariant& workValue) {
+        QString s = privateValue.toString();
+        return s.isEmpty() ? workValue.toString() : s;
+    };
+    for (const QVariantList& r : table.rows()) {
+        const qint64 role = r[cRole].toLongLong();
+        if (roleFilterItem >= 1 && role != roleFilterItem - 1)
+            continue;
+        const bool inUse = r[cCPC].toLongLong() + r[cCPI].toLongLong() + r[cCPF].toLongLong() > 0;
+        QString* t = rows.append(r[cID].toLongLong(), int(role * 2 + (inUse ? 1 : 0)));
+        t[sLastName] = r[cLastName].toString();
+        t[sName] = r[cFirstName].toString();
+        t[sCompany] = r[cCompany].toString();
+        t[sCity] = either(r[cPrivateCity], r[cWorkCity]);
+        t[sEMail] = either(r[cPrivateEMail], r[cWorkEMail]);
+        t[sMobile] = either(r[cPrivateMobile], r[cWorkMobile]);
+        t[sTelephone] = either(r[cPrivateTelephone], r[cWorkTelephone]);
+    }
+    return rows;
+}
+
+TContactsDeletePlan PlanContactsDelete(const TListGridModel& grid)
+{
+    TContactsDeletePlan plan;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        if (!grid.isChecked(row))
+            continue;
+        plan.anyTicked = true;
+        if (IsLockedPicture(grid.picture(row)))
+            plan.anyLocked = true;
+        else
+            plan.ids.append(grid.rowId(row));
+    }
+    return plan;
+}
+
+TContactsDeleteResult DeleteContacts(orm::RestClient& client, const QList<qint64>& ids)
+{
+    TContactsDeleteResult result;
+    if (ids.isEmpty()) {
+        result.ok = true;
+        return result;
+    }
+    const orm::TableInfo& table = TSQLContacts::info();
+    if (!client.transactionBegin(table))
+        return result;
+    bool ok = true;
+    for (qsizetype from = 0; ok && from < ids.size(); from += kDeleteChunk) {
+        const QList<qint64> chunk = ids.mid(from, kDeleteChunk);
+        QVariantList values;
+        values.reserve(chunk.size());
+        for (qint64 id : chunk)
+            values << id;
+        const QString in = QStringLiteral("ID IN (") + placeholders(int(chunk.size())) + QLatin1Char(')');
+        ok = client.recordsDelete(QStringLiteral("Contacts"), in + QLatin1String(kNotInUse), values);
+        if (!ok)
+            break;
+        // What is still there was named by someone in the meantime.
+        const auto left = client.query(QStringLiteral("SELECT ID FROM Contacts WHERE ") + in, values);
+        ok = left.has_value();
+        if (ok)
+            for (int r = 0; r < left->rowCount(); ++r)
+                result.stillInUse << left->int64(r, 0);
+    }
+    if (ok && client.commit(table)) {
+        result.ok = true;
+        return result;
+    }
+    client.rollback(table);
+    result.stillInUse.clear();
+    return result;
+}
+
+QString ContactMapAddress(const TSQLContacts& c)
+{
+    const QStringList parts = c.WorkCompany.isEmpty()
+        ? QStringList{c.PrivateAddress, c.PrivateCity, c.PrivatePostalCode, c.PrivateProvince, c.PrivateCountry}
+        : QStringList{c.WorkAddress, c.WorkCity, c.WorkPostalCode, c.WorkProvince, c.WorkCountry};
+    return parts.join(QStringLiteral(", "));
+}
+
+QUrl ContactMapUrl(const QString& address)
+{
+    // Every character but the unreserved ones is encoded, so "&", "#", "+"
+    // and "=" stay inside the one value.
+    return QUrl(QString::fromLatin1(QByteArray(kMapSearch) + QUrl::toPercentEncoding(address)), QUrl::StrictMode);
+}
+
+}  // namespace qvcontacts

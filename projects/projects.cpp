@@ -1,1 +1,0 @@
-// Projects, invoicing and contacts live here.
