@@ -32,6 +32,11 @@
 #include <functional>
 #include <memory>
 
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace contactstest {
 
 using qvi18n::MessageButton;
