@@ -5,7 +5,9 @@
 #include "platform/richtext/rtfparser.h"
 #include "platform/richtext/tablegrid.h"
 
+#include <QBuffer>
 #include <QFont>
+#include <QImageReader>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
@@ -60,6 +62,16 @@ QTextListFormat::Style listStyle(const ListInstance& l)
     }
     default: return QTextListFormat::ListDecimal;
     }
+}
+
+QSize imageSize(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    return size.isValid() ? size : QSize();
 }
 
 class Builder {
@@ -220,10 +232,21 @@ private:
         } else {
             doc_->addResource(QTextDocument::ImageResource, name, pic.data);
         }
-        if (w > 0)
-            f.setWidth(w);
-        if (h > 0)
-            f.setHeight(h);
+        if (w > 0 || h > 0) {
+            // Given one side, Qt works out the other from the decoded image, and
+            // an image that does not decode then gives a size of no number that
+            // its table layout never finishes with. Both sides are set here,
+            // from the size the file's header states.
+            const QSize natural = imageSize(pic.data);
+            if (w <= 0)
+                w = natural.height() > 0 ? h * natural.width() / natural.height() : h;
+            if (h <= 0)
+                h = natural.width() > 0 ? w * natural.height() / natural.width() : w;
+            // Scaling may not make a picture larger than the widest page.
+            const double largest = px(Limits::kMaxTwips);
+            f.setWidth(std::clamp(w, 1.0, largest));
+            f.setHeight(std::clamp(h, 1.0, largest));
+        }
         return f;
     }
 

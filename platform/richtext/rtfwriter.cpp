@@ -347,8 +347,13 @@ private:
         const bool metafile = d->kind == PictureKind::Emf || d->kind == PictureKind::Wmf;
         const double naturalW = metafile ? d->picw * 96.0 / 2540.0 : d->picw;
         const double naturalH = metafile ? d->pich * 96.0 / 2540.0 : d->pich;
-        const double w = image.width() > 0 ? image.width() : naturalW;
-        const double h = image.height() > 0 ? image.height() : naturalH;
+        double w = image.width() > 0 ? image.width() : naturalW;
+        double h = image.height() > 0 ? image.height() : naturalH;
+        // One side given: Qt keeps the picture's proportions, and so do we.
+        if (image.width() > 0 && image.height() <= 0 && naturalW > 0)
+            h = w * naturalH / naturalW;
+        else if (image.height() > 0 && image.width() <= 0 && naturalH > 0)
+            w = h * naturalW / naturalH;
         if (w > 0) {
             body_.append("\\picwgoal");
             appendInt(body_, twips(w));

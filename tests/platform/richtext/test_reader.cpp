@@ -483,6 +483,34 @@ TEST(ReaderRobustness, HugeTablesKeepTheirTextWithoutTheGrid)
     EXPECT_TRUE(blockWithText(doc, QStringLiteral("end")).isValid());
 }
 
+// Qt works out a picture's missing side from the decoded image; for one that
+// does not decode that gave a size of no number, on which the layout of a
+// table never finished.
+TEST(ReaderRobustness, PictureThatDoesNotDecodeStillLaysOut)
+{
+    QByteArray png = dataFile(QStringLiteral("red.png"));
+    ASSERT_GT(png.size(), 60);
+    png[50] = char(png[50] ^ 0x55);  // inside the image data: the header still reads
+    const QByteArray rtf = "{\\rtf1\\trowd\\cellx3000\\intbl {\\pict\\pngblip\\picwgoal1440 " + png.toHex()
+        + "}\\cell\\row\\pard x\\par}";
+    QTextDocument doc;
+    ASSERT_TRUE(richtext::readRtf(rtf, &doc));
+    QTextImageFormat image;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                image = it.fragment().charFormat().toImageFormat();
+    EXPECT_EQ(image.width(), 96);
+    EXPECT_EQ(image.height(), 72) << "the other side follows the header's proportions";
+    doc.setTextWidth(400);
+    EXPECT_GT(doc.size().height(), 0);
+    // The file the fuzzer found it with.
+    QTextDocument found;
+    ASSERT_TRUE(richtext::readRtf(dataFile(QStringLiteral("fuzz-picture-one-side.rtf")), &found));
+    found.setTextWidth(400);
+    EXPECT_GT(found.size().height(), 0);
+}
+
 TEST(ReaderText, RtfHeldAsTextTakesItsCharactersAsTheyAre)
 {
     QTextDocument doc;
