@@ -365,7 +365,8 @@ TEST(RoundTripPictures, KeepBytesOfEveryKind)
                            "{\\*\\shppict{\\pict\\jpegblip\\picw16\\pich12 " + jpeg.toHex() + "}}"
                            "{\\nonshppict{\\pict\\wmetafile8 0100}}"
                            "{\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 " + wmf.toHex() + "}"
-                           "{\\pict\\emfblip\\picw5080\\pich2540 " + emf.toHex() + "}\\par}";
+                           "{\\pict\\emfblip\\picw5080\\pich2540 " + emf.toHex() + "}"
+                           "{\\pict\\pngblip\\bin" + QByteArray::number(png.size()) + " " + png + "}\\par}";
     QTextDocument first;
     ASSERT_TRUE(richtext::readRtf(rtf, &first));
     QTextDocument second;
@@ -381,6 +382,7 @@ TEST(RoundTripPictures, KeepBytesOfEveryKind)
         {richtext::PictureKind::Jpeg, jpeg, 0, 0},
         {richtext::PictureKind::Wmf, wmf, 96, 48},
         {richtext::PictureKind::Emf, emf, 192, 96},
+        {richtext::PictureKind::Png, png, 0, 0},  // raw bytes after \bin
     };
     for (const QTextDocument* doc : {&first, &second}) {
         std::vector<QTextImageFormat> images;
