@@ -60,11 +60,17 @@ QList<int> ContactsSearchColumns()
 
 QString ContactsQuerySql()
 {
+    // A work value stands in for an empty private one, and the three counts
+    // matter only as "above 0": both are worked out here, so the rows carry
+    // ten values instead of sixteen.
     return QStringLiteral(
         "SELECT Contacts.ID, Contacts.PrivateLastName, Contacts.PrivateFirstName, Contacts.WorkCompany, "
-        "Contacts.PrivateCity, Contacts.WorkCity, Contacts.PrivateMobile, Contacts.PrivateTelephone, "
-        "Contacts.PrivateEMail, Contacts.WorkMobile, Contacts.WorkTelephone, Contacts.WorkEMail, Contacts.Role, "
-        "COUNT(ProjectsCustomers.ID) AS CPC, COUNT(InvoicesCustomers.ID) AS CPI, COUNT(ProjectsFlows.ID) AS CPF "
+        "COALESCE(NULLIF(Contacts.PrivateCity, ''), Contacts.WorkCity) AS City, "
+        "COALESCE(NULLIF(Contacts.PrivateEMail, ''), Contacts.WorkEMail) AS EMail, "
+        "COALESCE(NULLIF(Contacts.PrivateMobile, ''), Contacts.WorkMobile) AS Mobile, "
+        "COALESCE(NULLIF(Contacts.PrivateTelephone, ''), Contacts.WorkTelephone) AS Telephone, "
+        "Contacts.Role, "
+        "COUNT(ProjectsCustomers.ID) + COUNT(InvoicesCustomers.ID) + COUNT(ProjectsFlows.ID) > 0 AS InUse "
         "FROM Contacts "
         "LEFT JOIN ProjectsCustomers ON Contacts.ID = ProjectsCustomers.IDCustomer "
         "LEFT JOIN InvoicesCustomers ON Contacts.ID = InvoicesCustomers.IDCustomer "
@@ -75,10 +81,7 @@ QString ContactsQuerySql()
 TListRows BuildContactRows(const orm::ResultTable& table, int roleFilterItem)
 {
     // Columns by position, as the query above lists them.
-    enum {
-        cID, cLastName, cFirstName, cCompany, cPrivateCity, cWorkCity, cPrivateMobile, cPrivateTelephone,
-        cPrivateEMail, cWorkMobile, cWorkTelephone, cWorkEMail, cRole, cCPC, cCPI, cCPF, cCount
-    };
+    enum { cID, cLastName, cFirstName, cCompany, cCity, cEMail, cMobile, cTelephone, cRole, cInUse, cCount };
     // Text slots of the grid: the text columns from 4 on.
     enum { sLastName, sName, sCompany, sCity, sEMail, sMobile, sTelephone, sNote, sCount };
 
@@ -86,23 +89,19 @@ TListRows BuildContactRows(const orm::ResultTable& table, int roleFilterItem)
     if (table.columnCount() < cCount)
         return rows;
     rows.reserve(table.rowCount());
-    const auto either = [](const QVariant& privateValue, const QVariant& workValue) {
-        QString s = privateValue.toString();
-        return s.isEmpty() ? workValue.toString() : s;
-    };
     for (const QVariantList& r : table.rows()) {
         const qint64 role = r[cRole].toLongLong();
         if (roleFilterItem >= 1 && role != roleFilterItem - 1)
             continue;
-        const bool inUse = r[cCPC].toLongLong() + r[cCPI].toLongLong() + r[cCPF].toLongLong() > 0;
+        const bool inUse = r[cInUse].toLongLong() != 0;
         QString* t = rows.append(r[cID].toLongLong(), int(role * 2 + (inUse ? 1 : 0)));
         t[sLastName] = r[cLastName].toString();
         t[sName] = r[cFirstName].toString();
         t[sCompany] = r[cCompany].toString();
-        t[sCity] = either(r[cPrivateCity], r[cWorkCity]);
-        t[sEMail] = either(r[cPrivateEMail], r[cWorkEMail]);
-        t[sMobile] = either(r[cPrivateMobile], r[cWorkMobile]);
-        t[sTelephone] = either(r[cPrivateTelephone], r[cWorkTelephone]);
+        t[sCity] = r[cCity].toString();
+        t[sEMail] = r[cEMail].toString();
+        t[sMobile] = r[cMobile].toString();
+        t[sTelephone] = r[cTelephone].toString();
     }
     return rows;
 }

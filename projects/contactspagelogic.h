@@ -46,14 +46,15 @@ QList<int> ContactsSearchColumns();
 
 // The list query of the page (slot 4 of the page query cache). It groups by
 // the three name columns, so contacts equal in last name, first name and
-// company make one row; the three counts tell whether any of them is named
-// by a project customer, an invoice recipient or a project cash flow.
+// company make one row (with the values of one of them); InUse tells
+// whether any of them is named by a project customer, an invoice recipient
+// or a project cash flow, and a work value stands in for an empty private
+// city, e-mail, mobile or telephone.
 QString ContactsQuerySql();
 
 // The grid rows of the query's result. roleFilterItem is the item of the
 // role filter: 0 "all", k >= 1 only role k - 1. The picture of a row is
-// Role x 2, plus 1 for a contact in use (locked); a work value stands in for
-// an empty private one (city, e-mail, mobile, telephone).
+// Role x 2, plus 1 for a contact in use (locked).
 TListRows BuildContactRows(const orm::ResultTable& table, int roleFilterItem);
 
 // Whether a picture index stands for a contact in use.

@@ -1,0 +1,209 @@
+// The contacts page loading 100 000 contacts against the raw SQL of its list
+// query, in one run:
+//   raw     the query stepped with SQLite's C API, every column read (baseline);
+//   client  the same query through the in-process database client (request,
+//           signature, JSON answer and its parsing);
+//   page    the page's whole load: the client's query into the page query
+//           cache, the grid rows and the model reset of the grid shown.
+//   grid    the page's own share: the grid rows and the model reset of the
+//           grid shown, from rows already fetched.
+// Each variant alternates with the raw one and reports its best round.
+// Run: build/bench/bench_contacts   (the goal: page at most 2x raw)
+
+#include "bench/ratioreporter.h"
+#include "data/models.h"
+#include "data/newdatabase.h"
+#include "data/records.h"
+#include "frame/databaseserver.h"
+#include "frame/listpage.h"
+#include "frame/pagequerycache.h"
+#include "platform/orm/database.h"
+#include "platform/orm/restclient.h"
+#include "projects/contactspage.h"
+#include "projects/contactspagelogic.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <utility>
+
+namespace {
+
+constexpr int kContacts = 100000;
+
+struct Env {
+    Env()
+    {
+        db = orm::Database::open(dir.filePath("bench.qdb"), *model, {});
+        db->completeSchema();
+        AddProgramRowsToNewDatabase(*db);
+        db->beginTransaction();
+        for (int i = 0; i < kContacts; ++i) {
+            TSQLContacts c;
+            c.PrivateLastName = QStringLiteral("Cognome%1").arg(i % 50000);
+            c.PrivateFirstName = QStringLiteral("Nome%1").arg(i);
+            c.WorkCompany = i % 3 ? QString() : QStringLiteral("Società %1").arg(i % 700);
+            c.PrivateCity = i % 4 ? QStringLiteral("Città %1").arg(i % 100) : QString();
+            c.WorkCity = QStringLiteral("Sede %1").arg(i % 90);
+            c.PrivateEMail = QStringLiteral("user%1@example.com").arg(i);
+            c.PrivateMobile = QStringLiteral("333 %1").arg(i);
+            c.WorkTelephone = QStringLiteral("06 %1").arg(i);
+            c.Role = i % 6;
+            c.FullName = c.PrivateLastName + QLatin1Char(' ') + c.PrivateFirstName;
+            const qint64 id = db->add(c);
+            // Some contacts in use, through each of the three tables.
+            if (i % 97 == 0) {
+                TSQLProjectsCustomers pc;
+                pc.IDProject = 1;
+                pc.IDCustomer = qint32(id);
+                db->add(pc);
+            } else if (i % 89 == 0) {
+                TSQLInvoicesCustomers ic;
+                ic.IDCustomer = qint32(id);
+                db->add(ic);
+            } else if (i % 83 == 0) {
+                TSQLProjectsFlows f;
+                f.IDCustomer = qint32(id);
+                db->add(f);
+            }
+        }
+        db->commit();
+        server = std::make_unique<TSQLRestServerDBWithService>(*db);
+        client = std::make_unique<orm::RestClient>(*model, std::make_unique<orm::InProcessTransport>(*server));
+        client->login(QStringLiteral("administrator"), QStringLiteral("torvimes"));
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
+    std::unique_ptr<orm::Database> db;
+    std::unique_ptr<TSQLRestServerDBWithService> server;
+    std::unique_ptr<orm::RestClient> client;
+};
+
+Env& env()
+{
+    static Env e;
+    return e;
+}
+
+// The three ways of loading, each one whole load per call.
+enum class Kind { Raw, Client, Page, Grid };
+
+struct Loader {
+    Loader()
+    {
+        TContactsPageContext context;
+        context.client = [] { return env().client.get(); };
+        context.cache = &cache;
+        page = std::make_unique<TContactsPage>(context);
+        page->resize(900, 600);
+        page->show();
+        table = *env().client->query(qvcontacts::ContactsQuerySql());
+        gridModel = std::make_unique<TListGridModel>(qvcontacts::ContactsColumns());
+        gridView = std::make_unique<TListGridView>();
+        grid = std::make_unique<TListPage>(gridModel.get(), gridView.get());
+        gridView->resize(900, 600);
+        gridView->show();
+        QApplication::processEvents();
+    }
+
+    qint64 operator()(Kind kind)
+    {
+        Env& e = env();
+        switch (kind) {
+        case Kind::Raw: {
+            std::lock_guard<std::recursive_mutex> lock(e.db->lock());
+            const QByteArray sql = qvcontacts::ContactsQuerySql().toUtf8();
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(e.db->handle(), sql.constData(), int(sql.size()), &st, nullptr);
+            qint64 rows = 0, sum = 0;
+            const int columns = sqlite3_column_count(st);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c) {
+                    if (sqlite3_column_type(st, c) == SQLITE_INTEGER)
+                        sum += sqlite3_column_int64(st, c);
+                    else
+                        sum += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0);
+                }
+                ++rows;
+            }
+            sqlite3_finalize(st);
+            benchmark::DoNotOptimize(sum);
+            return rows;
+        }
+        case Kind::Client: {
+            const auto table = e.client->query(qvcontacts::ContactsQuerySql());
+            return table ? table->rowCount() : -1;
+        }
+        case Kind::Page:
+            cache.Free(TPageQueryCache::Contacts);
+            page->LoadContacts(false);
+            QApplication::processEvents();  // the grid lays out and paints its rows
+            return page->Grid().rowCount();
+        case Kind::Grid:
+            grid->setRows(qvcontacts::BuildContactRows(table, 0));
+            QApplication::processEvents();
+            return gridModel->rowCount();
+        }
+        return -1;
+    }
+
+    TPageQueryCache cache;
+    std::unique_ptr<TContactsPage> page;
+    // The grid alone, rebuilt from rows already fetched.
+    orm::ResultTable table;
+    std::unique_ptr<TListGridModel> gridModel;
+    std::unique_ptr<TListGridView> gridView;
+    std::unique_ptr<TListPage> grid;
+};
+
+Loader& loader()
+{
+    static Loader l;
+    return l;
+}
+
+// The machine is shared and its pace drifts: every iteration loads its own
+// way and the raw way in alternating order, a few rounds, and reports the
+// best of its own, which a passing disturbance does not reach.
+void load(benchmark::State& state, Kind kind)
+{
+    constexpr int kRounds = 3;
+    int turn = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        double best = 0;
+        for (int k = 0; k < 2 * kRounds; ++k) {
+            const bool own = (k % 2) == (turn % 2);
+            const auto start = std::chrono::steady_clock::now();
+            const qint64 n = loader()(own ? kind : Kind::Raw);
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            if (own) {
+                rows = n;
+                if (best == 0 || elapsed.count() < best)
+                    best = elapsed.count();
+            }
+        }
+        ++turn;
+        state.SetIterationTime(best);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    env();
+    loader();
+    for (const auto& [name, kind] : {std::pair{"ContactsLoad/raw", Kind::Raw}, std::pair{"ContactsLoad/client", Kind::Client},
+                                     std::pair{"ContactsLoad/page", Kind::Page},
+                                     std::pair{"ContactsLoad/grid", Kind::Grid}})
+        benchmark::RegisterBenchmark(name, load, kind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+    return qvbench::runWithRatios(argc, argv, "raw");
+}
