@@ -3,6 +3,7 @@
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
 #include "platform/os/singleinstance.h"
+#include "projects/contactspage.h"
 
 #include <QApplication>
 
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     qventry::SetUpLanguages(qvi18n::languageManager(), QCoreApplication::applicationDirPath());
 
     TMainForm window;
+    InstallContactsPage(window);
     QObject::connect(&window, &TMainForm::ProgramEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     qventry::WatchTermination(&window, [&window] { window.WMEndSession(true); });
     return app.exec();
