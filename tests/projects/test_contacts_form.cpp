@@ -405,7 +405,9 @@ TEST_F(ContactFormTest, FromAProjectASaveDoesNotReloadTheContactsPage)
         form->FromProject = fromProject;
         line(*form, "insItemFullName")->setText("Cliente Nuovo");
         ASSERT_TRUE(form->btnOKClick());
-        EXPECT_EQ(reloads, fromProject ? QList<bool>{} : QList<bool>{true});
+        EXPECT_EQ(reloads.size(), fromProject ? 0 : 1);
+        if (!reloads.isEmpty())
+            EXPECT_TRUE(reloads[0]);  // forced
         EXPECT_EQ(form->SavedFullName, "Cliente Nuovo");
     }
 }
