@@ -5,7 +5,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace orm {
 
@@ -169,8 +171,256 @@ QByteArray ResultTable::toJson() const
     return out;
 }
 
+namespace {
+
+// Reads the wire form of a result table straight from its bytes. Large lists
+// travel this way on every refresh, and a general JSON document costs several
+// times the query itself. Anything it does not expect sends the caller back to
+// the general parser.
+class WireReader {
+public:
+    explicit WireReader(const QByteArray& json) : p_(json.constData()), end_(json.constData() + json.size()) {}
+
+    bool read(QStringList* columns, std::vector<QVariantList>* rows)
+    {
+        if (!take('{'))
+            return false;
+        bool haveFields = false, haveValues = false;
+        do {
+            QString key;
+            if (!string(&key) || !take(':'))
+                return false;
+            if (key == QLatin1String("fields")) {
+                if (!take('['))
+                    return false;
+                if (!take(']')) {
+                    do {
+                        QString c;
+                        if (!string(&c))
+                            return false;
+                        columns->append(c);
+                    } while (take(','));
+                    if (!take(']'))
+                        return false;
+                }
+                haveFields = true;
+            } else if (key == QLatin1String("values")) {
+                if (!haveFields || !take('['))
+                    return false;
+                if (!take(']')) {
+                    do {
+                        if (!take('['))
+                            return false;
+                        QVariantList row;
+                        row.reserve(columns->size());
+                        if (!take(']')) {
+                            do {
+                                QVariant v;
+                                if (!value(&v))
+                                    return false;
+                                row.append(std::move(v));
+                            } while (take(','));
+                            if (!take(']'))
+                                return false;
+                        }
+                        if (row.size() != columns->size())
+                            return false;
+                        rows->push_back(std::move(row));
+                    } while (take(','));
+                    if (!take(']'))
+                        return false;
+                }
+                haveValues = true;
+            } else {
+                QVariant ignored;
+                if (!value(&ignored))
+                    return false;
+            }
+        } while (take(','));
+        if (!take('}'))
+            return false;
+        skipBlanks();
+        return haveFields && haveValues && p_ == end_;
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+
+    bool take(char c)
+    {
+        skipBlanks();
+        if (p_ < end_ && *p_ == c) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
+
+    static int hexValue(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    bool hex4(char16_t* out)
+    {
+        if (end_ - p_ < 4)
+            return false;
+        int v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int h = hexValue(p_[i]);
+            if (h < 0)
+                return false;
+            v = v * 16 + h;
+        }
+        p_ += 4;
+        *out = char16_t(v);
+        return true;
+    }
+
+    // A string; the blob marker U+FFF0 at its start is left in the text.
+    bool string(QString* out)
+    {
+        if (!take('"'))
+            return false;
+        const char* start = p_;
+        while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20)
+            ++p_;
+        if (p_ < end_ && *p_ == '"') {
+            *out = QString::fromUtf8(start, p_ - start);
+            ++p_;
+            return true;
+        }
+        QByteArray bytes(start, p_ - start);
+        while (p_ < end_ && *p_ != '"') {
+            const char c = *p_++;
+            if (static_cast<unsigned char>(c) < 0x20)
+                return false;
+            if (c != '\\') {
+                bytes.append(c);
+                continue;
+            }
+            if (p_ >= end_)
+                return false;
+            const char e = *p_++;
+            switch (e) {
+            case '"': bytes.append('"'); break;
+            case '\\': bytes.append('\\'); break;
+            case '/': bytes.append('/'); break;
+            case 'b': bytes.append('\b'); break;
+            case 'f': bytes.append('\f'); break;
+            case 'n': bytes.append('\n'); break;
+            case 'r': bytes.append('\r'); break;
+            case 't': bytes.append('\t'); break;
+            case 'u': {
+                char16_t unit[2];
+                if (!hex4(&unit[0]))
+                    return false;
+                int n = 1;
+                if (QChar::isHighSurrogate(unit[0]) && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+                    p_ += 2;
+                    if (!hex4(&unit[1]))
+                        return false;
+                    n = 2;
+                }
+                bytes.append(QString(reinterpret_cast<const QChar*>(unit), n).toUtf8());
+                break;
+            }
+            default: return false;
+            }
+        }
+        if (p_ >= end_)
+            return false;
+        ++p_;
+        *out = QString::fromUtf8(bytes);
+        return true;
+    }
+
+    bool value(QVariant* out)
+    {
+        skipBlanks();
+        if (p_ >= end_)
+            return false;
+        const char c = *p_;
+        if (c == '"') {
+            QString s;
+            if (!string(&s))
+                return false;
+            if (!s.isEmpty() && s.at(0) == QChar(0xFFF0))
+                *out = QByteArray::fromBase64(s.mid(1).toLatin1());
+            else
+                *out = s;
+            return true;
+        }
+        if (c == 'n' && end_ - p_ >= 4 && std::memcmp(p_, "null", 4) == 0) {
+            p_ += 4;
+            *out = QVariant();
+            return true;
+        }
+        if (c == 't' && end_ - p_ >= 4 && std::memcmp(p_, "true", 4) == 0) {
+            p_ += 4;
+            *out = qint64(1);
+            return true;
+        }
+        if (c == 'f' && end_ - p_ >= 5 && std::memcmp(p_, "false", 5) == 0) {
+            p_ += 5;
+            *out = qint64(0);
+            return true;
+        }
+        const char* start = p_;
+        bool real = false;
+        while (p_ < end_ && ((*p_ >= '0' && *p_ <= '9') || *p_ == '-' || *p_ == '+' || *p_ == '.' || *p_ == 'e'
+                             || *p_ == 'E')) {
+            real = real || *p_ == '.' || *p_ == 'e' || *p_ == 'E';
+            ++p_;
+        }
+        if (p_ == start)
+            return false;  // objects and arrays are not values of a result table
+        if (!real) {
+            qint64 i = 0;
+            const auto r = std::from_chars(start, p_, i);
+            if (r.ec == std::errc() && r.ptr == p_) {
+                *out = i;
+                return true;
+            }
+        }
+        double d = 0;
+        const auto r = std::from_chars(start, p_, d);
+        if (r.ec != std::errc() || r.ptr != p_)
+            return false;
+        // As the general reader does: whole numbers within 2^53 are integers.
+        if (d == double(qint64(d)) && d >= -9007199254740992.0 && d <= 9007199254740992.0)
+            *out = qint64(d);
+        else
+            *out = d;
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+}  // namespace
+
 bool ResultTable::fromJson(const QByteArray& json, ResultTable* out)
 {
+    {
+        QStringList cols;
+        std::vector<QVariantList> rows;
+        if (WireReader(json).read(&cols, &rows)) {
+            *out = ResultTable(std::move(cols), std::move(rows));
+            return true;
+        }
+    }
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())

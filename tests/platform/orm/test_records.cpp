@@ -250,3 +250,35 @@ TEST_F(RecordStore, BackupCopiesTheFileAndKeepsTheConnectionUsable)
     EXPECT_FALSE(db->backupTo(copy));
     db->rollback();
 }
+
+// The wire form of a result table reads back exactly, through the fast reader
+// for what we write and the general one for what another writer may send.
+TEST(ResultTableWire, ReadsBackEveryKindOfValue)
+{
+    const QString tricky = QStringLiteral("quote \" backslash \\ tab\t nl\n ctl\x01 Zoë 東京 🙂 /");
+    const ResultTable table({QStringLiteral("ID"), QStringLiteral("Text"), QStringLiteral("Real"), QStringLiteral("Blob")},
+                            {{qint64(1), tricky, 2.5, QByteArray("\x00\xff raw", 6)},
+                             {qint64(-9007199254740993LL), QString(), QVariant(), QByteArray()},
+                             {qint64(3), QStringLiteral(""), 1e300, QVariant()}});
+    ResultTable back;
+    ASSERT_TRUE(ResultTable::fromJson(table.toJson(), &back));
+    EXPECT_EQ(back.columns(), table.columns());
+    ASSERT_EQ(back.rowCount(), 3);
+    EXPECT_EQ(back.value(0, 1).toString(), tricky);
+    EXPECT_EQ(back.value(0, 2).toDouble(), 2.5);
+    EXPECT_EQ(back.value(0, 3).toByteArray(), QByteArray("\x00\xff raw", 6));
+    EXPECT_EQ(back.value(1, 0).toLongLong(), -9007199254740993LL);
+    EXPECT_FALSE(back.value(1, 2).isValid());
+    EXPECT_EQ(back.value(2, 2).toDouble(), 1e300);
+
+    // Written by another JSON writer: escaped unicode, blanks, other key order.
+    const QByteArray foreign = R"( { "rowCount" : 1 , "fields" : [ "A", "B" ] ,
+        "values" : [ [ "\u00e8\ud83d\ude42\/" , 4.0 ] ] } )";
+    ASSERT_TRUE(ResultTable::fromJson(foreign, &back));
+    EXPECT_EQ(back.text(0, 0), QStringLiteral("è🙂/"));
+    EXPECT_EQ(back.value(0, 1), QVariant(qint64(4)));
+
+    for (const char* bad : {"", "{", "{\"fields\":[\"A\"],\"values\":[[1,2]]}", "{\"fields\":[\"A\"],\"values\":[[\"x]]}",
+                            "[1]", "{\"fields\":[\"A\"],\"values\":[[1]]} trailing"})
+        EXPECT_FALSE(ResultTable::fromJson(QByteArray(bad), &back)) << bad;
+}
