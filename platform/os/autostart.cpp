@@ -1,4 +1,5 @@
 #include "platform/os/autostart.h"
+#include "platform/os/userstore.h"
 
 #include "platform/os/atomicfile.h"
 
@@ -25,23 +26,6 @@ QString fileStem(const QString& name)
     for (QChar c : name.toLower())
         stem += (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_')) ? c : QLatin1Char('_');
     return stem.isEmpty() ? QStringLiteral("_") : stem;
-}
-
-// The text of a desktop-entry value: backslashes and line breaks escaped.
-QString entryValue(const QString& text)
-{
-    QString out;
-    for (QChar c : text) {
-        if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\n'))
-            out += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            out += QLatin1String("\\r");
-        else
-            out += c;
-    }
-    return out;
 }
 
 }  // namespace
@@ -96,7 +80,7 @@ bool writeAutostartEntry(const QString& name, const QString& program, bool once,
                                         "Exec=%2\n"
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(entryValue(name), entryValue(exec));
+                             .arg(escapeLineValue(name), escapeLineValue(exec));
     return writeFileAtomically(path, text.toUtf8(), 0644, error);
 }
 

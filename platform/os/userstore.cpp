@@ -22,24 +22,6 @@ bool same(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Values are one line each: backslashes and line breaks are escaped.
-QString escape(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\n'))
-            out += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            out += QLatin1String("\\r");
-        else
-            out += c;
-    }
-    return out;
-}
-
 QString unescape(const QString& text)
 {
     QString out;
@@ -88,7 +70,7 @@ QByteArray render(const QList<Section>& sections)
             text += QLatin1Char('\n');
         text += QLatin1Char('[') + s.name + QLatin1String("]\n");
         for (const auto& v : s.values)
-            text += v.first + QLatin1Char('=') + escape(v.second) + QLatin1Char('\n');
+            text += v.first + QLatin1Char('=') + escapeLineValue(v.second) + QLatin1Char('\n');
     }
     return text.toUtf8();
 }
@@ -117,6 +99,24 @@ Section* find(QList<Section>& sections, const QString& name)
 }
 
 }  // namespace
+
+QString escapeLineValue(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else
+            out += c;
+    }
+    return out;
+}
+
 
 QString UserStore::defaultPath()
 {

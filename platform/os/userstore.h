@@ -34,4 +34,8 @@ private:
     QString path_;
 };
 
+// A value on one line: backslashes and line breaks escaped ("\\", "\n",
+// "\r"). Used by the store and the autostart entry alike.
+QString escapeLineValue(const QString& text);
+
 }  // namespace qvos
