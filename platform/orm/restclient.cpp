@@ -104,7 +104,7 @@ QJsonObject parseObject(const QByteArray& body)
 Response InProcessTransport::send(const QByteArray& method, const QByteArray& uri, const QByteArray& body)
 {
     try {
-        return server_.handle(Request{method, uri, body, Origin::InProcess});
+        return server_.handle(Request{method, uri, body, Origin::InProcess, true});
     } catch (...) {
         return Response::error(500, QStringLiteral("the server failed"));
     }
@@ -385,8 +385,12 @@ std::optional<ResultTable> RestClient::query(const QString& sql, const QVariantL
     o.insert(QStringLiteral("sql"), sql);
     o.insert(QStringLiteral("values"), variantsToJson(values));
     const Response resp = request("POST", model_.root().toUtf8(), toJson(o));
+    if (resp.status != 200)
+        return std::nullopt;
+    if (resp.table)
+        return *resp.table;
     ResultTable table;
-    if (resp.status != 200 || !ResultTable::fromJson(resp.body, &table))
+    if (!ResultTable::fromJson(resp.body, &table))
         return std::nullopt;
     return table;
 }

@@ -407,7 +407,14 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
     }
     if (rc != SQLITE_DONE)
         return Response::error(400, QString::fromUtf8(sqlite3_errmsg(db_.handle())));
-    return Response::json(200, ResultTable(columns, std::move(rows)).toJson());
+    auto table = std::make_shared<const ResultTable>(columns, std::move(rows));
+    if (r.wantsObjects) {
+        // Handed over as it is: nothing is written to text only to be read back.
+        Response out = Response::json(200, {});
+        out.table = std::move(table);
+        return out;
+    }
+    return Response::json(200, table->toJson());
 }
 
 Response RestServer::handleTable(const Request& r, const QString& name, const QMap<QString, QString>& params,

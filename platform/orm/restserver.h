@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/orm/authentication.h"
+#include "platform/orm/resulttable.h"
 #include "platform/orm/sessions.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace orm {
@@ -25,6 +27,9 @@ struct Request {
     QByteArray uri;     // "root/Contacts/5?...", the signature as its last parameter
     QByteArray body;
     Origin origin = Origin::InProcess;
+    // An in-process caller that takes result tables as objects: a list query
+    // then answers with `table` and no JSON body.
+    bool wantsObjects = false;
 };
 
 struct Response {
@@ -33,6 +38,7 @@ struct Response {
     QByteArray contentType = "application/json; charset=UTF-8";
     QList<QPair<QByteArray, QByteArray>> headers;
     quint64 state = 0;  // the change counter after the request
+    std::shared_ptr<const ResultTable> table;  // a list query's rows, when the caller wants objects
 
     static Response json(int status, const QByteArray& body);
     static Response error(int status, const QString& message);
