@@ -8,6 +8,7 @@
 #include "platform/orm/inprocessentry.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/signature.h"
+#include "tests/support/serveddatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -35,38 +36,25 @@ class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QString error;
-        db = orm::Database::open(dir.file("served.qdb"), *model, {}, &error);
-        ASSERT_TRUE(db) << error.toStdString();
-        ASSERT_TRUE(db->completeSchema(&error));
-        ASSERT_TRUE(AddProgramRowsToNewDatabase(*db, &error));
-        server = std::make_unique<TSQLRestServerDBWithService>(*db, [this](const QString& line) {
+        served = std::make_unique<qvtest::ServedDatabase>(dir.file("served.qdb"), [this](const QString& line) {
             std::lock_guard<std::mutex> l(logMutex);
             log << line;
-        });
-        http = std::make_unique<orm::HttpServer>(*server);
-        ASSERT_TRUE(http->start(0, false, 16, &error)) << error.toStdString();
+        }, 16);
+        ASSERT_TRUE(served->ok()) << served->error.toStdString();
+        model = served->model.get();
+        db = served->db.get();
+        server = served->server.get();
+        http = served->http.get();
     }
 
-    void TearDown() override
-    {
-        http.reset();
-        server.reset();
-    }
+    void TearDown() override { served.reset(); }
 
-    std::unique_ptr<orm::Transport> transport(Via via)
-    {
-        if (via == Via::Http)
-            return std::make_unique<orm::HttpTransport>(QStringLiteral("127.0.0.1"), http->port());
-        return std::make_unique<orm::InProcessTransport>(*server);
-    }
+    std::unique_ptr<orm::Transport> transport(Via via) { return served->transport(via == Via::Http); }
 
     std::unique_ptr<RestClient> client(Via via, const QString& user = QStringLiteral("administrator"),
                                        const QString& password = QStringLiteral("torvimes"))
     {
-        auto c = std::make_unique<RestClient>(*model, transport(via));
-        EXPECT_TRUE(c->login(user, password)) << user.toStdString() << ": " << c->lastError().toStdString();
-        return c;
+        return served->client(via == Via::Http, user, password);
     }
 
     qint64 addAgenda(RestClient& c, const QString& title)
@@ -94,10 +82,11 @@ protected:
     }
 
     qvtest::TempDir dir;
-    std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
-    std::unique_ptr<orm::Database> db;
-    std::unique_ptr<TSQLRestServerDBWithService> server;
-    std::unique_ptr<orm::HttpServer> http;
+    std::unique_ptr<qvtest::ServedDatabase> served;
+    TSQLModel* model = nullptr;
+    orm::Database* db = nullptr;
+    TSQLRestServerDBWithService* server = nullptr;
+    orm::HttpServer* http = nullptr;
     std::mutex logMutex;
     QStringList log;
 };
@@ -501,7 +490,7 @@ TEST_F(ServerTest, InProcessEntryOwnsNothingOfTheCaller)
     EXPECT_EQ(r.status, 501);
     EXPECT_EQ(body, nullptr);
 
-    orm::setInProcessTarget(server.get());
+    orm::setInProcessTarget(server);
     char* headers = nullptr;
     r = QvInProcessRequest("root/Auth?UserName=Admin", "GET", nullptr, &body, &headers);
     EXPECT_EQ(r.status, 200);

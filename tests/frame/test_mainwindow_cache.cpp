@@ -9,6 +9,7 @@
 #include "platform/orm/database.h"
 #include "platform/orm/httpserver.h"
 #include "platform/orm/restclient.h"
+#include "tests/support/serveddatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -24,23 +25,10 @@ class PageCacheTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        QString error;
-        db = orm::Database::open(dir.file("cache.qdb"), *model, {}, &error);
-        ASSERT_TRUE(db) << error.toStdString();
-        ASSERT_TRUE(db->completeSchema(&error)) << error.toStdString();
-        ASSERT_TRUE(AddProgramRowsToNewDatabase(*db, &error)) << error.toStdString();
-        server = std::make_unique<TSQLRestServerDBWithService>(*db);
-        http = std::make_unique<orm::HttpServer>(*server);
-        ASSERT_TRUE(http->start(0, false, 4, &error)) << error.toStdString();
-        own = login(std::make_unique<orm::InProcessTransport>(*server));
-        other = login(std::make_unique<orm::HttpTransport>(QStringLiteral("127.0.0.1"), http->port()));
-    }
-
-    std::unique_ptr<orm::RestClient> login(std::unique_ptr<orm::Transport> transport)
-    {
-        auto c = std::make_unique<orm::RestClient>(*model, std::move(transport));
-        EXPECT_TRUE(c->login(QStringLiteral("administrator"), QStringLiteral("torvimes"))) << c->lastError().toStdString();
-        return c;
+        served = std::make_unique<qvtest::ServedDatabase>(dir.file("cache.qdb"));
+        ASSERT_TRUE(served->ok()) << served->error.toStdString();
+        own = served->client(false);
+        other = served->client(true);
     }
 
     static void addContact(orm::RestClient& c, const QString& name)
@@ -56,10 +44,7 @@ public:
     }
 
     qvtest::TempDir dir;
-    std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
-    std::unique_ptr<orm::Database> db;
-    std::unique_ptr<TSQLRestServerDBWithService> server;
-    std::unique_ptr<orm::HttpServer> http;
+    std::unique_ptr<qvtest::ServedDatabase> served;
     std::unique_ptr<orm::RestClient> own;
     std::unique_ptr<orm::RestClient> other;
     TPageQueryCache cache;
@@ -133,7 +118,7 @@ TEST_F(PageCacheTest, AServerThatIsGoneKeepsThePageAsItWas)
     TPageQueryCache remote;
     ASSERT_TRUE(remote.Load(TPageQueryCache::Contacts, *other, kContactsSql, {}, false).rebuild);
     addContact(*own, QStringLiteral("Anna Bianchi"));
-    http->stop();
+    served->http->stop();
     const auto r = remote.Load(TPageQueryCache::Contacts, *other, kContactsSql, {}, false);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.rebuild);

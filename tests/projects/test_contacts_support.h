@@ -18,6 +18,7 @@
 #include "projects/contactspage.h"
 #include "projects/contactspagelogic.h"
 #include "tests/support/scriptedprompter.h"
+#include "tests/support/serveddatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -47,36 +48,19 @@ class ContactsDatabase : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QString error;
-        db = orm::Database::open(dir.file("contacts.qdb"), *model, {}, &error);
-        ASSERT_TRUE(db) << error.toStdString();
-        ASSERT_TRUE(db->completeSchema(&error)) << error.toStdString();
-        ASSERT_TRUE(AddProgramRowsToNewDatabase(*db, &error)) << error.toStdString();
-        server = std::make_unique<TSQLRestServerDBWithService>(*db);
-        http = std::make_unique<orm::HttpServer>(*server);
-        ASSERT_TRUE(http->start(0, false, 4, &error)) << error.toStdString();
-        own = login(std::make_unique<orm::InProcessTransport>(*server));
+        served = std::make_unique<qvtest::ServedDatabase>(dir.file("contacts.qdb"));
+        ASSERT_TRUE(served->ok()) << served->error.toStdString();
+        db = served->db.get();
+        own = served->client(false);
     }
 
     void TearDown() override
     {
         own.reset();
-        http.reset();
-        server.reset();
+        served.reset();
     }
 
-    std::unique_ptr<orm::RestClient> login(std::unique_ptr<orm::Transport> transport)
-    {
-        auto c = std::make_unique<orm::RestClient>(*model, std::move(transport));
-        EXPECT_TRUE(c->login(QStringLiteral("administrator"), QStringLiteral("torvimes")))
-            << c->lastError().toStdString();
-        return c;
-    }
-
-    std::unique_ptr<orm::RestClient> httpClient()
-    {
-        return login(std::make_unique<orm::HttpTransport>(QStringLiteral("127.0.0.1"), http->port()));
-    }
+    std::unique_ptr<orm::RestClient> httpClient() { return served->client(true); }
 
     qint64 addContact(const QString& last, const QString& first, const QString& company = {}, int role = 1,
                       const std::function<void(TSQLContacts&)>& more = {})
@@ -133,10 +117,8 @@ protected:
     }
 
     qvtest::TempDir dir;
-    std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
-    std::unique_ptr<orm::Database> db;
-    std::unique_ptr<TSQLRestServerDBWithService> server;
-    std::unique_ptr<orm::HttpServer> http;
+    std::unique_ptr<qvtest::ServedDatabase> served;
+    orm::Database* db = nullptr;
     std::unique_ptr<orm::RestClient> own;
 };
 

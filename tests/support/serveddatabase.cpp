@@ -1,0 +1,43 @@
+#include "tests/support/serveddatabase.h"
+
+#include "data/newdatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace qvtest {
+
+ServedDatabase::ServedDatabase(const QString& path, TSQLRestServerDBWithService::LogFunction log, int httpThreads)
+{
+    db = orm::Database::open(path, *model, {}, &error);
+    if (!db || !db->completeSchema(&error) || !AddProgramRowsToNewDatabase(*db, &error)) {
+        if (error.isEmpty())
+            error = QStringLiteral("cannot make %1").arg(path);
+        return;
+    }
+    server = std::make_unique<TSQLRestServerDBWithService>(*db, std::move(log));
+    http = std::make_unique<orm::HttpServer>(*server);
+    http->start(0, false, httpThreads, &error);
+}
+
+ServedDatabase::~ServedDatabase()
+{
+    http.reset();
+    server.reset();
+}
+
+std::unique_ptr<orm::Transport> ServedDatabase::transport(bool overHttp) const
+{
+    if (overHttp)
+        return std::make_unique<orm::HttpTransport>(QStringLiteral("127.0.0.1"), http->port());
+    return std::make_unique<orm::InProcessTransport>(*server);
+}
+
+std::unique_ptr<orm::RestClient> ServedDatabase::client(bool overHttp, const QString& user,
+                                                        const QString& password) const
+{
+    auto c = std::make_unique<orm::RestClient>(*model, transport(overHttp));
+    EXPECT_TRUE(c->login(user, password)) << user.toStdString() << ": " << c->lastError().toStdString();
+    return c;
+}
+
+}  // namespace qvtest

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "data/models.h"
+#include "frame/databaseserver.h"
+#include "platform/orm/database.h"
+#include "platform/orm/httpserver.h"
+#include "platform/orm/restclient.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace qvtest {
+
+// A new main database in a file, with the program's rows, served by the
+// program's server in-process and over HTTP on a free port of 127.0.0.1.
+// What could not be set up is in `error`; ok() tells.
+class ServedDatabase {
+public:
+    explicit ServedDatabase(const QString& path, TSQLRestServerDBWithService::LogFunction log = {},
+                            int httpThreads = 4);
+    ~ServedDatabase();  // the HTTP server stops before the server and the database go
+
+    bool ok() const { return error.isEmpty(); }
+    std::unique_ptr<orm::Transport> transport(bool overHttp) const;
+    // A client logged in (the login is checked as part of the test).
+    std::unique_ptr<orm::RestClient> client(bool overHttp, const QString& user = QStringLiteral("administrator"),
+                                            const QString& password = QStringLiteral("torvimes")) const;
+
+    std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
+    std::unique_ptr<orm::Database> db;
+    std::unique_ptr<TSQLRestServerDBWithService> server;
+    std::unique_ptr<orm::HttpServer> http;
+    QString error;
+};
+
+}  // namespace qvtest
