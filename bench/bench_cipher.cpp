@@ -5,6 +5,7 @@
 // filled beforehand, and the file layer's page reads by themselves.
 // Run: build/bench/bench_cipher
 
+#include "bench/benchdata.h"
 #include "bench/ratioreporter.h"
 #include "data/models.h"
 #include "data/pagecipher.h"
@@ -49,20 +50,6 @@ std::unique_ptr<orm::Database> open(const QString& path, bool enciphered)
     return db;
 }
 
-void fillContact(TSQLContacts& c, int i)
-{
-    c.ID = 0;
-    c.Role = i % 6;
-    c.PrivateFirstName = QStringLiteral("Nome%1").arg(i);
-    c.PrivateLastName = QStringLiteral("Cognome%1").arg(i);
-    c.PrivateAddress = QStringLiteral("Via Roma %1").arg(i);
-    c.PrivateCity = QStringLiteral("Città");
-    c.PrivateEMail = QStringLiteral("user%1@example.com").arg(i);
-    c.PrivateBirthDate = QStringLiteral("1980-01-01T00:00:00");
-    c.WorkCompany = QStringLiteral("Ditta %1 S.r.l.").arg(i % 500);
-    c.Note = QStringLiteral("A note of some length, as people write them, about contact %1.").arg(i);
-    c.FullName = c.PrivateLastName + ' ' + c.PrivateFirstName;
-}
 
 void insertAll(orm::Database& db)
 {
@@ -72,7 +59,10 @@ void insertAll(orm::Database& db)
         pointers.push_back(&c);
     for (int first = 0; first < kRows; first += kBatch) {
         for (int i = 0; i < kBatch; ++i)
-            fillContact(batch[size_t(i)], first + i);
+        {
+            batch[size_t(i)].ID = 0;
+            qvbench::fillSampleContact(batch[size_t(i)], first + i);
+        }
         if (!db.batchAdd(pointers))
             std::abort();
     }

@@ -10,6 +10,7 @@
 // Each variant alternates with the raw one and reports its best round.
 // Run: build/bench/bench_contacts   (the goal: page at most 2x raw)
 
+#include "bench/benchdata.h"
 #include "bench/ratioreporter.h"
 #include "data/models.h"
 #include "data/newdatabase.h"
@@ -37,9 +38,7 @@ constexpr int kContacts = 100000;
 struct Env {
     Env()
     {
-        db = orm::Database::open(dir.filePath("bench.qdb"), *model, {});
-        db->completeSchema();
-        AddProgramRowsToNewDatabase(*db);
+        db = qvbench::newMainDatabase(dir.filePath("bench.qdb"), *model);
         db->beginTransaction();
         for (int i = 0; i < kContacts; ++i) {
             TSQLContacts c;

@@ -5,6 +5,7 @@
 // Per benchmark: items_per_second is requests/s over all threads, p99_us the
 // 99th-percentile latency, errors the failed requests (want 0).
 
+#include "bench/benchdata.h"
 #include "bench/ratioreporter.h"
 #include "data/models.h"
 #include "data/newdatabase.h"
@@ -27,9 +28,7 @@ constexpr int kContacts = 5000;
 struct Env {
     Env()
     {
-        db = orm::Database::open(dir.filePath("bench.qdb"), *model, {});
-        db->completeSchema();
-        AddProgramRowsToNewDatabase(*db);
+        db = qvbench::newMainDatabase(dir.filePath("bench.qdb"), *model);
         db->beginTransaction();
         for (int i = 0; i < kContacts; ++i) {
             TSQLContacts c;

@@ -3,6 +3,7 @@
 // getting each by ID, and one list query of all of them.
 // Run: build/bench/bench_store
 
+#include "bench/benchdata.h"
 #include "bench/ratioreporter.h"
 #include "data/models.h"
 #include "data/records.h"
@@ -18,19 +19,6 @@ namespace {
 
 constexpr int kRows = 100000;
 
-void fillContact(TSQLContacts& c, int i)
-{
-    c.Role = i % 6;
-    c.PrivateFirstName = QStringLiteral("Nome%1").arg(i);
-    c.PrivateLastName = QStringLiteral("Cognome%1").arg(i);
-    c.PrivateAddress = QStringLiteral("Via Roma %1").arg(i);
-    c.PrivateCity = QStringLiteral("Città");
-    c.PrivateEMail = QStringLiteral("user%1@example.com").arg(i);
-    c.PrivateBirthDate = QStringLiteral("1980-01-01T00:00:00");
-    c.WorkCompany = QStringLiteral("Ditta %1 S.r.l.").arg(i % 500);
-    c.Note = QStringLiteral("A note of some length, as people write them, about contact %1.").arg(i);
-    c.FullName = c.PrivateLastName + ' ' + c.PrivateFirstName;
-}
 
 struct Files {
     QTemporaryDir dir;
@@ -131,7 +119,7 @@ void BM_Add(benchmark::State& state, bool raw)
             sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
             sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
             for (int i = 0; i < kRows; ++i) {
-                fillContact(c, i);
+                qvbench::fillSampleContact(c, i);
                 c.RecordCreated = c.RecordModified = 1;
                 rawBindContact(st, c);
                 sqlite3_step(st);
@@ -144,7 +132,7 @@ void BM_Add(benchmark::State& state, bool raw)
             auto db = openOrm(name.constData());
             db->beginTransaction();
             for (int i = 0; i < kRows; ++i) {
-                fillContact(c, i);
+                qvbench::fillSampleContact(c, i);
                 c.ID = 0;
                 db->add(c);
             }
@@ -161,7 +149,7 @@ const char* populated()
         db->beginTransaction();
         TSQLContacts c;
         for (int i = 0; i < kRows; ++i) {
-            fillContact(c, i);
+            qvbench::fillSampleContact(c, i);
             c.ID = 0;
             db->add(c);
         }
