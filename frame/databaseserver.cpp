@@ -52,31 +52,29 @@ QVariantList conditionValues(const orm::ServiceCall& call, bool* ok)
 }
 
 // Compiles one statement limited to `table` and runs it with its values bound.
+// Over HTTP the condition sees the password digests as NULL, as a list query
+// does: whether a row changed must not tell what a digest holds.
 bool runGuarded(orm::Database& db, const QString& table, const QString& sql, const QVariantList& values,
-                orm::AccessRights rights)
+                const orm::ServiceCall& call)
 {
     std::lock_guard<std::recursive_mutex> l(db.lock());
     orm::SqlGuard::Rules rules;
     rules.model = &db.model();
-    rules.rights = &rights;
+    rules.rights = &call.session.rights;
     rules.onlyTable = table;
     rules.allowWrites = true;
     // The condition may look at other tables (an in-use test, say); only this
     // table is written.
     rules.readOtherTables = true;
-    std::optional<orm::Statement> st;
+    rules.hidePasswordDigests = call.origin == orm::Origin::Http;
+    int changed = 0;
     {
-        orm::SqlGuard guard(db.handle(), rules);
-        st.emplace(db.handle(), sql);
-        if (guard.denied())
+        orm::GuardedStatement st(db.handle(), std::move(rules), sql);
+        if (st.denied() || !st->ok() || st->hasTail() || !st->bindAll(values) || st->step() != SQLITE_DONE)
             return false;
+        changed = sqlite3_changes(db.handle());
     }
-    if (!st->ok() || st->hasTail() || !st->bindAll(values))
-        return false;
-    const int rc = st->step();
-    if (rc != SQLITE_DONE)
-        return false;
-    if (sqlite3_changes(db.handle()) > 0)
+    if (changed > 0)
         db.noteWrite();
     return true;
 }
@@ -135,7 +133,7 @@ orm::Response TSQLRestServerDBWithService::ServiceRecordsUpdate(const orm::Servi
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE (%3)").arg(t->name(), assignments.join(','), condition);
     int status = 200;
     const bool ok = runWrite(call.session.id, [&] {
-        return runGuarded(database(), t->name(), sql, values + whereValues, call.session.rights);
+        return runGuarded(database(), t->name(), sql, values + whereValues, call);
     }, &status);
     return orm::Response::result(ok ? 200 : 404);
 }
@@ -161,7 +159,7 @@ orm::Response TSQLRestServerDBWithService::ServiceRecordsDelete(const orm::Servi
         const QString sql = QStringLiteral("DELETE FROM %1 WHERE (%2)").arg(t->name(), condition);
         int status = 200;
         ok = runWrite(call.session.id, [&] {
-            return runGuarded(database(), t->name(), sql, whereValues, call.session.rights);
+            return runGuarded(database(), t->name(), sql, whereValues, call);
         }, &status);
     } else {
         ok = false;

@@ -53,6 +53,29 @@ bool parseValues(const QString& text, QVariantList* out)
     return true;
 }
 
+// The guard for a caller's SQL: the session's rights, and over HTTP the
+// password digests read as NULL.
+SqlGuard::Rules callerRules(const Model& model, const Session& s, Origin origin)
+{
+    SqlGuard::Rules rules;
+    rules.model = &model;
+    rules.rights = &s.rights;
+    rules.hidePasswordDigests = origin == Origin::Http;
+    return rules;
+}
+
+// The last check before rows leave over HTTP: the guard reads a digest as
+// NULL, so a column that comes straight from the digests is empty in every
+// row. Anything else means the guard failed, and the answer must not go.
+bool digestsAreSealed(const std::vector<int>& digestColumns, const std::vector<QVariantList>& rows)
+{
+    for (int c : digestColumns)
+        for (const QVariantList& row : rows)
+            if (!row[c].isNull() && !row[c].toString().isEmpty())
+                return false;
+    return true;
+}
+
 bool isDigits(const QString& s)
 {
     if (s.isEmpty() || s.size() > 18)
@@ -374,17 +397,9 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
             values.append(jsonToVariant(item));
     }
     Lock l(db_.lock());
-    SqlGuard::Rules rules;
-    rules.model = &db_.model();
-    rules.rights = &s.rights;
-    rules.hidePasswordDigests = r.origin == Origin::Http;
-    std::optional<Statement> st;
-    {
-        SqlGuard guard(db_.handle(), rules);
-        st.emplace(db_.handle(), sql);
-        if (guard.denied())
-            return Response::error(403, guard.reason());
-    }
+    GuardedStatement st(db_.handle(), callerRules(db_.model(), s, r.origin), sql);
+    if (st.denied())
+        return Response::error(403, st.reason());
     if (!st->ok())
         return Response::error(400, QString::fromUtf8(sqlite3_errmsg(db_.handle())));
     if (st->hasTail())
@@ -407,6 +422,8 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
     }
     if (rc != SQLITE_DONE)
         return Response::error(400, QString::fromUtf8(sqlite3_errmsg(db_.handle())));
+    if (r.origin == Origin::Http && !digestsAreSealed(st.digestColumns(), rows))
+        return Response::error(500, QStringLiteral("the answer would carry a password digest"));
     auto table = std::make_shared<const ResultTable>(columns, std::move(rows));
     if (r.wantsObjects) {
         // Handed over as it is: nothing is written to text only to be read back.
@@ -435,25 +452,23 @@ Response RestServer::handleTable(const Request& r, const QString& name, const QM
         if (!isSingleExpression(where) || !parseValues(params.value(QStringLiteral("values")), &values))
             return Response::error(400, QStringLiteral("the condition is not one expression"));
         Lock l(db_.lock());
-        SqlGuard::Rules rules;
-        rules.model = &db_.model();
-        rules.rights = &s.rights;
-        rules.onlyTable = t->name();
-        rules.hidePasswordDigests = r.origin == Origin::Http;
-        std::optional<Statement> st;
+        qint64 id = 0;
         {
-            SqlGuard guard(db_.handle(), rules);
-            st.emplace(db_.handle(),
-                       QStringLiteral("SELECT ID FROM %1 WHERE (%2) ORDER BY ID LIMIT 1").arg(t->name(), where));
-            if (guard.denied())
-                return Response::error(403, guard.reason());
+            SqlGuard::Rules rules = callerRules(db_.model(), s, r.origin);
+            rules.onlyTable = t->name();
+            GuardedStatement st(db_.handle(), std::move(rules),
+                                QStringLiteral("SELECT ID FROM %1 WHERE (%2) ORDER BY ID LIMIT 1").arg(t->name(), where));
+            if (st.denied())
+                return Response::error(403, st.reason());
+            if (!st->ok() || st->hasTail() || !st->bindAll(values))
+                return Response::error(400, QStringLiteral("the condition does not compile"));
+            const int rc = st->step();
+            if (rc != SQLITE_ROW)
+                return Response::error(rc == SQLITE_DONE ? 404 : 400, QStringLiteral("no row matches"));
+            id = st->int64(0);
         }
-        if (!st->ok() || st->hasTail() || !st->bindAll(values))
-            return Response::error(400, QStringLiteral("the condition does not compile"));
-        const int rc = st->step();
-        if (rc != SQLITE_ROW)
-            return Response::error(rc == SQLITE_DONE ? 404 : 400, QStringLiteral("no row matches"));
-        return handleRecord(Request{"GET", {}, {}, r.origin}, t->name(), st->int64(0), s);
+        // The guard is gone before the row is read with the server's own statements.
+        return handleRecord(Request{"GET", {}, {}, r.origin}, t->name(), id, s);
     }
     if (r.method == "POST") {
         if (!s.rights.allows(AccessRights::Add, ti))

@@ -77,6 +77,29 @@ int SqlGuard::check(int action, const char* a, const char* b)
     }
 }
 
+GuardedStatement::GuardedStatement(sqlite3* db, SqlGuard::Rules rules, const QString& sql)
+    : guard_(db, std::move(rules)), statement_(db, sql)
+{
+}
+
+std::vector<int> GuardedStatement::digestColumns() const
+{
+    // The metadata needs SQLITE_ENABLE_COLUMN_METADATA; without it this would
+    // not link, so the check cannot silently fall away.
+    std::vector<int> out;
+    sqlite3_stmt* st = statement_.get();
+    if (!st)
+        return out;
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        const char* table = sqlite3_column_table_name(st, c);
+        const char* column = sqlite3_column_origin_name(st, c);
+        if (table && column && sqlite3_stricmp(table, "AuthUser") == 0
+            && sqlite3_stricmp(column, "PasswordHashHexa") == 0)
+            out.push_back(c);
+    }
+    return out;
+}
+
 bool isSingleExpression(const QString& condition)
 {
     int depth = 0;
