@@ -336,7 +336,7 @@ TEST_F(ServerTest, RefusesUnsignedReplayedForgedAndExpiredRequests)
     EXPECT_EQ(c->lastStatus(), 401);
 }
 
-TEST_F(ServerTest, BuiltInAccountsLogInOnlyInProcessAndFailedLoginKeepsTheSession)
+TEST_F(ServerTest, BuiltInAccountsLogInOnlyInProcess)
 {
     for (const char* name : {"Admin", "Supervisor", "User"}) {
         RestClient remote(*model, transport(Via::Http));

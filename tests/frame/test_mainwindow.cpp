@@ -14,7 +14,7 @@
 namespace mainwindowtest {
 namespace {
 
-TEST_F(MainWindowTest, StartOpensTheLastOrTheExampleDatabaseAndSwitchesTheUpdateCheckOn)
+TEST_F(MainWindowTest, StartOpensTheLastOrTheExampleDatabase)
 {
     struct Case {
         const char* what;
@@ -85,7 +85,7 @@ TEST_F(MainWindowTest, CreationSetsTheHomePageAndTheFirstState)
     EXPECT_FALSE(QFileInfo::exists(dir.file("archive.db")));
 }
 
-TEST_F(MainWindowTest, TheWindowStartsInTheTrayUnlessTheSettingsOrTheDesktopSayOtherwise)
+TEST_F(MainWindowTest, StartsInTheTrayUnlessSettingsOrDesktopSayOtherwise)
 {
     struct Case {
         const char* what;
@@ -139,7 +139,7 @@ TEST_F(MainWindowTest, TheBetaNoticeShowsUntilThisBuildWasShownOnce)
     }
 }
 
-TEST_F(MainWindowTest, TheCloseButtonHidesTheWindowAndReloadsUnlessTheSessionIsLocked)
+TEST_F(MainWindowTest, CloseHidesTheWindowAndReloadsUnlessLocked)
 {
     struct Case {
         const char* what;
@@ -266,7 +266,7 @@ TEST_F(MainWindowTest, TheEndOfTheDesktopSessionTellsThePeersOnce)
     }
 }
 
-TEST_F(MainWindowTest, ASessionEndWithoutTheQuestionStillTellsThePeersAndAnEndCalledOffChangesNothing)
+TEST_F(MainWindowTest, SessionEndTellsThePeersAndACalledOffEndChangesNothing)
 {
     bus.active = true;
     TMainForm& w = start();

@@ -118,7 +118,7 @@ TEST(NamedLocks, PlainNamesLiveInTheRuntimeFolderGlobalOnesInTheSharedOne)
 
 // ---------------------------------------------------------------------------
 
-TEST(ProgramEntry, LanguagesComeFromBesideTheProgramAndEnglishWhenTheUsersIsMissing)
+TEST(ProgramEntry, LanguagesFromBesideTheProgramElseEnglish)
 {
     qvtest::TempDir dir;
     QDir().mkpath(dir.file("languages"));

@@ -369,7 +369,7 @@ TEST_F(MainWindowTest, ChoosingALanguageTranslatesEveryWindowAndTheMessages)
         EXPECT_EQ(a->isChecked(), a == italian);
 }
 
-TEST_F(MainWindowTest, AMainWindowSectionThatDoesNotFitIsReportedAndTheRestApplied)
+TEST_F(MainWindowTest, ASectionThatDoesNotFitIsReportedTheRestApplied)
 {
     QByteArray file = qvtest::readFile(dir.file("languages/qvmain.en.lng"));
     file.replace("[MainForm]\n", "[MainForm]\nbtnGone.Caption=Gone\nmnuInfo.Caption=Information\n");

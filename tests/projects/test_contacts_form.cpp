@@ -618,7 +618,7 @@ TEST(ContactPicture, PrintsCentredAtSeventyPixelsPerInch)
         EXPECT_EQ(DocumentPrintRect(c.page, c.dpiX, c.dpiY, c.picture), c.expected) << c.page.width();
 }
 
-TEST_F(ContactFormTest, CountryItemsSuggestTheCountryNamesAndStartOnEntry113OfALongList)
+TEST_F(ContactFormTest, CountryItemsSuggestNamesAndStartOnEntry113)
 {
     const QStringList& names = CountryNames();
     ASSERT_EQ(names.size(), 249);

@@ -11,7 +11,7 @@ using namespace qvcontacts;
 
 class ContactsOverHttp : public ContactsDatabase {};
 
-TEST_F(ContactsOverHttp, ASecondInstanceAddsEditsAndDeletesAndTheFirstSeesItAtItsNextRefresh)
+TEST_F(ContactsOverHttp, ASecondInstanceWritesAndTheFirstSeesItOnRefresh)
 {
     qvtest::ScriptedPrompter prompter;
     addContact("Bianchi", "Anna");

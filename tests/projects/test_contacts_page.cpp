@@ -84,7 +84,7 @@ TEST_F(ContactsPageTest, EachRoleAgainstTheFilterWithThePictureOfItsRoleAndUse)
     EXPECT_TRUE(h.gateCodes.isEmpty());
 }
 
-TEST_F(ContactsPageTest, RowsShowWorkValuesForEmptyPrivateOnesAndOneRowPerNameTriple)
+TEST_F(ContactsPageTest, RowsShowWorkValuesForEmptyPrivateOnes)
 {
     addCast();
     PageHarness h(own.get());
@@ -117,7 +117,7 @@ TEST_F(ContactsPageTest, RowsShowWorkValuesForEmptyPrivateOnesAndOneRowPerNameTr
     EXPECT_TRUE(h.grid().rowId(esposito) == ids["Esposito"] || h.grid().rowId(esposito) == ids["Esposito2"]);
 }
 
-TEST_F(ContactsPageTest, ReloadRebuildsOnlyWhenRowsChangedOrForcedAndRestoresTheSelectedIndex)
+TEST_F(ContactsPageTest, ReloadRebuildsOnChangeOrForceAndKeepsTheSelection)
 {
     addCast();
     PageHarness h(own.get());
@@ -175,7 +175,7 @@ TEST_F(ContactsPageTest, ReloadRebuildsOnlyWhenRowsChangedOrForcedAndRestoresThe
     EXPECT_TRUE(edit->isEnabled());
 }
 
-TEST_F(ContactsPageTest, EvenRowsAreCreamUnlessSelectedAndTheTickHeaderTicksOrClearsAll)
+TEST_F(ContactsPageTest, EvenRowsAreCreamAndTheTickHeaderTicksOrClearsAll)
 {
     PageHarness h(own.get());
     QHeaderView* header = h.list().view()->horizontalHeader();

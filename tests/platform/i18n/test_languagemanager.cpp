@@ -96,7 +96,7 @@ TEST_F(LanguageManagerTest, FindsTheLanguagesOfItsBaseNameAndTheLocaleCode)
         EXPECT_EQ(m.localeLanguageCode(QLocale(QString::fromLatin1(c.locale))), QString::fromLatin1(c.code)) << c.locale;
 }
 
-TEST_F(LanguageManagerTest, LooksUpConstantsBeforeWindowEntriesWithoutRegardToCase)
+TEST_F(LanguageManagerTest, LooksUpConstantsFirstWithoutRegardToCase)
 {
     write("qvmain.xx.lng",
           "[Language]\nName=Test\n"
@@ -275,7 +275,7 @@ TEST_F(LanguageManagerTest, AnEntryThatFitsNoControlFailsAndTheRestIsApplied)
     EXPECT_EQ(m.LastError(), QStringLiteral("Property \"lblName.Colour\" not found (line 2)"));
 }
 
-TEST_F(LanguageManagerTest, MessageBoxesTakeCaptionsAndButtonsFromTheActiveLanguage)
+TEST_F(LanguageManagerTest, MessageBoxesSpeakTheActiveLanguage)
 {
     write("qvmain.it.lng", "[Dialogs]\nWarning=Attenzione\nYes=&Sì\nNo=&No\nAll=&Tutti\n");
     LanguageManager m(QStringLiteral("qvmain"));

@@ -86,7 +86,7 @@ TEST_F(TranslatedWindowTest, TranslatesAtCreationAndAgainWhenTheLanguageChanges)
     EXPECT_TRUE(prompter.shown().isEmpty());
 }
 
-TEST_F(TranslatedWindowTest, AFailureShowsTheLanguageTheWindowAndTheErrorUnderTheWindowsCaption)
+TEST_F(TranslatedWindowTest, AFailureNamesTheLanguageTheWindowAndTheError)
 {
     // Owned by another window, as dialogs are: a window of its own and a
     // child of its owner, told once all the same.
