@@ -234,6 +234,7 @@ void TDatabaseSession::ClearSession()
     DatabaseData.FileName.clear();
     DatabaseData.ConnectionMode = cmNone;
     UserData.Clear();
+    openedWithoutLogin_ = false;
 }
 
 void TDatabaseSession::FreeDatabaseObjects()
@@ -460,6 +461,7 @@ bool TDatabaseSession::OpenDatabaseFile(int Port, const QString& FileName, bool 
                     {1});
                 if (first && first->rowCount() == 1)
                     LoadUserData(first->text(0, 0), first->text(0, 1), true, true);
+                openedWithoutLogin_ = true;
             }
 
             // 6. The format of the file.
@@ -711,6 +713,7 @@ bool TDatabaseSession::LoadUserData(const QString& UserName, const QString& Pass
         Log(QStringLiteral("Cannot load user data. Data not found."));
         return false;
     }
+    openedWithoutLogin_ = false;
     UserData.ID = qint32(user.ID);
     UserData.UserName = UserName;
     UserData.PasswordHash = PasswordIsHash ? Password : PasswordDigest(Password);
@@ -815,14 +818,20 @@ bool TDatabaseSession::RestoreFromTray()
         }
     }
     if (!ReloginInProgress && SessionLocked) {
-        // Only the user who is logged in unlocks; anyone else would take over
-        // the session under that user's name and rights.
-        const QString expected = !UserData.UserName.isEmpty() ? UserData.UserName
-                                                             : (client_ ? client_->logonName() : QString());
+        // Once a user logged in, only that user unlocks; anyone else would
+        // take over the session under that user's name and rights. A file
+        // opened without a login has no such user: any account of it that
+        // logs in unlocks, and the window names none of them.
+        const QString expected = openedWithoutLogin_ ? QString()
+                                 : !UserData.UserName.isEmpty() ? UserData.UserName
+                                                                : (client_ ? client_->logonName() : QString());
         QString user = expected;
         QString password;
         if (!AskLoginWindow(user, password)) {
             CloseDatabase();
+        } else if (client_ && openedWithoutLogin_) {
+            if (!user.isEmpty() && !password.isEmpty() && client_->login(user, password))
+                SessionLocked = false;
         } else if (client_ && !expected.isEmpty() && user.compare(expected, Qt::CaseInsensitive) == 0
                    && (UserData.PasswordHash.isEmpty()
                        || PasswordDigest(password).compare(UserData.PasswordHash, Qt::CaseInsensitive) == 0)

@@ -255,6 +255,7 @@ private:
     bool busy_ = false;
     int loginWindows_ = 0;     // login windows shown right now
     bool inRelogin_ = false;   // AuthenticationFailed is running (its own requests may come back to it)
+    bool openedWithoutLogin_ = false;  // the file asks no login and nobody has logged in since
     bool overrideCursor_ = false;
     quint64 generation_ = 0;   // moves at every close, so a posted close finds its own database
 

@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <chrono>
+#include <initializer_list>
 
 using namespace sessiontest;
 
@@ -74,6 +75,34 @@ public:
     {
         TSQLVersion v;
         return session.DatabaseClient()->retrieve(1, v);
+    }
+
+    struct UnlockStep {
+        const char* what;
+        QString user, password;
+        bool unlocked;
+    };
+    // One tray restore per step, its login window answered with the step's
+    // name and password: each window comes up prefilled with `prefill`, an
+    // unlock leaves the user data as they were, and a refusal the login too.
+    void trayUnlocks(const QString& prefill, std::initializer_list<UnlockStep> steps)
+    {
+        const TUserData before = session.UserData;
+        for (const UnlockStep& s : steps) {
+            SCOPED_TRACE(s.what);
+            const QString logon = session.DatabaseClient()->logonName();
+            login.prefills.clear();
+            login.answerLogin(s.user, s.password);
+            EXPECT_TRUE(session.RestoreFromTray());
+            EXPECT_EQ(login.prefills, QStringList{prefill});
+            if (!s.unlocked)
+                EXPECT_EQ(session.DatabaseClient()->logonName(), logon);
+            EXPECT_EQ(session.SessionLocked, !s.unlocked);
+            EXPECT_TRUE(session.IsOpen());
+            EXPECT_EQ(session.UserData.UserName, before.UserName);
+            EXPECT_EQ(session.UserData.ID, before.ID);
+            EXPECT_EQ(session.UserData.Administrator, before.Administrator);
+        }
     }
 };
 
@@ -343,31 +372,39 @@ TEST_F(Access, TrayUnlockAcceptsOnlyTheUserLoggedIn)
     addUser(path, *model, QStringLiteral("bruno"), kAdminPassword, 1);
     login.answerLogin(kAdmin, kAdminPassword);
     ASSERT_TRUE(session.OpenLocalDatabase(false, 0, path, false, false, {}, {}, false));
-    const TUserData before = session.UserData;
+    trayUnlocks(kAdmin, {
+                            {"wrong password", kAdmin, QStringLiteral("guess"), false},
+                            {"another user with a right password", kAnna, kAnnaPassword, false},
+                            {"another administrator with the same password", QStringLiteral("bruno"), kAdminPassword,
+                             false},
+                            {"the same user, in other letters", QStringLiteral("Administrator"), kAdminPassword, true},
+                        });
+    EXPECT_EQ(session.DatabaseClient()->logonName(), kAdmin);
+    EXPECT_TRUE(messages().isEmpty());
+}
 
-    struct Step {
-        const char* what;
-        QString user, password;
-        bool unlocked;
-    };
-    const Step steps[] = {
-        {"wrong password", kAdmin, QStringLiteral("guess"), false},
-        {"another user with a right password", kAnna, kAnnaPassword, false},
-        {"another administrator with the same password", QStringLiteral("bruno"), kAdminPassword, false},
-        {"the same user, in other letters", QStringLiteral("Administrator"), kAdminPassword, true},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.what);
-        login.prefills.clear();
-        login.answerLogin(s.user, s.password);
-        EXPECT_TRUE(session.RestoreFromTray());
-        EXPECT_EQ(login.prefills, QStringList{kAdmin});
-        EXPECT_EQ(session.SessionLocked, !s.unlocked);
-        EXPECT_TRUE(session.IsOpen());
-        EXPECT_EQ(session.UserData.UserName, before.UserName);
-        EXPECT_EQ(session.UserData.ID, before.ID);
-        EXPECT_EQ(session.DatabaseClient()->logonName(), kAdmin);
-    }
+// A file that asks no login was opened as the built-in account: there is no
+// user to insist on, so any account of the file unlocks, and a user who logs
+// in later through the gate brings the stricter rule back.
+TEST_F(Access, TrayUnlockWithoutLogin)
+{
+    const QString path = makeOffice({.loginOpen = 0, .loginTray = 1});
+    ASSERT_TRUE(session.OpenLocalDatabase(false, 0, path, false, false, {}, {}, false));
+    trayUnlocks(QString(), {
+                               {"a wrong password", kAnna, QStringLiteral("guess"), false},
+                               {"no password", kAnna, QString(), false},
+                               {"an account the file does not have", QStringLiteral("carla"), kAnnaPassword, false},
+                               {"a user of the file", kAnna, kAnnaPassword, true},
+                               {"another user of the file", kAdmin, kAdminPassword, true},
+                           });
+
+    session.SessionLocked = true;
+    login.answerLogin(kAnna, kAnnaPassword);
+    ASSERT_TRUE(session.CheckAccess(AccessCode::ReadNotes));
+    trayUnlocks(kAnna, {
+                           {"another user once anna logged in", kAdmin, kAdminPassword, false},
+                           {"anna", kAnna, kAnnaPassword, true},
+                       });
     EXPECT_TRUE(messages().isEmpty());
 }
 
