@@ -1,16 +1,16 @@
 #include "frame/sessionlog.h"
 
-#include <QLocale>
 #include <QTime>
 
 void TSessionLog::AddLogLine(const QString& text)
 {
     if (!LoggingEnabled)
         return;
-    // The time as the user's locale writes it in full, like the desktop clock.
-    const QString line = QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat) + QLatin1Char(' ') + text;
     std::lock_guard<std::mutex> l(mutex_);
-    lines_.append(line);
+    // The local time is read under the log's lock: the C library guards its
+    // time-zone data with a lock of its own that no thread checker sees, so
+    // the first conversions of several threads would look like a race on it.
+    lines_.append(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + text);
 }
 
 QStringList TSessionLog::lines() const

@@ -6,7 +6,8 @@
 #include <atomic>
 #include <mutex>
 
-// The in-memory log: one line per event, the time, a space and the text.
+// The in-memory log: one line per event, the local time as "HH:mm:ss", a
+// space and the text.
 // Appended to from the main thread, the HTTP workers and the message bus's
 // threads; reads and clears never interleave with an append.
 class TSessionLog {

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 
 namespace mainwindowtest {
@@ -268,6 +269,11 @@ TEST_F(MainWindowTest, TheLogWindowShowsClearsAndExportsTheLog)
     w.SessionLog().AddLogLine(QStringLiteral("Database closed."));
     const QStringList logged = w.SessionLog().lines();
     ASSERT_EQ(logged.size(), 2);
+    // The plain time in front, whatever the locale writes after a long time.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-2]\\d:[0-5]\\d:[0-5]\\d Database closed\\.$"))
+                    .match(logged[1])
+                    .hasMatch())
+        << logged[1].toStdString();
 
     whileModal = [&](QDialog& d) {
         auto& log = static_cast<TLogForm&>(d);

@@ -207,7 +207,7 @@ public:
 
     QString file(const QString& name) const { return dir.file(name); }
 
-    // Log lines end with their text; the time before it is the locale's.
+    // Log lines end with their text, after the time.
     bool logHas(const QString& text) const
     {
         for (const QString& line : log.lines())
