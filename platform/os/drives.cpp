@@ -21,6 +21,10 @@ QStringList mountedDriveRoots()
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
         if (volume.isValid() && volume.isReady())
             roots.append(withSlash(volume.rootPath()));
+    // Inside a chroot or a container the root need not be a mount point of
+    // its own, yet every path lies on it.
+    if (!roots.contains(QStringLiteral("/")))
+        roots.prepend(QStringLiteral("/"));
     return roots;
 }
 

@@ -6,7 +6,8 @@
 namespace qvos {
 
 // The drives of this system are its mounted volumes: the root of each, with
-// a trailing "/", in the order the system lists them.
+// a trailing "/", in the order the system lists them. The root "/" is always
+// one of them, first when the system does not list it as a mount (a chroot).
 QStringList mountedDriveRoots();
 
 // Whether the volume a path lies on is there. A relative path and a network

@@ -10,8 +10,14 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace qvos;
 
@@ -163,6 +169,97 @@ TEST(Drives, APathIsOnAPresentDriveUnlessItsRemovableVolumeIsGone)
     EXPECT_TRUE(real.contains(QStringLiteral("/")));
     for (const QString& root : real)
         EXPECT_TRUE(root.endsWith(QLatin1Char('/'))) << root.toStdString();
+}
+
+namespace {
+
+// What a process whose root is `root` sees of the drives, as the lines
+// "listed=" (whether its mounts name "/"), "roots=", "srv=" and "usb=". The
+// process is a child in a private mount namespace (a user namespace too when
+// the system gives no other), with /proc bound into the new root and, when
+// bindRoot, the root bound onto itself first, as a container does. Answers
+// the child's exit code: 0, or 77 with the reason when the system allows no
+// such namespace.
+int driveViewFromRoot(const QString& root, bool bindRoot, QString* out)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const QByteArray rootPath = QFile::encodeName(root);
+    const QByteArray procPath = QFile::encodeName(root + QStringLiteral("/proc"));
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const auto reply = [&](const QByteArray& text, int code) {
+            (void)!write(fds[1], text.constData(), size_t(text.size()));
+            _exit(code);
+        };
+        const auto refused = [&](const char* step) {
+            reply(QByteArray(step) + ": " + strerror(errno), 77);
+        };
+        if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            refused("unshare");
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            refused("private mounts");
+        if (bindRoot && mount(rootPath.constData(), rootPath.constData(), nullptr, MS_BIND, nullptr) != 0)
+            refused("bind the root");
+        if (mount("/proc", procPath.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            refused("bind /proc");
+        if (chroot(rootPath.constData()) != 0 || chdir("/") != 0)
+            refused("chroot");
+        bool listed = false;
+        QFile mountInfo(QStringLiteral("/proc/self/mountinfo"));
+        if (mountInfo.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : mountInfo.readAll().split('\n'))
+                listed = listed || line.split(' ').value(4) == "/";
+        reply("listed=" + QByteArray::number(listed) + "\nroots=" + mountedDriveRoots().join('|').toUtf8()
+                  + "\nsrv=" + QByteArray::number(driveOfPathExists(QStringLiteral("/srv/quorvel/file.qdb")))
+                  + "\nusb=" + QByteArray::number(driveOfPathExists(QStringLiteral("/media/anna/USB/file.qdb"))),
+              0);
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        return -1;
+    }
+    QByteArray text;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    *out = QString::fromUtf8(text);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// A fresh system root is often a plain folder (a chroot) or a folder bound
+// onto itself (a container); either way every path lies on the root drive.
+TEST(Drives, RootInAChroot)
+{
+    struct Case {
+        const char* what;
+        bool bindRoot;
+    };
+    const Case cases[] = {{"a plain folder", false}, {"a folder bound onto itself", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::TempDir root;
+        ASSERT_TRUE(QDir().mkpath(root.file(QStringLiteral("proc"))));
+        QString seen;
+        const int code = driveViewFromRoot(root.path(), c.bindRoot, &seen);
+        if (code == 77)
+            GTEST_SKIP() << "no private mount namespace here: " << seen.toStdString();
+        ASSERT_EQ(code, 0) << seen.toStdString();
+        const QStringList lines = seen.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 4) << seen.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("listed=%1").arg(int(c.bindRoot)));
+        EXPECT_TRUE(lines[1].mid(6).split(QLatin1Char('|')).contains(QStringLiteral("/"))) << seen.toStdString();
+        EXPECT_EQ(lines[2], QStringLiteral("srv=1"));
+        EXPECT_EQ(lines[3], QStringLiteral("usb=0"));
+    }
 }
 
 namespace {
