@@ -26,11 +26,14 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 
 using qvi18n::MessageButton;
@@ -77,6 +80,15 @@ void setLinkColour(QWidget* link, const QColor& colour)
                             .arg(colour.name()));
 }
 
+// A group of the side panel folds away under its header and comes back.
+void foldUnder(QToolButton* header, QWidget* group)
+{
+    QObject::connect(header, &QToolButton::toggled, group, [header, group](bool open) {
+        group->setVisible(open);
+        header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    });
+}
+
 // Does nothing; stands for the keyboard hook of the hidden accounting until
 // that arrives.
 class TKeyboardHook : public QObject {
@@ -91,6 +103,13 @@ void AddLogLine(const QString& text)
 {
     if (TSessionLog* log = gSessionLog.load())
         log->AddLogLine(text);
+}
+
+QRect CentredWindowGeometry(const QSize& size, const QRect& available)
+{
+    const int x = std::max(available.left(), available.left() + (available.width() - size.width()) / 2);
+    const int y = std::max(available.top(), available.top() + (available.height() - size.height()) / 2);
+    return QRect(QPoint(x, y), size);
 }
 
 // ---------------------------------------------------------------------------
@@ -205,6 +224,7 @@ void TMainForm::ConnectControls()
     click(u.lnkProjectsHighlights, &TMainForm::lnkProjectsHighlightsClick);
     click(u.lnkProjectsExpand, &TMainForm::lnkProjectsExpandClick);
     click(u.lnkContactsMap, &TMainForm::lnkContactsMapClick);
+    foldUnder(u.lblContactsTools, u.grpContactsTools);
     for (QPushButton* link : findChildren<QPushButton*>()) {
         if (link->objectName().startsWith(QLatin1String("lnk")))
             setLinkColour(link, kLinkInactive);
@@ -328,7 +348,14 @@ void TMainForm::FormCreate()
     // 5. Numbers and dates are written the same way whatever the user's
     // locale (decimal point, "dd/mm/yyyy", "hh:nn"): every routine that
     // writes them uses the C locale and fixed patterns.
-    resize(840, 640);
+    // The window opens 840 by 640 in the middle of its screen, on white.
+    if (const QScreen* where = screen())
+        setGeometry(CentredWindowGeometry(QSize(840, 640), where->availableGeometry()));
+    else
+        resize(840, 640);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
     // 6.
     HiddenMode = false;
     QString folder = options_.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options_.programFolder;

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPair>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -42,6 +43,11 @@ extern QString ProgramFolder;
 // Appends a line to the in-memory log of the running program (from any
 // thread); nothing while no main window exists.
 void AddLogLine(const QString& text);
+
+// Where a window of this size stands centred on the available area of a
+// screen; one larger than the area keeps its top left corner on it, so its
+// title bar stays within reach.
+QRect CentredWindowGeometry(const QSize& size, const QRect& available);
 
 // The pages of the work area that load from the database, in no particular
 // order (the reload order is RefreshAllData's).

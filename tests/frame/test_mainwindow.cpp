@@ -7,6 +7,7 @@
 #include "data/messages.h"
 #include "frame/programentry.h"
 
+#include <QScreen>
 #include <QTimer>
 
 #include <csignal>
@@ -58,6 +59,9 @@ TEST_F(MainWindowTest, CreationSetsTheHomePageAndTheFirstState)
     EXPECT_EQ(ProgramFolder, dir.path() + QLatin1Char('/'));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Quorvel 2.00 beta 5 - Hollowmere"));
     EXPECT_EQ(w.size(), QSize(840, 640));
+    EXPECT_EQ(w.geometry(), CentredWindowGeometry(QSize(840, 640), w.screen()->availableGeometry()));
+    EXPECT_EQ(w.palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(control("lblNoDatabase")->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(w.CurrentSection(), 0);
     EXPECT_EQ(control<QStackedWidget>("ntbWork")->currentWidget(), control("pagHome"));
     EXPECT_EQ(control<QStackedWidget>("ntbSliderPages")->currentWidget(), control("tabSliderHome"));
@@ -83,6 +87,25 @@ TEST_F(MainWindowTest, CreationSetsTheHomePageAndTheFirstState)
     // No reference file is made where there was none.
     EXPECT_EQ(w.ArchiveClient(), nullptr);
     EXPECT_FALSE(QFileInfo::exists(dir.file("archive.db")));
+}
+
+TEST(MainWindowPlace, CentredOnTheScreen)
+{
+    struct Case {
+        const char* what;
+        QRect available;
+        QPoint topLeft;
+    };
+    const Case cases[] = {
+        {"a wide screen", QRect(0, 0, 1920, 1040), QPoint(540, 200)},
+        {"a second screen on the right, below a panel", QRect(1920, 32, 1280, 992), QPoint(2140, 208)},
+        {"a screen smaller than the window", QRect(0, 0, 800, 600), QPoint(0, 0)},
+        {"narrower only", QRect(10, 0, 800, 1000), QPoint(10, 180)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CentredWindowGeometry(QSize(840, 640), c.available), QRect(c.topLeft, QSize(840, 640)));
+    }
 }
 
 TEST_F(MainWindowTest, StartsInTheTrayUnlessSettingsOrDesktopSayOtherwise)

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QUrlQuery>
 
 namespace contactstest {
@@ -143,10 +144,30 @@ TEST_F(ContactsInTheWindow, ThePageRunsTheWindowsContactsCommands)
     EXPECT_FALSE(window->PageQueryCache.IsFilled(TPageQueryCache::Contacts));
 }
 
+TEST_F(ContactsInTheWindow, ToolsGroupFolds)
+{
+    auto* panel = window->findChild<QWidget*>("tabSliderContacts");
+    auto* header = window->findChild<QToolButton*>("lblContactsTools");
+    auto* map = window->findChild<QAbstractButton*>("lnkContactsMap");
+    auto* role = window->findChild<QComboBox*>("edtRole");
+    ASSERT_TRUE(panel && header && map && role);
+    EXPECT_EQ(header->text(), "Tools");
+    EXPECT_TRUE(map->isVisibleTo(panel));
+    header->click();
+    EXPECT_FALSE(map->isVisibleTo(panel));
+    EXPECT_EQ(header->arrowType(), Qt::RightArrow);
+    // The role filter is not in the group.
+    EXPECT_TRUE(role->isVisibleTo(panel));
+    header->click();
+    EXPECT_TRUE(map->isVisibleTo(panel));
+    EXPECT_EQ(header->arrowType(), Qt::DownArrow);
+}
+
 TEST_F(ContactsInTheWindow, ThePageFollowsTheWindowsLanguage)
 {
     ASSERT_TRUE(qvi18n::languageManager().setLanguage("it"));
     EXPECT_TRUE(prompter.shownOf(What::Message).isEmpty()) << messageTexts(prompter).join(' ').toStdString();
+    EXPECT_EQ(window->findChild<QToolButton*>("lblContactsTools")->text(), "Strumenti");
     EXPECT_EQ(page->findChild<QPushButton*>("btnContactAdd")->text(), "Aggiungi");
     EXPECT_EQ(page->findChild<QLabel*>("lblContactSearch")->text(), "Cerca:");
     EXPECT_EQ(page->Grid().headerData(qvcontacts::clmContactCity, Qt::Horizontal, Qt::DisplayRole), "Città");
