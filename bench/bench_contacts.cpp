@@ -72,7 +72,7 @@ struct Env {
         db->commit();
         server = std::make_unique<TSQLRestServerDBWithService>(*db);
         client = std::make_unique<orm::RestClient>(*model, std::make_unique<orm::InProcessTransport>(*server));
-        client->login(QStringLiteral("administrator"), QStringLiteral("torvimes"));
+        client->login(QStringLiteral("administrator"), QString::fromLatin1(qvbench::kBenchPassword));
     }
     QTemporaryDir dir;
     std::unique_ptr<TSQLModel> model = CreateDatabaseModel();

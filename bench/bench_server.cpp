@@ -64,7 +64,7 @@ std::unique_ptr<orm::RestClient> makeClient(bool overHttp)
     else
         t = std::make_unique<orm::InProcessTransport>(*env().server);
     auto c = std::make_unique<orm::RestClient>(*env().model, std::move(t));
-    c->login(QStringLiteral("administrator"), QStringLiteral("torvimes"));
+    c->login(QStringLiteral("administrator"), QString::fromLatin1(qvbench::kBenchPassword));
     return c;
 }
 

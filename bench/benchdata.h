@@ -4,6 +4,7 @@
 
 #include "data/models.h"
 #include "data/newdatabase.h"
+#include "data/passworddigest.h"
 #include "data/records.h"
 #include "platform/orm/database.h"
 
@@ -27,11 +28,16 @@ inline void fillSampleContact(TSQLContacts& c, int i)
 }
 
 // A new main database file with the program's rows, as the program makes one.
+// The administrator's password in a benchmark's file: a new file's default
+// one does not log in over HTTP.
+inline constexpr const char* kBenchPassword = "bench secret";
+
 inline std::unique_ptr<orm::Database> newMainDatabase(const QString& path, const TSQLModel& model)
 {
     auto db = orm::Database::open(path, model, {});
-    if (db && db->completeSchema())
-        AddProgramRowsToNewDatabase(*db);
+    if (db && db->completeSchema() && AddProgramRowsToNewDatabase(*db))
+        db->execute(QStringLiteral("UPDATE AuthUser SET PasswordHashHexa=? WHERE LogonName=?"),
+                    {PasswordDigest(QString::fromLatin1(kBenchPassword)), QStringLiteral("administrator")});
     return db;
 }
 

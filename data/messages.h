@@ -35,6 +35,7 @@ class LanguageManager;
     X(MSG_CHARTWITHDRAWAL, "Withdrawals") \
     X(MSG_CLOSEDATABASE, "Close the database?") \
     X(MSG_CLOSESERVER, "Quorvel is working as a server, if you closed the client will finish the work.\nContinue?") \
+    X(MSG_CONNECTIONDEFAULTPASSWORD, "Problems with the server connection: this account still has its default password, which is refused over the network.\nChange its password in the users manager of the serving computer first.") \
     X(MSG_CONNECTIONPASSWORD, "Problems with the server connection: wrong password!") \
     X(MSG_CONNECTIONSERVER, "Problems with server connection: cannot contact the server!") \
     X(MSG_CONNECTIONUSER, "Problems with the server connection: user not found!") \
@@ -103,6 +104,7 @@ class LanguageManager;
     X(MSG_SEARCHBUTTON, "Search...") \
     X(MSG_SEARCHNOT, "No item found!\nTry changing your search criteria and try again.") \
     X(MSG_SEELECTITEMORCREATE, "Select an item from the list or create a new one.") \
+    X(MSG_SERVERDEFAULTPASSWORD, "The administrator of this database still has its default password: nobody can log in with it from another computer.\nChange the password in the users manager.") \
     X(MSG_SERVERIPNOTVALID, "Server's IP address is invalid.") \
     X(MSG_SERVERNOTRUN, "Cannot start the server. Check the data and try again.") \
     X(MSG_SERVERNOUSER, "You can not start a server without logging in as administrator!") \

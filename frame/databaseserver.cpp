@@ -1,5 +1,6 @@
 #include "frame/databaseserver.h"
 
+#include "data/newdatabase.h"
 #include "data/passworddigest.h"
 #include "platform/orm/database.h"
 #include "platform/orm/resulttable.h"
@@ -88,14 +89,32 @@ TSQLRestServerDBWithService::TSQLRestServerDBWithService(orm::Database& db, LogF
     registerService(QStringLiteral("ServiceRecordsDelete"), [this](const orm::ServiceCall& c) { return ServiceRecordsDelete(c); });
 }
 
+bool TSQLRestServerDBWithService::isDefaultPasswordDigest(const QString& digest)
+{
+    static const QStringList defaults = {
+        PasswordDigest(QString::fromLatin1(kBuiltInPassword)),
+        PasswordDigest(QString::fromLatin1(orm::BuiltInAccounts::kDefaultPassword)),
+        PasswordDigest(QString::fromLatin1(kAdministratorPassword)),
+    };
+    return defaults.contains(digest.toLower());
+}
+
 bool TSQLRestServerDBWithService::isLocalOnlyAccount(const orm::AuthAccount& account)
 {
-    static const QStringList names = {QStringLiteral("Admin"), QStringLiteral("Supervisor"), QStringLiteral("User")};
-    if (account.userId < 1 || account.userId > 3 || !names.contains(account.logonName, Qt::CaseInsensitive))
-        return false;
-    const QString digest = account.passwordDigest.toLower();
-    return digest == PasswordDigest(QString::fromLatin1(kBuiltInPassword))
-        || digest == PasswordDigest(QStringLiteral("kelvaut"));
+    return isDefaultPasswordDigest(account.passwordDigest);
+}
+
+bool TSQLRestServerDBWithService::AdministratorHasDefaultPassword(orm::Database& db)
+{
+    static const QStringList builtIn = {QStringLiteral("Admin"), QStringLiteral("Supervisor"), QStringLiteral("User")};
+    const auto rows = db.query(
+        QStringLiteral("SELECT ID, LogonName, PasswordHashHexa FROM AuthUser WHERE GroupRights=?"), {1});
+    for (int i = 0; rows && i < rows->rowCount(); ++i) {
+        const bool isBuiltIn = rows->int64(i, 0) <= 3 && builtIn.contains(rows->text(i, 1), Qt::CaseInsensitive);
+        if (!isBuiltIn && isDefaultPasswordDigest(rows->text(i, 2)))
+            return true;
+    }
+    return false;
 }
 
 void TSQLRestServerDBWithService::log(const QString& line)

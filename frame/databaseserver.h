@@ -22,9 +22,16 @@ public:
     orm::Response ServiceRecordsUpdate(const orm::ServiceCall& call);
     orm::Response ServiceRecordsDelete(const orm::ServiceCall& call);
 
-    // Whether an account may log in only from this process: the built-in
-    // accounts while they still have a built-in password.
+    // Whether an account may log in only from this process: any account
+    // whose password is still one of the program's default passwords (the
+    // built-in accounts' and the new file's administrator's), which everyone
+    // who has the program knows.
     static bool isLocalOnlyAccount(const orm::AuthAccount& account);
+    static bool isDefaultPasswordDigest(const QString& digest);
+    // Whether an administrator of the file, other than the built-in accounts,
+    // still has a default password: serving it, nobody could log in with it
+    // from another computer, and its owner should be told.
+    static bool AdministratorHasDefaultPassword(orm::Database& db);
 
 private:
     void log(const QString& line);

@@ -520,6 +520,8 @@ bool TDatabaseSession::OpenLocalDatabase(bool Serve, int Port, const QString& Fi
     DatabaseData.FileName = FileName;
     if (Serve) {
         DatabaseData.ConnectionMode = cmLocalServed;
+        if (TSQLRestServerDBWithService::AdministratorHasDefaultPassword(*db_))
+            showMessage(MSG_SERVERDEFAULTPASSWORD, MessageKind::Warning);
         const int messagePort = Host().MessagePort();
         try {
             if (Bus().Active())
@@ -570,6 +572,8 @@ bool TDatabaseSession::ConnectRemoteServer(const QString& Host, int Port, const 
             // that refuses the login is a wrong name or password.
             if (client_->lastStatus() == 0)
                 showMessage(MSG_CONNECTIONSERVER, MessageKind::Error);
+            else if (TSQLRestServerDBWithService::isDefaultPasswordDigest(PasswordIsHash ? Password : PasswordDigest(Password)))
+                showMessage(MSG_CONNECTIONDEFAULTPASSWORD, MessageKind::Error, UserName);
             else
                 showMessage(MSG_CONNECTIONPASSWORD, MessageKind::Error, UserName);
             return false;

@@ -53,6 +53,7 @@ bool HttpServer::start(quint16 port, bool served, int threads, QString* error)
             }
         }
         r.uri = QByteArray::fromStdString(req.target);
+        r.peer = QByteArray::fromStdString(req.remote_addr);
         r.body = QByteArray::fromStdString(req.body);
         r.origin = Origin::Http;
         Response out;

@@ -154,6 +154,9 @@ Response HttpTransport::send(const QByteArray& method, const QByteArray& uri, co
     out.body = QByteArray::fromStdString(res->body);
     out.contentType = QByteArray::fromStdString(res->get_header_value("Content-Type"));
     out.state = QByteArray::fromStdString(res->get_header_value("Server-InternalState")).toULongLong();
+    for (const auto& [name, value] : res->headers)
+        if (name != "Content-Type" && name != "Content-Length" && name != "Keep-Alive" && name != "Connection")
+            out.headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
     return out;
 }
 

@@ -303,14 +303,34 @@ Response RestServer::handleAuth(const Request& r, const QMap<QString, QString>& 
     const QByteArray serverNonce = params.value(QStringLiteral("servernonce")).toLatin1();
     const QByteArray clientNonce = params.value(QStringLiteral("clientnonce")).toLatin1();
     const QByteArray proof = params.value(QStringLiteral("proof")).toLatin1();
+    // Guessing over the network is slowed down: while an address or an
+    // account waits, the proof is not even looked at.
+    const bool remote = r.origin == Origin::Http;
+    if (remote) {
+        const auto wait = throttle_.waitFor(r.peer, user);
+        if (wait.count() > 0) {
+            const qint64 seconds = (wait.count() + 999) / 1000;
+            Response out = Response::error(
+                429, QStringLiteral("too many failed logins: try again in %1 s").arg(seconds));
+            out.headers.append({"Retry-After", QByteArray::number(seconds)});
+            return out;
+        }
+    }
     if (clientNonce.size() < 16 || !sessions_.consumeChallenge(serverNonce))
         return Response::error(403, QStringLiteral("the login challenge is unknown or stale"));
     const auto account = findAccount(db_, user);
-    if (!account || account->passwordDigest.isEmpty()
-        || !wire::equalConstantTime(wire::loginProof(account->passwordDigest.toLatin1(), serverNonce, clientNonce), proof))
+    const bool proven = account && !account->passwordDigest.isEmpty()
+        && wire::equalConstantTime(wire::loginProof(account->passwordDigest.toLatin1(), serverNonce, clientNonce), proof);
+    // An account kept to this process is refused over the network with the
+    // very answer of a wrong password, right password or not.
+    const bool localOnly = account && remote && options_.localOnlyAccount && options_.localOnlyAccount(*account);
+    if (!proven || localOnly) {
+        if (remote)
+            throttle_.noteFailure(r.peer, user);
         return Response::error(403, QStringLiteral("wrong user name or password"));
-    if (r.origin == Origin::Http && options_.localOnlyAccount && options_.localOnlyAccount(*account))
-        return Response::error(403, QStringLiteral("this account cannot log in over the network"));
+    }
+    if (remote)
+        throttle_.noteSuccess(r.peer, user);
 
     Session s;
     s.userId = account->userId;

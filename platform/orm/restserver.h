@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/orm/authentication.h"
+#include "platform/orm/loginthrottle.h"
 #include "platform/orm/resulttable.h"
 #include "platform/orm/sessions.h"
 
@@ -30,6 +31,8 @@ struct Request {
     // An in-process caller that takes result tables as objects: a list query
     // then answers with `table` and no JSON body.
     bool wantsObjects = false;
+    // The peer's address as the transport saw it ("127.0.0.1"); empty in-process.
+    QByteArray peer;
 };
 
 struct Response {
@@ -65,7 +68,9 @@ public:
     struct Options {
         // How long a write waits for another session's transaction to end.
         int transactionWaitMs = 5000;
-        // Accounts that may log in only in-process (never over HTTP).
+        // Accounts that may log in only in-process (never over HTTP). Over
+        // HTTP their login is refused with the answer of a wrong password,
+        // whatever the password, so the answer tells nothing about it.
         std::function<bool(const AuthAccount&)> localOnlyAccount;
     };
 
@@ -83,6 +88,7 @@ public:
 
     Database& database() { return db_; }
     SessionManager& sessions() { return sessions_; }
+    LoginThrottle& loginThrottle() { return throttle_; }
     quint64 state() const;
     void setTransactionWaitMs(int ms) { options_.transactionWaitMs = ms; }
 
@@ -109,6 +115,7 @@ private:
     Database& db_;
     Options options_;
     SessionManager sessions_;
+    LoginThrottle throttle_;
     QMap<QString, ServiceHandler> services_;  // lower-cased names
 
     // The open transaction and its owner (0: none). Writers of other sessions

@@ -52,7 +52,7 @@ protected:
     std::unique_ptr<orm::Transport> transport(Via via) { return served->transport(via == Via::Http); }
 
     std::unique_ptr<RestClient> client(Via via, const QString& user = QStringLiteral("administrator"),
-                                       const QString& password = QStringLiteral("torvimes"))
+                                       const QString& password = QString::fromLatin1(qvtest::kServedPassword))
     {
         return served->client(via == Via::Http, user, password);
     }
@@ -305,7 +305,7 @@ TEST_F(ServerTest, RefusesUnsignedReplayedForgedAndExpiredRequests)
     EXPECT_EQ(raw.send("GET", uri, {}).status, 401) << "unsigned";
 
     // Log in by hand to own the session key.
-    const QByteArray digest = PasswordDigest("torvimes").toLatin1();
+    const QByteArray digest = PasswordDigest(qvtest::kServedPassword).toLatin1();
     const auto challenge = QJsonDocument::fromJson(raw.send("GET", "root/Auth?UserName=administrator", {}).body).object();
     const QByteArray nonce = challenge.value("nonce").toString().toLatin1();
     const QByteArray cn = "00112233445566778899aabbccddeeff";
@@ -447,10 +447,10 @@ TEST_F(ServerTest, TakenPortFailsAndARestartRebindsAtOnce)
     EXPECT_FALSE(http->isRunning());
     ASSERT_TRUE(second.start(port, false, 2, &error)) << error.toStdString();
     RestClient remote(*model, std::make_unique<orm::HttpTransport>("127.0.0.1", port));
-    EXPECT_TRUE(remote.login("administrator", "torvimes"));
+    EXPECT_TRUE(remote.login("administrator", qvtest::kServedPassword));
     second.stop();
     RestClient gone(*model, std::make_unique<orm::HttpTransport>("127.0.0.1", port, 500, 500));
-    EXPECT_FALSE(gone.login("administrator", "torvimes"));
+    EXPECT_FALSE(gone.login("administrator", qvtest::kServedPassword));
     EXPECT_EQ(gone.lastStatus(), 0);
 }
 
@@ -462,7 +462,7 @@ TEST_F(ServerTest, EightConcurrentClientsLoseNoWrite)
     for (int t = 0; t < kClients; ++t)
         threads.emplace_back([&, t] {
             RestClient c(*model, std::make_unique<orm::HttpTransport>("127.0.0.1", http->port()));
-            if (!c.login("administrator", "torvimes")) {
+            if (!c.login("administrator", qvtest::kServedPassword)) {
                 failures += kEach;
                 return;
             }

@@ -1,15 +1,21 @@
 // What a hostile client on the local network tries against a served database,
 // over real sockets: one row per attack, each on a fresh file. A row answers
 // what got through, or the empty text when the server held.
+#include "data/newdatabase.h"
 #include "data/passworddigest.h"
 #include "data/records.h"
 #include "platform/orm/database.h"
 #include "platform/orm/restclient.h"
+#include "platform/orm/signature.h"
 #include "platform/orm/sqlguard.h"
 #include "tests/support/serveddatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
 
 #include <functional>
 
@@ -44,6 +50,32 @@ public:
         if (served->db->add(u) <= 0)
             return nullptr;
         return served->client(true, QStringLiteral("clerk"), QStringLiteral("clerk's own"));
+    }
+
+    // A login by hand, to see the server's very answer.
+    orm::Response rawLogin(const QString& user, const QString& password)
+    {
+        orm::HttpTransport raw(QStringLiteral("127.0.0.1"), served->http->port());
+        const QByteArray base = "root/Auth?UserName=" + QUrl::toPercentEncoding(user);
+        const QByteArray nonce =
+            QJsonDocument::fromJson(raw.send("GET", base, {}).body).object().value("nonce").toString().toLatin1();
+        const QByteArray cn = "00112233445566778899aabbccddeeff";
+        const QByteArray proof = orm::wire::loginProof(PasswordDigest(password).toLatin1(), nonce, cn);
+        return raw.send("GET", base + "&ServerNonce=" + nonce + "&ClientNonce=" + cn + "&Proof=" + proof, {});
+    }
+
+    static QByteArray header(const orm::Response& r, const QByteArray& name)
+    {
+        for (const auto& [n, v] : r.headers)
+            if (n.compare(name, Qt::CaseInsensitive) == 0)
+                return v;
+        return {};
+    }
+
+    void setAdminPassword(const QString& password)
+    {
+        served->db->execute(QStringLiteral("UPDATE AuthUser SET PasswordHashHexa=? WHERE LogonName=?"),
+                            {PasswordDigest(password), QStringLiteral("administrator")});
     }
 
     QString adminDigest()
@@ -99,6 +131,43 @@ const AttackCase kAttacks[] = {
              return QStringLiteral("the delete's condition saw the digest");
          if (back.Title != QLatin1String("bait"))
              return QStringLiteral("the update's condition saw the digest");
+         return {};
+     }},
+    {"DefaultPassword", [](Attack& a) -> QString {
+         // Every copy of the program knows the new file's and the built-in
+         // accounts' passwords: over the network they open nothing, and the
+         // answer does not even tell a right one from a wrong one.
+         a.setAdminPassword(QString::fromLatin1(kAdministratorPassword));
+         const std::pair<const char*, const char*> accounts[] = {
+             {"administrator", kAdministratorPassword}, {"Admin", kBuiltInPassword}, {"Supervisor", kBuiltInPassword}};
+         for (const auto& [user, password] : accounts) {
+             const orm::Response right = a.rawLogin(QString::fromLatin1(user), QString::fromLatin1(password));
+             const orm::Response wrong = a.rawLogin(QString::fromLatin1(user), QStringLiteral("not it"));
+             if (right.status == 200)
+                 return QStringLiteral("%1 logged in with its default password").arg(QLatin1String(user));
+             if (right.status != wrong.status || right.body != wrong.body)
+                 return QStringLiteral("%1: the answer tells the default password from a wrong one").arg(QLatin1String(user));
+         }
+         return {};
+     }},
+    {"Guessing", [](Attack& a) -> QString {
+         // Failed logins slow down per account and per address; the right
+         // password still works once the wait is over.
+         const QString right = QString::fromLatin1(qvtest::kServedPassword);
+         orm::Response r;
+         for (int i = 0; i < 6; ++i)
+             r = a.rawLogin(QStringLiteral("administrator"), QStringLiteral("guess %1").arg(i));
+         if (r.status != 429 || Attack::header(r, "Retry-After").toInt() < 1)
+             return QStringLiteral("six wrong passwords in a row answered %1 without a wait").arg(r.status);
+         if (a.rawLogin(QStringLiteral("administrator"), right).status != 429)
+             return QStringLiteral("the proof was looked at during the wait");
+         a.served->server->loginThrottle().advanceClockForTesting(std::chrono::seconds(31));
+         if (a.rawLogin(QStringLiteral("administrator"), right).status != 200)
+             return QStringLiteral("the right password did not log in after the wait");
+         for (int i = 0; i < 6; ++i)
+             r = a.rawLogin(QStringLiteral("name %1").arg(i), QStringLiteral("guess"));
+         if (r.status != 429)
+             return QStringLiteral("one address guessing over many names is not slowed down");
          return {};
      }},
 };

@@ -130,9 +130,11 @@ TEST_F(Access, NoDatabaseRefusesEveryCodeAndSaysWhy)
 TEST_F(Access, LocalFileGrantsEveryCodeServedOrNot)
 {
     const QString path = makeOffice();
+    const QString ownPassword = QStringLiteral("own secret");
+    setPassword(path, *model, kAdmin, ownPassword);
     for (bool serve : {false, true}) {
         ASSERT_TRUE(session.OpenLocalDatabase(serve, 0, path, false, false, serve ? kAdmin : QString(),
-                                              serve ? kAdminPassword : QString(), false));
+                                              serve ? ownPassword : QString(), false));
         // Opened without a login, nobody is logged in, yet everything is allowed.
         EXPECT_EQ(session.UserData.LoggedIn, serve);
         for (int code : kAreaCodes)

@@ -180,6 +180,16 @@ std::vector<OpenCase> openCases()
          a.password = kAdminPassword;
          return a;
      },
+     true, cmLocalServed, kAdmin, true, true, {MSG_SERVERDEFAULTPASSWORD}, {kStarted, kLoaded, kVersion}, {}},
+    {"ServedByTheAdministratorOnItsOwnPassword",
+     [](SessionFixture& f) {
+         OpenArgs a = plainFile(f);
+         setPassword(a.fileName, *f.model, kAdmin, QStringLiteral("own secret"));
+         a.serve = true;
+         a.user = kAdmin;
+         a.password = QStringLiteral("own secret");
+         return a;
+     },
      true, cmLocalServed, kAdmin, true, true, {}, {kStarted, kLoaded, kVersion}, {}},
     {"NewFile",
      [](SessionFixture& f) {

@@ -12,6 +12,7 @@ using namespace sessiontest;
 namespace {
 
 const QString kLocalHost = QStringLiteral("127.0.0.1");
+const QString kServingPassword = QStringLiteral("serving secret");
 
 class RemoteOpen : public SessionFixture {
 public:
@@ -22,8 +23,9 @@ public:
         annaId = addUser(servedFile, *model, QStringLiteral("anna"), QStringLiteral("rosa"), 3,
                          {QStringLiteral("AccessReadProject"), QStringLiteral("AccessWriteContacts"),
                           QStringLiteral("InvoiceUse"), QStringLiteral("AccessReadReports")});
+        setPassword(servedFile, *model, QStringLiteral("administrator"), kServingPassword);
         ASSERT_TRUE(server.OpenLocalDatabase(true, 0, servedFile, false, false, QStringLiteral("administrator"),
-                                             QString::fromLatin1(kAdministratorPassword), false))
+                                             kServingPassword, false))
             << serverLog.text().toStdString();
         port = server.DatabaseData.Port;
     }
@@ -123,11 +125,18 @@ TEST_F(RemoteOpen, AccountWithoutAUsersRowIsRefused)
     EXPECT_TRUE(logHas(QStringLiteral("Cannot load user data. Data not found.")));
 }
 
-TEST_F(RemoteOpen, BuiltInAccountsAreRefusedOverTheNetwork)
+// Accounts still on a default password are refused over the network, and
+// the one who typed it is told to change it first.
+TEST_F(RemoteOpen, DefaultPasswordsAreRefusedOverTheNetwork)
 {
-    EXPECT_FALSE(session.OpenRemoteDatabase(kLocalHost, port, QStringLiteral("Admin"),
-                                            QString::fromLatin1(kBuiltInPassword), false));
-    EXPECT_EQ(session.ConnectionMode(), cmNone);
+    addUser(servedFile, *model, QStringLiteral("bruno"), QString::fromLatin1(kAdministratorPassword), 1);
+    const std::pair<const char*, const char*> accounts[] = {{"Admin", kBuiltInPassword}, {"bruno", kAdministratorPassword}};
+    for (const auto& [user, password] : accounts) {
+        EXPECT_FALSE(session.OpenRemoteDatabase(kLocalHost, port, QString::fromLatin1(user),
+                                                QString::fromLatin1(password), false)) << user;
+        EXPECT_EQ(session.ConnectionMode(), cmNone);
+    }
+    EXPECT_EQ(messages(), QStringList(2, MSG_CONNECTIONDEFAULTPASSWORD));
 }
 
 TEST_F(RemoteOpen, HostThatDoesNotAnswerFailsWithoutAMessage)

@@ -201,6 +201,16 @@ inline qint64 addUser(const QString& path, const orm::Model& model, const QStrin
     return user.ID;
 }
 
+// Gives an account a password of its own: a file served with its
+// administrator on the default password warns whoever serves it.
+inline void setPassword(const QString& path, const orm::Model& model, const QString& logon, const QString& password)
+{
+    auto db = orm::Database::open(path, model, {});
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->execute(QStringLiteral("UPDATE AuthUser SET PasswordHashHexa=? WHERE LogonName=?"),
+                            {PasswordDigest(password), logon}));
+}
+
 class SessionFixture : public ::testing::Test {
 public:
     SessionFixture() { session.PingTimeoutMs = 1000; }

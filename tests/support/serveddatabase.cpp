@@ -1,6 +1,7 @@
 #include "tests/support/serveddatabase.h"
 
 #include "data/newdatabase.h"
+#include "data/passworddigest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@ namespace qvtest {
 ServedDatabase::ServedDatabase(const QString& path, TSQLRestServerDBWithService::LogFunction log, int httpThreads)
 {
     db = orm::Database::open(path, *model, {}, &error);
-    if (!db || !db->completeSchema(&error) || !AddProgramRowsToNewDatabase(*db, &error)) {
+    if (!db || !db->completeSchema(&error) || !AddProgramRowsToNewDatabase(*db, &error)
+        || !db->execute(QStringLiteral("UPDATE AuthUser SET PasswordHashHexa=? WHERE LogonName=?"),
+                        {PasswordDigest(QString::fromLatin1(kServedPassword)), QStringLiteral("administrator")})) {
         if (error.isEmpty())
             error = QStringLiteral("cannot make %1").arg(path);
         return;

@@ -12,8 +12,13 @@
 
 namespace qvtest {
 
+// The administrator's password in a served test file: the new file's own
+// default password is refused over the network.
+inline constexpr const char* kServedPassword = "served secret";
+
 // A new main database in a file, with the program's rows, served by the
-// program's server in-process and over HTTP on a free port of 127.0.0.1.
+// program's server in-process and over HTTP on a free port of 127.0.0.1;
+// its administrator's password is kServedPassword.
 // What could not be set up is in `error`; ok() tells.
 class ServedDatabase {
 public:
@@ -25,7 +30,7 @@ public:
     std::unique_ptr<orm::Transport> transport(bool overHttp) const;
     // A client logged in (the login is checked as part of the test).
     std::unique_ptr<orm::RestClient> client(bool overHttp, const QString& user = QStringLiteral("administrator"),
-                                            const QString& password = QStringLiteral("torvimes")) const;
+                                            const QString& password = QString::fromLatin1(kServedPassword)) const;
 
     std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
     std::unique_ptr<orm::Database> db;
