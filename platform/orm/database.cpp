@@ -1,7 +1,6 @@
 #include "platform/orm/database.h"
 
 #include "platform/orm/accessrights.h"
-#include "platform/orm/collations.h"
 #include "platform/orm/statement.h"
 #include "platform/orm/timestamp.h"
 
@@ -9,7 +8,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
-#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -98,40 +96,10 @@ private:
     qint64 now_;
 };
 
-QString buildUri(const QString& path, const QMap<QString, QString>& params)
-{
-    QString uri = QStringLiteral("file:")
-                + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/"));
-    QStringList q;
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q << QString::fromLatin1(QUrl::toPercentEncoding(it.key())) + '='
-                 + QString::fromLatin1(QUrl::toPercentEncoding(it.value()));
-    if (!q.isEmpty())
-        uri += '?' + q.join('&');
-    return uri;
-}
-
-// INSERT, UPDATE and DELETE report the rows they changed; other writing
-// statements (schema changes) always count as a change. Transaction control
-// and savepoints change nothing by themselves.
-bool isDml(sqlite3_stmt* st)
-{
-    const char* sql = sqlite3_sql(st);
-    while (sql && (*sql == ' ' || *sql == '\n' || *sql == '\t' || *sql == '\r'))
-        ++sql;
-    if (!sql)
-        return true;
-    for (const char* kw : {"INSERT", "UPDATE", "DELETE", "REPLACE", "WITH", "SAVEPOINT", "RELEASE", "ROLLBACK",
-                           "BEGIN", "COMMIT", "END"})
-        if (sqlite3_strnicmp(sql, kw, int(strlen(kw))) == 0)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 Database::Database(const QString& path, const Model& model, const Options& options)
-    : model_(model), path_(path), options_(options) {}
+    : model_(model), path_(path), options_(options), pool_(path, options) {}
 
 Database::~Database() { closeConnection(); }
 
@@ -146,48 +114,26 @@ std::unique_ptr<Database> Database::open(const QString& path, const Model& model
 
 bool Database::openConnection(QString* error)
 {
-    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
-    flags |= options_.readOnly ? SQLITE_OPEN_READONLY
-                               : (SQLITE_OPEN_READWRITE | (options_.create ? SQLITE_OPEN_CREATE : 0));
-    const QByteArray uri = buildUri(path_, options_.uriParameters).toUtf8();
-    const QByteArray vfs = options_.vfs.toUtf8();
-    const int rc = sqlite3_open_v2(uri.constData(), &db_, flags, vfs.isEmpty() ? nullptr : vfs.constData());
-    if (rc != SQLITE_OK) {
-        const QString msg = QStringLiteral("Cannot open %1: %2")
-                                .arg(path_, QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-        lastError_ = msg;
-        lastErrorCode_ = rc;
-        if (error)
-            *error = msg;
+    if (!writer_.open(path_, options_, Connection::Role::Writer, error)) {
+        takeWriterError();
         return false;
     }
-    sqlite3_extended_result_codes(db_, 1);
-    // Double-quoted texts are identifiers only, never string literals.
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(db_, options_.busyTimeoutMs);
-    registerCollations(db_);
-    // The page size must be set before the first table; the page cipher needs
-    // 1024-byte pages, no memory mapping and a rollback journal.
-    for (const char* pragma : {"PRAGMA page_size=1024", "PRAGMA mmap_size=0", "PRAGMA temp_store=MEMORY"})
-        sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr);
-    if (!options_.readOnly)
-        sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    if (poolClosedWithWriter_) {
+        poolClosedWithWriter_ = false;
+        pool_.resume(&options_);
+    }
     return true;
 }
 
 void Database::closeConnection()
 {
     Lock l(mutex_);
-    for (sqlite3_stmt* st : std::as_const(stmtCache_))
-        sqlite3_finalize(st);
-    stmtCache_.clear();
-    if (db_) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
+    // The readers go with the writer: the file may be replaced before it opens again.
+    if (!poolClosedWithWriter_) {
+        pool_.pause();
+        poolClosedWithWriter_ = true;
     }
+    writer_.close();
 }
 
 bool Database::reopenConnection(QString* error)
@@ -200,6 +146,27 @@ bool Database::reopenConnection(QString* error)
     return true;
 }
 
+bool Database::reopenConnection(const Options& options, QString* error)
+{
+    Lock l(mutex_);
+    closeConnection();
+    options_ = options;
+    return reopenConnection(error);
+}
+
+Database::Reader Database::reader(ReadFor purpose)
+{
+    Reader r;
+    if (purpose == ReadFor::OwnTransaction || pool_.capacity() == 0) {
+        r.writerLock_ = std::unique_lock<std::recursive_mutex>(mutex_);
+        r.c_ = &writer_;
+        return r;
+    }
+    r.lease_ = pool_.acquire(purpose == ReadFor::InProcess, &r.error_);
+    r.c_ = r.lease_.get();
+    return r;
+}
+
 bool Database::backupTo(const QString& target, QString* error)
 {
     Lock l(mutex_);
@@ -209,11 +176,13 @@ bool Database::backupTo(const QString& target, QString* error)
             *error = why;
         return false;
     };
-    if (!db_)
+    if (!writer_.handle())
         return fail(QStringLiteral("backup: no connection"));
     if (inTransaction())
         return fail(QStringLiteral("backup: a transaction is open"));
-    if (sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // The copy is taken with the file to itself: readers are drained first.
+    ReadPause pause(*this);
+    if (sqlite3_exec(writer_.handle(), "VACUUM", nullptr, nullptr, nullptr) != SQLITE_OK) {
         setError(QStringLiteral("backup: compact"));
         return fail(lastError_);
     }
@@ -259,53 +228,35 @@ int Database::lastErrorCode() const
 
 void Database::setError(const QString& where)
 {
-    lastErrorCode_ = db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
-    lastError_ = where + QStringLiteral(": ") + QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "no connection");
+    writer_.setError(where);
+    takeWriterError();
+}
+
+void Database::takeWriterError()
+{
+    lastError_ = writer_.lastError();
+    lastErrorCode_ = writer_.lastErrorCode();
 }
 
 sqlite3_stmt* Database::cached(const QString& sql)
 {
-    if (!db_) {
-        setError(QStringLiteral("prepare"));
-        return nullptr;
-    }
-    auto it = stmtCache_.find(sql);
-    if (it != stmtCache_.end()) {
-        sqlite3_reset(it.value());
-        sqlite3_clear_bindings(it.value());
-        return it.value();
-    }
-    sqlite3_stmt* st = nullptr;
-    const char* tail = nullptr;
-    const QByteArray u = sql.toUtf8();
-    if (sqlite3_prepare_v3(db_, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK
-        || !st) {
-        setError(QStringLiteral("prepare"));
-        sqlite3_finalize(st);
-        return nullptr;
-    }
-    // One statement only: whatever follows it would silently never run.
-    for (const char* p = tail; p && p < u.constData() + u.size(); ++p) {
-        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';') {
-            sqlite3_finalize(st);
-            lastErrorCode_ = SQLITE_MISUSE;
-            lastError_ = QStringLiteral("prepare: more than one statement");
-            return nullptr;
-        }
-    }
-    // List queries may come in endless variety; keep the cache small.
-    if (stmtCache_.size() >= 256) {
-        for (sqlite3_stmt* old : std::as_const(stmtCache_))
-            sqlite3_finalize(old);
-        stmtCache_.clear();
-    }
-    stmtCache_.insert(sql, st);
+    sqlite3_stmt* st = writer_.cached(sql);
+    if (!st)
+        takeWriterError();
+    return st;
+}
+
+sqlite3_stmt* Database::prepared(const QString& modelSql)
+{
+    sqlite3_stmt* st = writer_.prepared(modelSql);
+    if (!st)
+        takeWriterError();
     return st;
 }
 
 bool Database::stepDone(sqlite3_stmt* st)
 {
-    const sqlite3_int64 before = sqlite3_total_changes64(db_);
+    const sqlite3_int64 before = sqlite3_total_changes64(writer_.handle());
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         setError(QStringLiteral("step"));
@@ -315,7 +266,7 @@ bool Database::stepDone(sqlite3_stmt* st)
     sqlite3_reset(st);
     // The counter tells readers that rows changed; a write that matched no
     // row changed nothing.
-    if (sqlite3_total_changes64(db_) != before)
+    if (sqlite3_total_changes64(writer_.handle()) != before)
         ++changeCounter_;
     return true;
 }
@@ -323,12 +274,12 @@ bool Database::stepDone(sqlite3_stmt* st)
 bool Database::isReadable(QString* error)
 {
     Lock l(mutex_);
-    if (!db_) {
+    if (!writer_.handle()) {
         if (error)
             *error = QStringLiteral("no connection");
         return false;
     }
-    Statement st(db_, QByteArray("SELECT count(*) FROM sqlite_master"));
+    Statement st(writer_.handle(), QByteArray("SELECT count(*) FROM sqlite_master"));
     const int rc = st.ok() ? st.step() : st.prepareCode();
     if (rc != SQLITE_ROW) {
         setError(QStringLiteral("read schema"));
@@ -342,7 +293,7 @@ bool Database::isReadable(QString* error)
 bool Database::hasTable(const QString& name)
 {
     Lock l(mutex_);
-    Statement st(db_, QByteArray("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
+    Statement st(writer_.handle(), QByteArray("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
     if (!st.ok())
         return false;
     st.bind(1, name);
@@ -358,12 +309,12 @@ bool Database::completeSchema(QString* error, bool* createdAny)
         setError(what);
         if (error)
             *error = lastError_;
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(writer_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     };
-    if (!db_)
+    if (!writer_.handle())
         return fail(QStringLiteral("complete schema"));
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(writer_.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(QStringLiteral("begin"));
     bool changed = false;
     bool createdAuthGroup = false;
@@ -372,7 +323,7 @@ bool Database::completeSchema(QString* error, bool* createdAny)
         QSet<QString> have;
         bool exists = false;
         {
-            Statement info(db_, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+            Statement info(writer_.handle(), QStringLiteral("SELECT name FROM pragma_table_info(?)"));
             if (!info.ok())
                 return fail(QStringLiteral("read schema"));
             info.bind(1, t.name());
@@ -385,7 +336,7 @@ bool Database::completeSchema(QString* error, bool* createdAny)
                 return fail(QStringLiteral("read schema"));
         }
         if (!exists) {
-            if (sqlite3_exec(db_, t.createSql().toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            if (sqlite3_exec(writer_.handle(), t.createSql().toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
                 return fail(QStringLiteral("create table ") + t.name());
             changed = true;
             if (t.name() == QLatin1String("AuthGroup"))
@@ -398,14 +349,14 @@ bool Database::completeSchema(QString* error, bool* createdAny)
             // SQLite cannot add a UNIQUE column to a table that exists.
             const QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                                     .arg(t.name(), f.name, QLatin1String(columnDeclaration(f.kind)));
-            if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            if (sqlite3_exec(writer_.handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
                 return fail(QStringLiteral("add column ") + t.name() + '.' + f.name);
             changed = true;
         }
     }
     if (createdAuthGroup && model_.hasAuthentication() && !createAuthRows())
         return fail(QStringLiteral("built-in accounts"));
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(writer_.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(QStringLiteral("commit"));
     if (changed)
         ++changeCounter_;
@@ -424,7 +375,7 @@ bool Database::createAuthRows()
         {"Guest", 60, AccessRights::guest(model_)},
     };
     for (const Group& g : groups) {
-        Statement st(db_, QStringLiteral("INSERT INTO AuthGroup(Ident,SessionTimeout,AccessRights) VALUES(?,?,?)"));
+        Statement st(writer_.handle(), QStringLiteral("INSERT INTO AuthGroup(Ident,SessionTimeout,AccessRights) VALUES(?,?,?)"));
         if (!st.ok())
             return false;
         st.bind(1, QString::fromLatin1(g.ident));
@@ -436,7 +387,7 @@ bool Database::createAuthRows()
     const QString digest = model_.passwordDigest(QString::fromLatin1(BuiltInAccounts::kDefaultPassword));
     const char* users[] = {"Admin", "Supervisor", "User"};
     for (int i = 0; i < 3; ++i) {
-        Statement st(db_, QStringLiteral(
+        Statement st(writer_.handle(), QStringLiteral(
             "INSERT INTO AuthUser(LogonName,DisplayName,PasswordHashHexa,GroupRights) VALUES(?,?,?,?)"));
         if (!st.ok())
             return false;
@@ -459,7 +410,7 @@ qint64 Database::add(Record& r, bool withBlobs)
     const bool ownTransaction = withBlobs && t.hasBlobs() && !inTransaction();
     if (ownTransaction && !beginTransaction())
         return 0;
-    sqlite3_stmt* st = cached(r.ID > 0 ? t.insertSimpleWithIdSql() : t.insertSimpleSql());
+    sqlite3_stmt* st = prepared(r.ID > 0 ? t.insertSimpleWithIdSql() : t.insertSimpleSql());
     if (!st) {
         if (ownTransaction)
             rollback();
@@ -475,7 +426,7 @@ qint64 Database::add(Record& r, bool withBlobs)
             rollback();
         return 0;
     }
-    r.ID = sqlite3_last_insert_rowid(db_);
+    r.ID = sqlite3_last_insert_rowid(writer_.handle());
     if (withBlobs && t.hasBlobs() && !updateBlobs(r)) {
         if (ownTransaction)
             rollback();
@@ -534,36 +485,22 @@ bool Database::update(Record& r, const QStringList& fields)
 bool Database::remove(const TableInfo& t, qint64 id)
 {
     Lock l(mutex_);
-    sqlite3_stmt* st = cached(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(t.name()));
+    sqlite3_stmt* st = prepared(t.deleteByIdSql());
     if (!st)
         return false;
     sqlite3_bind_int64(st, 1, id);
     return stepDone(st);
 }
 
-sqlite3_stmt* Database::stepRowById(const TableInfo& t, qint64 id)
-{
-    sqlite3_stmt* st = cached(t.selectSimpleSql() + QStringLiteral(" WHERE ID=?"));
-    if (!st)
-        return nullptr;
-    sqlite3_bind_int64(st, 1, id);
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE)
-            setError(QStringLiteral("retrieve"));
-        sqlite3_reset(st);
-        return nullptr;
-    }
-    return st;
-}
-
 bool Database::retrieve(qint64 id, Record& r)
 {
     Lock l(mutex_);
     const TableInfo& t = r.tableInfo();
-    sqlite3_stmt* st = stepRowById(t, id);
-    if (!st)
+    sqlite3_stmt* st = writer_.stepRowById(t, id);
+    if (!st) {
+        takeWriterError();
         return false;
+    }
     r.ID = sqlite3_column_int64(st, 0);
     ReadVisitor rv(st, t, 1);
     r.visit(rv);
@@ -575,7 +512,7 @@ bool Database::retrieveWhere(Record& r, const QString& where, const QVariantList
 {
     Lock l(mutex_);
     const TableInfo& t = r.tableInfo();
-    Statement st(db_, t.selectSimpleSql() + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ID LIMIT 1"));
+    Statement st(writer_.handle(), t.selectSimpleSql() + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ID LIMIT 1"));
     if (!st.ok() || st.hasTail()) {
         setError(QStringLiteral("retrieve"));
         return false;
@@ -599,27 +536,10 @@ bool Database::retrieveWhere(Record& r, const QString& where, const QVariantList
 bool Database::retrieveBlob(const TableInfo& t, qint64 id, const QString& field, QByteArray* out)
 {
     Lock l(mutex_);
-    const int i = t.fieldIndex(field);
-    if (i < 0 || t.field(i).kind != FieldKind::Blob) {
-        lastError_ = QStringLiteral("no blob %1 in %2").arg(field, t.name());
-        return false;
-    }
-    sqlite3_stmt* st = cached(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(t.field(i).name, t.name()));
-    if (!st)
-        return false;
-    sqlite3_bind_int64(st, 1, id);
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE)
-            setError(QStringLiteral("retrieve blob"));
-        sqlite3_reset(st);
-        return false;
-    }
-    const void* p = sqlite3_column_blob(st, 0);
-    const int n = sqlite3_column_bytes(st, 0);
-    *out = p && n > 0 ? QByteArray(static_cast<const char*>(p), n) : QByteArray();
-    sqlite3_reset(st);
-    return true;
+    const bool ok = writer_.retrieveBlob(t, id, field, out);
+    if (!ok)
+        takeWriterError();
+    return ok;
 }
 
 bool Database::updateBlob(const TableInfo& t, qint64 id, const QString& field, const QByteArray& data)
@@ -630,7 +550,7 @@ bool Database::updateBlob(const TableInfo& t, qint64 id, const QString& field, c
         lastError_ = QStringLiteral("no blob %1 in %2").arg(field, t.name());
         return false;
     }
-    sqlite3_stmt* st = cached(QStringLiteral("UPDATE %1 SET %2=? WHERE ID=?").arg(t.name(), t.field(i).name));
+    sqlite3_stmt* st = prepared(t.updateBlobSql(i));
     if (!st)
         return false;
     if (data.isEmpty())
@@ -702,7 +622,7 @@ qint64 Database::addValues(const TableInfo& t, const QVariantMap& values, qint64
         bindValue(st, p + 1, binds[p]);
     if (!stepDone(st))
         return 0;
-    return sqlite3_last_insert_rowid(db_);
+    return sqlite3_last_insert_rowid(writer_.handle());
 }
 
 bool Database::updateValues(const TableInfo& t, qint64 id, const QVariantMap& values)
@@ -738,62 +658,19 @@ bool Database::updateValues(const TableInfo& t, qint64 id, const QVariantMap& va
 std::optional<QVariantMap> Database::retrieveValues(const TableInfo& t, qint64 id)
 {
     Lock l(mutex_);
-    sqlite3_stmt* st = stepRowById(t, id);
-    if (!st)
-        return std::nullopt;
-    QVariantMap m;
-    m.insert(QStringLiteral("ID"), qint64(sqlite3_column_int64(st, 0)));
-    int col = 1;
-    for (int i : t.simpleFields()) {
-        const FieldKind k = t.field(i).kind;
-        QVariant v;
-        switch (k) {
-        case FieldKind::RawUTF8:
-        case FieldKind::String:
-        case FieldKind::DateTime: {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-            v = p ? QString::fromUtf8(p, sqlite3_column_bytes(st, col)) : QString("");
-            break;
-        }
-        case FieldKind::Boolean: v = sqlite3_column_int(st, col) != 0; break;
-        default: v = qint64(sqlite3_column_int64(st, col)); break;
-        }
-        m.insert(t.field(i).name, v);
-        ++col;
-    }
-    sqlite3_reset(st);
-    return m;
+    auto row = writer_.retrieveValues(t, id);
+    if (!row)
+        takeWriterError();
+    return row;
 }
 
 std::optional<QByteArray> Database::retrieveJson(const TableInfo& t, qint64 id)
 {
     Lock l(mutex_);
-    sqlite3_stmt* st = stepRowById(t, id);
-    if (!st)
-        return std::nullopt;
-    QByteArray out;
-    out.reserve(1024);
-    out.append("{\"ID\":").append(QByteArray::number(sqlite3_column_int64(st, 0)));
-    int col = 1;
-    for (int i : t.simpleFields()) {
-        const FieldInfo& f = t.field(i);
-        out.append(",\"").append(f.name.toLatin1()).append("\":");
-        switch (f.kind) {
-        case FieldKind::RawUTF8:
-        case FieldKind::String:
-        case FieldKind::DateTime: {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-            appendJsonString(out, p ? p : "", p ? sqlite3_column_bytes(st, col) : 0);
-            break;
-        }
-        default:
-            out.append(QByteArray::number(sqlite3_column_int64(st, col)));
-        }
-        ++col;
-    }
-    out.append('}');
-    sqlite3_reset(st);
-    return out;
+    auto json = writer_.retrieveJson(t, id);
+    if (!json)
+        takeWriterError();
+    return json;
 }
 
 bool Database::batchAdd(const std::vector<Record*>& records)
@@ -822,53 +699,13 @@ bool Database::batchAdd(const std::vector<Record*>& records)
 std::optional<ResultTable> Database::query(const QString& sql, const QVariantList& values)
 {
     Lock l(mutex_);
-    sqlite3_stmt* st = cached(sql);
-    if (!st)
-        return std::nullopt;
-    if (values.size() != sqlite3_bind_parameter_count(st)) {
-        lastError_ = QStringLiteral("query: %1 values for %2 parameters").arg(values.size()).arg(sqlite3_bind_parameter_count(st));
-        return std::nullopt;
-    }
-    for (int i = 0; i < values.size(); ++i)
-        bindValue(st, i + 1, values[i]);
-    const sqlite3_int64 before = sqlite3_total_changes64(db_);
-    const int n = sqlite3_column_count(st);
-    QStringList cols;
-    for (int c = 0; c < n; ++c)
-        cols << QString::fromUtf8(sqlite3_column_name(st, c));
-    std::vector<QVariantList> rows;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(n);
-        for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: row.append(QVariant(qint64(sqlite3_column_int64(st, c)))); break;
-            case SQLITE_FLOAT: row.append(QVariant(sqlite3_column_double(st, c))); break;
-            case SQLITE_TEXT: {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                row.append(QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c))));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const void* p = sqlite3_column_blob(st, c);
-                row.append(QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c))));
-                break;
-            }
-            default: row.append(QVariant()); break;
-            }
-        }
-        rows.push_back(std::move(row));
-    }
-    const bool writes = !sqlite3_stmt_readonly(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) {
-        setError(QStringLiteral("query"));
-        return std::nullopt;
-    }
-    if (writes && (sqlite3_total_changes64(db_) != before || !isDml(st)))
+    bool wrote = false;
+    auto table = writer_.query(sql, values, &wrote);
+    if (!table)
+        takeWriterError();
+    if (wrote)
         ++changeCounter_;
-    return ResultTable(std::move(cols), std::move(rows));
+    return table;
 }
 
 bool Database::execute(const QString& sql, const QVariantList& values)
@@ -880,7 +717,7 @@ bool Database::execute(const QString& sql, const QVariantList& values)
 bool Database::beginTransaction()
 {
     Lock l(mutex_);
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_exec(writer_.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         setError(QStringLiteral("begin"));
         return false;
     }
@@ -891,9 +728,9 @@ bool Database::beginTransaction()
 bool Database::commit()
 {
     Lock l(mutex_);
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_exec(writer_.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         setError(QStringLiteral("commit"));
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(writer_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         ++changeCounter_;
         return false;
     }
@@ -905,7 +742,7 @@ bool Database::rollback()
     Lock l(mutex_);
     if (!inTransaction())
         return true;
-    const bool ok = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool ok = sqlite3_exec(writer_.handle(), "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok)
         setError(QStringLiteral("rollback"));
     // What the transaction had written is gone: readers must look again.
@@ -917,13 +754,13 @@ bool Database::rollback()
 int Database::changes() const
 {
     Lock l(mutex_);
-    return db_ ? sqlite3_changes(db_) : 0;
+    return writer_.handle() ? sqlite3_changes(writer_.handle()) : 0;
 }
 
 bool Database::inTransaction() const
 {
     Lock l(mutex_);
-    return db_ && !sqlite3_get_autocommit(db_);
+    return writer_.handle() && !sqlite3_get_autocommit(writer_.handle());
 }
 
 }  // namespace orm

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/orm/connection.h"
 #include "platform/orm/model.h"
+#include "platform/orm/readpool.h"
 #include "platform/orm/record.h"
 #include "platform/orm/resulttable.h"
 
@@ -22,21 +24,18 @@ namespace orm {
 
 class Statement;
 
-// One open SQLite file under one model, on one connection guarded by one lock.
-// Every method takes the lock, so the main thread and the HTTP workers may share
-// the object; hold lock() across several calls that must not interleave.
+// One open SQLite file under one model: one writer connection guarded by one
+// lock, and a small pool of read connections (ReadPool) for reads that must
+// see committed rows only. Every method runs on the writer and takes the lock,
+// so the main thread and the HTTP workers may share the object; hold lock()
+// across several calls that must not interleave. reader() hands out a read
+// connection for the server's reads of sessions that hold no transaction.
 //
 // Writes move changeCounter(); a failed write leaves the file as it was (each
 // write is one statement, or one transaction where it takes several).
 class Database {
 public:
-    struct Options {
-        QString vfs;                          // empty: SQLite's default file layer
-        QMap<QString, QString> uriParameters; // handed to the file layer with the file name
-        bool readOnly = false;
-        bool create = true;                   // create the file when it does not exist
-        int busyTimeoutMs = 5000;
-    };
+    using Options = DatabaseOptions;
 
     // Opens (or creates) the file and sets up the connection; nothing is read
     // from it yet, so a wrong page-cipher key shows only at the first read.
@@ -50,7 +49,9 @@ public:
     const QString& fileName() const { return path_; }
     const Options& options() const { return options_; }
     std::recursive_mutex& lock() const { return mutex_; }
-    sqlite3* handle() const { return db_; }
+    sqlite3* handle() const { return writer_.handle(); }
+    // The writer connection itself; use it under lock().
+    Connection& writer() { return writer_; }
     QString lastError() const;
     int lastErrorCode() const;
 
@@ -115,6 +116,50 @@ public:
     void closeConnection();
     bool reopenConnection(QString* error = nullptr);
 
+    // The same with other options (a new key after the file was re-enciphered).
+    bool reopenConnection(const Options& options, QString* error = nullptr);
+
+    // Where a read runs: on the writer, under its lock, when it must see the
+    // caller's own transaction; otherwise on a read connection for a remote
+    // or an in-process caller (remote callers leave the last free one to
+    // in-process callers). Without a pool every read runs on the writer.
+    enum class ReadFor { OwnTransaction, Remote, InProcess };
+    class Reader {
+    public:
+        Reader(Reader&&) = default;
+        // Null when no connection came in time (see error()).
+        Connection* get() const { return c_; }
+        Connection* operator->() const { return c_; }
+        explicit operator bool() const { return c_ != nullptr; }
+        const QString& error() const { return error_; }
+        bool onWriter() const { return writerLock_.owns_lock(); }
+
+    private:
+        friend class Database;
+        Reader() = default;
+        std::unique_lock<std::recursive_mutex> writerLock_;
+        ReadPool::Lease lease_;
+        Connection* c_ = nullptr;
+        QString error_;
+    };
+    Reader reader(ReadFor purpose);
+
+    // While a ReadPause lives the read connections are closed and readers
+    // wait: for work that needs the file to itself (an import through the
+    // raw handle, replacing the file). closeConnection() pauses the pool
+    // too, until the writer opens again. Never create one while holding a
+    // Reader on the same thread.
+    class ReadPause {
+    public:
+        explicit ReadPause(Database& db) : db_(db) { db_.pool_.pause(); }
+        ~ReadPause() { db_.pool_.resume(&db_.options_); }
+        ReadPause(const ReadPause&) = delete;
+        ReadPause& operator=(const ReadPause&) = delete;
+
+    private:
+        Database& db_;
+    };
+
     // A copy of the file as it lies on disk (enciphered stays enciphered):
     // under the lock, compacts, closes, copies the bytes to `target` (written
     // whole or not at all) and opens the file again. Refused while a
@@ -125,18 +170,19 @@ private:
     Database(const QString& path, const Model& model, const Options& options);
     bool openConnection(QString* error);
     sqlite3_stmt* cached(const QString& sql);
-    // The row's simple columns, stepped onto; null (and reset) when there is none.
-    sqlite3_stmt* stepRowById(const TableInfo& t, qint64 id);
+    sqlite3_stmt* prepared(const QString& modelSql);
     bool stepDone(sqlite3_stmt* st);
+    void takeWriterError();
     void setError(const QString& where);
     bool createAuthRows();
 
     const Model& model_;
     QString path_;
     Options options_;
-    sqlite3* db_ = nullptr;
+    Connection writer_;
+    ReadPool pool_;
+    bool poolClosedWithWriter_ = false;
     mutable std::recursive_mutex mutex_;
-    QHash<QString, sqlite3_stmt*> stmtCache_;
     std::atomic<quint64> changeCounter_{1};
     quint64 counterAtBegin_ = 0;  // to tell whether a rollback undid anything
     QString lastError_;

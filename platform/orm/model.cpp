@@ -25,6 +25,9 @@ TableInfo::TableInfo(QString name, std::vector<FieldInfo> fields)
     for (int i = 0; i < fieldCount(); ++i) {
         const FieldInfo& f = fields_[size_t(i)];
         byLowerName_.insert(f.name.toLower(), i);
+        jsonKeys_.push_back(",\"" + f.name.toUtf8() + "\":");
+        selectBlobSql_.push_back(f.kind == FieldKind::Blob ? QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(f.name, name_) : QString());
+        updateBlobSql_.push_back(f.kind == FieldKind::Blob ? QStringLiteral("UPDATE %1 SET %2=? WHERE ID=?").arg(name_, f.name) : QString());
         decl << f.name + QLatin1Char(' ') + QLatin1String(columnDeclaration(f.kind))
                     + (f.unique ? QStringLiteral(" UNIQUE") : QString());
         if (f.kind == FieldKind::Blob) {
@@ -43,6 +46,8 @@ TableInfo::TableInfo(QString name, std::vector<FieldInfo> fields)
                      .arg(name_, decl.isEmpty() ? QString() : QStringLiteral(", "), decl.join(QStringLiteral(", ")));
     selectSimpleSql_ = QStringLiteral("SELECT ID%1%2 FROM %3")
                            .arg(simple.isEmpty() ? QString() : QStringLiteral(","), simple.join(','), name_);
+    selectByIdSql_ = selectSimpleSql_ + QStringLiteral(" WHERE ID=?");
+    deleteByIdSql_ = QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(name_);
     if (simple.isEmpty()) {
         insertSimpleSql_ = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(name_);
         insertSimpleWithIdSql_ = QStringLiteral("INSERT INTO %1(ID) VALUES(?)").arg(name_);

@@ -2,6 +2,7 @@
 
 #include "platform/orm/fieldkind.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,15 @@ public:
     const QString& insertSimpleWithIdSql() const { return insertSimpleWithIdSql_; }
     // "UPDATE <table> SET <simple columns>=? WHERE ID=?"
     const QString& updateSimpleSql() const { return updateSimpleSql_; }
+    // "<selectSimpleSql> WHERE ID=?" and "DELETE FROM <table> WHERE ID=?"
+    const QString& selectByIdSql() const { return selectByIdSql_; }
+    const QString& deleteByIdSql() const { return deleteByIdSql_; }
+    // For a blob column i: "SELECT <column> FROM <table> WHERE ID=?" and
+    // "UPDATE <table> SET <column>=? WHERE ID=?"; empty for other columns.
+    const QString& selectBlobSql(int i) const { return selectBlobSql_[size_t(i)]; }
+    const QString& updateBlobSql(int i) const { return updateBlobSql_[size_t(i)]; }
+    // For a column i: `,"<column>":`, the way it opens in the row's JSON object.
+    const QByteArray& jsonKey(int i) const { return jsonKeys_[size_t(i)]; }
 
 private:
     QString name_;
@@ -56,6 +66,9 @@ private:
     std::vector<int> simpleFields_;
     std::vector<bool> simpleMask_;
     QString createSql_, selectSimpleSql_, insertSimpleSql_, insertSimpleWithIdSql_, updateSimpleSql_;
+    QString selectByIdSql_, deleteByIdSql_;
+    std::vector<QString> selectBlobSql_, updateBlobSql_;
+    std::vector<QByteArray> jsonKeys_;
 };
 
 // A set of tables under one URI root. The order of the tables is the model's

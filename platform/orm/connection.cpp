@@ -1,0 +1,357 @@
+#include "platform/orm/connection.h"
+
+#include "platform/orm/collations.h"
+#include "platform/orm/statement.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace orm {
+
+namespace {
+
+QString buildUri(const QString& path, const QMap<QString, QString>& params)
+{
+    QString uri = QStringLiteral("file:")
+                + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/"));
+    QStringList q;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q << QString::fromLatin1(QUrl::toPercentEncoding(it.key())) + '='
+                 + QString::fromLatin1(QUrl::toPercentEncoding(it.value()));
+    if (!q.isEmpty())
+        uri += '?' + q.join('&');
+    return uri;
+}
+
+// INSERT, UPDATE and DELETE report the rows they changed; other writing
+// statements (schema changes) always count as a change. Transaction control
+// and savepoints change nothing by themselves.
+bool isDml(sqlite3_stmt* st)
+{
+    const char* sql = sqlite3_sql(st);
+    while (sql && (*sql == ' ' || *sql == '\n' || *sql == '\t' || *sql == '\r'))
+        ++sql;
+    if (!sql)
+        return true;
+    for (const char* kw : {"INSERT", "UPDATE", "DELETE", "REPLACE", "WITH", "SAVEPOINT", "RELEASE", "ROLLBACK",
+                           "BEGIN", "COMMIT", "END"})
+        if (sqlite3_strnicmp(sql, kw, int(strlen(kw))) == 0)
+            return true;
+    return false;
+}
+
+// The progress handler runs every this many virtual-machine steps.
+constexpr int kProgressSteps = 1000;
+
+}  // namespace
+
+bool Connection::open(const QString& path, const DatabaseOptions& options, Role role, QString* error)
+{
+    close();
+    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
+    flags |= options.readOnly ? SQLITE_OPEN_READONLY
+                              : (SQLITE_OPEN_READWRITE | (options.create && role == Role::Writer ? SQLITE_OPEN_CREATE : 0));
+    const QByteArray uri = buildUri(path, options.uriParameters).toUtf8();
+    const QByteArray vfs = options.vfs.toUtf8();
+    const int rc = sqlite3_open_v2(uri.constData(), &db_, flags, vfs.isEmpty() ? nullptr : vfs.constData());
+    if (rc != SQLITE_OK) {
+        const QString msg = QStringLiteral("Cannot open %1: %2")
+                                .arg(path, QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        setErrorText(msg, rc);
+        if (error)
+            *error = msg;
+        return false;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    // Double-quoted texts are identifiers only, never string literals.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_timeout(db_, options.busyTimeoutMs);
+    registerCollations(db_);
+    sqlite3_progress_handler(db_, kProgressSteps, &Connection::progress, this);
+    // The page size must be set before the first table; the page cipher needs
+    // 1024-byte pages, no memory mapping and a rollback journal.
+    for (const char* pragma : {"PRAGMA page_size=1024", "PRAGMA mmap_size=0", "PRAGMA temp_store=MEMORY"})
+        sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr);
+    if (!options.readOnly)
+        sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    if (role == Role::Reader)
+        sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+    return true;
+}
+
+void Connection::close()
+{
+    for (sqlite3_stmt* st : std::as_const(byText_))
+        sqlite3_finalize(st);
+    for (sqlite3_stmt* st : std::as_const(byModel_))
+        sqlite3_finalize(st);
+    byText_.clear();
+    byModel_.clear();
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+void Connection::setError(const QString& where)
+{
+    lastErrorCode_ = db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
+    lastError_ = where + QStringLiteral(": ") + QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "no connection");
+}
+
+void Connection::setErrorText(const QString& text, int code)
+{
+    lastError_ = text;
+    lastErrorCode_ = code;
+}
+
+sqlite3_stmt* Connection::cached(const QString& sql)
+{
+    if (!db_) {
+        setError(QStringLiteral("prepare"));
+        return nullptr;
+    }
+    auto it = byText_.find(sql);
+    if (it != byText_.end()) {
+        sqlite3_reset(it.value());
+        sqlite3_clear_bindings(it.value());
+        return it.value();
+    }
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    const QByteArray u = sql.toUtf8();
+    if (sqlite3_prepare_v3(db_, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK
+        || !st) {
+        setError(QStringLiteral("prepare"));
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    // One statement only: whatever follows it would silently never run.
+    for (const char* p = tail; p && p < u.constData() + u.size(); ++p) {
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';') {
+            sqlite3_finalize(st);
+            setErrorText(QStringLiteral("prepare: more than one statement"), SQLITE_MISUSE);
+            return nullptr;
+        }
+    }
+    // List queries may come in endless variety; keep the cache small.
+    if (byText_.size() >= 256) {
+        for (sqlite3_stmt* old : std::as_const(byText_))
+            sqlite3_finalize(old);
+        byText_.clear();
+    }
+    byText_.insert(sql, st);
+    return st;
+}
+
+sqlite3_stmt* Connection::prepared(const QString& modelSql)
+{
+    auto it = byModel_.constFind(&modelSql);
+    if (it != byModel_.constEnd()) {
+        sqlite3_reset(it.value());
+        sqlite3_clear_bindings(it.value());
+        return it.value();
+    }
+    if (!db_) {
+        setError(QStringLiteral("prepare"));
+        return nullptr;
+    }
+    sqlite3_stmt* st = nullptr;
+    const QByteArray u = modelSql.toUtf8();
+    if (sqlite3_prepare_v3(db_, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK
+        || !st) {
+        setError(QStringLiteral("prepare"));
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    byModel_.insert(&modelSql, st);
+    return st;
+}
+
+sqlite3_stmt* Connection::stepRowById(const TableInfo& t, qint64 id)
+{
+    sqlite3_stmt* st = prepared(t.selectByIdSql());
+    if (!st)
+        return nullptr;
+    sqlite3_bind_int64(st, 1, id);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            setError(QStringLiteral("retrieve"));
+        sqlite3_reset(st);
+        return nullptr;
+    }
+    return st;
+}
+
+std::optional<QVariantMap> Connection::retrieveValues(const TableInfo& t, qint64 id)
+{
+    sqlite3_stmt* st = stepRowById(t, id);
+    if (!st)
+        return std::nullopt;
+    QVariantMap m;
+    m.insert(QStringLiteral("ID"), qint64(sqlite3_column_int64(st, 0)));
+    int col = 1;
+    for (int i : t.simpleFields()) {
+        const FieldKind k = t.field(i).kind;
+        QVariant v;
+        switch (k) {
+        case FieldKind::RawUTF8:
+        case FieldKind::String:
+        case FieldKind::DateTime: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+            v = p ? QString::fromUtf8(p, sqlite3_column_bytes(st, col)) : QString("");
+            break;
+        }
+        case FieldKind::Boolean: v = sqlite3_column_int(st, col) != 0; break;
+        default: v = qint64(sqlite3_column_int64(st, col)); break;
+        }
+        m.insert(t.field(i).name, v);
+        ++col;
+    }
+    sqlite3_reset(st);
+    return m;
+}
+
+std::optional<QByteArray> Connection::retrieveJson(const TableInfo& t, qint64 id)
+{
+    sqlite3_stmt* st = stepRowById(t, id);
+    if (!st)
+        return std::nullopt;
+    QByteArray out;
+    out.reserve(1024);
+    out.append("{\"ID\":").append(QByteArray::number(sqlite3_column_int64(st, 0)));
+    int col = 1;
+    for (int i : t.simpleFields()) {
+        out.append(t.jsonKey(i));
+        switch (t.field(i).kind) {
+        case FieldKind::RawUTF8:
+        case FieldKind::String:
+        case FieldKind::DateTime: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+            appendJsonString(out, p ? p : "", p ? sqlite3_column_bytes(st, col) : 0);
+            break;
+        }
+        default:
+            out.append(QByteArray::number(sqlite3_column_int64(st, col)));
+        }
+        ++col;
+    }
+    out.append('}');
+    sqlite3_reset(st);
+    return out;
+}
+
+bool Connection::retrieveBlob(const TableInfo& t, qint64 id, const QString& field, QByteArray* out)
+{
+    const int i = t.fieldIndex(field);
+    if (i < 0 || t.field(i).kind != FieldKind::Blob) {
+        setErrorText(QStringLiteral("no blob %1 in %2").arg(field, t.name()), SQLITE_ERROR);
+        return false;
+    }
+    sqlite3_stmt* st = prepared(t.selectBlobSql(i));
+    if (!st)
+        return false;
+    sqlite3_bind_int64(st, 1, id);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            setError(QStringLiteral("retrieve blob"));
+        sqlite3_reset(st);
+        return false;
+    }
+    const void* p = sqlite3_column_blob(st, 0);
+    const int n = sqlite3_column_bytes(st, 0);
+    *out = p && n > 0 ? QByteArray(static_cast<const char*>(p), n) : QByteArray();
+    sqlite3_reset(st);
+    return true;
+}
+
+std::optional<ResultTable> Connection::query(const QString& sql, const QVariantList& values, bool* wrote)
+{
+    if (wrote)
+        *wrote = false;
+    sqlite3_stmt* st = cached(sql);
+    if (!st)
+        return std::nullopt;
+    if (values.size() != sqlite3_bind_parameter_count(st)) {
+        setErrorText(QStringLiteral("query: %1 values for %2 parameters").arg(values.size()).arg(sqlite3_bind_parameter_count(st)),
+                     SQLITE_RANGE);
+        return std::nullopt;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        bindValue(st, i + 1, values[i]);
+    const sqlite3_int64 before = sqlite3_total_changes64(db_);
+    const int n = sqlite3_column_count(st);
+    QStringList cols;
+    for (int c = 0; c < n; ++c)
+        cols << QString::fromUtf8(sqlite3_column_name(st, c));
+    std::vector<QVariantList> rows;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(n);
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: row.append(QVariant(qint64(sqlite3_column_int64(st, c)))); break;
+            case SQLITE_FLOAT: row.append(QVariant(sqlite3_column_double(st, c))); break;
+            case SQLITE_TEXT: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                row.append(QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c))));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const void* p = sqlite3_column_blob(st, c);
+                row.append(QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c))));
+                break;
+            }
+            default: row.append(QVariant()); break;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    const bool writes = !sqlite3_stmt_readonly(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+        setError(QStringLiteral("query"));
+        return std::nullopt;
+    }
+    if (wrote && writes && (sqlite3_total_changes64(db_) != before || !isDml(st)))
+        *wrote = true;
+    return ResultTable(std::move(cols), std::move(rows));
+}
+
+Connection::Budget::Budget(Connection& c, StatementBudget budget) : c_(c)
+{
+    c_.budgetExhausted_ = false;
+    c_.budgetActive_ = budget.milliseconds > 0 || budget.steps > 0;
+    c_.deadline_ = budget.milliseconds > 0
+                     ? std::chrono::steady_clock::now() + std::chrono::milliseconds(budget.milliseconds)
+                     : std::chrono::steady_clock::time_point::max();
+    c_.stepsLeft_ = budget.steps > 0 ? budget.steps : std::numeric_limits<qint64>::max();
+}
+
+Connection::Budget::~Budget() { c_.budgetActive_ = false; }
+
+int Connection::progress(void* self)
+{
+    auto* c = static_cast<Connection*>(self);
+    if (!c->budgetActive_)
+        return 0;
+    c->stepsLeft_ -= kProgressSteps;
+    if (c->stepsLeft_ <= 0 || std::chrono::steady_clock::now() >= c->deadline_) {
+        c->budgetExhausted_ = true;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace orm

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/orm/model.h"
+#include "platform/orm/resulttable.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <chrono>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace orm {
+
+// How a database file is opened; every connection to it (the writer and the
+// readers) is opened the same way.
+struct DatabaseOptions {
+    QString vfs;                          // empty: SQLite's default file layer
+    QMap<QString, QString> uriParameters; // handed to the file layer with the file name
+    bool readOnly = false;
+    bool create = true;                   // create the file when it does not exist
+    // How long a connection waits for another one's lock on the file. A
+    // commit waits for the readers to finish their statements, which may run
+    // for a whole statement budget, so this stays well above that budget.
+    int busyTimeoutMs = 15000;
+    // Read connections that serve reads of sessions holding no transaction;
+    // 0 runs every read on the writer.
+    int readConnections = 6;
+};
+
+// What one served statement may cost before SQLite stops it: wall-clock time
+// and virtual-machine steps. Zero means no bound.
+struct StatementBudget {
+    int milliseconds = 0;
+    qint64 steps = 0;
+};
+
+// One SQLite connection to a database file, set up as the page cipher and
+// the model need it (collations, 1024-byte pages, rollback journal, no memory
+// mapping, no double-quoted string literals), with its statement cache and
+// its last error. Not locked: its owner makes sure one thread uses it at a time.
+class Connection {
+public:
+    enum class Role { Writer, Reader };
+
+    Connection() = default;
+    ~Connection() { close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // A reader is kept from writing by SQLite itself (query_only).
+    bool open(const QString& path, const DatabaseOptions& options, Role role, QString* error);
+    void close();
+    sqlite3* handle() const { return db_; }
+
+    const QString& lastError() const { return lastError_; }
+    int lastErrorCode() const { return lastErrorCode_; }
+    void setError(const QString& where);
+    void setErrorText(const QString& text, int code);
+
+    // A cached statement, reset and unbound, for caller SQL; null (with the
+    // error set) when it does not compile or is more than one statement.
+    sqlite3_stmt* cached(const QString& sql);
+    // The same for SQL text the model made once: the text's address is the
+    // key, so `modelSql` must live as long as the connection.
+    sqlite3_stmt* prepared(const QString& modelSql);
+
+    // Reads, the same on the writer and on a reader (contracts in Database).
+    sqlite3_stmt* stepRowById(const TableInfo& t, qint64 id);
+    std::optional<QVariantMap> retrieveValues(const TableInfo& t, qint64 id);
+    std::optional<QByteArray> retrieveJson(const TableInfo& t, qint64 id);
+    bool retrieveBlob(const TableInfo& t, qint64 id, const QString& field, QByteArray* out);
+    // Runs one statement with bound values; `wrote` tells whether it changed
+    // the file (rows changed, or a statement that writes without counting rows).
+    std::optional<ResultTable> query(const QString& sql, const QVariantList& values, bool* wrote = nullptr);
+
+    // While a Budget lives, statements on the connection stop with
+    // SQLITE_INTERRUPT once they ran past it; exhausted() tells afterwards.
+    class Budget {
+    public:
+        Budget(Connection& c, StatementBudget budget);
+        ~Budget();
+        Budget(const Budget&) = delete;
+        Budget& operator=(const Budget&) = delete;
+        bool exhausted() const { return c_.budgetExhausted_; }
+
+    private:
+        Connection& c_;
+    };
+
+private:
+    static int progress(void* self);
+
+    sqlite3* db_ = nullptr;
+    QHash<QString, sqlite3_stmt*> byText_;
+    QHash<const QString*, sqlite3_stmt*> byModel_;
+    QString lastError_;
+    int lastErrorCode_ = 0;
+    bool budgetActive_ = false;
+    bool budgetExhausted_ = false;
+    std::chrono::steady_clock::time_point deadline_{};
+    qint64 stepsLeft_ = 0;
+};
+
+}  // namespace orm
