@@ -154,6 +154,8 @@ orm::Response TSQLRestServerDBWithService::ServiceRecordsUpdate(const orm::Servi
     const bool ok = runWrite(call.session.id, [&] {
         return runGuarded(database(), t->name(), sql, values + whereValues, call);
     }, &status);
+    if (status == 503)
+        return stoppedAnswer();
     return orm::Response::result(ok ? 200 : 404);
 }
 
@@ -174,9 +176,9 @@ orm::Response TSQLRestServerDBWithService::ServiceRecordsDelete(const orm::Servi
     bool ok = false;
     const QVariantList whereValues = conditionValues(call, &ok);
     const orm::TableInfo* t = database().model().findTable(table);
+    int status = 200;
     if (ok && t && orm::isSingleExpression(condition)) {
         const QString sql = QStringLiteral("DELETE FROM %1 WHERE (%2)").arg(t->name(), condition);
-        int status = 200;
         ok = runWrite(call.session.id, [&] {
             return runGuarded(database(), t->name(), sql, whereValues, call);
         }, &status);
@@ -187,6 +189,8 @@ orm::Response TSQLRestServerDBWithService::ServiceRecordsDelete(const orm::Servi
         log(QStringLiteral("Finish ServiceRecordsDelete function: code 200."));
         return orm::Response::result(200);
     }
+    if (status == 503)
+        return stoppedAnswer();
     log(QStringLiteral("Finish ServiceRecordsDelete function: code 404 (parameters Table: \"%1\", Codition: \"%2\").")
             .arg(table, condition));
     return orm::Response::result(404);

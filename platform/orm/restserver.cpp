@@ -135,7 +135,7 @@ RestServer::~RestServer()
     std::unique_lock<std::mutex> l(txMutex_);
     if (txOwner_ != 0)
         db_.rollback();
-    txOwner_ = 0;
+    setTxOwner(0);
 }
 
 quint64 RestServer::state() const { return db_.changeCounter(); }
@@ -151,11 +151,66 @@ void RestServer::endSession(quint32 id)
         std::unique_lock<std::mutex> l(txMutex_);
         if (txOwner_ == id) {
             db_.rollback();
-            txOwner_ = 0;
+            setTxOwner(0);
             txEnded_.notify_all();
         }
     }
     sessions_.close(id);
+}
+
+void RestServer::setTxOwner(quint32 session)
+{
+    txOwner_ = session;
+    txOwnerSeen_ = session;
+    txLastUse_ = std::chrono::steady_clock::now();
+}
+
+void RestServer::endIdleTransaction()
+{
+    if (txOwner_ == 0 || options_.idleTransactionMs <= 0
+        || std::chrono::steady_clock::now() - txLastUse_ < std::chrono::milliseconds(options_.idleTransactionMs))
+        return;
+    db_.rollback();
+    idleRolledBack_.insert(txOwner_);
+    idleToTell_ = true;
+    setTxOwner(0);
+    txEnded_.notify_all();
+}
+
+bool RestServer::touchTransaction(quint32 session)
+{
+    if (txOwnerSeen_ == 0 && !idleToTell_)
+        return true;
+    std::unique_lock<std::mutex> l(txMutex_);
+    endIdleTransaction();
+    if (idleRolledBack_.remove(session)) {
+        idleToTell_ = !idleRolledBack_.isEmpty();
+        return false;
+    }
+    if (txOwner_ == session)
+        txLastUse_ = std::chrono::steady_clock::now();
+    return true;
+}
+
+Database::Reader RestServer::readerFor(const Request& r, const Session& s)
+{
+    // Only the session that holds the transaction reads on the writer and
+    // sees its own rows; everyone else reads committed rows beside it.
+    if (s.id != 0 && txOwnerSeen_ == s.id)
+        return db_.reader(Database::ReadFor::OwnTransaction);
+    return db_.reader(r.origin == Origin::Http ? Database::ReadFor::Remote : Database::ReadFor::InProcess);
+}
+
+Response RestServer::stoppedAnswer() const
+{
+    return Response::error(503, QStringLiteral("the statement was stopped: it ran longer than %1 ms or %2 steps")
+                                    .arg(options_.statementBudget.milliseconds)
+                                    .arg(options_.statementBudget.steps));
+}
+
+Response RestServer::tooLargeAnswer() const
+{
+    return Response::error(507, QStringLiteral("the answer is larger than %1 bytes").arg(options_.answerLimitBytes));
 }
 
 void RestServer::sweepExpiredSessions()
@@ -165,13 +220,17 @@ void RestServer::sweepExpiredSessions()
                            std::chrono::steady_clock::now().time_since_epoch()).count();
     if (lastSweep_.exchange(now) == now)
         return;
+    if (txOwnerSeen_ != 0) {
+        std::unique_lock<std::mutex> l(txMutex_);
+        endIdleTransaction();
+    }
     const std::vector<quint32> gone = sessions_.takeExpired();
     if (gone.empty())
         return;
     std::unique_lock<std::mutex> l(txMutex_);
     if (std::find(gone.begin(), gone.end(), txOwner_) != gone.end()) {
         db_.rollback();
-        txOwner_ = 0;
+        setTxOwner(0);
         txEnded_.notify_all();
     }
 }
@@ -180,11 +239,14 @@ bool RestServer::waitForTransaction(std::unique_lock<std::mutex>& lock, quint32 
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.transactionWaitMs);
     while (txOwner_ != 0 && txOwner_ != session) {
+        endIdleTransaction();
+        if (txOwner_ == 0)
+            break;
         // An owner that ended or timed out gives its transaction back.
         const std::vector<quint32> gone = sessions_.takeExpired();
         if (!sessions_.exists(txOwner_) || std::find(gone.begin(), gone.end(), txOwner_) != gone.end()) {
             db_.rollback();
-            txOwner_ = 0;
+            setTxOwner(0);
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline)
@@ -209,7 +271,13 @@ bool RestServer::runWrite(quint32 session, const std::function<bool()>& work, in
             *status = 500;
             return false;
         }
-        const bool ok = work();
+        bool ok;
+        {
+            Connection::Budget budget(db_.writer(), options_.statementBudget);
+            ok = work();
+            if (!ok && budget.exhausted())
+                *status = 503;
+        }
         if (!ok)
             db_.execute(QStringLiteral("ROLLBACK TO qv_write"));
         db_.execute(QStringLiteral("RELEASE qv_write"));
@@ -221,7 +289,13 @@ bool RestServer::runWrite(quint32 session, const std::function<bool()>& work, in
         *status = 500;
         return false;
     }
-    const bool ok = work();
+    bool ok;
+    {
+        Connection::Budget budget(db_.writer(), options_.statementBudget);
+        ok = work();
+        if (!ok && budget.exhausted())
+            *status = 503;
+    }
     if (!ok) {
         db_.rollback();
         if (*status == 200)
@@ -265,6 +339,10 @@ Response RestServer::handle(const Request& request)
             case SessionManager::Check::Ok:
                 if (s.remote != (request.origin == Origin::Http))
                     out = Response::error(403, QStringLiteral("the session belongs to another transport"));
+                else if (!touchTransaction(s.id))
+                    out = Response::error(409, QStringLiteral("the transaction was left idle for more than %1 s and "
+                                                              "was rolled back; nothing of it was kept")
+                                                   .arg(options_.idleTransactionMs / 1000.0));
                 else
                     out = dispatch(request, signedUri, s);
                 break;
@@ -416,12 +494,16 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
         for (const QJsonValue& item : doc.object().value(QStringLiteral("values")).toArray())
             values.append(jsonToVariant(item));
     }
-    Lock l(db_.lock());
-    GuardedStatement st(db_.handle(), callerRules(db_.model(), s, r.origin), sql);
+    Database::Reader reader = readerFor(r, s);
+    if (!reader)
+        return Response::error(503, reader.error());
+    sqlite3* handle = reader->handle();
+    Connection::Budget budget(*reader.get(), options_.statementBudget);
+    GuardedStatement st(handle, callerRules(db_.model(), s, r.origin), sql);
     if (st.denied())
         return Response::error(403, st.reason());
     if (!st->ok())
-        return Response::error(400, QString::fromUtf8(sqlite3_errmsg(db_.handle())));
+        return Response::error(400, QString::fromUtf8(sqlite3_errmsg(handle)));
     if (st->hasTail())
         return Response::error(400, QStringLiteral("one statement only"));
     if (!sqlite3_stmt_readonly(st->get()))
@@ -432,16 +514,22 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
     for (int c = 0; c < st->columnCount(); ++c)
         columns << st->columnName(c);
     std::vector<QVariantList> rows;
+    qint64 size = 0;
     int rc;
     while ((rc = st->step()) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(columns.size());
-        for (int c = 0; c < columns.size(); ++c)
+        for (int c = 0; c < columns.size(); ++c) {
             row.append(st->value(c));
+            const int type = sqlite3_column_type(st->get(), c);
+            size += 4 + (type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_column_bytes(st->get(), c) : 16);
+        }
         rows.push_back(std::move(row));
+        if (size > options_.answerLimitBytes)
+            return tooLargeAnswer();
     }
     if (rc != SQLITE_DONE)
-        return Response::error(400, QString::fromUtf8(sqlite3_errmsg(db_.handle())));
+        return budget.exhausted() ? stoppedAnswer() : Response::error(400, QString::fromUtf8(sqlite3_errmsg(handle)));
     if (r.origin == Origin::Http && !digestsAreSealed(st.digestColumns(), rows))
         return Response::error(500, QStringLiteral("the answer would carry a password digest"));
     auto table = std::make_shared<const ResultTable>(columns, std::move(rows));
@@ -471,24 +559,29 @@ Response RestServer::handleTable(const Request& r, const QString& name, const QM
         QVariantList values;
         if (!isSingleExpression(where) || !parseValues(params.value(QStringLiteral("values")), &values))
             return Response::error(400, QStringLiteral("the condition is not one expression"));
-        Lock l(db_.lock());
+        Database::Reader reader = readerFor(r, s);
+        if (!reader)
+            return Response::error(503, reader.error());
         qint64 id = 0;
         {
+            Connection::Budget budget(*reader.get(), options_.statementBudget);
             SqlGuard::Rules rules = callerRules(db_.model(), s, r.origin);
             rules.onlyTable = t->name();
-            GuardedStatement st(db_.handle(), std::move(rules),
+            GuardedStatement st(reader->handle(), std::move(rules),
                                 QStringLiteral("SELECT ID FROM %1 WHERE (%2) ORDER BY ID LIMIT 1").arg(t->name(), where));
             if (st.denied())
                 return Response::error(403, st.reason());
             if (!st->ok() || st->hasTail() || !st->bindAll(values))
                 return Response::error(400, QStringLiteral("the condition does not compile"));
             const int rc = st->step();
+            if (rc != SQLITE_ROW && budget.exhausted())
+                return stoppedAnswer();
             if (rc != SQLITE_ROW)
                 return Response::error(rc == SQLITE_DONE ? 404 : 400, QStringLiteral("no row matches"));
             id = st->int64(0);
         }
         // The guard is gone before the row is read with the server's own statements.
-        return handleRecord(Request{"GET", {}, {}, r.origin}, t->name(), id, s);
+        return recordAnswer(*reader.get(), *t, id, r.origin);
     }
     if (r.method == "POST") {
         if (!s.rights.allows(AccessRights::Add, ti))
@@ -511,6 +604,23 @@ Response RestServer::handleTable(const Request& r, const QString& name, const QM
     return Response::error(405, QStringLiteral("method not allowed on a table"));
 }
 
+Response RestServer::recordAnswer(Connection& c, const TableInfo& t, qint64 id, Origin origin)
+{
+    if (origin == Origin::Http && t.name() == QLatin1String("AuthUser")) {
+        auto row = c.retrieveValues(t, id);
+        if (!row)
+            return Response::error(404, QStringLiteral("no such record"));
+        row->insert(QStringLiteral("PasswordHashHexa"), QString());
+        return Response::json(200, toJson(rowToJson(*row)));
+    }
+    auto json = c.retrieveJson(t, id);
+    if (!json)
+        return Response::error(404, QStringLiteral("no such record"));
+    if (json->size() > options_.answerLimitBytes)
+        return tooLargeAnswer();
+    return Response::json(200, *json);
+}
+
 Response RestServer::handleRecord(const Request& r, const QString& name, qint64 id, const Session& s)
 {
     const TableInfo* t = db_.model().findTable(name);
@@ -520,17 +630,10 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
     if (r.method == "GET") {
         if (!s.rights.allows(AccessRights::Read, ti))
             return Response::error(403, QStringLiteral("no read access to %1").arg(t->name()));
-        if (r.origin == Origin::Http && t->name() == QLatin1String("AuthUser")) {
-            auto row = db_.retrieveValues(*t, id);
-            if (!row)
-                return Response::error(404, QStringLiteral("no such record"));
-            row->insert(QStringLiteral("PasswordHashHexa"), QString());
-            return Response::json(200, toJson(rowToJson(*row)));
-        }
-        auto json = db_.retrieveJson(*t, id);
-        if (!json)
-            return Response::error(404, QStringLiteral("no such record"));
-        return Response::json(200, *json);
+        Database::Reader reader = readerFor(r, s);
+        if (!reader)
+            return Response::error(503, reader.error());
+        return recordAnswer(*reader.get(), *t, id, r.origin);
     }
     if (r.method == "PUT") {
         if (!s.rights.allows(AccessRights::Update, ti))
@@ -572,8 +675,15 @@ Response RestServer::handleBlob(const Request& r, const QString& name, qint64 id
         if (!s.rights.allows(AccessRights::Read, ti))
             return Response::error(403, QStringLiteral("no read access to %1").arg(t->name()));
         QByteArray data;
-        if (!db_.retrieveBlob(*t, id, field, &data))
-            return Response::error(404, QStringLiteral("no such record"));
+        {
+            Database::Reader reader = readerFor(r, s);
+            if (!reader)
+                return Response::error(503, reader.error());
+            if (!reader->retrieveBlob(*t, id, field, &data))
+                return Response::error(404, QStringLiteral("no such record"));
+        }
+        if (data.size() > options_.answerLimitBytes)
+            return tooLargeAnswer();
         Response out = Response::json(200, data);
         out.contentType = "application/octet-stream";
         return out;
@@ -646,13 +756,13 @@ Response RestServer::handleTransaction(const QByteArray& method, const QString& 
             return Response::error(409, QStringLiteral("another session's transaction is open"));
         if (!db_.beginTransaction())
             return Response::error(500, db_.lastError());
-        txOwner_ = s.id;
+        setTxOwner(s.id);
         return Response::result(200);
     }
     if (txOwner_ != s.id)
         return Response::error(409, QStringLiteral("no transaction of this session is open"));
     const bool ok = method == "END" ? db_.commit() : db_.rollback();
-    txOwner_ = 0;
+    setTxOwner(0);
     txEnded_.notify_all();
     return ok ? Response::result(200) : Response::error(500, db_.lastError());
 }

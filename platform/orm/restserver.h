@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/orm/authentication.h"
+#include "platform/orm/database.h"
 #include "platform/orm/loginthrottle.h"
 #include "platform/orm/resulttable.h"
 #include "platform/orm/sessions.h"
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -18,8 +20,6 @@
 #include <mutex>
 
 namespace orm {
-
-class Database;
 
 enum class Origin { InProcess, Http };
 
@@ -72,6 +72,14 @@ public:
         // HTTP their login is refused with the answer of a wrong password,
         // whatever the password, so the answer tells nothing about it.
         std::function<bool(const AuthAccount&)> localOnlyAccount;
+        // What one request's statements may cost before SQLite stops them
+        // (the request answers 503): wall-clock time and virtual-machine steps.
+        StatementBudget statementBudget{5000, 2'000'000'000};
+        // The largest answer a read sends; a larger one answers 507.
+        qint64 answerLimitBytes = qint64(64) << 20;
+        // A transaction left without a request from its session this long is
+        // rolled back; the session's next request answers 409 and says so.
+        int idleTransactionMs = 30000;
     };
 
     RestServer(Database& db, Options options);
@@ -100,6 +108,10 @@ public:
     // Ends every session whose time ran out, rolling back its transaction.
     void sweepExpiredSessions();
 
+protected:
+    // 503: a statement ran past the budget and was stopped.
+    Response stoppedAnswer() const;
+
 private:
     Response dispatch(const Request& r, const QByteArray& uri, const Session& s);
     Response handleAuth(const Request& r, const QMap<QString, QString>& params);
@@ -111,6 +123,16 @@ private:
     Response handleTransaction(const QByteArray& method, const QString& table, const Session& s);
     void endSession(quint32 id);
     bool waitForTransaction(std::unique_lock<std::mutex>& lock, quint32 session);
+    // Rolls back the open transaction when its session let it idle too long;
+    // under txMutex_.
+    void endIdleTransaction();
+    void setTxOwner(quint32 session);
+    // Notes the session's activity; false when its transaction was rolled
+    // back for idling since its last request (told once).
+    bool touchTransaction(quint32 session);
+    Database::Reader readerFor(const Request& r, const Session& s);
+    Response recordAnswer(Connection& c, const TableInfo& t, qint64 id, Origin origin);
+    Response tooLargeAnswer() const;
 
     Database& db_;
     Options options_;
@@ -123,6 +145,10 @@ private:
     std::mutex txMutex_;
     std::condition_variable txEnded_;
     quint32 txOwner_ = 0;
+    std::chrono::steady_clock::time_point txLastUse_;
+    std::atomic<quint32> txOwnerSeen_{0};    // txOwner_, read without the lock
+    QSet<quint32> idleRolledBack_;           // sessions still to be told, under txMutex_
+    std::atomic<bool> idleToTell_{false};
     std::atomic<qint64> lastSweep_{0};
 };
 

@@ -113,7 +113,7 @@ private:
     std::string first_;
 };
 
-class ReadPoolThreads : public ::testing::TestWithParam<const char*> {
+class Tsan : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
@@ -173,11 +173,11 @@ std::string caseName(const ::testing::TestParamInfo<const char*>& info)
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Files, ReadPoolThreads, ::testing::Values("", "stanza"), caseName);
+INSTANTIATE_TEST_SUITE_P(Pool, Tsan, ::testing::Values("", "stanza"), caseName);
 
 // Eight readers and two writers: one moving amounts in transactions, one
 // adding rows beyond the ones the readers sum.
-TEST_P(ReadPoolThreads, ReadersSeeWholeCommittedRows)
+TEST_P(Tsan, WholeRows)
 {
     const quint64 before = db->changeCounter();
     std::atomic<quint64> moves{0};
@@ -214,7 +214,7 @@ TEST_P(ReadPoolThreads, ReadersSeeWholeCommittedRows)
 
 // A backup and a change of key take the file to themselves while readers run:
 // the readers wait, then go on with the file as it now is.
-TEST_P(ReadPoolThreads, BackupAndNewKeyWhileReadersRun)
+TEST_P(Tsan, BackupRekey)
 {
     Readers readers(*db, 8);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
