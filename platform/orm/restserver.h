@@ -99,6 +99,8 @@ public:
     LoginThrottle& loginThrottle() { return throttle_; }
     quint64 state() const;
     void setTransactionWaitMs(int ms) { options_.transactionWaitMs = ms; }
+    // Set before the server answers its first request.
+    Options& options() { return options_; }
 
     // Runs `work` as a write of `session`: it waits (bounded) for another
     // session's transaction to end, and inside a transaction of its own

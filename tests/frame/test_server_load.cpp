@@ -1,0 +1,152 @@
+// What one client can do to the others through a served database, over real
+// sockets: hold every reader with an endless statement, ask for an answer
+// larger than memory, read another session's uncommitted rows, or keep a
+// transaction open and walk away. One row per attack, each on a fresh file
+// with short limits; a row answers what got through, or the empty text.
+#include "data/records.h"
+#include "frame/databaseserver.h"
+#include "platform/orm/database.h"
+#include "platform/orm/restclient.h"
+#include "tests/support/serveddatabase.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+using orm::RestClient;
+
+namespace {
+
+class Load;
+
+struct LoadCase {
+    const char* name;
+    std::function<QString(Load&)> run;
+};
+
+// A recursive CTE that takes a model table's name and never ends.
+const char* kEndless = "WITH RECURSIVE Contacts(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM Contacts) "
+                       "SELECT count(*) FROM Contacts";
+
+class Load : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        served = std::make_unique<qvtest::ServedDatabase>(dir.file("load.qdb"));
+        ASSERT_TRUE(served->ok()) << served->error.toStdString();
+        auto& o = served->server->options();
+        o.statementBudget = {3000, 0};
+        o.answerLimitBytes = 1 << 20;
+        o.idleTransactionMs = 1000;
+    }
+
+public:
+    std::unique_ptr<RestClient> remote() { return served->client(true); }
+    std::unique_ptr<RestClient> window() { return served->client(false); }
+
+    qint64 addAgenda(RestClient& c, const QString& title)
+    {
+        TSQLAgenda a;
+        a.Title = title;
+        return c.add(a);
+    }
+
+    qvtest::TempDir dir;
+    std::unique_ptr<qvtest::ServedDatabase> served;
+};
+
+const LoadCase kCases[] = {
+    {"Endless", [](Load& l) -> QString {
+         // While one client's statement runs, another client and the window
+         // are answered; the statement itself is stopped with a clear status.
+         auto a = l.remote();
+         auto b = l.remote();
+         auto w = l.window();
+         const qint64 id = l.addAgenda(*w, QStringLiteral("kept"));
+         auto endless = std::async(std::launch::async, [&] {
+             const bool answered = a->query(QString::fromLatin1(kEndless)).has_value();
+             return std::pair{answered, a->lastStatus()};
+         });
+         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+         TSQLAgenda row;
+         for (RestClient* c : {b.get(), w.get()}) {
+             if (!c->retrieve(id, row) || row.Title != QLatin1String("kept"))
+                 return QStringLiteral("a read failed: %1").arg(c->lastError());
+             if (endless.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                 return QStringLiteral("the read waited for the endless statement");
+         }
+         const auto [answered, status] = endless.get();
+         if (answered || status != 503)
+             return QStringLiteral("the endless statement answered %1").arg(status);
+         return {};
+     }},
+    {"Huge", [](Load& l) -> QString {
+         auto a = l.remote();
+         const auto rows = a->query(QStringLiteral(
+             "WITH RECURSIVE Contacts(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM Contacts LIMIT 20000) "
+             "SELECT x, hex(randomblob(100)) FROM Contacts"));
+         if (rows || a->lastStatus() != 507)
+             return QStringLiteral("a 4 MB answer went out (%1)").arg(a->lastStatus());
+         return {};
+     }},
+    {"Dirty", [](Load& l) -> QString {
+         // Another session sees committed rows only, by ID and by query.
+         auto a = l.remote();
+         auto b = l.remote();
+         auto w = l.window();
+         const orm::TableInfo& agenda = TSQLAgenda::info();
+         if (!a->transactionBegin(agenda))
+             return QStringLiteral("cannot begin: %1").arg(a->lastError());
+         const qint64 id = l.addAgenda(*a, QStringLiteral("uncommitted"));
+         TSQLAgenda row;
+         QString seen;
+         if (!a->retrieve(id, row))
+             seen = QStringLiteral("its own session does not see the row");
+         for (RestClient* c : {b.get(), w.get()}) {
+             if (c->retrieve(id, row))
+                 seen = QStringLiteral("another session read the uncommitted row");
+             const auto n = c->query(QStringLiteral("SELECT count(*) FROM Agenda WHERE Title=?"),
+                                     {QStringLiteral("uncommitted")});
+             if (!n || n->int64(0, 0) != 0)
+                 seen = QStringLiteral("another session counted the uncommitted row");
+         }
+         a->rollback(agenda);
+         return seen;
+     }},
+    {"Idle", [](Load& l) -> QString {
+         // A BEGIN and silence: another session's write waits at most the
+         // bounded wait, the idle transaction is rolled back, and its
+         // session hears so at its next request.
+         auto a = l.remote();
+         auto b = l.remote();
+         const orm::TableInfo& agenda = TSQLAgenda::info();
+         if (!a->transactionBegin(agenda) || l.addAgenda(*a, QStringLiteral("abandoned")) <= 0)
+             return QStringLiteral("cannot set up: %1").arg(a->lastError());
+         if (l.addAgenda(*b, QStringLiteral("written")) <= 0)
+             return QStringLiteral("the other session's write failed: %1 %2").arg(b->lastStatus()).arg(b->lastError());
+         TSQLAgenda row;
+         if (l.served->db->retrieveWhere(row, QStringLiteral("Title=?"), {QStringLiteral("abandoned")}))
+             return QStringLiteral("the abandoned row was kept");
+         if (l.addAgenda(*a, QStringLiteral("late")) > 0 || a->lastStatus() != 409
+             || !a->lastError().contains(QLatin1String("rolled back")))
+             return QStringLiteral("the idle session was not told (%1 %2)").arg(a->lastStatus()).arg(a->lastError());
+         if (l.addAgenda(*a, QStringLiteral("after")) <= 0)
+             return QStringLiteral("the idle session cannot write after it was told");
+         return {};
+     }},
+};
+
+TEST_P(Load, Holds)
+{
+    const LoadCase& k = kCases[GetParam()];
+    EXPECT_EQ(k.run(*this).toStdString(), "") << k.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, Load, ::testing::Range(0, int(std::size(kCases))),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(kCases[info.param].name); });
+
+}  // namespace
