@@ -176,20 +176,25 @@ sqlite3_stmt* Connection::prepared(const QString& modelSql)
     return st;
 }
 
-sqlite3_stmt* Connection::stepRowById(const TableInfo& t, qint64 id)
+sqlite3_stmt* Connection::stepById(const QString& modelSql, qint64 id, const char* what)
 {
-    sqlite3_stmt* st = prepared(t.selectByIdSql());
+    sqlite3_stmt* st = prepared(modelSql);
     if (!st)
         return nullptr;
     sqlite3_bind_int64(st, 1, id);
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
         if (rc != SQLITE_DONE)
-            setError(QStringLiteral("retrieve"));
+            setError(QString::fromLatin1(what));
         sqlite3_reset(st);
         return nullptr;
     }
     return st;
+}
+
+sqlite3_stmt* Connection::stepRowById(const TableInfo& t, qint64 id)
+{
+    return stepById(t.selectByIdSql(), id, "retrieve");
 }
 
 std::optional<QVariantMap> Connection::retrieveValues(const TableInfo& t, qint64 id)
@@ -257,17 +262,9 @@ bool Connection::retrieveBlob(const TableInfo& t, qint64 id, const QString& fiel
         setErrorText(QStringLiteral("no blob %1 in %2").arg(field, t.name()), SQLITE_ERROR);
         return false;
     }
-    sqlite3_stmt* st = prepared(t.selectBlobSql(i));
+    sqlite3_stmt* st = stepById(t.selectBlobSql(i), id, "retrieve blob");
     if (!st)
         return false;
-    sqlite3_bind_int64(st, 1, id);
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE)
-            setError(QStringLiteral("retrieve blob"));
-        sqlite3_reset(st);
-        return false;
-    }
     const void* p = sqlite3_column_blob(st, 0);
     const int n = sqlite3_column_bytes(st, 0);
     *out = p && n > 0 ? QByteArray(static_cast<const char*>(p), n) : QByteArray();

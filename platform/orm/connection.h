@@ -70,6 +70,9 @@ public:
     // key, so `modelSql` must live as long as the connection.
     sqlite3_stmt* prepared(const QString& modelSql);
 
+    // The model statement with the ID bound, stepped onto its row; null (and
+    // reset, the error set unless there was no row) when there is none.
+    sqlite3_stmt* stepById(const QString& modelSql, qint64 id, const char* what);
     // Reads, the same on the writer and on a reader (contracts in Database).
     sqlite3_stmt* stepRowById(const TableInfo& t, qint64 id);
     std::optional<QVariantMap> retrieveValues(const TableInfo& t, qint64 id);
