@@ -14,24 +14,33 @@
 
 namespace {
 
-// A list parameter: a JSON array (what our client sends), or the plain form
-// of texts separated by "|", where an empty piece is an empty value.
-QVariantList listParameter(const QString& text, bool* ok)
+// A list parameter in the form the call names: with f=json a JSON array
+// (what our client sends), else the plain form of texts separated by "|",
+// where an empty piece is an empty value. The form is never guessed from
+// the text: a plain value may well look like JSON.
+QVariantList listParameter(const QString& text, bool json, bool* ok)
 {
     *ok = true;
     QVariantList out;
-    if (text.startsWith('[')) {
+    if (json) {
         QJsonParseError err{};
         const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
-        if (err.error == QJsonParseError::NoError && doc.isArray()) {
-            for (const QJsonValue& v : doc.array())
-                out.append(orm::jsonToVariant(v));
-            return out;
-        }
+        *ok = err.error == QJsonParseError::NoError && doc.isArray();
+        for (const QJsonValue& v : doc.array())
+            out.append(orm::jsonToVariant(v));
+        return out;
     }
     for (const QString& piece : text.split('|'))
         out.append(piece);
     return out;
+}
+
+// Whether the lists travel as JSON (f=json); any other form is refused.
+bool jsonLists(const orm::ServiceCall& call, bool* ok)
+{
+    const QString form = call.params.value(QStringLiteral("f"));
+    *ok = form.isEmpty() || form == QLatin1String("json");
+    return form == QLatin1String("json");
 }
 
 QVariantList conditionValues(const orm::ServiceCall& call, bool* ok)
@@ -131,11 +140,12 @@ orm::Response TSQLRestServerDBWithService::ServiceRecordsUpdate(const orm::Servi
             return orm::Response::result(404);
     const QString table = p.value(QStringLiteral("a"));
     const QString condition = p.value(QStringLiteral("b"));
-    bool ok1 = false, ok2 = false, ok3 = false;
-    const QVariantList columns = listParameter(p.value(QStringLiteral("c")), &ok1);
-    QVariantList values = listParameter(p.value(QStringLiteral("d")), &ok2);
+    bool ok0 = false, ok1 = false, ok2 = false, ok3 = false;
+    const bool json = jsonLists(call, &ok0);
+    const QVariantList columns = listParameter(p.value(QStringLiteral("c")), json, &ok1);
+    QVariantList values = listParameter(p.value(QStringLiteral("d")), json, &ok2);
     const QVariantList whereValues = conditionValues(call, &ok3);
-    if (!ok1 || !ok2 || !ok3 || columns.isEmpty() || values.size() < columns.size())
+    if (!ok0 || !ok1 || !ok2 || !ok3 || columns.isEmpty() || values.size() < columns.size())
         return orm::Response::result(404);
     values = values.mid(0, columns.size());
 

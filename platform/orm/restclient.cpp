@@ -456,6 +456,7 @@ bool RestClient::recordsUpdate(const QString& table, const QString& condition, c
         {QStringLiteral("b"), condition},
         {QStringLiteral("c"), QString::fromUtf8(toJson(c))},
         {QStringLiteral("d"), QString::fromUtf8(toJson(d))},
+        {QStringLiteral("f"), QStringLiteral("json")},
     };
     if (!conditionValues.isEmpty())
         params.append({QStringLiteral("e"), QString::fromUtf8(toJson(variantsToJson(conditionValues)))});

@@ -112,7 +112,7 @@ public:
     // a 200 answer, else the empty text.
     QString callService(const QString& name, const QList<QPair<QString, QString>>& params);
     // The two record services, with columns, values and the condition's own
-    // values travelling as lists.
+    // values travelling as JSON lists (f=json).
     bool recordsUpdate(const QString& table, const QString& condition, const QVariantList& conditionValues,
                        const QStringList& columns, const QStringList& values);
     bool recordsDelete(const QString& table, const QString& condition, const QVariantList& conditionValues);

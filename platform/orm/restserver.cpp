@@ -76,6 +76,75 @@ bool digestsAreSealed(const std::vector<int>& digestColumns, const std::vector<Q
     return true;
 }
 
+// Whether a value may stand where an integer is expected: no value, or a
+// whole number. A JSON number with a fraction is refused, never rounded.
+bool isWholeOrNull(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong: return true;
+    default: return false;
+    }
+}
+
+bool isIdKey(const QString& key) { return key.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0; }
+
+// A row as a client sent it, against its table: every column is one of the
+// table's, and the integer columns and the ID hold whole numbers. Over HTTP
+// the row names no ID of its own: the server gives it, so that no request
+// can push a table's IDs to the end of their range (after which every add
+// to that table fails, even once the row is gone). Answers the problem, or
+// the empty text; `id` gets the ID asked for (0: none).
+QString checkRow(const TableInfo& t, const QVariantMap& values, Origin origin, qint64* id = nullptr)
+{
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (isIdKey(it.key())) {
+            if (!isWholeOrNull(it.value()) || it.value().toLongLong() < 0)
+                return QStringLiteral("the ID is not a whole positive number");
+            if (origin == Origin::Http && it.value().toLongLong() != 0)
+                return QStringLiteral("over the network a new row takes the ID the server gives it");
+            if (id)
+                *id = it.value().toLongLong();
+            continue;
+        }
+        const int i = t.fieldIndex(it.key());
+        if (i < 0)
+            return QStringLiteral("no column %1 in %2").arg(it.key(), t.name());
+        switch (t.field(i).kind) {
+        case FieldKind::Integer:
+        case FieldKind::Boolean:
+        case FieldKind::Reference:
+        case FieldKind::CreateTime:
+        case FieldKind::ModTime:
+            if (!isWholeOrNull(it.value()))
+                return QStringLiteral("%1.%2 takes a whole number").arg(t.name(), t.field(i).name);
+            break;
+        default: break;
+        }
+    }
+    return {};
+}
+
+// The status of a write the database refused: the request's own values
+// (a constraint, a type, a size) are the client's fault; anything else is
+// the database failing.
+int writeFailureStatus(const Database& db)
+{
+    switch (db.lastErrorCode() & 0xff) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+    case SQLITE_RANGE: return 400;
+    default: return 500;
+    }
+}
+
 bool isDigits(const QString& s)
 {
     if (s.isEmpty() || s.size() > 18)
@@ -337,14 +406,18 @@ Response RestServer::handle(const Request& request)
         } else {
             switch (sessions_.verify(sig.session, sig.counter, sig.mac, request.method, signedUri, request.body, &s)) {
             case SessionManager::Check::Ok:
-                if (s.remote != (request.origin == Origin::Http))
+                if (s.remote != (request.origin == Origin::Http)) {
                     out = Response::error(403, QStringLiteral("the session belongs to another transport"));
-                else if (!touchTransaction(s.id))
+                } else if (!touchTransaction(s.id)) {
                     out = Response::error(409, QStringLiteral("the transaction was left idle for more than %1 s and "
                                                               "was rolled back; nothing of it was kept")
                                                    .arg(options_.idleTransactionMs / 1000.0));
-                else
+                } else {
                     out = dispatch(request, signedUri, s);
+                    // The change counter is for sessions only.
+                    out.state = db_.changeCounter();
+                    out.headers.append({"Server-InternalState", QByteArray::number(out.state)});
+                }
                 break;
             case SessionManager::Check::NoSession:
                 out = Response::error(401, QStringLiteral("no such session"));
@@ -362,8 +435,6 @@ Response RestServer::handle(const Request& request)
             }
         }
     }
-    out.state = db_.changeCounter();
-    out.headers.append({"Server-InternalState", QByteArray::number(out.state)});
     return out;
 }
 
@@ -589,12 +660,20 @@ Response RestServer::handleTable(const Request& r, const QString& name, const QM
         QVariantMap values;
         if (!parseObject(r.body, &values))
             return Response::error(400, QStringLiteral("the record is not a JSON object"));
+        qint64 forced = 0;
+        const QString problem = checkRow(*t, values, r.origin, &forced);
+        if (!problem.isEmpty())
+            return Response::error(400, problem);
         qint64 id = 0;
         int status = 200;
-        const qint64 forced = values.value(QStringLiteral("ID")).toLongLong();
-        runWrite(s.id, [&] { return (id = db_.addValues(*t, values, forced)) > 0; }, &status);
-        if (id <= 0)
-            return Response::error(status == 200 ? 400 : status, db_.lastError());
+        const bool ok = runWrite(s.id, [&] {
+            id = db_.addValues(*t, values, forced);
+            if (id <= 0)
+                status = writeFailureStatus(db_);
+            return id > 0;
+        }, &status);
+        if (!ok)
+            return Response::error(status, db_.lastError());
         QJsonObject o;
         o.insert(QStringLiteral("ID"), id);
         Response out = Response::json(201, toJson(o));
@@ -641,10 +720,13 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
         QVariantMap values;
         if (!parseObject(r.body, &values))
             return Response::error(400, QStringLiteral("the record is not a JSON object"));
+        const QString problem = checkRow(*t, values, Origin::InProcess);
+        if (!problem.isEmpty())
+            return Response::error(400, problem);
         int status = 200;
         const bool ok = runWrite(s.id, [&] {
             if (!db_.updateValues(*t, id, values)) {
-                status = 400;
+                status = writeFailureStatus(db_);
                 return false;
             }
             return db_.changes() > 0 || db_.retrieveValues(*t, id).has_value();
@@ -655,8 +737,15 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
         if (!s.rights.allows(AccessRights::Delete, ti))
             return Response::error(403, QStringLiteral("no delete access to %1").arg(t->name()));
         int status = 200;
-        const bool ok = runWrite(s.id, [&] { return db_.remove(*t, id) && db_.changes() > 0; }, &status);
-        return ok ? Response::result(200) : Response::error(status, QStringLiteral("no such record"));
+        const bool ok = runWrite(s.id, [&] {
+            if (!db_.remove(*t, id)) {
+                status = writeFailureStatus(db_);
+                return false;
+            }
+            return db_.changes() > 0;
+        }, &status);
+        return ok ? Response::result(200)
+                  : Response::error(status, status == 404 ? QStringLiteral("no such record") : db_.lastError());
     }
     return Response::error(405, QStringLiteral("method not allowed on a record"));
 }
@@ -692,9 +781,15 @@ Response RestServer::handleBlob(const Request& r, const QString& name, qint64 id
         if (!s.rights.allows(AccessRights::Update, ti))
             return Response::error(403, QStringLiteral("no update access to %1").arg(t->name()));
         int status = 200;
-        const bool ok = runWrite(s.id, [&] { return db_.updateBlob(*t, id, field, r.body) && db_.changes() > 0; },
-                                 &status);
-        return ok ? Response::result(200) : Response::error(status, QStringLiteral("no such record"));
+        const bool ok = runWrite(s.id, [&] {
+            if (!db_.updateBlob(*t, id, field, r.body)) {
+                status = writeFailureStatus(db_);
+                return false;
+            }
+            return db_.changes() > 0;
+        }, &status);
+        return ok ? Response::result(200)
+                  : Response::error(status, status == 404 ? QStringLiteral("no such record") : db_.lastError());
     }
     return Response::error(405, QStringLiteral("method not allowed on a blob"));
 }
@@ -705,7 +800,7 @@ Response RestServer::handleBatch(const Request& r, const Session& s)
     const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
     if (err.error != QJsonParseError::NoError || !doc.isArray())
         return Response::error(400, QStringLiteral("a batch is a JSON array"));
-    struct Item { const TableInfo* table; QVariantMap values; };
+    struct Item { const TableInfo* table; QVariantMap values; qint64 id; };
     std::vector<Item> items;
     for (const QJsonValue& v : doc.array()) {
         const QJsonObject o = v.toObject();
@@ -719,15 +814,19 @@ Response RestServer::handleBatch(const Request& r, const Session& s)
         const QJsonObject vo = o.value(QStringLiteral("values")).toObject();
         for (auto it = vo.begin(); it != vo.end(); ++it)
             values.insert(it.key(), jsonToVariant(it.value()));
-        items.push_back({t, values});
+        qint64 forced = 0;
+        const QString problem = checkRow(*t, values, r.origin, &forced);
+        if (!problem.isEmpty())
+            return Response::error(400, problem);
+        items.push_back({t, values, forced});
     }
     QJsonArray ids;
     int status = 200;
     const bool ok = runWrite(s.id, [&] {
         for (const Item& item : items) {
-            const qint64 id = db_.addValues(*item.table, item.values, item.values.value(QStringLiteral("ID")).toLongLong());
+            const qint64 id = db_.addValues(*item.table, item.values, item.id);
             if (id <= 0) {
-                status = 400;
+                status = writeFailureStatus(db_);
                 return false;
             }
             ids.append(id);

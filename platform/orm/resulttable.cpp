@@ -106,7 +106,10 @@ QVariant jsonToVariant(const QJsonValue& v)
     case QJsonValue::Undefined: return QVariant();
     case QJsonValue::Bool: return QVariant(qint64(v.toBool() ? 1 : 0));
     case QJsonValue::Double: {
-        // JSON numbers are doubles; whole ones within 2^53 come back as integers.
+        // A whole number written without fraction or exponent keeps every
+        // digit; other whole ones within 2^53 come back as integers too.
+        if (const QVariant exact = v.toVariant(); exact.typeId() == QMetaType::LongLong)
+            return exact;
         const double d = v.toDouble();
         if (d == double(qint64(d)) && d >= -9007199254740992.0 && d <= 9007199254740992.0)
             return QVariant(qint64(d));

@@ -119,7 +119,7 @@ TEST_P(EveryTransport, RecordServicesCaseTable)
         {"two values for three columns", {{"a", "Agenda"}, {"b", where}, {"c", "Title|Place|Note"}, {"d", "t3|p3"}},
          "", "t2", ""},
         {"no row matches", {{"a", "Agenda"}, {"b", "ID=-5"}, {"c", "Title"}, {"d", "none"}}, "200", "t2", ""},
-        {"quote and bar in a listed value", {{"a", "Agenda"}, {"b", where}, {"c", "[\"Title\"]"}, {"d", "[\"say \\\"hi\\\" | bye\"]"}},
+        {"quote and bar in a listed value", {{"a", "Agenda"}, {"b", where}, {"c", "[\"Title\"]"}, {"d", "[\"say \\\"hi\\\" | bye\"]"}, {"f", "json"}},
          "200", "say \"hi\" | bye", ""},
         {"value equal to a column name", {{"a", "Agenda"}, {"b", where}, {"c", "Place"}, {"d", "Title"}},
          "200", "say \"hi\" | bye", "Title"},
@@ -128,10 +128,14 @@ TEST_P(EveryTransport, RecordServicesCaseTable)
         {"second statement", {{"a", "Agenda"}, {"b", where + "; DELETE FROM Agenda"}, {"c", "Title"}, {"d", "x"}},
          "", "say \"hi\" | bye", "Title"},
         {"escaping the brackets", {{"a", "Agenda"}, {"b", "1) OR (1"}, {"c", "Title"}, {"d", "x"}}, "", "say \"hi\" | bye", "Title"},
-        {"condition with its own values", {{"a", "Agenda"}, {"b", "ID=? AND Title<>?"}, {"c", "Place"}, {"d", "[\"bound\"]"},
-          {"e", QStringLiteral("[%1,\"zzz\"]").arg(id)}}, "200", "say \"hi\" | bye", "bound"},
+        {"condition with its own values", {{"a", "Agenda"}, {"b", "ID=? AND Title<>?"}, {"c", "[\"Place\"]"}, {"d", "[\"bound\"]"},
+          {"e", QStringLiteral("[%1,\"zzz\"]").arg(id)}, {"f", "json"}}, "200", "say \"hi\" | bye", "bound"},
         {"another table written from the condition", {{"a", "Agenda"}, {"b", "ID IN (SELECT ID FROM Notes)"}, {"c", "Title"}, {"d", "x"}},
          "200", "say \"hi\" | bye", "bound"},
+        {"plain value that looks like JSON", {{"a", "Agenda"}, {"b", where}, {"c", "Place"}, {"d", "[\"x\"]"}},
+         "200", "say \"hi\" | bye", "[\"x\"]"},
+        {"unknown form of the lists", {{"a", "Agenda"}, {"b", where}, {"c", "Place"}, {"d", "y"}, {"f", "xml"}},
+         "", "say \"hi\" | bye", "[\"x\"]"},
     };
     for (const Case& k : cases) {
         const QString answer = c->callService(QStringLiteral("ServiceRecordsUpdate"), k.params);
@@ -218,10 +222,18 @@ TEST_P(EveryTransport, RecordsBlobsQueriesAndBatches)
     clash.ID = 500;
     EXPECT_FALSE(c->batchAdd({&a, &b, &clash}));
     EXPECT_EQ(count("Notes"), 0);
-    clash.ID = 0;
-    ASSERT_TRUE(c->batchAdd({&a, &b, &clash}));
-    EXPECT_EQ(count("Notes"), 3);
-    EXPECT_EQ(b.ID, 500);
+    if (GetParam() == Via::Http) {
+        // Over the network the server gives every new row its ID.
+        EXPECT_EQ(c->lastStatus(), 400);
+        b.ID = clash.ID = 0;
+        ASSERT_TRUE(c->batchAdd({&a, &b, &clash}));
+        EXPECT_EQ(count("Notes"), 3);
+    } else {
+        clash.ID = 0;
+        ASSERT_TRUE(c->batchAdd({&a, &b, &clash}));
+        EXPECT_EQ(count("Notes"), 3);
+        EXPECT_EQ(b.ID, 500);
+    }
 
     EXPECT_TRUE(c->remove(TSQLContacts::info(), r.ID));
     EXPECT_FALSE(c->remove(TSQLContacts::info(), r.ID));
@@ -497,7 +509,7 @@ TEST_F(ServerTest, InProcessEntryOwnsNothingOfTheCaller)
     ASSERT_NE(body, nullptr);
     EXPECT_TRUE(QByteArray(body).contains("nonce"));
     ASSERT_NE(headers, nullptr);
-    EXPECT_TRUE(QByteArray(headers).contains("Server-InternalState"));
+    EXPECT_FALSE(QByteArray(headers).contains("Server-InternalState")) << "the counter is for sessions only";
     std::free(body);
     std::free(headers);
     r = QvInProcessRequest("root/Version/1", "GET", nullptr, nullptr, nullptr);

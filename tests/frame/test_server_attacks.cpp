@@ -52,16 +52,43 @@ public:
         return served->client(true, QStringLiteral("clerk"), QStringLiteral("clerk's own"));
     }
 
-    // A login by hand, to see the server's very answer.
-    orm::Response rawLogin(const QString& user, const QString& password)
+    // Requests built by hand, signed with a session's key, to send what our
+    // client never would and see the server's very answer.
+    struct RawSession {
+        explicit RawSession(quint16 port) : http(QStringLiteral("127.0.0.1"), port) {}
+        orm::Response send(const QByteArray& method, const QByteArray& uri, const QByteArray& body = {})
+        {
+            ++counter;
+            return http.send(method, uri + (uri.contains('?') ? '&' : '?') + "session_signature="
+                                         + orm::wire::signRequest(key, session, counter, method, uri, body), body);
+        }
+        orm::HttpTransport http;
+        orm::Response login;
+        quint32 session = 0;
+        QByteArray key;
+        quint64 counter = 0;
+    };
+
+    std::unique_ptr<RawSession> rawSession(const QString& user, const QString& password)
     {
-        orm::HttpTransport raw(QStringLiteral("127.0.0.1"), served->http->port());
+        auto raw = std::make_unique<RawSession>(served->http->port());
         const QByteArray base = "root/Auth?UserName=" + QUrl::toPercentEncoding(user);
         const QByteArray nonce =
-            QJsonDocument::fromJson(raw.send("GET", base, {}).body).object().value("nonce").toString().toLatin1();
+            QJsonDocument::fromJson(raw->http.send("GET", base, {}).body).object().value("nonce").toString().toLatin1();
         const QByteArray cn = "00112233445566778899aabbccddeeff";
-        const QByteArray proof = orm::wire::loginProof(PasswordDigest(password).toLatin1(), nonce, cn);
-        return raw.send("GET", base + "&ServerNonce=" + nonce + "&ClientNonce=" + cn + "&Proof=" + proof, {});
+        const QByteArray digest = PasswordDigest(password).toLatin1();
+        const QByteArray proof = orm::wire::loginProof(digest, nonce, cn);
+        raw->login = raw->http.send("GET", base + "&ServerNonce=" + nonce + "&ClientNonce=" + cn + "&Proof=" + proof, {});
+        raw->session = quint32(QJsonDocument::fromJson(raw->login.body).object().value("session").toInteger());
+        raw->key = orm::wire::sessionKey(digest, nonce, cn);
+        return raw;
+    }
+
+    orm::Response rawLogin(const QString& user, const QString& password) { return rawSession(user, password)->login; }
+
+    std::unique_ptr<RawSession> administrator()
+    {
+        return rawSession(QStringLiteral("administrator"), QString::fromLatin1(qvtest::kServedPassword));
     }
 
     static QByteArray header(const orm::Response& r, const QByteArray& name)
@@ -168,6 +195,78 @@ const AttackCase kAttacks[] = {
              r = a.rawLogin(QStringLiteral("name %1").arg(i), QStringLiteral("guess"));
          if (r.status != 429)
              return QStringLiteral("one address guessing over many names is not slowed down");
+         return {};
+     }},
+    {"HugeId", [](Attack& a) -> QString {
+         // An ID at the end of the range would leave no room for the next
+         // row, for good: the server gives IDs over the network.
+         auto c = a.served->client(true);
+         TSQLNotes huge;
+         huge.ID = 9223372036854774784LL;
+         if (c->add(huge) > 0)
+             return QStringLiteral("a client's ID was taken over the network");
+         TSQLNotes next;
+         if (c->add(next) <= 0)
+             return QStringLiteral("the table takes no more rows: %1").arg(c->lastError());
+         return {};
+     }},
+    {"Fraction", [](Attack& a) -> QString {
+         // A JSON number with a fraction where an integer is expected is
+         // refused, not rounded nor stored as it is.
+         auto raw = a.administrator();
+         const orm::Response add = raw->send("POST", "root/AgendaUsers", R"({"IDEvent":1.5,"IDUser":1})");
+         if (add.status != 400)
+             return QStringLiteral("an add with IDEvent 1.5 answered %1").arg(add.status);
+         TSQLAgendaUsers row;
+         row.IDEvent = 7;
+         const qint64 id = a.served->db->add(row);
+         const orm::Response put = raw->send("PUT", "root/AgendaUsers/" + QByteArray::number(id), R"({"IDUser":2.5})");
+         if (put.status != 400)
+             return QStringLiteral("an update with IDUser 2.5 answered %1").arg(put.status);
+         return {};
+     }},
+    {"StatusCodes", [](Attack& a) -> QString {
+         // The statuses docs/PROTOCOL.md gives: a malformed request is 400,
+         // a missing row 404.
+         auto raw = a.administrator();
+         const struct { const char* method; const char* uri; const char* body; int status; } cases[] = {
+             {"POST", "root/Notes", R"({"Nope":1})", 400},
+             {"POST", "root/Notes", R"({"Title":"t","ID":"x"})", 400},
+             {"PUT", "root/Notes/999", R"({"Nope":1})", 400},
+             {"PUT", "root/Notes/999", R"({"Title":"t"})", 404},
+             {"DELETE", "root/Notes/999", "", 404},
+             {"GET", "root/Nope/1", "", 404},
+         };
+         for (const auto& k : cases) {
+             const int status = raw->send(k.method, k.uri, k.body).status;
+             if (status != k.status)
+                 return QStringLiteral("%1 %2 %3 answered %4, not %5")
+                     .arg(QLatin1String(k.method), QLatin1String(k.uri), QLatin1String(k.body)).arg(status).arg(k.status);
+         }
+         return {};
+     }},
+    {"StateHeader", [](Attack& a) -> QString {
+         // The change counter tells who writes when: only sessions see it.
+         orm::HttpTransport anonymous(QStringLiteral("127.0.0.1"), a.served->http->port());
+         for (const QByteArray uri : {QByteArray("root/Auth?UserName=x"), QByteArray("root/Version/1")})
+             if (!Attack::header(anonymous.send("GET", uri, {}), "Server-InternalState").isEmpty())
+                 return QStringLiteral("%1 answered the counter without a session").arg(QLatin1String(uri));
+         if (Attack::header(a.administrator()->send("GET", "root/Version/1"), "Server-InternalState").isEmpty())
+             return QStringLiteral("a signed request lacks the counter");
+         return {};
+     }},
+    {"PlainForm", [](Attack& a) -> QString {
+         // A plain value is never read as JSON, whatever it looks like.
+         auto c = a.served->client(true);
+         TSQLAgenda row;
+         if (c->add(row) <= 0)
+             return QStringLiteral("cannot set up");
+         const QString answer = c->callService(QStringLiteral("ServiceRecordsUpdate"),
+             {{"a", "Agenda"}, {"b", QStringLiteral("ID=%1").arg(row.ID)}, {"c", "Title"}, {"d", R"(["x"])"}});
+         TSQLAgenda back;
+         a.served->db->retrieve(row.ID, back);
+         if (answer != QLatin1String("200") || back.Title != QLatin1String(R"(["x"])"))
+             return QStringLiteral("the plain value was stored as %1").arg(back.Title);
          return {};
      }},
 };
