@@ -145,6 +145,23 @@ int writeFailureStatus(const Database& db)
     }
 }
 
+// Runs the write of one existing row as a write of `session` and answers
+// it: 200, 404 when no row changed, or the status of the database's refusal.
+Response writeRow(RestServer& server, quint32 session, const std::function<bool()>& write)
+{
+    Database& db = server.database();
+    int status = 200;
+    const bool ok = server.runWrite(session, [&] {
+        if (!write()) {
+            status = writeFailureStatus(db);
+            return false;
+        }
+        return db.changes() > 0;
+    }, &status);
+    return ok ? Response::result(200)
+              : Response::error(status, status == 404 ? QStringLiteral("no such record") : db.lastError());
+}
+
 bool isDigits(const QString& s)
 {
     if (s.isEmpty() || s.size() > 18)
@@ -736,16 +753,7 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
     if (r.method == "DELETE") {
         if (!s.rights.allows(AccessRights::Delete, ti))
             return Response::error(403, QStringLiteral("no delete access to %1").arg(t->name()));
-        int status = 200;
-        const bool ok = runWrite(s.id, [&] {
-            if (!db_.remove(*t, id)) {
-                status = writeFailureStatus(db_);
-                return false;
-            }
-            return db_.changes() > 0;
-        }, &status);
-        return ok ? Response::result(200)
-                  : Response::error(status, status == 404 ? QStringLiteral("no such record") : db_.lastError());
+        return writeRow(*this, s.id, [&] { return db_.remove(*t, id); });
     }
     return Response::error(405, QStringLiteral("method not allowed on a record"));
 }
@@ -780,16 +788,7 @@ Response RestServer::handleBlob(const Request& r, const QString& name, qint64 id
     if (r.method == "PUT") {
         if (!s.rights.allows(AccessRights::Update, ti))
             return Response::error(403, QStringLiteral("no update access to %1").arg(t->name()));
-        int status = 200;
-        const bool ok = runWrite(s.id, [&] {
-            if (!db_.updateBlob(*t, id, field, r.body)) {
-                status = writeFailureStatus(db_);
-                return false;
-            }
-            return db_.changes() > 0;
-        }, &status);
-        return ok ? Response::result(200)
-                  : Response::error(status, status == 404 ? QStringLiteral("no such record") : db_.lastError());
+        return writeRow(*this, s.id, [&] { return db_.updateBlob(*t, id, field, r.body); });
     }
     return Response::error(405, QStringLiteral("method not allowed on a blob"));
 }
