@@ -431,10 +431,10 @@ Response RestServer::handle(const Request& request)
                                                    .arg(options_.idleTransactionMs / 1000.0));
                 } else {
                     out = dispatch(request, signedUri, s);
-                    // The change counter is for sessions only.
-                    out.state = db_.changeCounter();
-                    out.headers.append({"Server-InternalState", QByteArray::number(out.state)});
                 }
+                // The change counter is for sessions only.
+                out.state = db_.changeCounter();
+                out.headers.append({"Server-InternalState", QByteArray::number(out.state)});
                 break;
             case SessionManager::Check::NoSession:
                 out = Response::error(401, QStringLiteral("no such session"));
