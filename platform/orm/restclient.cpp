@@ -119,6 +119,8 @@ struct HttpTransport::Impl {
 HttpTransport::HttpTransport(const QString& host, quint16 port, int connectTimeoutMs, int readTimeoutMs)
     : d_(std::make_unique<Impl>(host, port))
 {
+    // The URI is signed as it is sent: the library must not encode it again.
+    d_->client.set_url_encode(false);
     d_->client.set_keep_alive(true);
     d_->client.set_tcp_nodelay(true);
     d_->client.set_connection_timeout(std::chrono::milliseconds(connectTimeoutMs));

@@ -348,6 +348,55 @@ TEST_F(ServerTest, RefusesUnsignedReplayedForgedAndExpiredRequests)
     EXPECT_EQ(c->lastStatus(), 401);
 }
 
+// A client written from docs/PROTOCOL.md alone, from the hash primitives up:
+// the password's bytes, the raw session key, the URI signed as sent (no
+// leading "/", percent-encoding and "+" untouched), lower-case hex, the
+// counter from 1.
+TEST_F(ServerTest, ClientWrittenFromTheDocument)
+{
+    const QByteArray passwordBytes("caf\xE9+1");  // "café+1" in Windows-1252
+    const QByteArray D = orm::wire::sha256("vusk" + passwordBytes).toHex();
+    ASSERT_EQ(QString::fromLatin1(D), PasswordDigest(QStringLiteral("café+1")));
+    TSQLAuthUser u;
+    u.LogonName = QStringLiteral("doc");
+    u.PasswordHashHexa = QString::fromLatin1(D);
+    u.GroupRights = 2;
+    ASSERT_GT(db->add(u), 0);
+    TSQLNotes note;
+    note.Title = QStringLiteral("a b");
+    ASSERT_GT(db->add(note), 0);
+
+    orm::HttpTransport http(QStringLiteral("127.0.0.1"), served->http->port());
+    const QByteArray nonce = QJsonDocument::fromJson(http.send("GET", "root/Auth?UserName=doc", {}).body)
+                                 .object().value("nonce").toString().toLatin1();
+    const QByteArray cn = "clientnonce12345";
+    const QByteArray proof = orm::wire::hmacSha256(D, "login:" + nonce + ":" + cn).toHex();
+    const auto login =
+        http.send("GET", "root/Auth?UserName=doc&ServerNonce=" + nonce + "&ClientNonce=" + cn + "&Proof=" + proof, {});
+    ASSERT_EQ(login.status, 200) << login.body.toStdString();
+    const quint32 S = quint32(QJsonDocument::fromJson(login.body).object().value("session").toInteger());
+    const QByteArray K = orm::wire::hmacSha256(D, "session:" + nonce + ":" + cn);
+    ASSERT_EQ(K.size(), 32);
+
+    quint64 C = 0;
+    auto send = [&](const QByteArray& method, const QByteArray& uri, const QByteArray& body) {
+        const QByteArray s8 = QByteArray::number(S, 16).rightJustified(8, '0');
+        const QByteArray c16 = QByteArray::number(++C, 16).rightJustified(16, '0');
+        const QByteArray M = orm::wire::hmacSha256(K, s8 + c16 + "\n" + method + "\n" + uri + "\n"
+                                                          + orm::wire::sha256(body).toHex()).toHex();
+        return http.send(method, uri + (uri.contains('?') ? "&" : "?") + "session_signature=" + s8 + c16 + M, body);
+    };
+    // "+" in a query value is a space: the values are ["a b"].
+    const auto found = send("GET", "root/notes?where=Title%3D%3F&values=%5B%22a+b%22%5D", {});
+    ASSERT_EQ(found.status, 200) << found.body.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(found.body).object().value("ID").toInteger(), note.ID);
+    const auto state = send("STATE", "root", {});
+    EXPECT_EQ(state.status, 200);
+    EXPECT_EQ(QJsonDocument::fromJson(state.body).object().value("state").toInteger(), qint64(db->changeCounter()));
+    const auto added = send("POST", "root/Notes", R"({"Title":"from the document"})");
+    EXPECT_EQ(added.status, 201) << added.body.toStdString();
+}
+
 TEST_F(ServerTest, BuiltInAccountsLogInOnlyInProcess)
 {
     for (const char* name : {"Admin", "Supervisor", "User"}) {
