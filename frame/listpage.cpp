@@ -17,8 +17,14 @@
 
 namespace {
 
-// The picture of the check-box header: a ticked box.
-QPixmap checkHeaderPicture()
+bool isTextKind(TListColumnKind kind)
+{
+    return kind == TListColumnKind::Text || kind == TListColumnKind::Link || kind == TListColumnKind::Memo;
+}
+
+}  // namespace
+
+QPixmap ListCheckHeaderPicture()
 {
     static const QPixmap picture = [] {
         QPixmap p(14, 14);
@@ -34,13 +40,6 @@ QPixmap checkHeaderPicture()
     }();
     return picture;
 }
-
-bool isTextKind(TListColumnKind kind)
-{
-    return kind == TListColumnKind::Text || kind == TListColumnKind::Link || kind == TListColumnKind::Memo;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Rows
@@ -268,7 +267,7 @@ QVariant TListGridModel::headerData(int section, Qt::Orientation orientation, in
     if (role == Qt::DisplayRole)
         return c.title;
     if (role == Qt::DecorationRole && c.kind == TListColumnKind::Check)
-        return checkHeaderPicture();
+        return ListCheckHeaderPicture();
     return {};
 }
 

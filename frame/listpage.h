@@ -48,6 +48,9 @@ struct TListColumn {
 // The background of the even rows (0, 2, 4, ...) that are not selected.
 inline const QColor kListEvenRowColour(0xFE, 0xFC, 0xF5);
 
+// The picture of the check-box header: a ticked box.
+QPixmap ListCheckHeaderPicture();
+
 // The roles a page reads back: the row's ID from any cell (the item data),
 // and the value a cell holds (the ID, the number, the tick, the picture
 // index or the text).

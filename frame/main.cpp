@@ -4,6 +4,7 @@
 #include "platform/i18n/prompter.h"
 #include "platform/os/singleinstance.h"
 #include "projects/contactspage.h"
+#include "projects/projectspage.h"
 
 #include <QApplication>
 
@@ -21,7 +22,8 @@ int main(int argc, char* argv[])
     qventry::SetUpLanguages(qvi18n::languageManager(), QCoreApplication::applicationDirPath());
 
     TMainForm window;
-    InstallContactsPage(window);
+    TProjectsPage* projects = InstallProjectsPage(window);
+    InstallContactsPage(window, [projects](qint64 id) { return projects && projects->ShowProject(id); });
     QObject::connect(&window, &TMainForm::ProgramEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     qventry::WatchTermination(&window, [&window] { window.WMEndSession(true); });
     return app.exec();

@@ -11,6 +11,7 @@
 #include "platform/os/atomicfile.h"
 #include "projects/contactformlogic.h"
 #include "projects/contactpictures.h"
+#include "projects/waitcursor.h"
 
 #include "ui_contactform.h"
 
@@ -39,15 +40,6 @@ constexpr int kWriteContacts = 31;
 
 // A date item shows "None" at its lowest date.
 const QDate kNoDate(100, 1, 1);
-
-// The hourglass while the form reads or writes.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QList<TListColumn> projectColumns()
 {

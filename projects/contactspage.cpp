@@ -8,6 +8,7 @@
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
 #include "projects/contactpictures.h"
+#include "projects/pagehost.h"
 #include "projects/contactspagelogic.h"
 
 #include "ui_contactspage.h"
@@ -25,16 +26,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("Quorvel");
 constexpr int kWriteContacts = 31;
-
-// Hides what a layout item holds; the widgets stay where they are.
-void hideLayoutItem(QLayoutItem* item)
-{
-    if (QWidget* w = item->widget())
-        w->hide();
-    if (QLayout* l = item->layout())
-        for (int i = 0; i < l->count(); ++i)
-            hideLayoutItem(l->itemAt(i));
-}
 
 }  // namespace
 
@@ -208,7 +199,7 @@ void TContactsPage::lnkContactsMapClick()
 // ---------------------------------------------------------------------------
 // The main window
 
-TContactsPage* InstallContactsPage(TMainForm& window)
+TContactsPage* InstallContactsPage(TMainForm& window, std::function<bool(qint64 projectId)> showProject)
 {
     auto* host = window.findChild<QWidget*>(QStringLiteral("pagContacts"));
     if (!host || !host->layout())
@@ -221,19 +212,13 @@ TContactsPage* InstallContactsPage(TMainForm& window)
     context.reloadProjects = [&window] { window.LoadProjects(false); };
     context.reloadContacts = [&window](bool force) { window.LoadContacts(force); };
     context.runModal = [&window](QDialog& dialog) { return window.ExecModal(dialog); };
+    context.editor.showProject = std::move(showProject);
     context.editor.readVariable = [&window](const QString& key, const QString& fallback) {
         return window.Settings().ReadString(QStringLiteral("Variables"), key, fallback);
     };
 
-    // The designed placeholder gives way to the page; its controls stay
-    // hidden where the window's own code expects them.
-    QLayout* layout = host->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        hideLayoutItem(item);
-        delete item;  // a sub-layout goes with it; the widgets stay children of the page
-    }
     auto* page = new TContactsPage(std::move(context), host);
-    layout->addWidget(page);
+    ReplacePlaceholder(*host, page);
     page->AttachSidePanel(window.findChild<QComboBox*>(QStringLiteral("edtRole")),
                           window.findChild<QAbstractButton*>(QStringLiteral("lnkContactsMap")));
 

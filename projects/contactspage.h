@@ -92,5 +92,6 @@ private:
 // Puts the contacts page in the main window: in its contacts work page in
 // place of the designed placeholder, with the side panel's role filter and
 // map link, and as the window's contacts loader and commands. Loads the page
-// when a database is open.
-TContactsPage* InstallContactsPage(TMainForm& window);
+// when a database is open. showProject is what the editor's project list
+// opens a project with.
+TContactsPage* InstallContactsPage(TMainForm& window, std::function<bool(qint64 projectId)> showProject = {});

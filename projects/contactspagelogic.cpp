@@ -3,6 +3,7 @@
 #include "data/records.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
+#include "projects/boundids.h"
 
 namespace qvcontacts {
 
@@ -11,19 +12,6 @@ namespace {
 // The map search service; the path and the query keys are the ones the
 // service has always been called with.
 const char kMapSearch[] = "https://maps.google.com/maps?f=q&hl=it&q=";
-
-// IDs per service call: the condition's placeholders and the request's
-// address stay well below what SQLite and the HTTP server take.
-constexpr int kDeleteChunk = 200;
-
-QString placeholders(int n)
-{
-    QString p;
-    p.reserve(n * 2);
-    for (int i = 0; i < n; ++i)
-        p += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return p;
-}
 
 // The in-use test, the same three tables the list query counts.
 const char kNotInUse[] =
@@ -132,13 +120,10 @@ TContactsDeleteResult DeleteContacts(orm::RestClient& client, const QList<qint64
     if (!client.transactionBegin(table))
         return result;
     bool ok = true;
-    for (qsizetype from = 0; ok && from < ids.size(); from += kDeleteChunk) {
-        const QList<qint64> chunk = ids.mid(from, kDeleteChunk);
-        QVariantList values;
-        values.reserve(chunk.size());
-        for (qint64 id : chunk)
-            values << id;
-        const QString in = QStringLiteral("ID IN (") + placeholders(int(chunk.size())) + QLatin1Char(')');
+    for (qsizetype from = 0; ok && from < ids.size(); from += qvprojects::kBoundIdChunk) {
+        const QList<qint64> chunk = ids.mid(from, qvprojects::kBoundIdChunk);
+        const QVariantList values = qvprojects::BoundIds(chunk);
+        const QString in = QStringLiteral("ID IN (") + qvprojects::SqlPlaceholders(chunk.size()) + QLatin1Char(')');
         ok = client.recordsDelete(QStringLiteral("Contacts"), in + QLatin1String(kNotInUse), values);
         if (!ok)
             break;

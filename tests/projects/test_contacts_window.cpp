@@ -3,11 +3,8 @@
 // contacts commands and home link, takes the side panel's role filter and
 // map link, and follows the window's language.
 
-#include "frame/alertwindow.h"
-#include "frame/databasesession.h"
-#include "frame/mainwindow.h"
-#include "platform/i18n/languagemanager.h"
 #include "tests/projects/test_contacts_support.h"
+#include "tests/projects/test_window_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,53 +16,17 @@
 namespace contactstest {
 namespace {
 
-class NoLogin : public TLoginPrompter {
-public:
-    bool AskLogin(QString&, QString&, QWidget*) override { return false; }
-    bool AskPassword(QString&, QWidget*) override { return false; }
-};
-
-class NoSound : public TAlertSound {
-public:
-    void Play(const QString&) override {}
-};
-
-class ContactsInTheWindow : public ::testing::Test {
+class ContactsInTheWindow : public windowtest::InTheWindow {
 protected:
     void SetUp() override
     {
-        QDir().mkpath(dir.file("languages"));
-        for (const char* code : {"en", "it"}) {
-            const QString name = QStringLiteral("qvmain.%1.lng").arg(QString::fromLatin1(code));
-            ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/resources/languages/") + name,
-                                    dir.file(QStringLiteral("languages/") + name)));
-        }
-        qvi18n::languageManager().setFolder(dir.file("languages"));
-        ASSERT_TRUE(qvi18n::languageManager().setLanguage("en"));
-        TMainForm::Options options;
-        options.programFolder = dir.path();
-        options.trayAvailable = false;
-        options.loginPrompter = &login;
-        options.alertSound = &sound;
-        options.runModal = [this](QDialog& d) {
-            if (auto* form = qobject_cast<TContactForm*>(&d)) {
-                form->show();
-                if (inEditor)
-                    inEditor(*form);
-                form->hide();
-                return form->result();
-            }
-            return int(QDialog::Accepted);
+        InTheWindow::SetUp();
+        inModal = [this](QDialog& d) {
+            if (auto* form = qobject_cast<TContactForm*>(&d); form && inEditor)
+                inEditor(*form);
         };
-        window = std::make_unique<TMainForm>(options);
         page = InstallContactsPage(*window);
         ASSERT_NE(page, nullptr);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        qvi18n::languageManager().setLanguage("en");
     }
 
     QStringList lastNames() const
@@ -76,25 +37,14 @@ protected:
         return names;
     }
 
-    qvtest::TempDir dir;
-    qvtest::ScriptedPrompter prompter;
-    NoLogin login;
-    NoSound sound;
     std::function<void(TContactForm&)> inEditor;
-    std::unique_ptr<TMainForm> window;
     TContactsPage* page = nullptr;
 };
 
 TEST_F(ContactsInTheWindow, ThePageRunsTheWindowsContactsCommands)
 {
-    // In place of the placeholder, inside the contacts work page.
-    QWidget* work = window->findChild<QWidget*>("pagContacts");
-    EXPECT_EQ(page->parentWidget(), work);
-    for (QTableWidget* placeholder : work->findChildren<QTableWidget*>())
-        EXPECT_FALSE(placeholder->isVisibleTo(work));
-
-    ASSERT_TRUE(window->Session().OpenLocalDatabase(false, 0, dir.file("office.qdb"), true, true, {}, {}, false));
-    orm::RestClient* client = window->Session().DatabaseClient();
+    expectInPlaceOfPlaceholder("pagContacts", page);
+    orm::RestClient* client = openNewDatabase();
     ASSERT_NE(client, nullptr);
     TSQLContacts existing;
     existing.PrivateLastName = "Bianchi";

@@ -1,0 +1,422 @@
+#include "projects/projectspage.h"
+
+#include "data/messages.h"
+#include "frame/listpage.h"
+#include "frame/mainwindow.h"
+#include "platform/i18n/prompter.h"
+#include "platform/orm/restclient.h"
+#include "projects/contactpictures.h"
+#include "projects/pagehost.h"
+#include "projects/projectsgrid.h"
+#include "projects/projectspagelogic.h"
+#include "projects/waitcursor.h"
+
+#include "ui_projectspage.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLayout>
+#include <QMenu>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
+
+using qvi18n::MessageButton;
+using qvi18n::MessageKind;
+using namespace qvprojects;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Quorvel");
+constexpr int kWriteProjects = 11;
+constexpr int kInvoicing = 50;
+constexpr int kFinishedAndSettled = 4;
+
+}  // namespace
+
+TProjectsPage::TProjectsPage(TProjectsPageContext context, QWidget* parent)
+    : TranslatedWindow<QWidget>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TProjectsPage>())
+{
+    ui->setupUi(this);
+    if (context_.highlight)
+        highlight_ = context_.highlight;
+    if (context_.expand)
+        expand_ = context_.expand;
+    ui->btnProjectSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    ui->btnProjectSearchClear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+
+    model_ = new TProjectsGridModel(this);
+    model_->setPictures(qvcontacts::ProjectStatusPictures());
+    model_->setHighlight(*highlight_);
+    QTreeView* view = ui->grdProjects;
+    view->setModel(model_);
+    view->setItemDelegate(new TProjectsGridDelegate(view));
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAlternatingRowColors(false);
+    view->setUniformRowHeights(false);
+    view->setExpandsOnDoubleClick(false);  // a double click opens the editor
+    view->setTreePosition(clmProjectTitle);
+    view->setSortingEnabled(false);  // the page sorts, through the query
+    view->header()->setSectionsClickable(true);
+    view->header()->setStretchLastSection(true);
+    const QList<TListColumn>& columns = model_->columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i].kind == TListColumnKind::Id)
+            view->hideColumn(i);
+        else if (columns[i].width > 0)
+            view->setColumnWidth(i, columns[i].width);
+    }
+
+    popProjects = new QMenu(this);
+    popProjects->setObjectName(QStringLiteral("popProjects"));
+    mnuProjectEdit = popProjects->addAction(QStringLiteral("Edit"));
+    mnuProjectEdit->setObjectName(QStringLiteral("mnuProjectEdit"));
+    mnuProjectDelete = popProjects->addAction(QStringLiteral("Delete"));
+    mnuProjectDelete->setObjectName(QStringLiteral("mnuProjectDelete"));
+    popProjects->addSeparator();
+    mnuProjectInvoice = popProjects->addAction(QStringLiteral("Make an Invoice"));
+    mnuProjectInvoice->setObjectName(QStringLiteral("mnuProjectInvoice"));
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](const QPoint& at) { popProjects->popup(view->viewport()->mapToGlobal(at)); });
+    connect(mnuProjectEdit, &QAction::triggered, this, &TProjectsPage::mnuProjectEditClick);
+    connect(mnuProjectDelete, &QAction::triggered, this, &TProjectsPage::mnuProjectDeleteClick);
+    connect(mnuProjectInvoice, &QAction::triggered, this, &TProjectsPage::mnuProjectInvoiceClick);
+
+    connect(ui->btnProjectAdd, &QPushButton::clicked, this, &TProjectsPage::btnProjectAddClick);
+    connect(ui->btnProjectEdit, &QPushButton::clicked, this, &TProjectsPage::btnProjectEditClick);
+    connect(ui->btnProjectDelete, &QPushButton::clicked, this, &TProjectsPage::btnProjectDeleteClick);
+    connect(ui->btnProjectSearch, &QAbstractButton::clicked, this, &TProjectsPage::btnProjectSearchClick);
+    connect(ui->btnProjectSearchClear, &QAbstractButton::clicked, this, &TProjectsPage::btnProjectSearchClearClick);
+    connect(ui->edtProjectSearch, &QLineEdit::returnPressed, this, &TProjectsPage::btnProjectSearchClick);
+    connect(view, &QAbstractItemView::clicked, this, &TProjectsPage::grdProjectsCellClick);
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TProjectsPage::UpdateEditButtons);
+    connect(view, &QAbstractItemView::doubleClicked, this, &TProjectsPage::grdProjectsCellDblClick);
+    connect(view->header(), &QHeaderView::sectionClicked, this, &TProjectsPage::grdProjectsHeaderClick);
+    ApplyTranslation();
+}
+
+TProjectsPage::~TProjectsPage() = default;
+
+void TProjectsPage::ApplyTranslation()
+{
+    TranslatedWindow<QWidget>::ApplyTranslation();
+    QStringList designed;
+    for (const TListColumn& c : ProjectsColumns())
+        designed << c.title;
+    model_->setTitles(TranslatedColumnTitles(objectName(), ui->grdProjects->objectName(), designed));
+}
+
+void TProjectsPage::AttachSidePanel(QAbstractButton* highlightLink, QAbstractButton* expandLink)
+{
+    highlightLink_ = highlightLink;
+    expandLink_ = expandLink;
+    if (highlightLink)
+        connect(highlightLink, &QAbstractButton::clicked, this, &TProjectsPage::lnkProjectsHighlightsClick);
+    if (expandLink)
+        connect(expandLink, &QAbstractButton::clicked, this, &TProjectsPage::lnkProjectsExpandClick);
+}
+
+TProjectsGridModel& TProjectsPage::Grid() const { return *model_; }
+QTreeView& TProjectsPage::View() const { return *ui->grdProjects; }
+QMenu& TProjectsPage::Popup() const { return *popProjects; }
+
+orm::RestClient* TProjectsPage::Client() const { return context_.client ? context_.client() : nullptr; }
+
+bool TProjectsPage::Granted(int code) const { return !context_.checkAccess || context_.checkAccess(code); }
+
+int TProjectsPage::SelectedRow() const
+{
+    const QItemSelectionModel* selection = ui->grdProjects->selectionModel();
+    const QModelIndexList cells = selection ? selection->selectedIndexes() : QModelIndexList();
+    return cells.isEmpty() ? -1 : model_->flatRowOf(cells.first());
+}
+
+void TProjectsPage::SelectRow(int flatRow)
+{
+    const QModelIndex cell = model_->indexOfFlatRow(flatRow, clmProjectTitle);
+    if (!cell.isValid())
+        return;
+    ui->grdProjects->selectionModel()->setCurrentIndex(
+        cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ui->grdProjects->scrollTo(cell);
+}
+
+QList<int> TProjectsPage::VisibleRows() const
+{
+    QList<int> rows;
+    const TProjectsFlatRows flat = model_->flat();
+    rows.reserve(flat.rowCount());
+    const auto& projects = model_->rows().projects;
+    for (int p = 0, row = 0; p < int(projects.size()); ++p) {
+        rows << row;
+        const bool open = ui->grdProjects->isExpanded(model_->index(p, 0));
+        for (int t = 1; t <= projects[size_t(p)].taskCount; ++t)
+            if (open)
+                rows << row + t;
+        row += 1 + projects[size_t(p)].taskCount;
+    }
+    return rows;
+}
+
+void TProjectsPage::UpdateEditButtons()
+{
+    if (reloading_)
+        return;
+    const bool on = SelectedRow() >= 0;
+    ui->btnProjectEdit->setEnabled(on);
+    ui->btnProjectDelete->setEnabled(on);
+}
+
+void TProjectsPage::ApplyExpansion()
+{
+    if (*expand_)
+        ui->grdProjects->expandAll();
+    else
+        ui->grdProjects->collapseAll();
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void TProjectsPage::LoadProjects(bool force, int sortColumn)
+{
+    orm::RestClient* client = Client();
+    if (!client || !context_.cache)
+        return;
+    WaitCursor wait;
+    const auto projects = context_.cache->Load(TPageQueryCache::Projects, *client,
+                                               ProjectsQuerySql(ProjectsSortKey(sortColumn, sortAscending_)), {}, force);
+    const auto tasks = context_.cache->Load(TPageQueryCache::ProjectTasks, *client, ProjectTasksQuerySql(), {}, force);
+    if (!projects.ok || !tasks.ok || !(projects.rebuild || tasks.rebuild))
+        return;
+    const orm::ResultTable* projectTable = context_.cache->Table(TPageQueryCache::Projects);
+    const orm::ResultTable* taskTable = context_.cache->Table(TPageQueryCache::ProjectTasks);
+    if (!projectTable || !taskTable)
+        return;
+
+    const int remembered = SelectedRow();
+    reloading_ = true;
+    const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
+    model_->setRows(BuildProjectRows(*projectTable, *taskTable, now));
+    // The selection comes back by position, not by project.
+    if (remembered >= 0 && remembered < model_->flat().rowCount())
+        SelectRow(remembered);
+    ApplyExpansion();
+    reloading_ = false;
+    ui->btnProjectEdit->setEnabled(false);
+    ui->btnProjectDelete->setEnabled(false);
+}
+
+bool TProjectsPage::ShowProject(qint64 projectId)
+{
+    const TProjectsFlatRows flat = model_->flat();
+    for (int row = 0; row < flat.rowCount(); ++row) {
+        if (flat.isTaskRow(row) || flat.rowId(row) != projectId)
+            continue;
+        if (context_.showPage)
+            context_.showPage();
+        SelectRow(row);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void TProjectsPage::btnProjectAddClick()
+{
+    if (!Granted(kWriteProjects))
+        return;
+    if (context_.editProject)
+        context_.editProject(-1);
+}
+
+void TProjectsPage::btnProjectEditClick()
+{
+    if (!Granted(kWriteProjects))
+        return;
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    if (context_.editProject)
+        context_.editProject(model_->flat().rowId(row));
+}
+
+void TProjectsPage::btnProjectDeleteClick()
+{
+    if (!Granted(kWriteProjects))
+        return;
+    const TProjectsFlatRows flat = model_->flat();
+    QList<qint64> ids;
+    for (int row = 0; row < flat.rowCount(); ++row)
+        if (flat.isChecked(row) && !ids.contains(flat.rowId(row)))
+            ids << flat.rowId(row);
+    qvi18n::Prompter& prompter = qvi18n::prompter();
+    if (ids.isEmpty()) {
+        prompter.message(kCaption, MSG_NOSELETEDITEMS, MessageKind::Warning);
+        return;
+    }
+    if (prompter.message(kCaption, MSG_DELETEITEMS, MessageKind::Confirmation, MessageButton::Yes | MessageButton::No)
+        == MessageButton::Yes) {
+        orm::RestClient* client = Client();
+        bool ok = false;
+        {
+            WaitCursor wait;
+            ok = client && DeleteProjects(*client, ids);
+        }
+        if (!ok)
+            prompter.message(kCaption, MSG_CANNOTITEMSDEL, MessageKind::Error);
+    }
+    LoadProjects(false, 0);
+}
+
+void TProjectsPage::btnProjectSearchClick()
+{
+    const QList<int> visible = VisibleRows();
+    const int selected = int(visible.indexOf(SelectedRow()));
+    const TProjectsFlatRows flat = model_->flat();
+    const TListSearchResult r =
+        ProjectsSearch(int(visible.size()), selected, ui->edtProjectSearch->text(), ProjectsSearchColumns(),
+                   [&](int row, int column) { return flat.cellText(visible[row], column); });
+    if (r.row >= 0)
+        SelectRow(visible[r.row]);
+    if (!r.found)
+        qvi18n::prompter().beep();
+}
+
+void TProjectsPage::btnProjectSearchClearClick() { ui->edtProjectSearch->clear(); }
+
+void TProjectsPage::grdProjectsCellClick() { UpdateEditButtons(); }
+
+void TProjectsPage::grdProjectsCellDblClick()
+{
+    if (SelectedRow() >= 0)
+        btnProjectEditClick();
+}
+
+void TProjectsPage::grdProjectsHeaderClick(int column)
+{
+    sortAscending_ = !sortAscending_;
+    if (model_->flat().rowCount() == 0)
+        return;
+    switch (column) {
+    case clmProjectCheck:
+        model_->toggleAllChecks();
+        break;
+    case clmProjectImage:
+    case clmProjectTitle:
+    case clmProjectFile:
+    case clmProjectKind:
+        LoadProjects(true, column);
+        break;
+    default:
+        break;
+    }
+}
+
+void TProjectsPage::ShowLinkCaptions()
+{
+    if (highlightLink_)
+        highlightLink_->setText(*highlight_ ? QStringLiteral("Remove highlighting") : QStringLiteral("Highlight projects"));
+    // The designed caption stays until the first click.
+    if (expandLink_ && expandClicked_)
+        expandLink_->setText(*expand_ ? QStringLiteral("Comprimi progetti") : QStringLiteral("Espandi progetti"));
+}
+
+void TProjectsPage::lnkProjectsHighlightsClick()
+{
+    *highlight_ = !*highlight_;
+    model_->setHighlight(*highlight_);
+    ShowLinkCaptions();
+}
+
+void TProjectsPage::lnkProjectsExpandClick()
+{
+    *expand_ = !*expand_;
+    expandClicked_ = true;
+    ApplyExpansion();
+    ShowLinkCaptions();
+}
+
+void TProjectsPage::mnuProjectEditClick() { btnProjectEditClick(); }
+
+void TProjectsPage::mnuProjectDeleteClick()
+{
+    if (!Granted(kWriteProjects))
+        return;
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    qvi18n::Prompter& prompter = qvi18n::prompter();
+    if (prompter.message(kCaption, MSG_DELETEPROJECT, MessageKind::Confirmation,
+                         MessageButton::Yes | MessageButton::No)
+        != MessageButton::Yes)
+        return;
+    orm::RestClient* client = Client();
+    bool ok = false;
+    {
+        WaitCursor wait;
+        ok = client && DeleteProjects(*client, {model_->flat().rowId(row)});
+    }
+    if (!ok)
+        prompter.message(kCaption, MSG_CANNOTITEMSDEL, MessageKind::Error);
+    LoadProjects(false, 0);
+}
+
+void TProjectsPage::mnuProjectInvoiceClick()
+{
+    if (!Granted(kInvoicing))
+        return;
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    const QModelIndex status = model_->indexOfFlatRow(row, clmProjectImage);
+    if (status.data(kListValueRole).toInt() == kFinishedAndSettled
+        && qvi18n::prompter().message(
+               kCaption, QStringLiteral("Il lavoro risulta chiuso e saldato, sicuro di voler continuare?"),
+               MessageKind::Confirmation, MessageButton::Yes | MessageButton::No)
+               != MessageButton::Yes)
+        return;
+    if (context_.makeInvoice)
+        context_.makeInvoice(model_->flat().rowId(row));
+}
+
+// ---------------------------------------------------------------------------
+// The main window
+
+TProjectsPage* InstallProjectsPage(TMainForm& window)
+{
+    auto* host = window.findChild<QWidget*>(QStringLiteral("pagProjects"));
+    if (!host || !host->layout())
+        return nullptr;
+
+    TProjectsPageContext context;
+    context.client = [&window] { return window.Session().DatabaseClient(); };
+    context.checkAccess = [&window](int code) { return window.Session().CheckAccess(code); };
+    context.cache = &window.PageQueryCache;
+    context.runModal = [&window](QDialog& dialog) { return window.ExecModal(dialog); };
+    context.highlight = &window.FHighlightProjects;
+    context.expand = &window.FExpandProjects;
+    context.showPage = [&window] { window.ShowSection(1); };
+
+    auto* page = new TProjectsPage(std::move(context), host);
+    ReplacePlaceholder(*host, page);
+    page->AttachSidePanel(window.findChild<QAbstractButton*>(QStringLiteral("lnkProjectsHighlights")),
+                          window.findChild<QAbstractButton*>(QStringLiteral("lnkProjectsExpand")));
+
+    TPageHooks hooks;
+    hooks.Load = [page](bool force) { page->LoadProjects(force, 0); };
+    hooks.Add = [page] { page->btnProjectAddClick(); };
+    hooks.Edit = [page] { page->btnProjectEditClick(); };
+    hooks.Delete = [page] { page->btnProjectDeleteClick(); };
+    window.SetPageHooks(wpProjects, std::move(hooks));
+    if (window.Session().IsOpen())
+        page->LoadProjects(true, 0);
+    return page;
+}

@@ -1,0 +1,252 @@
+#include "projects/projectspagelogic.h"
+
+#include "data/records.h"
+#include "platform/orm/collations.h"
+#include "platform/orm/restclient.h"
+#include "platform/orm/resulttable.h"
+#include "projects/boundids.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <limits>
+
+namespace qvprojects {
+
+namespace {
+
+const char kStoredDateFormat[] = "yyyy-MM-ddTHH:mm:ss";
+
+std::optional<qint64> storedSeconds(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const QByteArray utf8 = text.toUtf8();
+    const auto ms = orm::parseIso8601(utf8);
+    if (!ms)
+        return std::nullopt;
+    return *ms / 1000;
+}
+
+}  // namespace
+
+QList<TListColumn> ProjectsColumns()
+{
+    using K = TListColumnKind;
+    return {
+        {QStringLiteral("clmProjectID"), QStringLiteral("ID"), K::Id, -1, false},
+        {QStringLiteral("clProjectInternal1"), QStringLiteral("IDAttivita"), K::Id, -1, false},
+        {QStringLiteral("clmProjectNumber"), QStringLiteral("#"), K::Number, 30, false},
+        {QStringLiteral("clmProjectCheck"), QString(), K::Check, 22, false},
+        {QStringLiteral("clmProjectImage"), QString(), K::Picture, 20, true},
+        {QStringLiteral("clmProjectTitle"), QStringLiteral("Title"), K::Text, 180, true},
+        {QStringLiteral("clmProjectCustomers"), QStringLiteral("Customers"), K::Memo, 130, false},
+        {QStringLiteral("clmProjectUsers"), QStringLiteral("Users"), K::Memo, 130, false},
+        {QStringLiteral("clmProjectFile"), QStringLiteral("File"), K::Text, -1, true},
+        // Drawn as a bar; its text is the percentage.
+        {QStringLiteral("clmProjectDeadline"), QStringLiteral("Deadline"), K::Text, -1, false},
+        {QStringLiteral("clmProjectKind"), QStringLiteral("Kind"), K::Text, 110, true},
+    };
+}
+
+QList<int> ProjectsSearchColumns() { return {clmProjectTitle, clmProjectCustomers, clmProjectUsers, clmProjectDeadline}; }
+
+TListSearchResult ProjectsSearch(int rowCount, int selectedRow, const QString& text, const QList<int>& columns,
+                                 const std::function<QString(int, int)>& cell)
+{
+    TListSearchResult result;
+    result.row = selectedRow < 0 && rowCount > 0 ? 0 : selectedRow;
+    for (int column : columns) {
+        for (int k = 1; k <= rowCount; ++k) {
+            const int row = (result.row + k) % rowCount;
+            if (cell(row, column).contains(text, Qt::CaseInsensitive)) {
+                result.row = row;
+                result.found = true;
+                return result;
+            }
+        }
+    }
+    return result;
+}
+
+QColor ProjectStatusColour(int status)
+{
+    static const QColor colours[kProjectStatusCount] = {
+        QColor(0xEF, 0x29, 0x29), QColor(0xFC, 0xAF, 0x3E), QColor(0xFC, 0xE9, 0x4F), QColor(0x8A, 0xE2, 0x34),
+        QColor(0x72, 0x9F, 0xCF), QColor(0x88, 0x8A, 0x85), QColor(0xAD, 0x7F, 0xA8),
+    };
+    return status >= 0 && status < kProjectStatusCount ? colours[status] : QColor(Qt::white);
+}
+
+QString ProjectsSortKey(int sortColumn, bool ascending)
+{
+    const char* column = nullptr;
+    switch (sortColumn) {
+    case clmProjectImage:
+        column = "Projects.Status";
+        break;
+    case clmProjectTitle:
+        column = "Projects.Title";
+        break;
+    case clmProjectFile:
+        column = "Projects.Files";
+        break;
+    case clmProjectKind:
+        column = "Projects.Kind";
+        break;
+    default:
+        return QStringLiteral("Projects.ID");
+    }
+    return QString::fromLatin1(column) + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+}
+
+QString ProjectsQuerySql(const QString& sortKey)
+{
+    // The names come as extra rows of their project rather than one query
+    // per project; rows of one project stay together because the ID follows
+    // the sort key.
+    return QStringLiteral(
+               "SELECT Projects.ID, Projects.Title, Projects.Kind, Projects.Files, Projects.DateFrom, "
+               "Projects.DateTo, Projects.Status, Names.K, Names.Name FROM Projects LEFT JOIN ("
+               "SELECT 1 AS K, ProjectsCustomers.IDProject AS IDProject, Contacts.FullName AS Name "
+               "FROM ProjectsCustomers INNER JOIN Contacts ON Contacts.ID = ProjectsCustomers.IDCustomer "
+               "UNION ALL SELECT 2, ProjectsUsers.IDProject, Users.FullName "
+               "FROM ProjectsUsers INNER JOIN Users ON Users.ID = ProjectsUsers.IDUser"
+               ") AS Names ON Names.IDProject = Projects.ID ORDER BY ")
+        + sortKey + QStringLiteral(", Projects.ID, Names.K, Names.Name");
+}
+
+QString ProjectTasksQuerySql()
+{
+    return QStringLiteral(
+        "SELECT ProjectsTasks.IDProject, ProjectsTasks.ID, ProjectsTasks.Title, ProjectsTasks.Status, "
+        "Users.FullName FROM ProjectsTasks LEFT JOIN Users ON Users.ID = ProjectsTasks.IDUser "
+        "ORDER BY ProjectsTasks.IDProject, ProjectsTasks.Status DESC, ProjectsTasks.Date ASC, "
+        "ProjectsTasks.Title ASC");
+}
+
+int DeadlinePercent(const QString& from, const QString& to, const QDateTime& now)
+{
+    const auto f = storedSeconds(from);
+    const auto t = storedSeconds(to);
+    const auto n = storedSeconds(now.toString(QLatin1String(kStoredDateFormat)));
+    if (!f || !t || !n || *t <= *f)
+        return -1;
+    // 100 x (to - now) / (to - from), rounded half to even in whole numbers,
+    // so that an exact half is never lost to a binary fraction.
+    const qint64 num = 100 * (*t - *n);
+    const qint64 den = *t - *f;
+    qint64 q = num / den;
+    qint64 r = num % den;
+    if (r < 0) {
+        --q;
+        r += den;
+    }
+    if (2 * r > den || (2 * r == den && q % 2 != 0))
+        ++q;
+    return q < 0 ? 0 : int(std::min<qint64>(q, std::numeric_limits<int>::max()));
+}
+
+TProjectsRows BuildProjectRows(const orm::ResultTable& projects, const orm::ResultTable& tasks, const QDateTime& now)
+{
+    enum { pID, pTitle, pKind, pFiles, pFrom, pTo, pStatus, pNameKind, pName, pCount };
+    enum { tProject, tID, tTitle, tStatus, tUser, tCount };
+
+    TProjectsRows rows;
+    // The tasks of each project: one run of the task table, by project.
+    QHash<qint64, std::pair<int, int>> runs;
+    if (tasks.columnCount() >= tCount) {
+        const auto& t = tasks.rows();
+        for (int i = 0; i < int(t.size());) {
+            const qint64 project = t[size_t(i)][tProject].toLongLong();
+            int end = i + 1;
+            while (end < int(t.size()) && t[size_t(end)][tProject].toLongLong() == project)
+                ++end;
+            runs.insert(project, {i, end});
+            i = end;
+        }
+    }
+    if (projects.columnCount() < pCount)
+        return rows;
+
+    rows.tasks.reserve(tasks.rows().size());
+    const auto& p = projects.rows();
+    for (size_t i = 0; i < p.size();) {
+        const QVariantList& first = p[i];
+        TProjectRow row;
+        row.id = first[pID].toLongLong();
+        row.title = first[pTitle].toString();
+        row.kind = first[pKind].toString();
+        row.files = first[pFiles].toString();
+        row.status = int(first[pStatus].toLongLong());
+        row.deadline = DeadlinePercent(first[pFrom].toString(), first[pTo].toString(), now);
+        for (; i < p.size() && p[i][pID].toLongLong() == row.id; ++i) {
+            const QVariant& name = p[i][pName];
+            if (name.isNull())
+                continue;
+            QString& cell = p[i][pNameKind].toLongLong() == 1 ? row.customers : row.users;
+            if (!cell.isEmpty())
+                cell += QLatin1Char('\n');
+            cell += name.toString();
+        }
+        row.firstTask = int(rows.tasks.size());
+        if (const auto run = runs.constFind(row.id); run != runs.cend()) {
+            const auto& t = tasks.rows();
+            for (int k = run->first; k < run->second; ++k) {
+                const QVariantList& r = t[size_t(k)];
+                rows.tasks.push_back({r[tID].toLongLong(), int(r[tStatus].toLongLong()), r[tTitle].toString(),
+                                      r[tUser].toString()});
+            }
+        }
+        row.taskCount = int(rows.tasks.size()) - row.firstTask;
+        rows.projects.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool DeleteProjects(orm::RestClient& client, const QList<qint64>& ids)
+{
+    if (ids.isEmpty())
+        return true;
+    // The invoices' own links go before the invoices that select them.
+    struct Step {
+        const char* table;
+        const char* before;
+        const char* after;
+    };
+    static const Step steps[] = {
+        {"Projects", "ID IN (", ")"},
+        {"ProjectsCustomers", "IDProject IN (", ")"},
+        {"ProjectsUsers", "IDProject IN (", ")"},
+        {"ProjectsDocuments", "IDProject IN (", ")"},
+        {"ProjectsTasks", "IDProject IN (", ")"},
+        {"ProjectsFlows", "IDProject IN (", ")"},
+        {"ProjectsFlowsB", "aaa IN (", ")"},
+        {"InvoicesUsers", "IDInvoice IN (SELECT ProjectsInvoices.ID FROM ProjectsInvoices WHERE "
+                          "ProjectsInvoices.IDProject IN (", "))"},
+        {"InvoicesCustomers", "IDInvoice IN (SELECT ProjectsInvoices.ID FROM ProjectsInvoices WHERE "
+                              "ProjectsInvoices.IDProject IN (", "))"},
+        {"ProjectsInvoices", "IDProject IN (", ")"},
+    };
+    const orm::TableInfo& table = TSQLProjects::info();
+    if (!client.transactionBegin(table))
+        return false;
+    bool ok = true;
+    for (qsizetype from = 0; ok && from < ids.size(); from += kBoundIdChunk) {
+        const QList<qint64> chunk = ids.mid(from, kBoundIdChunk);
+        const QVariantList values = BoundIds(chunk);
+        const QString marks = SqlPlaceholders(chunk.size());
+        for (const Step& s : steps) {
+            ok = client.recordsDelete(QString::fromLatin1(s.table),
+                                      QLatin1String(s.before) + marks + QLatin1String(s.after), values);
+            if (!ok)
+                break;
+        }
+    }
+    if (ok && client.commit(table))
+        return true;
+    client.rollback(table);
+    return false;
+}
+
+}  // namespace qvprojects

@@ -1,0 +1,385 @@
+// The projects page: what its tree shows (projects with their people and
+// tasks, the deadline, colours), when it is rebuilt and how it sorts, the
+// tick header, the search over visible rows, the delete in one transaction,
+// the popup and the side panel's links.
+
+#include "tests/projects/test_projects_support.h"
+
+#include <QHeaderView>
+#include <QMenu>
+
+namespace projectstest {
+namespace {
+
+using namespace qvprojects;
+
+class ProjectsPageTest : public ProjectsDatabase {
+protected:
+    qvtest::ScriptedPrompter prompter;
+};
+
+TEST(ProjectsDeadline, PercentOfThePeriodStillToRun)
+{
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        int expected;
+    };
+    // Now is 2024-06-01 12:00.
+    const Case cases[] = {
+        {"not started yet", "2024-06-02T12:00:00", "2024-06-03T12:00:00", 200},
+        {"half way", "2024-05-31T12:00:00", "2024-06-02T12:00:00", 50},
+        {"ended", "2024-01-01T00:00:00", "2024-02-01T00:00:00", 0},
+        {"to equal to from", "2024-06-01T00:00:00", "2024-06-01T00:00:00", -1},
+        {"to before from", "2024-07-01T00:00:00", "2024-06-01T00:00:00", -1},
+        {"no dates", "", "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DeadlinePercent(QString::fromLatin1(c.from), QString::fromLatin1(c.to), testNow()), c.expected);
+    }
+    // Exact halves round to even: a period of 200 s with 1, 3, 5 and 7 s
+    // left is 0.5, 1.5, 2.5 and 3.5 percent.
+    const QDateTime from(QDate(2024, 6, 1), QTime(11, 0));
+    const auto at = [&](int seconds) { return from.addSecs(seconds); };
+    const QString f = from.toString(Qt::ISODate);
+    const QString t = at(200).toString(Qt::ISODate);
+    EXPECT_EQ(DeadlinePercent(f, t, at(199)), 0);
+    EXPECT_EQ(DeadlinePercent(f, t, at(197)), 2);
+    EXPECT_EQ(DeadlinePercent(f, t, at(195)), 2);
+    EXPECT_EQ(DeadlinePercent(f, t, at(193)), 4);
+}
+
+TEST_F(ProjectsPageTest, ProjectsWithTheirPeopleAndTasksAsChildRows)
+{
+    const qint64 rossi = addContact("Rossi", "Mario");
+    const qint64 bianchi = addContact("Bianchi", "Anna");
+    const qint64 gone = addContact("Gone", "Contact");
+    const qint64 anna = addUser("Anna User");
+    const qint64 zeno = addUser("Zeno User");
+    const qint64 left = addUser("Left User");
+
+    const qint64 bare = addProjectRow("Bare project");
+    const qint64 full = addProjectRow("Full project", 1, "2024-05-31T12:00:00", "2024-06-02T12:00:00", "Survey",
+                                      "F-12");
+    linkCustomer(full, rossi);
+    linkCustomer(full, bianchi);
+    linkCustomer(full, gone);
+    linkUser(full, zeno);
+    linkUser(full, anna);
+    addTask(full, anna, "Later open task", 0, "2024-05-03T00:00:00");
+    addTask(full, zeno, "Done task", 1, "2024-05-01T00:00:00");
+    addTask(full, left, "Task of a user who left", 0, "2024-05-02T00:00:00");
+    addTask(full, anna, "Settled task", 2, "2024-05-09T00:00:00");
+    ASSERT_TRUE(db->execute(QStringLiteral("DELETE FROM Users WHERE ID = %1").arg(left)));
+    ASSERT_TRUE(db->execute(QStringLiteral("DELETE FROM Contacts WHERE ID = %1").arg(gone)));
+
+    ProjectsPageHarness h(own.get());
+    h.page->LoadProjects(false);
+
+    // Tasks by status (descending), then date; a task whose user is gone stays.
+    EXPECT_EQ(h.column(clmProjectID), (QStringList{QString::number(bare), QString::number(full),
+                                                   QString::number(full), QString::number(full),
+                                                   QString::number(full), QString::number(full)}));
+    EXPECT_EQ(h.column(clmProjectTitle), (QStringList{"Bare project", "Full project", "Settled task", "Done task",
+                                                      "Task of a user who left", "Later open task"}));
+    EXPECT_EQ(h.column(clmProjectNumber), (QStringList{"1", "2", "1", "2", "3", "4"}));
+    EXPECT_EQ(h.column(clmProjectCustomers), (QStringList{"", "Bianchi Anna\nRossi Mario", "", "", "", ""}));
+    EXPECT_EQ(h.column(clmProjectUsers),
+              (QStringList{"", "Anna User\nZeno User", "Anna User", "Zeno User", "", "Anna User"}));
+    EXPECT_EQ(h.column(clmProjectDeadline), (QStringList{"-1", "50", "", "", "", ""}));
+    EXPECT_EQ(h.column(clmProjectImage), (QStringList{"0", "1", "-1", "-1", "-1", "-1"}));
+    EXPECT_EQ(h.column(clmProjectFile), (QStringList{"", "F-12", "", "", "", ""}));
+    EXPECT_EQ(h.column(clmProjectKind), (QStringList{"", "Survey", "", "", "", ""}));
+    EXPECT_FALSE(h.flat().isTaskRow(1));
+    EXPECT_TRUE(h.flat().isTaskRow(2));
+    EXPECT_FALSE(h.column(clProjectInternal1)[2].isEmpty());
+
+    // Drawing: a struck-through title for status 1 only, grey task text, the
+    // even project number (and its tasks) cream, no tick or bar on task rows.
+    const TProjectsGridModel& g = h.page->Grid();
+    const auto cell = [&](int row, int column, int role) { return g.indexOfFlatRow(row, column).data(role); };
+    EXPECT_TRUE(cell(3, clmProjectTitle, Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_FALSE(cell(2, clmProjectTitle, Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_EQ(cell(2, clmProjectTitle, Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
+    EXPECT_FALSE(cell(0, clmProjectTitle, Qt::BackgroundRole).isValid());
+    EXPECT_EQ(cell(1, clmProjectTitle, Qt::BackgroundRole).value<QColor>(), kListEvenRowColour);
+    EXPECT_EQ(cell(4, clmProjectKind, Qt::BackgroundRole).value<QColor>(), kListEvenRowColour);
+    EXPECT_TRUE(cell(1, clmProjectCheck, Qt::CheckStateRole).isValid());
+    EXPECT_FALSE(cell(2, clmProjectCheck, Qt::CheckStateRole).isValid());
+    EXPECT_FALSE(g.flags(g.indexOfFlatRow(2, clmProjectCheck)) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(cell(2, clmProjectDeadline, kListValueRole).isValid());
+
+    // Highlighting: project cells 2 to 10 in the status colour, tasks white;
+    // a new load keeps it.
+    h.highlight.click();
+    EXPECT_EQ(h.highlight.text(), "Remove highlighting");
+    EXPECT_EQ(cell(1, clmProjectNumber, Qt::BackgroundRole).value<QColor>(), QColor(0xFC, 0xAF, 0x3E));
+    EXPECT_EQ(cell(0, clmProjectKind, Qt::BackgroundRole).value<QColor>(), QColor(0xEF, 0x29, 0x29));
+    EXPECT_EQ(cell(2, clmProjectTitle, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+    h.page->LoadProjects(true);
+    EXPECT_EQ(cell(1, clmProjectNumber, Qt::BackgroundRole).value<QColor>(), QColor(0xFC, 0xAF, 0x3E));
+    h.highlight.click();
+    EXPECT_EQ(h.highlight.text(), "Highlight projects");
+    EXPECT_EQ(cell(1, clmProjectTitle, Qt::BackgroundRole).value<QColor>(), kListEvenRowColour);
+}
+
+TEST_F(ProjectsPageTest, RebuiltWhenForcedOrChangedSortedByAHeaderUntilTheNextLoad)
+{
+    const qint64 b = addProjectRow("beta", 2, {}, {}, "K2", "F1");
+    const qint64 a = addProjectRow("Alpha", 1, {}, {}, "K3", "F3");
+    const qint64 c = addProjectRow("gamma", 0, {}, {}, "K1", "F2");
+    ProjectsPageHarness h(own.get());
+    h.page->LoadProjects(false);
+    const auto ids = [&] {
+        QList<qint64> list;
+        for (int r = 0; r < h.flat().rowCount(); ++r)
+            list << h.flat().rowId(r);
+        return list;
+    };
+    EXPECT_EQ(ids(), (QList<qint64>{b, a, c}));
+
+    // A row written elsewhere shows at the next load; an unchanged database
+    // leaves the rows (and their ticks) alone unless forced.
+    h.page->Grid().setChecked(0, true);
+    h.page->LoadProjects(false);
+    EXPECT_TRUE(h.flat().isChecked(0));
+    h.page->LoadProjects(true);
+    EXPECT_FALSE(h.flat().isChecked(0));
+    const qint64 d = addProjectRow("delta");
+    h.page->LoadProjects(false);
+    EXPECT_EQ(ids(), (QList<qint64>{b, a, c, d}));
+
+    // Each header click flips the direction first, the tick header too;
+    // titles sort without regard to case.
+    h.page->grdProjectsHeaderClick(clmProjectTitle);
+    EXPECT_EQ(ids(), (QList<qint64>{a, b, d, c}));  // first click: ascending
+    h.page->grdProjectsHeaderClick(clmProjectTitle);
+    EXPECT_EQ(ids(), (QList<qint64>{c, d, b, a}));  // second: descending
+    h.page->grdProjectsHeaderClick(clmProjectCheck);  // flips: the next sort would be ascending
+    h.page->grdProjectsHeaderClick(clmProjectImage);  // flips again: descending by status, ties by ID
+    EXPECT_EQ(ids(), (QList<qint64>{b, a, c, d}));
+    h.page->grdProjectsHeaderClick(clmProjectKind);  // ascending by kind
+    EXPECT_EQ(ids(), (QList<qint64>{d, c, b, a}));
+    h.page->grdProjectsHeaderClick(clmProjectFile);  // descending by file
+    EXPECT_EQ(ids(), (QList<qint64>{a, c, b, d}));
+    // Any later load goes back to ID order.
+    h.page->LoadProjects(false);
+    EXPECT_EQ(ids(), (QList<qint64>{b, a, c, d}));
+}
+
+TEST_F(ProjectsPageTest, TickHeaderAndSearchOverTheVisibleRows)
+{
+    const qint64 user = addUser("Worker");
+    const qint64 p1 = addProjectRow("First", 0, "2024-05-31T12:00:00", "2024-06-02T12:00:00");
+    addTask(p1, user, "hidden 50 task");
+    const qint64 p2 = addProjectRow("Second");
+    addTask(p2, user, "Visible task");
+    ProjectsPageHarness h(own.get());
+    h.page->LoadProjects(false);
+    ASSERT_EQ(h.flat().rowCount(), 4);
+
+    // The tick header: all on, and all off when the first row is ticked.
+    h.page->Grid().setChecked(1, true);
+    h.page->grdProjectsHeaderClick(clmProjectCheck);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_TRUE(h.flat().isChecked(r)) << r;
+    h.page->Grid().setChecked(2, false);
+    h.page->grdProjectsHeaderClick(clmProjectCheck);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_FALSE(h.flat().isChecked(r)) << r;
+
+    // Collapsed: "50" skips the hidden task and finds the deadline of First.
+    auto* box = h.control<QLineEdit>("edtProjectSearch");
+    box->setText("50");
+    h.page->SelectRow(2);  // Second
+    h.page->btnProjectSearchClick();
+    EXPECT_EQ(h.page->SelectedRow(), 0);
+    EXPECT_TRUE(prompter.shownOf(What::Beep).isEmpty());
+    // "task" among the titles of the visible rows: none while collapsed.
+    box->setText("task");
+    h.page->btnProjectSearchClick();
+    EXPECT_EQ(prompter.shownOf(What::Beep).size(), 1);
+
+    // Expanded, the tasks take part; the link's caption turns Italian.
+    h.expand.click();
+    EXPECT_EQ(h.expand.text(), "Comprimi progetti");
+    EXPECT_EQ(h.page->VisibleRows(), (QList<int>{0, 1, 2, 3}));
+    h.page->SelectRow(0);
+    h.page->btnProjectSearchClick();
+    EXPECT_EQ(h.page->SelectedRow(), 1);
+    h.page->btnProjectSearchClick();
+    EXPECT_EQ(h.page->SelectedRow(), 3);
+    // Loads keep the projects expanded while the link says so.
+    h.page->LoadProjects(true);
+    EXPECT_EQ(h.page->VisibleRows().size(), 4);
+    h.expand.click();
+    EXPECT_EQ(h.expand.text(), "Espandi progetti");
+    EXPECT_EQ(h.page->VisibleRows(), (QList<int>{0, 2}));
+}
+
+TEST_F(ProjectsPageTest, DeleteTakesEverythingOfTheProjectOrNothing)
+{
+    const qint64 customer = addContact("Rossi", "Mario");
+    const qint64 user = addUser("Worker");
+    const qint64 keep = addProjectRow("Kept");
+    const qint64 gone = addProjectRow("Deleted");
+    qint64 goneInvoice = 0, keptInvoice = 0;
+    for (qint64 p : {keep, gone}) {
+        linkCustomer(p, customer);
+        linkUser(p, user);
+        TSQLAgenda event;
+        event.Title = "Meeting";
+        const qint64 eventId = db->add(event);
+        TSQLAgendaUsers eu;
+        eu.IDEvent = qint32(eventId);
+        eu.IDUser = qint32(user);
+        db->add(eu);
+        addTask(p, user, "Task", 0, "2024-05-01T00:00:00", eventId);
+        TSQLProjectsDocuments d;
+        d.IDProject = qint32(p);
+        db->add(d);
+        TSQLProjectsFlows f;
+        f.IDProject = qint32(p);
+        db->add(f);
+        TSQLProjectsFlowsB fb;
+        fb.aaa = qint32(p);
+        db->add(fb);
+        TSQLProjectsInvoices inv;
+        inv.IDProject = qint32(p);
+        const qint64 invoice = db->add(inv);
+        (p == gone ? goneInvoice : keptInvoice) = invoice;
+        TSQLInvoicesUsers iu;
+        iu.IDInvoice = qint32(invoice);
+        db->add(iu);
+        TSQLInvoicesCustomers ic;
+        ic.IDInvoice = qint32(invoice);
+        ic.IDCustomer = qint32(customer);
+        db->add(ic);
+    }
+    const auto rowsOf = [&](qint64 project, qint64 invoice) {
+        const QString p = QString::number(project);
+        const QString i = QString::number(invoice);
+        return QList<qint64>{countWhere("Projects", "ID = " + p),
+                             countWhere("ProjectsCustomers", "IDProject = " + p),
+                             countWhere("ProjectsUsers", "IDProject = " + p),
+                             countWhere("ProjectsDocuments", "IDProject = " + p),
+                             countWhere("ProjectsTasks", "IDProject = " + p),
+                             countWhere("ProjectsFlows", "IDProject = " + p),
+                             countWhere("ProjectsFlowsB", "aaa = " + p),
+                             countWhere("ProjectsInvoices", "IDProject = " + p),
+                             countWhere("InvoicesUsers", "IDInvoice = " + i),
+                             countWhere("InvoicesCustomers", "IDInvoice = " + i)};
+    };
+    const QList<qint64> all(10, 1);
+
+    ProjectsPageHarness h(own.get());
+    h.page->LoadProjects(false);
+    const int goneRow = h.rowOfProject(gone);
+
+    // Nothing ticked: a warning, nothing asked.
+    h.page->btnProjectDeleteClick();
+    EXPECT_EQ(messageTexts(prompter), QStringList{MSG_NOSELETEDITEMS});
+
+    // A refused fourth table leaves every table as it was, reported once.
+    ASSERT_TRUE(db->execute("CREATE TRIGGER no_documents BEFORE DELETE ON ProjectsDocuments "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    prompter.clear();
+    h.page->Grid().setChecked(goneRow, true);
+    prompter.answerMessage(MessageButton::Yes);
+    h.page->btnProjectDeleteClick();
+    EXPECT_EQ(messageTexts(prompter), (QStringList{MSG_DELETEITEMS, MSG_CANNOTITEMSDEL}));
+    EXPECT_EQ(rowsOf(gone, goneInvoice), all);
+    ASSERT_TRUE(db->execute("DROP TRIGGER no_documents"));
+
+    // Answering No still reloads (the ticks go).
+    prompter.clear();
+    h.page->Grid().setChecked(h.rowOfProject(gone), true);
+    prompter.answerMessage(MessageButton::No);
+    h.page->btnProjectDeleteClick();
+    EXPECT_EQ(rowsOf(gone, goneInvoice), all);
+
+    // The popup on a task row of the project: everything of it goes, the
+    // agenda events stay, the other project is untouched, the page reloads.
+    h.expand.click();
+    h.page->SelectRow(h.rowOfProject(gone) + 1);
+    prompter.clear();
+    prompter.answerMessage(MessageButton::Yes);
+    h.page->mnuProjectDeleteClick();
+    EXPECT_EQ(messageTexts(prompter), QStringList{MSG_DELETEPROJECT});
+    EXPECT_EQ(rowsOf(gone, goneInvoice), QList<qint64>(10, 0));
+    EXPECT_EQ(rowsOf(keep, keptInvoice), all);
+    EXPECT_EQ(count("Agenda"), 2);
+    EXPECT_EQ(count("AgendaUsers"), 2);
+    EXPECT_EQ(h.rowOfProject(gone), -1);
+    EXPECT_EQ(h.gateCodes, (QList<int>{11, 11, 11, 11}));
+}
+
+TEST_F(ProjectsPageTest, PopupAndCommandsActOnTheSelectedRowThroughTheGate)
+{
+    const qint64 user = addUser("Worker");
+    const qint64 open = addProjectRow("Open", 1);
+    addTask(open, user, "Task");
+    const qint64 settled = addProjectRow("Settled", 4);
+    ProjectsPageHarness h(own.get());
+    h.page->LoadProjects(false);
+
+    // Without a row the popup's commands do nothing.
+    h.page->mnuProjectDeleteClick();
+    h.page->mnuProjectInvoiceClick();
+    h.page->btnProjectEditClick();
+    EXPECT_TRUE(prompter.shown().isEmpty());
+    EXPECT_TRUE(h.invoiced.isEmpty());
+    EXPECT_TRUE(h.edited.isEmpty());
+
+    // Edit and Delete follow a click; a reload switches them off.
+    auto* edit = h.control<QPushButton>("btnProjectEdit");
+    EXPECT_FALSE(edit->isEnabled());
+    h.page->SelectRow(0);
+    h.page->grdProjectsCellClick();
+    EXPECT_TRUE(edit->isEnabled());
+    h.page->LoadProjects(true);
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_EQ(h.page->SelectedRow(), 0);  // by position
+
+    // A task row opens its project; Add opens a new one.
+    h.expand.click();
+    h.page->SelectRow(1);
+    h.page->mnuProjectEditClick();
+    h.page->btnProjectAddClick();
+    EXPECT_EQ(h.edited, (QList<qint64>{open, -1}));
+
+    // Make an Invoice asks code 50 and confirms a finished and settled project.
+    h.page->SelectRow(h.rowOfProject(settled));
+    prompter.answerMessage(MessageButton::No);
+    h.page->mnuProjectInvoiceClick();
+    EXPECT_TRUE(h.invoiced.isEmpty());
+    prompter.answerMessage(MessageButton::Yes);
+    h.page->mnuProjectInvoiceClick();
+    h.page->SelectRow(0);
+    h.page->mnuProjectInvoiceClick();
+    EXPECT_EQ(h.invoiced, (QList<qint64>{settled, open}));
+    EXPECT_EQ(messageTexts(prompter).count("Il lavoro risulta chiuso e saldato, sicuro di voler continuare?"), 2);
+
+    // A refused gate stops every command.
+    h.granted = false;
+    h.gateCodes.clear();
+    h.page->btnProjectAddClick();
+    h.page->btnProjectEditClick();
+    h.page->btnProjectDeleteClick();
+    h.page->mnuProjectDeleteClick();
+    h.page->mnuProjectInvoiceClick();
+    EXPECT_EQ(h.gateCodes, (QList<int>{11, 11, 11, 11, 50}));
+    EXPECT_EQ(h.edited.size(), 2);
+    EXPECT_EQ(h.invoiced.size(), 2);
+
+    // The popup carries its three commands.
+    QStringList names;
+    for (QAction* a : h.page->Popup().actions())
+        names << a->objectName();
+    EXPECT_EQ(names, (QStringList{"mnuProjectEdit", "mnuProjectDelete", "", "mnuProjectInvoice"}));
+}
+
+}  // namespace
+}  // namespace projectstest

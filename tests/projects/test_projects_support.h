@@ -1,0 +1,144 @@
+#pragma once
+
+// What the projects tests share: the contacts tests' served database with
+// projects, their people and tasks made directly in the file, and a
+// projects page over a client with a recorded gate and a fixed clock.
+
+#include "projects/projectsgrid.h"
+#include "projects/projectspage.h"
+#include "projects/projectspagelogic.h"
+#include "tests/projects/test_contacts_support.h"
+
+#include <QTreeView>
+
+namespace projectstest {
+
+using contactstest::messageTexts;
+using qvi18n::MessageButton;
+using qvi18n::MessageKind;
+using What = qvtest::ScriptedPrompter::What;
+
+// The clock of the tests: noon of 1 June 2024.
+inline QDateTime testNow() { return QDateTime(QDate(2024, 6, 1), QTime(12, 0)); }
+
+class ProjectsDatabase : public contactstest::ContactsDatabase {
+protected:
+    qint64 addUser(const QString& fullName)
+    {
+        TSQLUsers u;
+        u.FullName = fullName;
+        const qint64 id = db->add(u);
+        EXPECT_GT(id, 0) << db->lastError().toStdString();
+        return id;
+    }
+
+    qint64 addProjectRow(const QString& title, int status = 0, const QString& from = {}, const QString& to = {},
+                         const QString& kind = {}, const QString& files = {})
+    {
+        TSQLProjects p;
+        p.Title = title;
+        p.Status = status;
+        p.DateFrom = from;
+        p.DateTo = to;
+        p.Kind = kind;
+        p.Files = files;
+        const qint64 id = db->add(p);
+        EXPECT_GT(id, 0) << db->lastError().toStdString();
+        return id;
+    }
+
+    qint64 linkCustomer(qint64 project, qint64 contact, const QString& role = {}, const QString& quote = {})
+    {
+        TSQLProjectsCustomers pc;
+        pc.IDProject = qint32(project);
+        pc.IDCustomer = qint32(contact);
+        pc.Role = role;
+        pc.Quote = quote;
+        return db->add(pc);
+    }
+
+    qint64 linkUser(qint64 project, qint64 user)
+    {
+        TSQLProjectsUsers pu;
+        pu.IDProject = qint32(project);
+        pu.IDUser = qint32(user);
+        return db->add(pu);
+    }
+
+    qint64 addTask(qint64 project, qint64 user, const QString& title, int status = 0,
+                   const QString& date = QStringLiteral("2024-05-01T00:00:00"), qint64 event = -1)
+    {
+        TSQLProjectsTasks t;
+        t.IDProject = qint32(project);
+        t.IDUser = qint32(user);
+        t.IDEvent = qint32(event);
+        t.Title = title;
+        t.Status = status;
+        t.Date = date;
+        t.Value = QStringLiteral("0");
+        return db->add(t);
+    }
+
+    qint64 countWhere(const QString& table, const QString& where)
+    {
+        return db->query(QStringLiteral("SELECT count(*) FROM ") + table + QStringLiteral(" WHERE ") + where)
+            ->int64(0, 0);
+    }
+};
+
+// A projects page on its own, with the side panel's two links beside it.
+struct ProjectsPageHarness {
+    explicit ProjectsPageHarness(orm::RestClient* client)
+    {
+        TProjectsPageContext context;
+        context.client = [this] { return clientNow; };
+        context.checkAccess = [this](int code) {
+            gateCodes << code;
+            return granted;
+        };
+        context.cache = &cache;
+        context.now = [] { return testNow(); };
+        context.editProject = [this](qint64 id) { edited << id; };
+        context.makeInvoice = [this](qint64 id) { invoiced << id; };
+        clientNow = client;
+        page = std::make_unique<TProjectsPage>(std::move(context));
+        page->AttachSidePanel(&highlight, &expand);
+        highlight.setText("Highlight projects");
+        expand.setText("Expand projects");
+    }
+
+    TProjectsFlatRows flat() const { return page->Grid().flat(); }
+    QStringList column(int c) const
+    {
+        QStringList texts;
+        for (int r = 0; r < flat().rowCount(); ++r)
+            texts << flat().cellText(r, c);
+        return texts;
+    }
+    int rowOfProject(qint64 id) const
+    {
+        for (int r = 0; r < flat().rowCount(); ++r)
+            if (!flat().isTaskRow(r) && flat().rowId(r) == id)
+                return r;
+        return -1;
+    }
+    template <class T = QWidget>
+    T* control(const char* name) const
+    {
+        T* c = page->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    orm::RestClient* clientNow = nullptr;
+    bool granted = true;
+    QList<int> gateCodes;
+    QList<qint64> edited;
+    QList<qint64> invoiced;
+    TPageQueryCache cache;
+    QPushButton highlight;
+    QPushButton expand;
+    std::unique_ptr<TProjectsPage> page;
+};
+
+}  // namespace projectstest

@@ -1,0 +1,76 @@
+// The projects page in the main window: it takes the place of the designed
+// placeholder, loads with the window's reloads, answers the window's
+// projects commands, keeps its flags in the window, takes the side panel's
+// links, opens a contact's project, and follows the window's language.
+
+#include "projects/contactspage.h"
+#include "tests/projects/test_projects_support.h"
+#include "tests/projects/test_window_support.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace projectstest {
+namespace {
+
+class ProjectsInTheWindow : public windowtest::InTheWindow {
+protected:
+    void SetUp() override
+    {
+        InTheWindow::SetUp();
+        page = InstallProjectsPage(*window);
+        ASSERT_NE(page, nullptr);
+    }
+
+    TProjectsPage* page = nullptr;
+};
+
+TEST_F(ProjectsInTheWindow, ThePageRunsTheWindowsProjectsCommandsAndKeepsItsFlagsThere)
+{
+    expectInPlaceOfPlaceholder("pagProjects", page);
+    orm::RestClient* client = openNewDatabase();
+    ASSERT_NE(client, nullptr);
+    TSQLProjects project;
+    project.Title = "Bridge";
+    const qint64 id = client->add(project);
+    ASSERT_GT(id, 0);
+    window->RefreshAllData(false);
+    ASSERT_EQ(page->Grid().flat().rowCount(), 1);
+    EXPECT_EQ(page->Grid().flat().rowId(0), id);
+
+    // The side panel's links flip the window's flags.
+    auto* highlight = window->findChild<QAbstractButton*>("lnkProjectsHighlights");
+    auto* expand = window->findChild<QAbstractButton*>("lnkProjectsExpand");
+    highlight->click();
+    expand->click();
+    EXPECT_TRUE(window->FHighlightProjects);
+    EXPECT_TRUE(window->FExpandProjects);
+    EXPECT_EQ(highlight->text(), "Remove highlighting");
+    EXPECT_EQ(expand->text(), "Comprimi progetti");
+    EXPECT_TRUE(page->Grid().highlight());
+
+    // The window's Delete reaches the page; a contact's project is shown on it.
+    window->btnProjectDeleteClick();
+    EXPECT_EQ(messageTexts(prompter), QStringList{MSG_NOSELETEDITEMS});
+    window->ShowSection(2);
+    EXPECT_TRUE(page->ShowProject(id));
+    EXPECT_EQ(window->CurrentSection(), 1);
+    EXPECT_EQ(page->SelectedRow(), 0);
+    EXPECT_FALSE(page->ShowProject(id + 1));
+
+    window->Session().CloseDatabase();
+    EXPECT_FALSE(window->PageQueryCache.IsFilled(TPageQueryCache::Projects));
+    EXPECT_FALSE(window->PageQueryCache.IsFilled(TPageQueryCache::ProjectTasks));
+}
+
+TEST_F(ProjectsInTheWindow, ThePageFollowsTheWindowsLanguage)
+{
+    ASSERT_TRUE(qvi18n::languageManager().setLanguage("it"));
+    EXPECT_TRUE(prompter.shownOf(What::Message).isEmpty()) << messageTexts(prompter).join(' ').toStdString();
+    EXPECT_EQ(page->findChild<QPushButton*>("btnProjectAdd")->text(), "Aggiungi");
+    EXPECT_EQ(page->Grid().headerData(qvprojects::clmProjectTitle, Qt::Horizontal, Qt::DisplayRole), "Oggetto");
+    EXPECT_EQ(page->findChild<QAction*>("mnuProjectInvoice")->text(), "Crea una fattura");
+}
+
+}  // namespace
+}  // namespace projectstest
