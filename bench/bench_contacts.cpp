@@ -81,11 +81,10 @@ struct Env {
     std::unique_ptr<orm::RestClient> client;
 };
 
-Env& env()
-{
-    static Env e;
-    return e;
-}
+// Owned by main(): the page and its client must go before the application object.
+std::unique_ptr<Env> theEnv;
+
+Env& env() { return *theEnv; }
 
 // The three ways of loading, each one whole load per call.
 enum class Kind { Raw, Client, Page, Grid };
@@ -158,11 +157,9 @@ struct Loader {
     std::unique_ptr<TListPage> grid;
 };
 
-Loader& loader()
-{
-    static Loader l;
-    return l;
-}
+std::unique_ptr<Loader> theLoader;
+
+Loader& loader() { return *theLoader; }
 
 // The machine is shared and its pace drifts: every iteration loads its own
 // way and the raw way in alternating order, a few rounds, and reports the
@@ -198,11 +195,14 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    env();
-    loader();
+    theEnv = std::make_unique<Env>();
+    theLoader = std::make_unique<Loader>();
     for (const auto& [name, kind] : {std::pair{"ContactsLoad/raw", Kind::Raw}, std::pair{"ContactsLoad/client", Kind::Client},
                                      std::pair{"ContactsLoad/page", Kind::Page},
                                      std::pair{"ContactsLoad/grid", Kind::Grid}})
         benchmark::RegisterBenchmark(name, load, kind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-    return qvbench::runWithRatios(argc, argv, "raw");
+    const int status = qvbench::runWithRatios(argc, argv, "raw");
+    theLoader.reset();
+    theEnv.reset();
+    return status;
 }

@@ -1,9 +1,14 @@
 // The database over HTTP against the same requests in-process, in one run,
-// with 8 client threads (one client and session each, keep-alive): a GET by
-// ID, a PUT of a contact, a list query of 1 000 rows.
-// Run: build/bench/bench_server
+// each client thread with its own client and session (keep-alive over HTTP):
+// a GET by ID and a PUT of a contact swept over 1, 8 and 32 client threads, a
+// list query of 1 000 rows with 8.
+// Run: build/bench/bench_server   (bench/http_ceiling.sh sets the HTTP GET
+// against a static file served by nginx)
 // Per benchmark: items_per_second is requests/s over all threads, p99_us the
-// 99th-percentile latency, errors the failed requests (want 0).
+// 99th-percentile latency, errors the failed requests (want 0). After the
+// table: HTTP against in-process per thread count, and each sweep's
+// throughput against its one-thread run (goal: in-process GET with 8
+// threads at least 4x one thread; PUT no slower).
 
 #include "bench/benchdata.h"
 #include "bench/ratioreporter.h"
@@ -41,6 +46,10 @@ struct Env {
         db->commit();
         server = std::make_unique<TSQLRestServerDBWithService>(*db);
         http = std::make_unique<orm::HttpServer>(*server);
+        // 32 client threads stand for 32 computers: one address holds them all here.
+        orm::HttpServer::Limits limits;
+        limits.connectionsPerAddress = 64;
+        http->setLimits(limits);
         http->start(0, false, 32);
     }
     QTemporaryDir dir;
@@ -50,11 +59,10 @@ struct Env {
     std::unique_ptr<orm::HttpServer> http;
 };
 
-Env& env()
-{
-    static Env e;
-    return e;
-}
+// Owned by main(): the server goes before the application object.
+std::unique_ptr<Env> theEnv;
+
+Env& env() { return *theEnv; }
 
 std::unique_ptr<orm::RestClient> makeClient(bool overHttp)
 {
@@ -115,19 +123,26 @@ void BM_Get(benchmark::State& s, bool http) { measure(s, http, getById); }
 void BM_Put(benchmark::State& s, bool http) { measure(s, http, putContact); }
 void BM_List(benchmark::State& s, bool http) { measure(s, http, listQuery); }
 
-#define QV_PAIR(fn, name, iterations)                                                                      \
-    BENCHMARK_CAPTURE(fn, inprocess, false)->Name(name "/inprocess")->Threads(8)->Iterations(iterations)->UseRealTime(); \
-    BENCHMARK_CAPTURE(fn, http, true)->Name(name "/http")->Threads(8)->Iterations(iterations)->UseRealTime();
+// Iterations count per thread: the totals grow with the threads, the time
+// of each run stays within seconds.
+#define QV_SWEEP(fn, name, iterations)                                                                     \
+    BENCHMARK_CAPTURE(fn, inprocess, false)->Name(name "/inprocess")->Threads(1)->Threads(8)->Threads(32)     \
+        ->Iterations(iterations)->UseRealTime();                                                            \
+    BENCHMARK_CAPTURE(fn, http, true)->Name(name "/http")->Threads(1)->Threads(8)->Threads(32)                \
+        ->Iterations(iterations)->UseRealTime();
 
-QV_PAIR(BM_Get, "get_by_id", 10000)
-QV_PAIR(BM_Put, "put_contact", 10000)
-QV_PAIR(BM_List, "list_query_1000_rows", 300)
+QV_SWEEP(BM_Get, "get_by_id", 10000)
+QV_SWEEP(BM_Put, "put_contact", 250)
+BENCHMARK_CAPTURE(BM_List, inprocess, false)->Name("list_query_1000_rows/inprocess")->Threads(8)->Iterations(300)->UseRealTime();
+BENCHMARK_CAPTURE(BM_List, http, true)->Name("list_query_1000_rows/http")->Threads(8)->Iterations(300)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    env();
-    return qvbench::runWithRatios(argc, argv, "inprocess");
+    theEnv = std::make_unique<Env>();
+    const int status = qvbench::runWithRatios(argc, argv, "inprocess");
+    theEnv.reset();
+    return status;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // A console reporter that, after the usual table, prints each benchmark named
-// "<case>/<variant>" as a ratio against "<case>/<baseline>" of the same run.
+// "<case>/<variant>[/<more>]" as a ratio against "<case>/<baseline>[/<more>]"
+// of the same run, and each one run with several thread counts
+// ("/threads:N") as its throughput against its one-thread run.
 
 #include <benchmark/benchmark.h>
 
@@ -23,12 +25,18 @@ public:
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.iterations == 0)
                 continue;
-            const std::string name = r.benchmark_name();
+            const std::string name = shortName(r.benchmark_name());
             const auto slash = name.find('/');
             if (slash == std::string::npos)
                 continue;
-            const std::string variant = name.substr(slash + 1, name.find('/', slash + 1) - slash - 1);
-            times_[name.substr(0, slash)][variant] = r.GetAdjustedRealTime();
+            const auto end = name.find('/', slash + 1);
+            const std::string variant = name.substr(slash + 1, end - slash - 1);
+            const std::string rest = end == std::string::npos ? std::string() : name.substr(end);
+            times_[name.substr(0, slash) + rest][variant] = r.GetAdjustedRealTime();
+            const auto items = r.counters.find("items_per_second");
+            const auto threads = name.rfind("/threads:");
+            if (items != r.counters.end() && threads != std::string::npos)
+                throughput_[name.substr(0, threads)][r.threads] = items->second;
         }
     }
 
@@ -42,13 +50,39 @@ public:
                 continue;
             for (const auto& [variant, t] : variants)
                 if (variant != baseline_)
-                    std::printf("  %-28s %-10s %.3fx\n", bench.c_str(), variant.c_str(), t / base->second);
+                    std::printf("  %-36s %-10s %.3fx\n", bench.c_str(), variant.c_str(), t / base->second);
+        }
+        bool header = false;
+        for (const auto& [bench, byThreads] : throughput_) {
+            const auto one = byThreads.find(1);
+            if (one == byThreads.end() || one->second <= 0 || byThreads.size() < 2)
+                continue;
+            if (!header)
+                std::printf("\nthroughput against one thread (higher scales better):\n");
+            header = true;
+            for (const auto& [threads, rate] : byThreads)
+                if (threads != 1)
+                    std::printf("  %-36s %2d threads %.2fx\n", bench.c_str(), threads, rate / one->second);
         }
     }
 
 private:
+    // Without the parts every run of a sweep shares.
+    static std::string shortName(std::string name)
+    {
+        for (const char* part : {"/iterations:", "/real_time", "/manual_time"}) {
+            const auto at = name.find(part);
+            if (at == std::string::npos)
+                continue;
+            const auto end = name.find('/', at + 1);
+            name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+        }
+        return name;
+    }
+
     std::string baseline_;
     std::map<std::string, std::map<std::string, double>> times_;
+    std::map<std::string, std::map<int, double>> throughput_;
 };
 
 // main() body for a benchmark binary whose baseline variant is `baseline`.

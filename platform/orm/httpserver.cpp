@@ -1,22 +1,281 @@
+// The HTTP front runs on libmicrohttpd's event loop: a connection costs a
+// few kilobytes and no thread until its request is complete, so peers that
+// open connections and send slowly, or nothing, hold no worker. What such a
+// peer may still hold is bounded here:
+//  - connections in all and per address (the library's own limits; one above
+//    the per-address limit is closed at once, one above the total waits in
+//    the listen queue until a slot frees);
+//  - time: a request's header must be complete within `headerSeconds` of the
+//    connection opening or of the previous answer going out. The library
+//    only knows an idle time-out, which a byte a second never reaches, so a
+//    watchdog thread shuts down the sockets that are late;
+//  - memory: the body limit is checked against Content-Length before a byte
+//    of the body is read, and is small unless the URI carries a well-formed
+//    signature of a live session (whether the signature is right is the
+//    router's business, once the body is there).
+// Requests run on the event threads themselves: the router answers from
+// memory or from SQLite, and its one long wait (another session's
+// transaction) is bounded.
+
 #include "platform/orm/httpserver.h"
 
 #include "platform/orm/restserver.h"
+#include "platform/orm/signature.h"
 
-#include <httplib.h>
+#include <microhttpd.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <limits>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <unordered_set>
 
 namespace orm {
 
-struct HttpServer::Impl {
-    httplib::Server http;
-    std::thread thread;
-    std::atomic<bool> finished{false};
-    quint16 port = 0;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr qint64 kNoDeadline = std::numeric_limits<qint64>::max();
+
+qint64 nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+// One connection, from the library's start notice to its close notice.
+struct Connection {
+    int fd = -1;
+    QByteArray peer;  // the peer's address, "127.0.0.1"
+    // When the watchdog shuts the socket down (steady clock, ns); none while
+    // a request is served or a signed body arrives.
+    std::atomic<qint64> deadline{kNoDeadline};
+    bool shut = false;  // under the watchdog's lock
+    // The request being read.
+    QByteArray target;  // as sent: path and query, still percent-encoded
+    QByteArray body;
+    qint64 bodyLimit = 0;
+    bool headerDone = false;
 };
+
+// What the library's callbacks share.
+struct Front {
+    RestServer* server = nullptr;
+    HttpServer::Limits limits;
+    MHD_Daemon* daemon = nullptr;
+    quint16 port = 0;
+
+    std::mutex mutex;  // the watchdog's: connections, shut, stopping
+    std::condition_variable wake;
+    std::unordered_set<Connection*> connections;
+    bool stopping = false;
+    std::thread watchdog;
+
+    qint64 headerNs() const { return qint64(limits.headerSeconds) * 1000000000; }
+    void watch();
+};
+
+void Front::watch()
+{
+    std::unique_lock<std::mutex> l(mutex);
+    while (!stopping) {
+        wake.wait_for(l, std::chrono::milliseconds(250));
+        const qint64 now = nowNs();
+        // The library closes a socket only after its close notice, which
+        // takes this lock: a socket in the set is still this connection's.
+        for (Connection* c : connections)
+            if (!c->shut && c->deadline.load(std::memory_order_relaxed) <= now) {
+                ::shutdown(c->fd, SHUT_RDWR);
+                c->shut = true;
+            }
+    }
+}
+
+Connection* connectionOf(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<Connection*>(info->socket_context) : nullptr;
+}
+
+void notifyConnection(void* cls, MHD_Connection* connection, void** socketContext, MHD_ConnectionNotificationCode code)
+{
+    auto* d = static_cast<Front*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        auto* c = new Connection;
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        c->fd = info ? info->connect_fd : -1;
+        const MHD_ConnectionInfo* from = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        if (from && from->client_addr && from->client_addr->sa_family == AF_INET) {
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(from->client_addr)->sin_addr, text, sizeof(text));
+            c->peer = QByteArray(text);
+        }
+        c->deadline = nowNs() + d->headerNs();
+        *socketContext = c;
+        std::lock_guard<std::mutex> l(d->mutex);
+        d->connections.insert(c);
+    } else if (auto* c = static_cast<Connection*>(*socketContext)) {
+        {
+            std::lock_guard<std::mutex> l(d->mutex);
+            d->connections.erase(c);
+        }
+        delete c;
+        *socketContext = nullptr;
+    }
+}
+
+// Called with the request line's target before the library decodes it: the
+// signature covers the target as sent.
+void* requestStarted(void*, const char* uri, MHD_Connection* connection)
+{
+    Connection* c = connectionOf(connection);
+    if (!c)
+        return nullptr;
+    c->target = QByteArray(uri);
+    c->body.clear();
+    c->headerDone = false;
+    return c;
+}
+
+void requestCompleted(void* cls, MHD_Connection* connection, void**, MHD_RequestTerminationCode)
+{
+    auto* d = static_cast<Front*>(cls);
+    if (Connection* c = connectionOf(connection)) {
+        c->body = QByteArray();
+        c->deadline = nowNs() + d->headerNs();  // for the next request on this connection
+    }
+}
+
+MHD_Result queue(MHD_Connection* connection, const Response& out)
+{
+    // The answer's bytes are handed over as they are, kept alive until sent.
+    auto* body = new QByteArray(out.body);
+    MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(
+        size_t(body->size()), const_cast<char*>(body->constData()),
+        [](void* p) { delete static_cast<QByteArray*>(p); }, body);
+    if (!r) {
+        delete body;
+        return MHD_NO;
+    }
+    if (!out.contentType.isEmpty())
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, out.contentType.constData());
+    for (const auto& [name, value] : out.headers)
+        MHD_add_response_header(r, name.constData(), value.constData());
+    const MHD_Result ok = MHD_queue_response(connection, unsigned(out.status), r);
+    MHD_destroy_response(r);
+    return ok;
+}
+
+// Whether the target's last parameter is a well-formed signature of a live
+// session: only such a request may carry a large body.
+bool signedForLiveSession(RestServer& server, const QByteArray& target)
+{
+    QByteArray uri = target;
+    const QByteArray signature = wire::takeSignature(uri);
+    wire::ParsedSignature sig;
+    return !signature.isEmpty() && wire::parseSignature(signature, &sig) && server.sessions().exists(sig.session);
+}
+
+Response tooLarge() { return Response::error(413, QStringLiteral("the request body is too large")); }
+
+MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char* method, const char*,
+                  const char* upload, size_t* uploadSize, void** requestContext)
+{
+    auto* d = static_cast<Front*>(cls);
+    auto* c = static_cast<Connection*>(*requestContext);
+    if (!c)
+        return MHD_NO;
+    if (!c->headerDone) {
+        c->headerDone = true;
+        const bool large = signedForLiveSession(*d->server, c->target);
+        c->bodyLimit = large ? d->limits.signedBodyBytes : d->limits.unsignedBodyBytes;
+        const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        if (length) {
+            bool ok = false;
+            const qint64 n = QByteArray(length).toLongLong(&ok);
+            // Answered before the body is read; the library then closes the connection.
+            if (!ok || n > c->bodyLimit)
+                return queue(connection, tooLarge());
+            c->body.reserve(n);
+        }
+        // A signed body may take its time; the header is complete.
+        if (large)
+            c->deadline = kNoDeadline;
+        return MHD_YES;
+    }
+    if (*uploadSize != 0) {
+        // A body without Content-Length (chunked) is counted as it comes.
+        if (c->body.size() + qint64(*uploadSize) > c->bodyLimit) {
+            *uploadSize = 0;
+            return queue(connection, tooLarge());
+        }
+        c->body.append(upload, qsizetype(*uploadSize));
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    c->deadline = kNoDeadline;
+
+    Request r;
+    r.method = QByteArray(method);
+    Response out;
+    if (r.method != "GET" && r.method != "POST" && r.method != "PUT" && r.method != "DELETE") {
+        out = Response::error(405, QStringLiteral("the method is not served"));
+        return queue(connection, out);
+    }
+    // HTTP knows no transaction verbs; the client sends them as POST.
+    const char* verb = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Quorvel-Method");
+    if (r.method == "POST" && verb && *verb) {
+        r.method = QByteArray(verb);
+        if (r.method != "BEGIN" && r.method != "END" && r.method != "ABORT" && r.method != "STATE") {
+            out.status = 400;
+            out.contentType.clear();
+            return queue(connection, out);
+        }
+    }
+    r.uri = c->target;
+    r.peer = c->peer;
+    r.body = std::move(c->body);
+    c->body = QByteArray();
+    r.origin = Origin::Http;
+    try {
+        out = d->server->handle(r);
+    } catch (...) {
+        out = Response::error(500, QStringLiteral("the server failed"));
+    }
+    return queue(connection, out);
+}
+
+// The listening socket is ours: SO_REUSEADDR only, so that a taken port
+// fails the start and a stopped server's port can be bound again at once.
+int listenOn(bool served, quint16 port, quint16* bound)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(served ? INADDR_ANY : INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(fd, SOMAXCONN) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    *bound = ntohs(a.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+struct HttpServer::Impl : Front {};
 
 HttpServer::HttpServer(RestServer& server) : server_(server) {}
 
@@ -25,77 +284,36 @@ HttpServer::~HttpServer() { stop(); }
 bool HttpServer::start(quint16 port, bool served, int threads, QString* error)
 {
     stop();
-    d_ = std::make_unique<Impl>();
-    d_->http.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(std::max(1, threads))); };
-    d_->http.set_keep_alive_max_count(1000);
-    // A stop waits for workers idling on kept-alive connections; keep that short.
-    d_->http.set_keep_alive_timeout(1);
-    // Headers and body leave in separate writes; without this every answer
-    // waits for the peer's delayed acknowledgement.
-    d_->http.set_tcp_nodelay(true);
-    d_->http.set_payload_max_length(size_t(512) * 1024 * 1024);
-    // The library's default lets a second server share a taken port
-    // (SO_REUSEPORT); a taken port must fail the start instead.
-    d_->http.set_socket_options([](int sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    });
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-        Request r;
-        r.method = QByteArray::fromStdString(req.method);
-        // HTTP knows no transaction verbs; the client sends them as POST.
-        const std::string verb = req.get_header_value("X-Quorvel-Method");
-        if (r.method == "POST" && !verb.empty()) {
-            r.method = QByteArray::fromStdString(verb);
-            if (r.method != "BEGIN" && r.method != "END" && r.method != "ABORT" && r.method != "STATE") {
-                res.status = 400;
-                return;
-            }
-        }
-        r.uri = QByteArray::fromStdString(req.target);
-        r.peer = QByteArray::fromStdString(req.remote_addr);
-        r.body = QByteArray::fromStdString(req.body);
-        r.origin = Origin::Http;
-        Response out;
-        try {
-            out = server_.handle(r);
-        } catch (...) {
-            out = Response::error(500, QStringLiteral("the server failed"));
-        }
-        res.status = out.status;
-        for (const auto& [name, value] : out.headers)
-            res.set_header(name.toStdString(), value.toStdString());
-        res.set_content(out.body.toStdString(), out.contentType.toStdString());
-    };
-    d_->http.Get(".*", handler);
-    d_->http.Post(".*", handler);
-    d_->http.Put(".*", handler);
-    d_->http.Delete(".*", handler);
-
-    const std::string host = served ? "0.0.0.0" : "127.0.0.1";
-    bool bound = false;
-    if (port == 0) {
-        const int p = d_->http.bind_to_any_port(host);
-        bound = p > 0;
-        d_->port = quint16(std::max(0, p));
-    } else {
-        bound = d_->http.bind_to_port(host, port);
-        d_->port = port;
-    }
-    if (!bound) {
+    auto d = std::make_unique<Impl>();
+    d->server = &server_;
+    d->limits = limits_;
+    const int fd = listenOn(served, port, &d->port);
+    if (fd < 0) {
         if (error)
             *error = QStringLiteral("Cannot listen on port %1: it is taken or not allowed.").arg(port);
-        d_.reset();
         return false;
     }
-    d_->thread = std::thread([impl = d_.get()] {
-        impl->http.listen_after_bind();
-        impl->finished = true;
-    });
-    // A stop before the listening loop has started would be lost and leave
-    // the thread in accept() for good: wait until the loop runs.
-    while (!d_->http.is_running() && !d_->finished)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const unsigned pool = unsigned(std::max(1, threads));
+    d->daemon = MHD_start_daemon(
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO, 0, nullptr, nullptr, &answer, d.get(),
+        MHD_OPTION_LISTEN_SOCKET, fd,
+        MHD_OPTION_THREAD_POOL_SIZE, pool > 1 ? pool : 0u,
+        MHD_OPTION_CONNECTION_LIMIT, unsigned(std::max(1, limits_.connections)),
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(std::max(1, limits_.connectionsPerAddress)),
+        MHD_OPTION_CONNECTION_TIMEOUT, unsigned(std::max(1, limits_.idleSeconds)),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(64 * 1024),
+        MHD_OPTION_NOTIFY_CONNECTION, &notifyConnection, d.get(),
+        MHD_OPTION_NOTIFY_COMPLETED, &requestCompleted, d.get(),
+        MHD_OPTION_URI_LOG_CALLBACK, &requestStarted, d.get(),
+        MHD_OPTION_END);
+    if (!d->daemon) {
+        ::close(fd);
+        if (error)
+            *error = QStringLiteral("Cannot serve on port %1.").arg(d->port);
+        return false;
+    }
+    d->watchdog = std::thread([impl = d.get()] { impl->watch(); });
+    d_ = std::move(d);
     return true;
 }
 
@@ -103,13 +321,18 @@ void HttpServer::stop()
 {
     if (!d_)
         return;
-    d_->http.stop();
-    if (d_->thread.joinable())
-        d_->thread.join();
+    // Closes the listening socket and every connection, and joins the event threads.
+    MHD_stop_daemon(d_->daemon);
+    {
+        std::lock_guard<std::mutex> l(d_->mutex);
+        d_->stopping = true;
+    }
+    d_->wake.notify_all();
+    d_->watchdog.join();
     d_.reset();
 }
 
-bool HttpServer::isRunning() const { return d_ && d_->http.is_running(); }
+bool HttpServer::isRunning() const { return d_ && d_->daemon; }
 
 quint16 HttpServer::port() const { return d_ ? d_->port : 0; }
 

@@ -8,7 +8,8 @@ namespace orm {
 
 class RestServer;
 
-// Publishes a RestServer over HTTP with a pool of worker threads.
+// Publishes a RestServer over HTTP on a pool of event threads, within Limits
+// that bound what a peer can hold before it has logged in (docs/PROTOCOL.md).
 class HttpServer {
 public:
     explicit HttpServer(RestServer& server);
@@ -18,7 +19,26 @@ public:
 
     // Listens on every interface when `served`, else on 127.0.0.1 only. Port 0
     // takes a free port (see port()). A port that is taken fails the start.
+    // Requests run on the `threads` event threads.
     bool start(quint16 port, bool served, int threads = 32, QString* error = nullptr);
+
+    // What one peer may hold of the server before it has proved who it is.
+    struct Limits {
+        // A request's header must be complete this long after its connection
+        // opened or after the previous answer on it went out.
+        int headerSeconds = 5;
+        // A connection that sends and takes nothing this long is closed.
+        int idleSeconds = 30;
+        int connectionsPerAddress = 16;
+        int connections = 512;
+        // Bodies of requests signed for a live session; the rest (the login
+        // exchange, unsigned requests) may carry only a small one.
+        qint64 signedBodyBytes = qint64(512) * 1024 * 1024;
+        qint64 unsignedBodyBytes = 64 * 1024;
+    };
+    // Takes effect at the next start.
+    void setLimits(const Limits& limits) { limits_ = limits; }
+    const Limits& limits() const { return limits_; }
     // Stops listening and joins the workers, so the port can be bound again at once.
     void stop();
     bool isRunning() const;
@@ -28,6 +48,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d_;
     RestServer& server_;
+    Limits limits_;
 };
 
 }  // namespace orm

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The ceiling of the HTTP front: nginx serving a static 600-byte JSON file on
+# a loopback port, measured by wrk with 8 threads and 8 keep-alive
+# connections for 10 s, against our GET by ID over HTTP with 8 client threads
+# (bench_server, keep-alive), in one run. Prints both and their ratio (goal:
+# at least 0.5).
+# Run: bench/http_ceiling.sh [build folder]   (after scripts/build)
+# nginx-light and wrk are benchmark tools only: installed here when missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir="${1:-build}"
+bench="$build_dir/bench/bench_server"
+[ -x "$bench" ] || { echo "http_ceiling: build first ($bench is missing)" >&2; exit 1; }
+
+missing=()
+command -v wrk >/dev/null || missing+=(wrk)
+[ -x /usr/sbin/nginx ] || missing+=(nginx-light)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+work=$(mktemp -d)
+nginx_pid=""
+cleanup() {
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A free loopback port, picked by the kernel.
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+
+# What GET by ID answers, near enough: one contact as JSON, 600 bytes.
+mkdir -p "$work/www"
+python3 - "$work/www/contact.json" <<'EOF'
+import json, sys
+row = {"ID": 4242, "FullName": "Cognome4242 Nome4242", "PrivateCity": "Città 42",
+       "PrivateEMail": "user4242@example.com", "Note": "A note of some length about contact 4242.", "Pad": ""}
+text = json.dumps(row, ensure_ascii=False, separators=(",", ":"))
+row["Pad"] = "x" * (600 - len(text.encode()))
+open(sys.argv[1], "wb").write(json.dumps(row, ensure_ascii=False, separators=(",", ":")).encode())
+EOF
+
+cat > "$work/nginx.conf" <<EOF
+daemon off;
+worker_processes auto;
+pid $work/nginx.pid;
+error_log $work/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $work/body;
+  keepalive_requests 1000000;
+  server {
+    listen 127.0.0.1:$port;
+    root $work/www;
+    default_type application/json;
+  }
+}
+EOF
+/usr/sbin/nginx -c "$work/nginx.conf" -p "$work" &
+nginx_pid=$!
+for _ in $(seq 50); do
+  python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.1)" 2>/dev/null && break
+  sleep 0.1
+done
+
+wrk_out=$(wrk -t8 -c8 -d10s "http://127.0.0.1:$port/contact.json")
+echo "$wrk_out"
+nginx_rps=$(echo "$wrk_out" | awk '/^Requests\/sec:/ {print $2}')
+kill "$nginx_pid" 2>/dev/null || true
+wait "$nginx_pid" 2>/dev/null || true
+nginx_pid=""
+
+"$bench" --benchmark_filter='^get_by_id/http/.*threads:8$' --benchmark_out="$work/bench.json" \
+  --benchmark_out_format=json >/dev/null
+ours_rps=$(python3 -c '
+import json, sys
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
+print("%.0f" % runs[0]["items_per_second"])' "$work/bench.json")
+
+python3 - "$nginx_rps" "$ours_rps" <<'EOF'
+import sys
+nginx, ours = float(sys.argv[1]), float(sys.argv[2])
+print(f"nginx, static 600-byte JSON, wrk -t8 -c8:   {nginx:10.0f} requests/s")
+print(f"Quorvel, GET by ID over HTTP, 8 threads:   {ours:10.0f} requests/s")
+print(f"ratio (goal at least 0.5):                 {ours / nginx:10.2f}")
+EOF
