@@ -13,9 +13,9 @@
 //    of the body is read, and is small unless the URI carries a well-formed
 //    signature of a live session (whether the signature is right is the
 //    router's business, once the body is there).
-// Requests run on the event threads themselves: the router answers from
-// memory or from SQLite, and its one long wait (another session's
-// transaction) is bounded.
+// A complete request leaves the event thread: its connection is suspended
+// and a worker runs the router, so a long statement holds one worker and no
+// other connection that shares its event thread.
 
 #include "platform/orm/httpserver.h"
 
@@ -33,10 +33,13 @@
 #include <atomic>
 #include <limits>
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 namespace orm {
 
@@ -61,6 +64,17 @@ struct Connection {
     QByteArray body;
     qint64 bodyLimit = 0;
     bool headerDone = false;
+    // The router's answer, once a worker has it (the library's resume orders
+    // the worker's writes before the event thread's reads).
+    Response answer;
+    bool answered = false;
+};
+
+// A complete request, waiting for a worker; its connection is suspended.
+struct Job {
+    MHD_Connection* connection;
+    Connection* c;
+    Request request;
 };
 
 // What the library's callbacks share.
@@ -76,9 +90,42 @@ struct Front {
     bool stopping = false;
     std::thread watchdog;
 
+    std::mutex jobsMutex;  // jobs, draining
+    std::condition_variable jobsReady;
+    std::deque<Job> jobs;
+    bool draining = false;  // no job is taken any more: a request runs on its event thread
+    std::vector<std::thread> workers;
+
     qint64 headerNs() const { return qint64(limits.headerSeconds) * 1000000000; }
     void watch();
+    void work();
+    Response run(const Request& r);
 };
+
+Response Front::run(const Request& r)
+{
+    try {
+        return server->handle(r);
+    } catch (...) {
+        return Response::error(500, QStringLiteral("the server failed"));
+    }
+}
+
+void Front::work()
+{
+    for (;;) {
+        std::unique_lock<std::mutex> l(jobsMutex);
+        jobsReady.wait(l, [this] { return draining || !jobs.empty(); });
+        if (jobs.empty())
+            return;
+        Job job = std::move(jobs.front());
+        jobs.pop_front();
+        l.unlock();
+        job.c->answer = run(job.request);
+        job.c->answered = true;
+        MHD_resume_connection(job.connection);
+    }
+}
 
 void Front::watch()
 {
@@ -190,6 +237,12 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     auto* c = static_cast<Connection*>(*requestContext);
     if (!c)
         return MHD_NO;
+    if (c->answered) {
+        c->answered = false;
+        const Response out = std::move(c->answer);
+        c->answer = Response();
+        return queue(connection, out);
+    }
     if (!c->headerDone) {
         c->headerDone = true;
         const bool large = signedForLiveSession(*d->server, c->target);
@@ -242,12 +295,16 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     r.body = std::move(c->body);
     c->body = QByteArray();
     r.origin = Origin::Http;
-    try {
-        out = d->server->handle(r);
-    } catch (...) {
-        out = Response::error(500, QStringLiteral("the server failed"));
+    {
+        std::lock_guard<std::mutex> l(d->jobsMutex);
+        if (!d->draining) {
+            MHD_suspend_connection(connection);
+            d->jobs.push_back(Job{connection, c, std::move(r)});
+            d->jobsReady.notify_one();
+            return MHD_YES;
+        }
     }
-    return queue(connection, out);
+    return queue(connection, d->run(r));
 }
 
 // The listening socket is ours: SO_REUSEADDR only, so that a taken port
@@ -293,11 +350,13 @@ bool HttpServer::start(quint16 port, bool served, int threads, QString* error)
             *error = QStringLiteral("Cannot listen on port %1: it is taken or not allowed.").arg(port);
         return false;
     }
-    const unsigned pool = unsigned(std::max(1, threads));
+    // Reading and writing sockets is light: a few event threads carry them.
+    const unsigned events = unsigned(std::clamp(threads / 8, 1, 4));
     d->daemon = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO, 0, nullptr, nullptr, &answer, d.get(),
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &answer,
+        d.get(),
         MHD_OPTION_LISTEN_SOCKET, fd,
-        MHD_OPTION_THREAD_POOL_SIZE, pool > 1 ? pool : 0u,
+        MHD_OPTION_THREAD_POOL_SIZE, events > 1 ? events : 0u,
         MHD_OPTION_CONNECTION_LIMIT, unsigned(std::max(1, limits_.connections)),
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(std::max(1, limits_.connectionsPerAddress)),
         MHD_OPTION_CONNECTION_TIMEOUT, unsigned(std::max(1, limits_.idleSeconds)),
@@ -312,6 +371,8 @@ bool HttpServer::start(quint16 port, bool served, int threads, QString* error)
             *error = QStringLiteral("Cannot serve on port %1.").arg(d->port);
         return false;
     }
+    for (int i = 0; i < std::max(1, threads); ++i)
+        d->workers.emplace_back([impl = d.get()] { impl->work(); });
     d->watchdog = std::thread([impl = d.get()] { impl->watch(); });
     d_ = std::move(d);
     return true;
@@ -321,6 +382,16 @@ void HttpServer::stop()
 {
     if (!d_)
         return;
+    // The library may not stop while a connection is suspended: the workers
+    // finish every job and resume its connection first; a request completed
+    // meanwhile runs on its event thread.
+    {
+        std::lock_guard<std::mutex> l(d_->jobsMutex);
+        d_->draining = true;
+    }
+    d_->jobsReady.notify_all();
+    for (std::thread& t : d_->workers)
+        t.join();
     // Closes the listening socket and every connection, and joins the event threads.
     MHD_stop_daemon(d_->daemon);
     {

@@ -19,7 +19,8 @@ public:
 
     // Listens on every interface when `served`, else on 127.0.0.1 only. Port 0
     // takes a free port (see port()). A port that is taken fails the start.
-    // Requests run on the `threads` event threads.
+    // Complete requests run on `threads` worker threads; a few event threads
+    // read and write the sockets.
     bool start(quint16 port, bool served, int threads = 32, QString* error = nullptr);
 
     // What one peer may hold of the server before it has proved who it is.

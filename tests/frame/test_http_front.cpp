@@ -137,7 +137,7 @@ protected:
     bool legitimateClientIsAnswered()
     {
         orm::RestClient c(*served->model, std::make_unique<orm::HttpTransport>("127.0.0.1", port, 5000, 8000));
-        return c.login("administrator", "torvimes") && c.state().has_value();
+        return c.login("administrator", qvtest::kServedPassword) && c.state().has_value();
     }
 
     // A session logged in by hand, to sign requests built by hand.
@@ -148,7 +148,7 @@ protected:
     HandSession logIn()
     {
         orm::HttpTransport raw("127.0.0.1", port);
-        const QByteArray digest = PasswordDigest("torvimes").toLatin1();
+        const QByteArray digest = PasswordDigest(QString::fromLatin1(qvtest::kServedPassword)).toLatin1();
         const QByteArray nonce =
             QJsonDocument::fromJson(raw.send("GET", "root/Auth?UserName=administrator", {}).body)
                 .object().value("nonce").toString().toLatin1();
