@@ -299,6 +299,7 @@ const char* RegisterPageCipherVfs()
     static std::once_flag once;
     static bool registered = false;
     std::call_once(once, [] {
+        orm::configureSqlite();
         g_base = sqlite3_vfs_find(nullptr);
         if (!g_base || g_base->iVersion < 2)
             return;

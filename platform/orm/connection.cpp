@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace orm {
 
@@ -50,8 +51,18 @@ constexpr int kProgressSteps = 1000;
 
 }  // namespace
 
+void configureSqlite()
+{
+    static std::once_flag once;
+    // SQLite's memory statistics take one process-wide mutex on every
+    // allocation, which every reader thread would queue on. Nothing here
+    // reads them. Only possible before SQLite's first use; later it is a no-op.
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 bool Connection::open(const QString& path, const DatabaseOptions& options, Role role, QString* error)
 {
+    configureSqlite();
     close();
     int flags = SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
     flags |= options.readOnly ? SQLITE_OPEN_READONLY

@@ -17,6 +17,10 @@ struct sqlite3_stmt;
 
 namespace orm {
 
+// Sets SQLite up for many threads (no process-wide allocation statistics).
+// Call before SQLite's first use; every Connection::open calls it.
+void configureSqlite();
+
 // How a database file is opened; every connection to it (the writer and the
 // readers) is opened the same way.
 struct DatabaseOptions {

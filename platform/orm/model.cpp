@@ -25,6 +25,7 @@ TableInfo::TableInfo(QString name, std::vector<FieldInfo> fields)
     for (int i = 0; i < fieldCount(); ++i) {
         const FieldInfo& f = fields_[size_t(i)];
         byLowerName_.insert(f.name.toLower(), i);
+        byName_.insert(f.name, i);
         jsonKeys_.push_back(",\"" + f.name.toUtf8() + "\":");
         selectBlobSql_.push_back(f.kind == FieldKind::Blob ? QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(f.name, name_) : QString());
         updateBlobSql_.push_back(f.kind == FieldKind::Blob ? QStringLiteral("UPDATE %1 SET %2=? WHERE ID=?").arg(name_, f.name) : QString());
@@ -61,6 +62,10 @@ TableInfo::TableInfo(QString name, std::vector<FieldInfo> fields)
 
 int TableInfo::fieldIndex(const QString& name) const
 {
+    // Names mostly come spelled as declared (the wire's own JSON): found
+    // without making a lower-case copy.
+    if (auto it = byName_.constFind(name); it != byName_.constEnd())
+        return it.value();
     return byLowerName_.value(name.toLower(), -1);
 }
 

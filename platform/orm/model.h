@@ -62,6 +62,7 @@ private:
     QString name_;
     std::vector<FieldInfo> fields_;
     QHash<QString, int> byLowerName_;
+    QHash<QString, int> byName_;  // as declared
     int blobCount_ = 0;
     std::vector<int> simpleFields_;
     std::vector<bool> simpleMask_;
