@@ -3,6 +3,7 @@
 #include "data/messages.h"
 #include "frame/listpage.h"
 #include "frame/mainwindow.h"
+#include "frame/settingsfile.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
 #include "projects/contactpictures.h"
@@ -229,12 +230,32 @@ bool TProjectsPage::ShowProject(qint64 projectId)
 // ---------------------------------------------------------------------------
 // Commands
 
+void TProjectsPage::OpenEditor(qint64 projectId)
+{
+    if (context_.editProject) {
+        context_.editProject(projectId);
+        return;
+    }
+    TProjectFormContext editor = context_.editor;
+    editor.client = Client();
+    editor.checkAccess = context_.checkAccess;
+    editor.runModal = context_.runModal;
+    if (!editor.reloadPages)
+        editor.reloadPages = [this] { LoadProjects(false, 0); };
+    editor.hiddenMode = context_.hiddenMode && context_.hiddenMode();
+    TProjectForm form(std::move(editor), window());
+    form.ProjectID = projectId;
+    if (context_.runModal)
+        context_.runModal(form);
+    else
+        form.exec();
+}
+
 void TProjectsPage::btnProjectAddClick()
 {
     if (!Granted(kWriteProjects))
         return;
-    if (context_.editProject)
-        context_.editProject(-1);
+    OpenEditor(-1);
 }
 
 void TProjectsPage::btnProjectEditClick()
@@ -244,8 +265,7 @@ void TProjectsPage::btnProjectEditClick()
     const int row = SelectedRow();
     if (row < 0)
         return;
-    if (context_.editProject)
-        context_.editProject(model_->flat().rowId(row));
+    OpenEditor(model_->flat().rowId(row));
 }
 
 void TProjectsPage::btnProjectDeleteClick()
@@ -404,6 +424,14 @@ TProjectsPage* InstallProjectsPage(TMainForm& window)
     context.highlight = &window.FHighlightProjects;
     context.expand = &window.FExpandProjects;
     context.showPage = [&window] { window.ShowSection(1); };
+    context.hiddenMode = [&window] { return window.HiddenMode; };
+    context.editor.reloadPages = [&window] {
+        window.LoadContacts(false);
+        window.LoadProjects(false);
+    };
+    context.editor.contactEditor.readVariable = [&window](const QString& key, const QString& fallback) {
+        return window.Settings().ReadString(QStringLiteral("Variables"), key, fallback);
+    };
 
     auto* page = new TProjectsPage(std::move(context), host);
     ReplacePlaceholder(*host, page);

@@ -12,6 +12,7 @@
 #include "frame/pagequerycache.h"
 #include "platform/i18n/translatedwindow.h"
 #include "projects/contactform.h"
+#include "projects/projectform.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -49,7 +50,12 @@ struct TProjectsPageContext {
     bool* expand = nullptr;
     // Shows the projects page in the window (when a contact's project is opened).
     std::function<void()> showPage;
-    // Opens the project editor on a project (-1: a new one); nothing when not set.
+    // What the project editor takes besides the client, the gate and the
+    // runner; its reload of the pages is the page's own load when not set.
+    TProjectFormContext editor;
+    // Whether the hidden mode is on when the editor opens.
+    std::function<bool()> hiddenMode;
+    // Stands in for the project editor (-1: a new project) when set.
     std::function<void(qint64 projectId)> editProject;
     // Opens the invoice builder for a new invoice of a project; nothing when not set.
     std::function<void(qint64 projectId)> makeInvoice;
@@ -104,6 +110,7 @@ private:
     orm::RestClient* Client() const;
     bool Granted(int code) const;
     void UpdateEditButtons();
+    void OpenEditor(qint64 projectId);
     void ApplyExpansion();
     void ShowLinkCaptions();
 

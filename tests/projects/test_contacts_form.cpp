@@ -9,6 +9,7 @@
 #include "platform/i18n/languagemanager.h"
 #include "projects/contactformlogic.h"
 #include "tests/projects/test_contacts_support.h"
+#include "tests/projects/test_window_support.h"
 
 #include <QBuffer>
 #include <QCompleter>
@@ -652,40 +653,7 @@ TEST_F(ContactFormTest, CountryItemsSuggestNamesAndStartOnEntry113)
 TEST(ContactWindows, TranslateInEveryShippedLanguage)
 {
     qvi18n::LanguageManager& languages = qvi18n::languageManager();
-    const QString folder = QStringLiteral(QV_SOURCE_DIR "/resources/languages");
-    languages.setFolder(folder);
-    qvi18n::LanguageFile english;
-    ASSERT_TRUE(english.load(folder + "/qvmain.en.lng"));
-
-    const auto designedTexts = [](QWidget& window) {
-        QList<QPair<QString, QString>> texts;
-        if (!window.windowTitle().isEmpty() && window.isWindow())
-            texts.append({"Caption", window.windowTitle()});
-        for (QWidget* w : window.findChildren<QWidget*>()) {
-            const QString name = w->objectName();
-            if (name.isEmpty() || name.startsWith("qt_"))
-                continue;
-            if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty())
-                texts.append({name + ".Caption", b->text()});
-            if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty())
-                texts.append({name + ".Caption", l->text()});
-            if (auto* g = qobject_cast<QGroupBox*>(w))
-                texts.append({name + ".Caption", g->title()});
-            if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable() && c->count()) {
-                QStringList items;
-                for (int i = 0; i < c->count(); ++i)
-                    items << c->itemText(i);
-                texts.append({name + ".Items", items.join('|')});
-            }
-            if (auto* tabs = qobject_cast<QTabWidget*>(w))
-                for (int i = 0; i < tabs->count(); ++i)
-                    texts.append({tabs->widget(i)->objectName() + ".Caption", tabs->tabText(i)});
-            if (!w->toolTip().isEmpty())
-                texts.append({name + ".Hint", w->toolTip()});
-        }
-        return texts;
-    };
-
+    languages.setFolder(QStringLiteral(QV_SOURCE_DIR "/resources/languages"));
     ASSERT_TRUE(languages.setLanguage("en"));
     qvtest::ScriptedPrompter prompter;
     TContactForm form{TContactFormContext()};
@@ -697,13 +665,9 @@ TEST(ContactWindows, TranslateInEveryShippedLanguage)
     };
     for (const Window& w : {Window{&form, "ContactForm", 84}, Window{page.page.get(), "ContactsPage", 8}}) {
         SCOPED_TRACE(w.section);
-        const auto texts = designedTexts(*w.window);
+        const auto texts = windowtest::DesignedTexts(*w.window);
         EXPECT_EQ(texts.size(), w.texts);
-        for (const auto& [key, text] : texts) {
-            const auto* e = english.entry(w.section, key);
-            ASSERT_NE(e, nullptr) << key.toStdString();
-            EXPECT_EQ(qvi18n::expandEscapes(e->value), text) << key.toStdString();
-        }
+        windowtest::ExpectTextsAsInTheEnglishFile(w.section, texts);
     }
     EXPECT_EQ(page.grid().headerData(qvcontacts::clmContactLastName, Qt::Horizontal, Qt::DisplayRole), "Last Name");
 

@@ -87,8 +87,10 @@ protected:
 };
 
 // A projects page on its own, with the side panel's two links beside it.
+// Add and Edit are recorded, or open the real editor, shown as exec()
+// would show it while the test acts in it.
 struct ProjectsPageHarness {
-    explicit ProjectsPageHarness(orm::RestClient* client)
+    explicit ProjectsPageHarness(orm::RestClient* client, bool realEditor = false)
     {
         TProjectsPageContext context;
         context.client = [this] { return clientNow; };
@@ -98,7 +100,17 @@ struct ProjectsPageHarness {
         };
         context.cache = &cache;
         context.now = [] { return testNow(); };
-        context.editProject = [this](qint64 id) { edited << id; };
+        if (!realEditor)
+            context.editProject = [this](qint64 id) { edited << id; };
+        context.editor.today = [] { return testNow().date(); };
+        context.runModal = [this](QDialog& dialog) {
+            dialog.setResult(0);
+            dialog.show();
+            if (whileModal)
+                whileModal(dialog);
+            dialog.hide();
+            return dialog.result();
+        };
         context.makeInvoice = [this](qint64 id) { invoiced << id; };
         clientNow = client;
         page = std::make_unique<TProjectsPage>(std::move(context));
@@ -135,6 +147,7 @@ struct ProjectsPageHarness {
     QList<int> gateCodes;
     QList<qint64> edited;
     QList<qint64> invoiced;
+    std::function<void(QDialog&)> whileModal;
     TPageQueryCache cache;
     QPushButton highlight;
     QPushButton expand;

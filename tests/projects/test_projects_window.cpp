@@ -38,6 +38,21 @@ TEST_F(ProjectsInTheWindow, ThePageRunsTheWindowsProjectsCommandsAndKeepsItsFlag
     ASSERT_EQ(page->Grid().flat().rowCount(), 1);
     EXPECT_EQ(page->Grid().flat().rowId(0), id);
 
+    // The home page's link opens the editor; its OK reloads the page.
+    inModal = [](QDialog& d) {
+        auto* form = qobject_cast<TProjectForm*>(&d);
+        ASSERT_NE(form, nullptr);
+        form->findChild<QLineEdit*>("edtTitle")->setText("Tunnel");
+        form->btnUserAddClick();  // the administrator, the only user
+        ASSERT_TRUE(form->btnOKClick());
+    };
+    window->ShowSection(0);
+    window->lnkHomeNewProjectClick();
+    EXPECT_EQ(window->CurrentSection(), 1);
+    EXPECT_EQ(page->Grid().flat().rowCount(), 2);
+    EXPECT_EQ(page->Grid().flat().cellText(1, qvprojects::clmProjectTitle), "Tunnel");
+    EXPECT_EQ(page->Grid().flat().cellText(1, qvprojects::clmProjectUsers), "Administrator");
+
     // The side panel's links flip the window's flags.
     auto* highlight = window->findChild<QAbstractButton*>("lnkProjectsHighlights");
     auto* expand = window->findChild<QAbstractButton*>("lnkProjectsExpand");
@@ -56,7 +71,7 @@ TEST_F(ProjectsInTheWindow, ThePageRunsTheWindowsProjectsCommandsAndKeepsItsFlag
     EXPECT_TRUE(page->ShowProject(id));
     EXPECT_EQ(window->CurrentSection(), 1);
     EXPECT_EQ(page->SelectedRow(), 0);
-    EXPECT_FALSE(page->ShowProject(id + 1));
+    EXPECT_FALSE(page->ShowProject(id + 100));
 
     window->Session().CloseDatabase();
     EXPECT_FALSE(window->PageQueryCache.IsFilled(TPageQueryCache::Projects));

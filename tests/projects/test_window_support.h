@@ -7,6 +7,7 @@
 #include "frame/alertwindow.h"
 #include "frame/databasesession.h"
 #include "frame/mainwindow.h"
+#include "platform/i18n/languagefile.h"
 #include "platform/i18n/languagemanager.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testsupport.h"
@@ -15,7 +16,14 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QList>
+#include <QPair>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include <functional>
@@ -33,6 +41,53 @@ class NoSound : public TAlertSound {
 public:
     void Play(const QString&) override {}
 };
+
+// The designed texts of a window as the language files name them: the
+// caption, and per control its Caption, Items, tab Captions and Hint.
+inline QList<QPair<QString, QString>> DesignedTexts(QWidget& window)
+{
+    QList<QPair<QString, QString>> texts;
+    if (!window.windowTitle().isEmpty() && window.isWindow())
+        texts.append({"Caption", window.windowTitle()});
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith("qt_"))
+            continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty())
+            texts.append({name + ".Caption", b->text()});
+        if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty())
+            texts.append({name + ".Caption", l->text()});
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            texts.append({name + ".Caption", g->title()});
+        if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable() && c->count()) {
+            QStringList items;
+            for (int i = 0; i < c->count(); ++i)
+                items << c->itemText(i);
+            texts.append({name + ".Items", items.join('|')});
+        }
+        if (auto* tabs = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                texts.append({tabs->widget(i)->objectName() + ".Caption", tabs->tabText(i)});
+        if (!w->toolTip().isEmpty())
+            texts.append({name + ".Hint", w->toolTip()});
+    }
+    return texts;
+}
+
+// Sets the shipped languages' folder and English; each designed text of a
+// window section is in the English file as designed.
+inline void ExpectTextsAsInTheEnglishFile(const char* section, const QList<QPair<QString, QString>>& texts)
+{
+    const QString folder = QStringLiteral(QV_SOURCE_DIR "/resources/languages");
+    qvi18n::languageManager().setFolder(folder);
+    qvi18n::LanguageFile english;
+    ASSERT_TRUE(english.load(folder + "/qvmain.en.lng"));
+    for (const auto& [key, text] : texts) {
+        const auto* e = english.entry(QString::fromLatin1(section), key);
+        ASSERT_NE(e, nullptr) << section << " " << key.toStdString();
+        EXPECT_EQ(qvi18n::expandEscapes(e->value), text) << section << " " << key.toStdString();
+    }
+}
 
 class InTheWindow : public ::testing::Test {
 protected:

@@ -1,0 +1,487 @@
+#include "projects/projectformlogic.h"
+
+#include "data/numbers.h"
+#include "platform/orm/restclient.h"
+#include "platform/orm/resulttable.h"
+#include "projects/boundids.h"
+
+#include <QLocale>
+#include <QSet>
+
+#include <cmath>
+#include <exception>
+
+namespace qvprojects {
+
+namespace {
+
+const char kStoredDateFormat[] = "yyyy-MM-ddTHH:mm:ss";
+
+// A ... Z folded to a ... z, every other character as it is.
+QString foldAsciiCase(const QString& text)
+{
+    QString folded = text;
+    for (QChar& c : folded)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return folded;
+}
+
+bool loadPeople(orm::RestClient& client, const QString& sql, TPeople* people)
+{
+    people->clear();
+    const auto rows = client.query(sql);
+    if (!rows)
+        return false;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        if (const qint64 id = rows->int64(r, 0); id != 0)
+            people->append({rows->text(r, 1), id});
+    return true;
+}
+
+bool loadTitles(orm::RestClient& client, const QString& sql, QStringList* titles)
+{
+    titles->clear();
+    const auto rows = client.query(sql);
+    if (!rows)
+        return false;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        if (rows->int64(r, 0) != 0)
+            titles->append(rows->text(r, 1));
+    return true;
+}
+
+// Deletes stored rows of the project by ID.
+bool deleteRows(orm::RestClient& client, const QString& table, const QList<qint64>& ids, qint64 projectId)
+{
+    for (qsizetype from = 0; from < ids.size(); from += kBoundIdChunk) {
+        const QList<qint64> chunk = ids.mid(from, kBoundIdChunk);
+        QVariantList values = BoundIds(chunk);
+        values << projectId;
+        if (!client.recordsDelete(table,
+                                  QStringLiteral("ID IN (") + SqlPlaceholders(chunk.size())
+                                      + QStringLiteral(") AND IDProject = ?"),
+                                  values))
+            return false;
+    }
+    return true;
+}
+
+// Adds a row (id 0) or updates it.
+bool writeRow(orm::RestClient& client, orm::Record& record, qint64 id)
+{
+    record.ID = id;
+    if (id > 0)
+        return client.update(record);
+    return client.add(record) > 0;
+}
+
+// Adds a title to a pick list unless the list holds it.
+bool addToPickList(orm::RestClient& client, orm::Record& record, QString& title, const QString& text,
+                   const QString& table)
+{
+    if (text.isEmpty())
+        return true;
+    QStringList stored;
+    if (!loadTitles(client, QStringLiteral("SELECT ID, Title FROM ") + table, &stored))
+        return false;
+    if (PickListHolds(stored, text))
+        return true;
+    title = text;
+    record.ID = 0;
+    return client.add(record) > 0;
+}
+
+bool firstInGrid(const QList<qint64>& ids, int row)
+{
+    for (int i = 0; i < row; ++i)
+        if (ids[i] == ids[row])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+QString PersonName(const TPeople& people, qint64 id)
+{
+    for (const TPerson& p : people)
+        if (p.id == id)
+            return p.name;
+    return QString();
+}
+
+bool HasPerson(const TPeople& people, qint64 id)
+{
+    if (id <= 0)
+        return false;
+    for (const TPerson& p : people)
+        if (p.id == id)
+            return true;
+    return false;
+}
+
+int FlowPicture(const QString& value)
+{
+    const double v = DecimalTextToFloat(value);
+    return v > 0 ? 2 : v < 0 ? 1 : 0;
+}
+
+QString QuoteText(const QString& stored) { return QLocale::c().toString(DecimalTextToFloat(stored), 'f', 2); }
+
+qint32 WholeHours(double hours) { return qint32(std::nearbyint(hours)); }
+
+double HoursFromText(const QString& text) { return DecimalTextToFloat(text.trimmed()); }
+
+QString StoredDay(const QDate& day)
+{
+    return day.isValid() ? QDateTime(day, QTime(0, 0)).toString(QLatin1String(kStoredDateFormat)) : QString();
+}
+
+QDate DayOfStored(const QString& stored)
+{
+    const QDateTime dt = QDateTime::fromString(stored.left(19), QLatin1String(kStoredDateFormat));
+    return dt.isValid() ? dt.date() : QDate::fromString(stored.left(10), Qt::ISODate);
+}
+
+bool PickListHolds(const QStringList& titles, const QString& text)
+{
+    const QString folded = foldAsciiCase(text);
+    for (const QString& t : titles)
+        if (foldAsciiCase(t) == folded)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+TPeople TProjectDraft::ProjectCustomers() const
+{
+    TPeople people;
+    for (const TCustomerRow& row : customers)
+        if (HasPerson(allCustomers, row.contactId))
+            people.append({PersonName(allCustomers, row.contactId), row.contactId});
+    return people;
+}
+
+TPeople TProjectDraft::ProjectUsers() const
+{
+    TPeople people;
+    for (const TUserRow& row : users)
+        if (HasPerson(allUsers, row.userId))
+            people.append({PersonName(allUsers, row.userId), row.userId});
+    return people;
+}
+
+bool TProjectDraft::CustomerLocked(int row) const
+{
+    if (row < 0 || row >= customers.size() || customers[row].contactId <= 0)
+        return false;
+    QList<qint64> ids;
+    for (const TCustomerRow& c : customers)
+        ids << c.contactId;
+    // A duplicate can always be removed.
+    return firstInGrid(ids, row) && namedCustomers.contains(customers[row].contactId);
+}
+
+bool TProjectDraft::UserLocked(int row) const
+{
+    if (row < 0 || row >= users.size() || users[row].userId <= 0)
+        return false;
+    QList<qint64> ids;
+    for (const TUserRow& u : users)
+        ids << u.userId;
+    if (!firstInGrid(ids, row))
+        return false;
+    const qint64 user = users[row].userId;
+    if (namedUsers.contains(user))
+        return true;
+    for (const TTaskRow& t : tasks)
+        if (t.userId == user)
+            return true;
+    for (const TFlowRow& f : newFlows)
+        if (f.userId == user)
+            return true;
+    return false;
+}
+
+void TProjectDraft::RemoveDuplicateRows()
+{
+    QSet<qint64> seen;
+    for (int i = 0; i < customers.size();) {
+        const qint64 id = customers[i].contactId;
+        if (HasPerson(allCustomers, id) && seen.contains(id)) {
+            RemoveCustomer(i);
+            continue;
+        }
+        seen.insert(id);
+        ++i;
+    }
+    seen.clear();
+    for (int i = 0; i < users.size();) {
+        const qint64 id = users[i].userId;
+        if (HasPerson(allUsers, id) && seen.contains(id)) {
+            RemoveUser(i);
+            continue;
+        }
+        seen.insert(id);
+        ++i;
+    }
+}
+
+void TProjectDraft::RemoveCustomer(int row)
+{
+    if (row < 0 || row >= customers.size())
+        return;
+    if (customers[row].rowId > 0)
+        removedCustomers << customers[row].rowId;
+    customers.removeAt(row);
+}
+
+void TProjectDraft::RemoveUser(int row)
+{
+    if (row < 0 || row >= users.size())
+        return;
+    if (users[row].rowId > 0)
+        removedUsers << users[row].rowId;
+    users.removeAt(row);
+}
+
+void TProjectDraft::RemoveTask(int row)
+{
+    if (row < 0 || row >= tasks.size())
+        return;
+    if (tasks[row].rowId > 0)
+        removedTasks << tasks[row].rowId;
+    tasks.removeAt(row);
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+bool TProjectDraft::LoadKindAndFileLists(orm::RestClient& client)
+{
+    const bool ok = loadTitles(client, QStringLiteral("SELECT ID, Title FROM ListProjectsFiles ORDER BY Title"), &files);
+    return loadTitles(client, QStringLiteral("SELECT ID, Title FROM ListProjectsTypes ORDER BY Title"), &kinds) && ok;
+}
+
+bool TProjectDraft::LoadCustomerAndUserLists(orm::RestClient& client)
+{
+    const bool ok = loadPeople(
+        client, QStringLiteral("SELECT ID, FullName FROM Contacts WHERE Role = 1 ORDER BY FullName"), &allCustomers);
+    return loadPeople(client, QStringLiteral("SELECT ID, FullName FROM Users ORDER BY FullName"), &allUsers) && ok;
+}
+
+bool TProjectDraft::LoadProject(orm::RestClient& client)
+{
+    const QVariantList id{ProjectID};
+    TSQLProjects loaded;
+    if (!client.retrieveWhere(loaded, QStringLiteral("ID = ?"), id))
+        return false;
+    header = loaded;
+
+    // A link whose contact is no longer a customer is not shown, and so
+    // never removed here.
+    const auto links = client.query(
+        QStringLiteral("SELECT ProjectsCustomers.ID, ProjectsCustomers.IDCustomer, ProjectsCustomers.Role, "
+                       "ProjectsCustomers.Quote FROM ProjectsCustomers INNER JOIN Contacts ON "
+                       "Contacts.ID = ProjectsCustomers.IDCustomer WHERE ProjectsCustomers.IDProject = ? "
+                       "ORDER BY Contacts.FullName ASC"),
+        id);
+    if (!links)
+        return false;
+    customers.clear();
+    for (int r = 0; r < links->rowCount(); ++r)
+        if (HasPerson(allCustomers, links->int64(r, 1)))
+            customers.append({links->int64(r, 0), links->int64(r, 1), links->text(r, 2), QuoteText(links->text(r, 3)),
+                              false});
+
+    const auto staff = client.query(
+        QStringLiteral("SELECT ProjectsUsers.ID, ProjectsUsers.IDUser FROM ProjectsUsers INNER JOIN Users ON "
+                       "Users.ID = ProjectsUsers.IDUser WHERE ProjectsUsers.IDProject = ? ORDER BY Users.FullName"),
+        id);
+    if (!staff)
+        return false;
+    users.clear();
+    for (int r = 0; r < staff->rowCount(); ++r)
+        users.append({staff->int64(r, 0), staff->int64(r, 1)});
+
+    // Tasks of a user who is gone are listed too (with no user), so that
+    // they stay as they are instead of being lost at the next save.
+    const auto work = client.query(
+        QStringLiteral("SELECT ProjectsTasks.ID, ProjectsTasks.Status, ProjectsTasks.Title, ProjectsTasks.IDUser, "
+                       "ProjectsTasks.Date, ProjectsTasks.Hours, ProjectsTasks.Value, ProjectsTasks.IDEvent "
+                       "FROM ProjectsTasks WHERE ProjectsTasks.IDProject = ? "
+                       "ORDER BY ProjectsTasks.Status DESC, ProjectsTasks.Date ASC, ProjectsTasks.Title ASC"),
+        id);
+    if (!work)
+        return false;
+    tasks.clear();
+    for (int r = 0; r < work->rowCount(); ++r) {
+        TTaskRow t;
+        t.rowId = work->int64(r, 0);
+        t.done = work->int64(r, 1) != 0;
+        t.title = work->text(r, 2);
+        t.userId = work->int64(r, 3);
+        t.date = work->text(r, 4);
+        t.hours = double(work->int64(r, 5));
+        t.quote = QuoteText(work->text(r, 6));
+        t.eventId = work->value(r, 7).isNull() ? -1 : work->int64(r, 7);
+        tasks.append(t);
+    }
+
+    const auto named = client.query(
+        QStringLiteral("SELECT IDUser, IDCustomer FROM ProjectsFlows WHERE IDProject = ? "
+                       "UNION ALL SELECT IDUser, -1 FROM ProjectsDocuments WHERE IDProject = ? "
+                       "UNION ALL SELECT bbb, ccc FROM ProjectsFlowsB WHERE aaa = ?"),
+        {ProjectID, ProjectID, ProjectID});
+    if (!named)
+        return false;
+    namedUsers.clear();
+    namedCustomers.clear();
+    for (int r = 0; r < named->rowCount(); ++r) {
+        namedUsers << named->int64(r, 0);
+        namedCustomers << named->int64(r, 1);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+bool TProjectDraft::Save(orm::RestClient& client)
+{
+    const orm::TableInfo& table = TSQLProjects::info();
+    qint64 projectId = ProjectID;
+    bool ok = false;
+    try {
+        if (!client.transactionBegin(table))
+            return false;
+        ok = SaveSteps(client, projectId) && client.commit(table);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        try {
+            client.rollback(table);
+        } catch (...) {
+        }
+        return false;
+    }
+    ProjectID = projectId;
+    header.ID = projectId;
+    removedCustomers.clear();
+    removedUsers.clear();
+    removedTasks.clear();
+    newFlows.clear();
+    return true;
+}
+
+bool TProjectDraft::SaveSteps(orm::RestClient& client, qint64& projectId)
+{
+    TSQLProjects project = header;
+    if (projectId < 0) {
+        project.ID = 0;
+        projectId = client.add(project);
+        if (projectId <= 0)
+            return false;
+    } else {
+        project.ID = projectId;
+        if (!client.update(project))
+            return false;
+    }
+    const qint32 pid = qint32(projectId);
+
+    if (!deleteRows(client, QStringLiteral("ProjectsCustomers"), removedCustomers, projectId))
+        return false;
+    for (const TCustomerRow& row : customers) {
+        if (!HasPerson(allCustomers, row.contactId))
+            continue;
+        TSQLProjectsCustomers link;
+        link.IDProject = pid;
+        link.IDCustomer = qint32(row.contactId);
+        link.Role = row.role;
+        link.Quote = row.quote;
+        if (!writeRow(client, link, row.rowId))
+            return false;
+    }
+
+    if (!deleteRows(client, QStringLiteral("ProjectsUsers"), removedUsers, projectId))
+        return false;
+    for (const TUserRow& row : users) {
+        if (!HasPerson(allUsers, row.userId))
+            continue;
+        TSQLProjectsUsers link;
+        link.IDProject = pid;
+        link.IDUser = qint32(row.userId);
+        if (!writeRow(client, link, row.rowId))
+            return false;
+    }
+
+    TSQLListProjectsFiles file;
+    if (!addToPickList(client, file, file.Title, header.Files, QStringLiteral("ListProjectsFiles")))
+        return false;
+    TSQLListProjectsTypes kind;
+    if (!addToPickList(client, kind, kind.Title, header.Kind, QStringLiteral("ListProjectsTypes")))
+        return false;
+
+    // A task without a title or a user is not written; a stored one stays
+    // as it is. Its agenda event stays when the task goes.
+    if (!deleteRows(client, QStringLiteral("ProjectsTasks"), removedTasks, projectId))
+        return false;
+    const TPeople staff = ProjectUsers();
+    for (const TTaskRow& row : tasks) {
+        if (row.title.isEmpty() || !HasPerson(staff, row.userId))
+            continue;
+        TSQLProjectsTasks task;
+        task.IDProject = pid;
+        task.IDUser = qint32(row.userId);
+        task.IDEvent = qint32(row.hasEvent() ? row.eventId : -1);
+        task.Status = row.done ? 1 : 0;
+        task.Title = row.title;
+        task.Date = row.date;
+        task.Hours = WholeHours(row.hours);
+        task.Value = row.quote;
+        if (!writeRow(client, task, row.rowId))
+            return false;
+    }
+
+    for (const TFlowRow& row : newFlows) {
+        TSQLProjectsFlows flow;
+        flow.IDProject = pid;
+        flow.IDUser = qint32(HasPerson(staff, row.userId) ? row.userId : -1);
+        flow.IDCustomer = -1;
+        flow.IDInvoice = 0;
+        flow.Title = row.title;
+        flow.Date = row.date;
+        flow.Value = row.value;
+        if (!writeRow(client, flow, 0))
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Events of tasks
+
+TTaskEventRequest NewTaskEventRequest(const QString& projectTitle, const TTaskRow& task, bool userInProject)
+{
+    TTaskEventRequest request;
+    request.eventId = -1;
+    request.title = projectTitle + QStringLiteral(" - ") + task.title;
+    request.color = QColor(0xFF, 0x00, 0x00);
+    request.userId = userInProject ? task.userId : 0;
+    request.dateFrom = task.date;
+    request.dateTo = task.date;
+    return request;
+}
+
+void DeleteTaskEvent(orm::RestClient& client, qint64 eventId)
+{
+    if (eventId < 1)
+        return;
+    client.recordsDelete(QStringLiteral("AgendaUsers"), QStringLiteral("AgendaUsers.IDEvent = ?"), {eventId});
+    client.remove(TSQLAgenda::info(), eventId);
+}
+
+}  // namespace qvprojects

@@ -1,0 +1,174 @@
+#pragma once
+
+// The project editor without its window: a draft of one project with the
+// rows of its customers, users, tasks and new cash flows, the people its
+// grids choose from, and the load and the save through the database client.
+//
+// Grids refer to people by ID. A row keeps its person's ID whatever happens
+// to the lists; it shows (and counts as having a person) only while that ID
+// is in the list behind its column, so refilling a list never moves a row to
+// somebody else.
+//
+// The save writes exactly what this window changed: stored rows removed here
+// are deleted by ID, rows that were never loaded (a customer link whose
+// contact is no longer a customer, a task of a deleted user) stay untouched.
+// It is one transaction over the header and every child table: a refused
+// step, or an exception, leaves the database as it was and the draft as it
+// was typed (a new project's ID back at -1), so OK can simply be pressed
+// again.
+
+#include "data/records.h"
+
+#include <QColor>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace orm {
+class RestClient;
+}
+
+namespace qvprojects {
+
+struct TPerson {
+    QString name;
+    qint64 id = 0;
+};
+using TPeople = QList<TPerson>;
+
+// The person's full name; empty when the ID is not in the list.
+QString PersonName(const TPeople& people, qint64 id);
+bool HasPerson(const TPeople& people, qint64 id);
+
+struct TCustomerRow {
+    qint64 rowId = 0;      // ProjectsCustomers.ID; 0 for a row added here
+    qint64 contactId = 0;  // 0: nobody chosen
+    QString role;
+    QString quote;
+    bool createdHere = false;  // the contact was made with New in this window
+};
+
+struct TUserRow {
+    qint64 rowId = 0;  // ProjectsUsers.ID; 0 for a row added here
+    qint64 userId = 0;
+};
+
+struct TTaskRow {
+    qint64 rowId = 0;  // ProjectsTasks.ID; 0 for a task added here
+    bool done = false;
+    QString title;
+    qint64 userId = 0;
+    QString date;  // stored form
+    double hours = 0;
+    QString quote;  // the amount as shown
+    qint64 eventId = -1;  // the linked Agenda row; below 1 for none
+    bool hasEvent() const { return eventId >= 1; }
+};
+
+// A cash flow made from a task; written (added) by the save.
+struct TFlowRow {
+    QString title;
+    qint64 userId = -1;
+    QString date;
+    QString value;
+};
+
+// The picture of a flow by the sign of its value: 2 above 0, 1 below, 0 for 0.
+int FlowPicture(const QString& value);
+
+// The amount as the grids show it: money text read leniently (a comma for
+// the point, unreadable as 0), written with the C locale.
+QString QuoteText(const QString& stored);
+// Whole hours, halves to even.
+qint32 WholeHours(double hours);
+// Hours from typed text; 0 when it is not a number.
+double HoursFromText(const QString& text);
+// Dates in the grids and the header: the stored text of a day at midnight.
+QString StoredDay(const QDate& day);
+QDate DayOfStored(const QString& stored);
+
+// Whether a pick list already holds a text, ignoring the case of A to Z only
+// (an accented letter in another case is another entry).
+bool PickListHolds(const QStringList& titles, const QString& text);
+
+class TProjectDraft {
+public:
+    qint64 ProjectID = -1;
+    TSQLProjects header;  // Title, Kind, Files, DateFrom, DateTo, Status, Note; RecordCreated as loaded
+
+    // The lists behind the columns.
+    TPeople allCustomers;  // contacts of role 1, by full name
+    TPeople allUsers;      // every user, by full name
+    QStringList kinds;     // ListProjectsTypes titles
+    QStringList files;     // ListProjectsFiles titles
+
+    QList<TCustomerRow> customers;
+    QList<TUserRow> users;
+    QList<TTaskRow> tasks;
+    QList<TFlowRow> newFlows;
+    // Stored rows removed in this window.
+    QList<qint64> removedCustomers;
+    QList<qint64> removedUsers;
+    QList<qint64> removedTasks;
+    // People that the project's stored cash flows, hidden flows and
+    // documents name (they lock their rows).
+    QList<qint64> namedCustomers;
+    QList<qint64> namedUsers;
+
+    // The people of the project as the grids stand (one entry per row that
+    // has a person; a person in two rows twice).
+    TPeople ProjectCustomers() const;
+    TPeople ProjectUsers() const;
+
+    bool CustomerLocked(int row) const;
+    bool UserLocked(int row) const;
+    // Deletes every row whose person also stands in an earlier row of the
+    // same grid (stored ones are remembered for the save).
+    void RemoveDuplicateRows();
+    void RemoveCustomer(int row);
+    void RemoveUser(int row);
+    void RemoveTask(int row);
+
+    // The pick lists of Type and Number; false when a read failed.
+    bool LoadKindAndFileLists(orm::RestClient& client);
+    // The customers and users to choose from; false when a read failed.
+    bool LoadCustomerAndUserLists(orm::RestClient& client);
+    // The header, customers, users and tasks of ProjectID; false when a read
+    // failed (what was read stays).
+    bool LoadProject(orm::RestClient& client);
+
+    // Writes the draft in one transaction (see the file comment). A new
+    // project gets its ID only when the whole save committed. Never throws.
+    bool Save(orm::RestClient& client);
+
+private:
+    bool SaveSteps(orm::RestClient& client, qint64& projectId);
+};
+
+// The event of a task: what the event editor starts with for a new event
+// (eventId -1), or the event to open.
+struct TTaskEventRequest {
+    qint64 eventId = -1;
+    QString title;
+    QColor color;
+    qint64 userId = 0;  // the participant to tick; 0 for none
+    QString dateFrom;
+    QString dateTo;
+    bool allDay = true;
+    bool alarm = true;
+    qint32 alarmWhen = 1;
+    qint32 alarmWhenKind = 2;  // days
+    bool taskComplete = true;
+};
+
+// The request New Event makes for a task of a project titled projectTitle.
+TTaskEventRequest NewTaskEventRequest(const QString& projectTitle, const TTaskRow& task, bool userInProject);
+
+// Deletes an event made for a task: its participants, then the event; the
+// results are not checked (a failed delete leaves the event in the agenda).
+void DeleteTaskEvent(orm::RestClient& client, qint64 eventId);
+
+}  // namespace qvprojects
