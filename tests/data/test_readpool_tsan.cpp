@@ -8,8 +8,7 @@
 // exactly once per write and the file passes integrity_check.
 
 #include "data/databasefile.h"
-#include "data/pagecipher.h"
-#include "platform/orm/database.h"
+#include "tests/data/rowstable.h"
 
 #include <gtest/gtest.h>
 
@@ -24,21 +23,13 @@
 
 namespace {
 
-const orm::TableInfo kRows(QStringLiteral("Rows"), {{QStringLiteral("A"), orm::FieldKind::Integer},
-                                                    {QStringLiteral("B"), orm::FieldKind::Integer},
-                                                    {QStringLiteral("Body"), orm::FieldKind::RawUTF8}});
-const orm::Model kModel(QStringLiteral("root"), {&kRows});
+const orm::Model& kModel = qvtest::rowsModel();
 
 constexpr int kRowCount = 120;
 constexpr qint64 kStartAmount = 1000;
 
-// A text of 1500 bytes that only `a` gives: a row read half old, half new shows.
-QString body(qint64 a) { return QString::number(a).append('|').repeated(300).left(1500); }
-
-orm::Database::Options optionsFor(const QString& password)
-{
-    return password.isEmpty() ? orm::Database::Options() : DatabaseOptionsForPassword(password);
-}
+QString body(qint64 a) { return qvtest::rowBody(a); }
+orm::Database::Options optionsFor(const QString& password) { return qvtest::rowsOptions(password); }
 
 // Readers that run until stopped and record what they saw wrong.
 class Readers {
