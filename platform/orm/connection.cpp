@@ -46,6 +46,14 @@ bool isDml(sqlite3_stmt* st)
     return false;
 }
 
+// A cached statement ready to bind and step again.
+sqlite3_stmt* reused(sqlite3_stmt* st)
+{
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return st;
+}
+
 // The progress handler runs every this many virtual-machine steps.
 constexpr int kProgressSteps = 1000;
 
@@ -104,8 +112,11 @@ void Connection::close()
         sqlite3_finalize(st);
     for (sqlite3_stmt* st : std::as_const(byModel_))
         sqlite3_finalize(st);
+    for (sqlite3_stmt* st : std::as_const(byShape_))
+        sqlite3_finalize(st);
     byText_.clear();
     byModel_.clear();
+    byShape_.clear();
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -131,11 +142,8 @@ sqlite3_stmt* Connection::cached(const QString& sql)
         return nullptr;
     }
     auto it = byText_.find(sql);
-    if (it != byText_.end()) {
-        sqlite3_reset(it.value());
-        sqlite3_clear_bindings(it.value());
-        return it.value();
-    }
+    if (it != byText_.end())
+        return reused(it.value());
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
     const QByteArray u = sql.toUtf8();
@@ -163,27 +171,71 @@ sqlite3_stmt* Connection::cached(const QString& sql)
     return st;
 }
 
-sqlite3_stmt* Connection::prepared(const QString& modelSql)
+sqlite3_stmt* Connection::prepareKept(const QByteArray& sql)
 {
-    auto it = byModel_.constFind(&modelSql);
-    if (it != byModel_.constEnd()) {
-        sqlite3_reset(it.value());
-        sqlite3_clear_bindings(it.value());
-        return it.value();
-    }
     if (!db_) {
         setError(QStringLiteral("prepare"));
         return nullptr;
     }
     sqlite3_stmt* st = nullptr;
-    const QByteArray u = modelSql.toUtf8();
-    if (sqlite3_prepare_v3(db_, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK
+    if (sqlite3_prepare_v3(db_, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK
         || !st) {
         setError(QStringLiteral("prepare"));
         sqlite3_finalize(st);
         return nullptr;
     }
-    byModel_.insert(&modelSql, st);
+    return st;
+}
+
+sqlite3_stmt* Connection::prepared(const QString& modelSql)
+{
+    auto it = byModel_.constFind(&modelSql);
+    if (it != byModel_.constEnd())
+        return reused(it.value());
+    sqlite3_stmt* st = prepareKept(modelSql.toUtf8());
+    if (st)
+        byModel_.insert(&modelSql, st);
+    return st;
+}
+
+sqlite3_stmt* Connection::shaped(const TableInfo& t, Shape shape, const std::vector<bool>& columns)
+{
+    QStringList names, marks;
+    auto build = [&] {
+        if (shape == Shape::InsertWithId) {
+            names << QStringLiteral("ID");
+            marks << QStringLiteral("?");
+        }
+        for (int i = 0; i < t.fieldCount(); ++i)
+            if (columns[size_t(i)]) {
+                names << (shape == Shape::Update ? t.field(i).name + QStringLiteral("=?") : t.field(i).name);
+                marks << QStringLiteral("?");
+            }
+        if (shape == Shape::Update)
+            return QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(t.name(), names.join(','));
+        if (names.isEmpty())
+            return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t.name());
+        return QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(t.name(), names.join(','), marks.join(','));
+    };
+    ShapeKey key{&t, shape, {}};
+    if (size_t(t.fieldCount()) > key.bits.size() * 64)
+        return cached(build());  // wider than any table of ours
+    bool any = false;
+    for (int i = 0; i < t.fieldCount(); ++i)
+        if (columns[size_t(i)]) {
+            key.bits[size_t(i) / 64] |= quint64(1) << (i % 64);
+            any = true;
+        }
+    if (shape == Shape::Update && !any) {
+        setErrorText(QStringLiteral("update: no column"), SQLITE_MISUSE);
+        return nullptr;
+    }
+    auto it = byShape_.constFind(key);
+    if (it != byShape_.constEnd())
+        return reused(it.value());
+    sqlite3_stmt* st = prepareKept(build().toUtf8());
+    if (st)
+        byShape_.insert(key, st);
     return st;
 }
 

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <chrono>
+#include <vector>
 #include <optional>
 
 struct sqlite3;
@@ -77,6 +79,13 @@ public:
     // The model statement with the ID bound, stepped onto its row; null (and
     // reset, the error set unless there was no row) when there is none.
     sqlite3_stmt* stepById(const QString& modelSql, qint64 id, const char* what);
+    // A cached statement over chosen columns of a model table, `columns`
+    // marking them: "UPDATE <t> SET <c>=?,... WHERE ID=?" (null with no
+    // column), or "INSERT INTO <t>(<c>,...) VALUES(?,...)" with or without a
+    // leading ID. The text is made on the first use of each shape only.
+    enum class Shape { Update, Insert, InsertWithId };
+    sqlite3_stmt* shaped(const TableInfo& t, Shape shape, const std::vector<bool>& columns);
+
     // Reads, the same on the writer and on a reader (contracts in Database).
     sqlite3_stmt* stepRowById(const TableInfo& t, qint64 id);
     std::optional<QVariantMap> retrieveValues(const TableInfo& t, qint64 id);
@@ -102,10 +111,23 @@ public:
 
 private:
     static int progress(void* self);
+    // Prepared to be kept in a cache; null with the error set.
+    sqlite3_stmt* prepareKept(const QByteArray& sql);
 
     sqlite3* db_ = nullptr;
     QHash<QString, sqlite3_stmt*> byText_;
     QHash<const QString*, sqlite3_stmt*> byModel_;
+    struct ShapeKey {
+        const TableInfo* table;
+        Shape shape;
+        std::array<quint64, 4> bits;
+        bool operator==(const ShapeKey&) const = default;
+    };
+    friend size_t qHash(const ShapeKey& k, size_t seed) noexcept
+    {
+        return qHashMulti(seed, k.table, int(k.shape), k.bits[0], k.bits[1], k.bits[2], k.bits[3]);
+    }
+    QHash<ShapeKey, sqlite3_stmt*> byShape_;
     QString lastError_;
     int lastErrorCode_ = 0;
     bool budgetActive_ = false;

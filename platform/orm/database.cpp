@@ -254,12 +254,12 @@ sqlite3_stmt* Database::prepared(const QString& modelSql)
     return st;
 }
 
-bool Database::stepDone(sqlite3_stmt* st)
+bool Database::stepDone(sqlite3_stmt* st, const char* where)
 {
     const sqlite3_int64 before = sqlite3_total_changes64(writer_.handle());
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        setError(QStringLiteral("step"));
+        setError(QString::fromLatin1(where));
         sqlite3_reset(st);
         return false;
     }
@@ -448,10 +448,12 @@ bool Database::update(Record& r, const QStringList& fields)
     StampVisitor stamps(t, false, nowTimeLog());
     r.visit(stamps);
     std::vector<bool> mask;
-    QString sql;
+    sqlite3_stmt* st = nullptr;
     if (fields.isEmpty()) {
+        if (t.updateSimpleSql().isEmpty())
+            return true;  // a table of blobs only
         mask = t.simpleMask();
-        sql = t.updateSimpleSql();
+        st = prepared(t.updateSimpleSql());
     } else {
         mask.assign(size_t(t.fieldCount()), false);
         for (const QString& name : fields) {
@@ -465,15 +467,8 @@ bool Database::update(Record& r, const QStringList& fields)
         for (int i = 0; i < t.fieldCount(); ++i)
             if (t.field(i).kind == FieldKind::ModTime)
                 mask[size_t(i)] = true;
-        QStringList sets;
-        for (int i = 0; i < t.fieldCount(); ++i)
-            if (mask[size_t(i)])
-                sets << t.field(i).name + QStringLiteral("=?");
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(t.name(), sets.join(','));
+        st = shapedStatement(t, Connection::Shape::Update, mask);
     }
-    if (sql.isEmpty())
-        return true;  // a table of blobs only
-    sqlite3_stmt* st = cached(sql);
     if (!st)
         return false;
     BindVisitor b(st, mask, 1);
@@ -579,62 +574,11 @@ bool Database::updateBlobs(Record& r)
     return v.ok;
 }
 
-qint64 Database::addValues(const TableInfo& t, const QVariantMap& values, qint64 forcedId)
+bool Database::valueColumns(const TableInfo& t, const QVariantMap& values, FieldKind stampFrom,
+                            std::vector<bool>* mask, std::vector<const QVariant*>* given)
 {
-    Lock l(mutex_);
-    QStringList cols, marks;
-    QVariantList binds;
-    if (forcedId > 0) {
-        cols << QStringLiteral("ID");
-        marks << QStringLiteral("?");
-        binds << forcedId;
-    }
-    for (int i = 0; i < t.fieldCount(); ++i) {
-        const FieldInfo& f = t.field(i);
-        if (f.kind == FieldKind::CreateTime || f.kind == FieldKind::ModTime) {
-            cols << f.name;
-            marks << QStringLiteral("?");
-            binds << nowTimeLog();
-        }
-    }
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (it.key().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
-            continue;
-        const int i = t.fieldIndex(it.key());
-        if (i < 0) {
-            lastError_ = QStringLiteral("no column %1 in %2").arg(it.key(), t.name());
-            return 0;
-        }
-        const FieldKind k = t.field(i).kind;
-        if (k == FieldKind::CreateTime || k == FieldKind::ModTime)
-            continue;
-        cols << t.field(i).name;
-        marks << QStringLiteral("?");
-        binds << it.value();
-    }
-    const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t.name())
-                                       : QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                                             .arg(t.name(), cols.join(','), marks.join(','));
-    sqlite3_stmt* st = cached(sql);
-    if (!st)
-        return 0;
-    for (int p = 0; p < binds.size(); ++p)
-        bindValue(st, p + 1, binds[p]);
-    if (!stepDone(st))
-        return 0;
-    return sqlite3_last_insert_rowid(writer_.handle());
-}
-
-bool Database::updateValues(const TableInfo& t, qint64 id, const QVariantMap& values)
-{
-    Lock l(mutex_);
-    QStringList sets;
-    QVariantList binds;
-    for (int i = 0; i < t.fieldCount(); ++i)
-        if (t.field(i).kind == FieldKind::ModTime) {
-            sets << t.field(i).name + QStringLiteral("=?");
-            binds << nowTimeLog();
-        }
+    mask->assign(size_t(t.fieldCount()), false);
+    given->assign(size_t(t.fieldCount()), nullptr);
     for (auto it = values.begin(); it != values.end(); ++it) {
         if (it.key().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
             continue;
@@ -643,16 +587,76 @@ bool Database::updateValues(const TableInfo& t, qint64 id, const QVariantMap& va
             lastError_ = QStringLiteral("no column %1 in %2").arg(it.key(), t.name());
             return false;
         }
-        const FieldKind k = t.field(i).kind;
-        if (k == FieldKind::CreateTime || k == FieldKind::ModTime)
-            continue;
-        sets << t.field(i).name + QStringLiteral("=?");
-        binds << it.value();
+        (*mask)[size_t(i)] = true;
+        (*given)[size_t(i)] = &it.value();
     }
-    if (sets.isEmpty())
+    // The stamps are the server's, whatever the caller sent.
+    for (int i = 0; i < t.fieldCount(); ++i) {
+        const FieldKind k = t.field(i).kind;
+        if (k == FieldKind::CreateTime || k == FieldKind::ModTime) {
+            (*mask)[size_t(i)] = k == FieldKind::ModTime || stampFrom == FieldKind::CreateTime;
+            (*given)[size_t(i)] = nullptr;
+        }
+    }
+    return true;
+}
+
+void Database::bindValueColumns(sqlite3_stmt* st, int first, const std::vector<bool>& mask,
+                                const std::vector<const QVariant*>& given)
+{
+    const qint64 now = nowTimeLog();
+    int pos = first;
+    for (size_t i = 0; i < mask.size(); ++i) {
+        if (!mask[i])
+            continue;
+        if (given[i])
+            bindValue(st, pos++, *given[i]);
+        else
+            sqlite3_bind_int64(st, pos++, now);
+    }
+}
+
+sqlite3_stmt* Database::shapedStatement(const TableInfo& t, Connection::Shape shape, const std::vector<bool>& mask)
+{
+    sqlite3_stmt* st = writer_.shaped(t, shape, mask);
+    if (!st)
+        takeWriterError();
+    return st;
+}
+
+qint64 Database::addValues(const TableInfo& t, const QVariantMap& values, qint64 forcedId)
+{
+    Lock l(mutex_);
+    std::vector<bool> mask;
+    std::vector<const QVariant*> given;
+    if (!valueColumns(t, values, FieldKind::CreateTime, &mask, &given))
+        return 0;
+    sqlite3_stmt* st = shapedStatement(t, forcedId > 0 ? Connection::Shape::InsertWithId : Connection::Shape::Insert, mask);
+    if (!st)
+        return 0;
+    if (forcedId > 0)
+        sqlite3_bind_int64(st, 1, forcedId);
+    bindValueColumns(st, forcedId > 0 ? 2 : 1, mask, given);
+    if (!stepDone(st))
+        return 0;
+    return sqlite3_last_insert_rowid(writer_.handle());
+}
+
+bool Database::updateValues(const TableInfo& t, qint64 id, const QVariantMap& values)
+{
+    Lock l(mutex_);
+    std::vector<bool> mask;
+    std::vector<const QVariant*> given;
+    if (!valueColumns(t, values, FieldKind::ModTime, &mask, &given))
+        return false;
+    if (std::find(mask.begin(), mask.end(), true) == mask.end())
         return true;
-    binds << id;
-    return execute(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(t.name(), sets.join(',')), binds);
+    sqlite3_stmt* st = shapedStatement(t, Connection::Shape::Update, mask);
+    if (!st)
+        return false;
+    bindValueColumns(st, 1, mask, given);
+    sqlite3_bind_int64(st, int(std::count(mask.begin(), mask.end(), true)) + 1, id);
+    return stepDone(st, "query");
 }
 
 std::optional<QVariantMap> Database::retrieveValues(const TableInfo& t, qint64 id)

@@ -171,7 +171,15 @@ private:
     bool openConnection(QString* error);
     sqlite3_stmt* cached(const QString& sql);
     sqlite3_stmt* prepared(const QString& modelSql);
-    bool stepDone(sqlite3_stmt* st);
+    sqlite3_stmt* shapedStatement(const TableInfo& t, Connection::Shape shape, const std::vector<bool>& mask);
+    // The columns a wire row names (unknown ones refused), plus the stamps
+    // that the write sets: both for stampFrom CreateTime, the modification
+    // stamp only for ModTime. given[i] is the caller's value, null for a stamp.
+    bool valueColumns(const TableInfo& t, const QVariantMap& values, FieldKind stampFrom, std::vector<bool>* mask,
+                      std::vector<const QVariant*>* given);
+    static void bindValueColumns(sqlite3_stmt* st, int first, const std::vector<bool>& mask,
+                                 const std::vector<const QVariant*>& given);
+    bool stepDone(sqlite3_stmt* st, const char* where = "step");
     void takeWriterError();
     void setError(const QString& where);
     bool createAuthRows();
