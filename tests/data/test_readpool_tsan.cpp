@@ -224,8 +224,21 @@ TEST_P(Tsan, BackupRekey)
     for (int i = 0; i < 50; ++i)
         transfer(random, true, &failures);
     EXPECT_EQ(failures, 0);
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Rows(A,B,Body) VALUES(0,0,?)"), {body(0)}));
     readers.stop();
     EXPECT_EQ(readers.faults(), 0) << readers.firstFault();
+    // Every read connection reads the file as it now is, none the one replaced.
+    const QString countSql = QStringLiteral("SELECT count(*) FROM Rows");
+    const qint64 rows = db->query(countSql)->int64(0, 0);
+    std::vector<orm::Database::Reader> all;
+    for (int i = 0; i < orm::Database::Options().readConnections; ++i) {
+        all.push_back(db->reader(orm::Database::ReadFor::InProcess));
+        ASSERT_TRUE(all.back()) << all.back().error().toStdString();
+        const auto n = all.back()->query(countSql, {});
+        ASSERT_TRUE(n) << all.back()->lastError().toStdString();
+        EXPECT_EQ(n->int64(0, 0), rows) << "read connection " << i;
+    }
+    all.clear();
     EXPECT_EQ(IsDatabaseFileEnciphered(path), !newPassword.isEmpty());
 
     for (const auto& [file, key] : {std::pair{copy, password}, std::pair{path, newPassword}}) {
