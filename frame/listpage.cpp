@@ -47,7 +47,8 @@ QPixmap ListCheckHeaderPicture()
 void TListRows::reserve(int rows)
 {
     ids_.reserve(size_t(rows));
-    pictures_.reserve(size_t(rows));
+    pictures_.reserve(size_t(rows) * size_t(pictureCount_));
+    colours_.reserve(size_t(rows));
     texts_.reserve(size_t(rows) * size_t(textCount_));
 }
 
@@ -55,8 +56,23 @@ QString* TListRows::append(qint64 id, int picture)
 {
     ids_.push_back(id);
     pictures_.push_back(picture);
+    pictures_.resize(pictures_.size() + size_t(pictureCount_ - 1));
+    colours_.push_back(0);
     texts_.resize(texts_.size() + size_t(textCount_));
     return textCount_ ? &texts_[texts_.size() - size_t(textCount_)] : nullptr;
+}
+
+void TListRows::setPicture(int slot, int index)
+{
+    if (!ids_.empty() && slot >= 0 && slot < pictureCount_)
+        pictures_[(ids_.size() - 1) * size_t(pictureCount_) + size_t(slot)] = index;
+}
+
+void TListRows::setColour(const QColor& colour)
+{
+    // An opaque colour always has a non-zero alpha, so 0 can mean none.
+    if (!colours_.empty())
+        colours_.back() = colour.isValid() ? (colour.rgb() | 0xFF000000u) : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -66,8 +82,14 @@ TListGridModel::TListGridModel(QList<TListColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns))
 {
     textSlots_.reserve(size_t(columns_.size()));
-    for (const TListColumn& c : columns_)
+    pictureSlots_.reserve(size_t(columns_.size()));
+    int pictures = 0;
+    for (const TListColumn& c : columns_) {
         textSlots_.push_back(isTextKind(c.kind) ? textCount_++ : -1);
+        pictureSlots_.push_back(c.kind == TListColumnKind::Picture ? pictures++ : -1);
+    }
+    pictureCount_ = std::max(1, pictures);
+    pictures_.resize(size_t(pictureCount_));
 }
 
 int TListGridModel::columnOf(TListColumnKind kind) const
@@ -80,10 +102,28 @@ int TListGridModel::columnOf(TListColumnKind kind) const
 
 void TListGridModel::setPictures(QList<QPixmap> pictures)
 {
-    pictures_ = std::move(pictures);
     const int c = columnOf(TListColumnKind::Picture);
-    if (c >= 0 && !ids_.empty())
-        Q_EMIT dataChanged(index(0, c), index(rowCount() - 1, c), {Qt::DecorationRole});
+    if (c < 0)
+        pictures_[0] = std::move(pictures);
+    else
+        setPictures(c, std::move(pictures));
+}
+
+void TListGridModel::setPictures(int column, QList<QPixmap> pictures)
+{
+    if (column < 0 || column >= columns_.size() || pictureSlot(column) < 0)
+        return;
+    pictures_[size_t(pictureSlot(column))] = std::move(pictures);
+    if (!ids_.empty())
+        Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DecorationRole});
+}
+
+void TListGridModel::setRowColours(const QColor& even, const QColor& odd)
+{
+    evenColour_ = even;
+    oddColour_ = odd;
+    if (!ids_.empty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
 }
 
 void TListGridModel::setTitles(const QStringList& titles)
@@ -97,15 +137,17 @@ void TListGridModel::setTitles(const QStringList& titles)
 void TListGridModel::setRows(TListRows rows)
 {
     Q_ASSERT(rows.textCount() == textCount_);
+    Q_ASSERT(rows.pictureCount() == pictureCount_);
     beginResetModel();
     ids_ = std::move(rows.ids_);
     pictureIndex_ = std::move(rows.pictures_);
+    colours_ = std::move(rows.colours_);
     texts_ = std::move(rows.texts_);
     checked_.assign(ids_.size(), 0);
     endResetModel();
 }
 
-void TListGridModel::clear() { setRows(TListRows(textCount_)); }
+void TListGridModel::clear() { setRows(TListRows(textCount_, pictureCount_)); }
 
 qint64 TListGridModel::rowId(int row) const
 {
@@ -114,7 +156,23 @@ qint64 TListGridModel::rowId(int row) const
 
 int TListGridModel::picture(int row) const
 {
-    return row >= 0 && row < rowCount() ? pictureIndex_[size_t(row)] : 0;
+    return row >= 0 && row < rowCount() ? pictureIndex_[size_t(row) * size_t(pictureCount_)] : 0;
+}
+
+int TListGridModel::picture(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columns_.size() || pictureSlot(column) < 0)
+        return 0;
+    return pictureIndex_[size_t(row) * size_t(pictureCount_) + size_t(pictureSlot(column))];
+}
+
+QColor TListGridModel::rowColour(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    if (const QRgb own = colours_[size_t(row)])
+        return QColor::fromRgb(own);
+    return row % 2 == 0 ? evenColour_ : oddColour_;
 }
 
 bool TListGridModel::isChecked(int row) const
@@ -149,7 +207,7 @@ QString TListGridModel::cellText(int row, int column) const
     case TListColumnKind::Number:
         return QString::number(row + 1);
     case TListColumnKind::Picture:
-        return QString::number(picture(row));
+        return QString::number(picture(row, column));
     case TListColumnKind::Check:
         return QString();
     default:
@@ -193,8 +251,10 @@ QVariant TListGridModel::data(const QModelIndex& index, int role) const
 
     if (role == kListRowIdRole)
         return ids_[size_t(row)];
-    if (role == Qt::BackgroundRole)
-        return row % 2 == 0 ? QVariant(kListEvenRowColour) : QVariant();
+    if (role == Qt::BackgroundRole) {
+        const QColor colour = rowColour(row);
+        return colour.isValid() ? QVariant(colour) : QVariant();
+    }
 
     switch (column.kind) {
     case TListColumnKind::Id:
@@ -216,9 +276,10 @@ QVariant TListGridModel::data(const QModelIndex& index, int role) const
             return bool(checked_[size_t(row)]);
         break;
     case TListColumnKind::Picture: {
-        const int p = pictureIndex_[size_t(row)];
+        const QList<QPixmap>& list = pictures_[size_t(pictureSlot(index.column()))];
+        const int p = picture(row, index.column());
         if (role == Qt::DecorationRole)
-            return p >= 0 && p < pictures_.size() ? QVariant(pictures_[p]) : QVariant();
+            return p >= 0 && p < list.size() ? QVariant(list[p]) : QVariant();
         if (role == kListValueRole)
             return p;
         break;
@@ -287,7 +348,7 @@ void TListGridModel::sort(int column, Qt::SortOrder order)
         case TListColumnKind::Check:
             return checked_[size_t(a)] < checked_[size_t(b)];
         case TListColumnKind::Picture:
-            return pictureIndex_[size_t(a)] < pictureIndex_[size_t(b)];
+            return picture(a, column) < picture(b, column);
         default: {
             const size_t slot = size_t(textSlot(column));
             return QString::compare(texts_[size_t(a) * size_t(textCount_) + slot],
@@ -320,8 +381,14 @@ void TListGridModel::sort(int column, Qt::SortOrder order)
         values = std::move(sorted);
     };
     permute(ids_);
-    permute(pictureIndex_);
+    permute(colours_);
     permute(checked_);
+    std::vector<int> pictures;
+    pictures.reserve(pictureIndex_.size());
+    for (int from : perm)
+        for (int s = 0; s < pictureCount_; ++s)
+            pictures.push_back(pictureIndex_[size_t(from) * size_t(pictureCount_) + size_t(s)]);
+    pictureIndex_ = std::move(pictures);
     std::vector<QString> texts;
     texts.reserve(texts_.size());
     for (int from : perm)

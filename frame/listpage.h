@@ -10,6 +10,10 @@
 // TListGridModel holds the rows in flat arrays, so a page of 100 000 rows is
 // rebuilt in a few milliseconds; TListPage ties the model to its view, its
 // buttons and its search box. Pages fill a TListRows and hand it over.
+//
+// A grid may have several picture columns, each with its own picture list
+// and its own index per row. Rows may carry a colour of their own, which
+// wins over the grid's pair of even and odd row colours.
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -57,23 +61,36 @@ QPixmap ListCheckHeaderPicture();
 inline constexpr int kListRowIdRole = Qt::UserRole;
 inline constexpr int kListValueRole = Qt::UserRole + 1;
 
-// Rows being built for a grid: per row its ID, its picture index and one
-// text per text, link or memo column, in column order.
+// Rows being built for a grid: per row its ID, one picture index per picture
+// column, one text per text, link or memo column (both in column order) and
+// an optional colour of its own.
 class TListRows {
 public:
-    explicit TListRows(int textCount = 0) : textCount_(textCount) {}
+    explicit TListRows(int textCount = 0, int pictureCount = 1)
+        : textCount_(textCount), pictureCount_(pictureCount < 1 ? 1 : pictureCount)
+    {
+    }
 
     int textCount() const { return textCount_; }
+    int pictureCount() const { return pictureCount_; }
     int size() const { return int(ids_.size()); }
     void reserve(int rows);
     // Appends a row and answers its text slots (textCount of them, empty).
+    // The picture is the one of the first picture column; the others are 0.
     QString* append(qint64 id, int picture = 0);
+    // The picture index of the last row appended in its slot-th picture column.
+    void setPicture(int slot, int index);
+    // The last row appended has a colour of its own; an invalid colour
+    // leaves it to the grid's row colours.
+    void setColour(const QColor& colour);
 
 private:
     friend class TListGridModel;
     int textCount_;
+    int pictureCount_;
     std::vector<qint64> ids_;
     std::vector<int> pictures_;
+    std::vector<QRgb> colours_;  // 0 (transparent): none of its own
     std::vector<QString> texts_;
 };
 
@@ -85,8 +102,14 @@ public:
     const QList<TListColumn>& columns() const { return columns_; }
     // The column of a kind, the first one; -1 when the grid has none.
     int columnOf(TListColumnKind kind) const;
-    // The pictures of the Picture column, by index.
+    // The pictures of the first Picture column, by index.
     void setPictures(QList<QPixmap> pictures);
+    // The pictures of the Picture column at a column position.
+    void setPictures(int column, QList<QPixmap> pictures);
+    // The colours of the rows without one of their own that are not
+    // selected: even rows (0, 2, 4, ...) and odd rows. An invalid colour
+    // leaves the view's background. The default is cream even rows.
+    void setRowColours(const QColor& even, const QColor& odd = QColor());
     // The titles from the language files: see TranslateColumns.
     void setTitles(const QStringList& titles);
 
@@ -95,7 +118,12 @@ public:
     void clear();
 
     qint64 rowId(int row) const;
+    // The picture index of a row in the first picture column, or in the
+    // Picture column at a column position.
     int picture(int row) const;
+    int picture(int row, int column) const;
+    // The background a row shows when it is not selected; invalid: none.
+    QColor rowColour(int row) const;
     bool isChecked(int row) const;
     void setChecked(int row, bool checked);
     // The text of a text, link or memo column; an empty text for other columns.
@@ -121,13 +149,19 @@ public:
 
 private:
     int textSlot(int column) const { return textSlots_[size_t(column)]; }
+    int pictureSlot(int column) const { return pictureSlots_[size_t(column)]; }
 
     QList<TListColumn> columns_;
-    std::vector<int> textSlots_;  // per column, its text slot or -1
+    std::vector<int> textSlots_;     // per column, its text slot or -1
+    std::vector<int> pictureSlots_;  // per column, its picture slot or -1
     int textCount_ = 0;
-    QList<QPixmap> pictures_;
+    int pictureCount_ = 1;
+    std::vector<QList<QPixmap>> pictures_;  // per picture slot
+    QColor evenColour_ = kListEvenRowColour;
+    QColor oddColour_;
     std::vector<qint64> ids_;
-    std::vector<int> pictureIndex_;
+    std::vector<int> pictureIndex_;  // pictureCount_ per row
+    std::vector<QRgb> colours_;
     std::vector<char> checked_;
     std::vector<QString> texts_;
 };
