@@ -204,10 +204,12 @@ void TProjectsPage::LoadProjects(bool force, int sortColumn)
     reloading_ = true;
     const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
     model_->setRows(BuildProjectRows(*projectTable, *taskTable, now));
+    // The reset left every project collapsed.
+    if (*expand_)
+        ui->grdProjects->expandAll();
     // The selection comes back by position, not by project.
     if (remembered >= 0 && remembered < model_->flat().rowCount())
         SelectRow(remembered);
-    ApplyExpansion();
     reloading_ = false;
     ui->btnProjectEdit->setEnabled(false);
     ui->btnProjectDelete->setEnabled(false);

@@ -102,18 +102,24 @@ QString ProjectsSortKey(int sortColumn, bool ascending)
 
 QString ProjectsQuerySql(const QString& sortKey)
 {
-    // The names come as extra rows of their project rather than one query
-    // per project; rows of one project stay together because the ID follows
-    // the sort key.
-    return QStringLiteral(
-               "SELECT Projects.ID, Projects.Title, Projects.Kind, Projects.Files, Projects.DateFrom, "
-               "Projects.DateTo, Projects.Status, Names.K, Names.Name FROM Projects LEFT JOIN ("
-               "SELECT 1 AS K, ProjectsCustomers.IDProject AS IDProject, Contacts.FullName AS Name "
-               "FROM ProjectsCustomers INNER JOIN Contacts ON Contacts.ID = ProjectsCustomers.IDCustomer "
-               "UNION ALL SELECT 2, ProjectsUsers.IDProject, Users.FullName "
-               "FROM ProjectsUsers INNER JOIN Users ON Users.ID = ProjectsUsers.IDUser"
-               ") AS Names ON Names.IDProject = Projects.ID ORDER BY ")
-        + sortKey + QStringLiteral(", Projects.ID, Names.K, Names.Name");
+    // One row per project, its names joined by SQLite: the names are
+    // grouped from a subquery sorted by project and name, whose order the
+    // concatenation follows.
+    const auto names = [](const char* link, const char* person, const char* id) {
+        return QStringLiteral("(SELECT IDProject, group_concat(FullName, char(10)) AS Names FROM ("
+                              "SELECT %1.IDProject AS IDProject, %2.FullName AS FullName FROM %1 "
+                              "INNER JOIN %2 ON %2.ID = %1.%3 ORDER BY %1.IDProject, %2.FullName"
+                              ") GROUP BY IDProject)")
+            .arg(QLatin1String(link), QLatin1String(person), QLatin1String(id));
+    };
+    return QStringLiteral("SELECT Projects.ID, Projects.Title, Projects.Kind, Projects.Files, Projects.DateFrom, "
+                          "Projects.DateTo, Projects.Status, Customers.Names, Staff.Names FROM Projects "
+                          "LEFT JOIN ")
+        + names("ProjectsCustomers", "Contacts", "IDCustomer")
+        + QStringLiteral(" AS Customers ON Customers.IDProject = Projects.ID LEFT JOIN ")
+        + names("ProjectsUsers", "Users", "IDUser")
+        + QStringLiteral(" AS Staff ON Staff.IDProject = Projects.ID ORDER BY ") + sortKey
+        + QStringLiteral(", Projects.ID");
 }
 
 QString ProjectTasksQuerySql()
@@ -149,7 +155,7 @@ int DeadlinePercent(const QString& from, const QString& to, const QDateTime& now
 
 TProjectsRows BuildProjectRows(const orm::ResultTable& projects, const orm::ResultTable& tasks, const QDateTime& now)
 {
-    enum { pID, pTitle, pKind, pFiles, pFrom, pTo, pStatus, pNameKind, pName, pCount };
+    enum { pID, pTitle, pKind, pFiles, pFrom, pTo, pStatus, pCustomers, pUsers, pCount };
     enum { tProject, tID, tTitle, tStatus, tUser, tCount };
 
     TProjectsRows rows;
@@ -171,31 +177,24 @@ TProjectsRows BuildProjectRows(const orm::ResultTable& projects, const orm::Resu
 
     rows.tasks.reserve(tasks.rows().size());
     const auto& p = projects.rows();
-    for (size_t i = 0; i < p.size();) {
-        const QVariantList& first = p[i];
+    rows.projects.reserve(p.size());
+    for (const QVariantList& r : p) {
         TProjectRow row;
-        row.id = first[pID].toLongLong();
-        row.title = first[pTitle].toString();
-        row.kind = first[pKind].toString();
-        row.files = first[pFiles].toString();
-        row.status = int(first[pStatus].toLongLong());
-        row.deadline = DeadlinePercent(first[pFrom].toString(), first[pTo].toString(), now);
-        for (; i < p.size() && p[i][pID].toLongLong() == row.id; ++i) {
-            const QVariant& name = p[i][pName];
-            if (name.isNull())
-                continue;
-            QString& cell = p[i][pNameKind].toLongLong() == 1 ? row.customers : row.users;
-            if (!cell.isEmpty())
-                cell += QLatin1Char('\n');
-            cell += name.toString();
-        }
+        row.id = r[pID].toLongLong();
+        row.title = r[pTitle].toString();
+        row.kind = r[pKind].toString();
+        row.files = r[pFiles].toString();
+        row.status = int(r[pStatus].toLongLong());
+        row.deadline = DeadlinePercent(r[pFrom].toString(), r[pTo].toString(), now);
+        row.customers = r[pCustomers].toString();
+        row.users = r[pUsers].toString();
         row.firstTask = int(rows.tasks.size());
         if (const auto run = runs.constFind(row.id); run != runs.cend()) {
             const auto& t = tasks.rows();
             for (int k = run->first; k < run->second; ++k) {
-                const QVariantList& r = t[size_t(k)];
-                rows.tasks.push_back({r[tID].toLongLong(), int(r[tStatus].toLongLong()), r[tTitle].toString(),
-                                      r[tUser].toString()});
+                const QVariantList& task = t[size_t(k)];
+                rows.tasks.push_back({task[tID].toLongLong(), int(task[tStatus].toLongLong()),
+                                      task[tTitle].toString(), task[tUser].toString()});
             }
         }
         row.taskCount = int(rows.tasks.size()) - row.firstTask;

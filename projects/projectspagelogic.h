@@ -70,9 +70,9 @@ QColor ProjectStatusColour(int status);
 // file, 10 by kind, each ASC or DESC; any other column by ID alone.
 QString ProjectsSortKey(int sortColumn, bool ascending);
 
-// Slot 1: one row per project and name (customer names first, then user
-// names, each in name order), a project without either on one row with no
-// name; projects in the order of the sort key.
+// Slot 1: one row per project, in the order of the sort key, with the full
+// names of its customers and of its users, each in name order and one per
+// line.
 QString ProjectsQuerySql(const QString& sortKey);
 // Slot 2: every task with its user's full name, by project, then status
 // (descending), date and title.
