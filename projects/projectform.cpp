@@ -214,6 +214,7 @@ TProjectForm::TProjectForm(TProjectFormContext context, QWidget* parent)
     ui->grdCustomers->setItemDelegate(new TProjectCellDelegate(this, TProjectCellDelegate::Customers));
     ui->grdUsers->setItemDelegate(new TProjectCellDelegate(this, TProjectCellDelegate::Users));
     ui->grdTasks->setItemDelegate(new TProjectCellDelegate(this, TProjectCellDelegate::Tasks));
+    ui->grdTasks->setColumnWidth(tcImage, 22);
     ui->grdTasks->setColumnWidth(tcTitle, 200);
     ui->grdCustomers->setColumnWidth(ccName, 220);
     ui->grdUsers->setColumnWidth(ucName, 220);

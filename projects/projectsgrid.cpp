@@ -315,6 +315,19 @@ void TProjectsGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     bar.maximum = 100;
     bar.progress = std::clamp(value.toInt(), 0, 100);
     bar.textVisible = false;
+    bar.state |= QStyle::State_Horizontal;
     QStyle* style = option.widget ? option.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ProgressBar, &bar, painter, option.widget);
+}
+
+// ---------------------------------------------------------------------------
+// View
+
+void TProjectsGridView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    // The indentation of the tree column takes the row's colour like its cells.
+    const QVariant background = index.siblingAtColumn(clmProjectTitle).data(Qt::BackgroundRole);
+    if (background.canConvert<QColor>() && !selectionModel()->isRowSelected(index.row(), index.parent()))
+        painter->fillRect(rect, background.value<QColor>());
+    QTreeView::drawBranches(painter, rect, index);
 }

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QStyledItemDelegate>
+#include <QTreeView>
 
 #include <vector>
 
@@ -103,4 +104,14 @@ class TProjectsGridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The tree of the projects page: the branch area of a row in the row's colour.
+class TProjectsGridView : public QTreeView {
+    Q_OBJECT
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 };
