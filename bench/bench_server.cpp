@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -142,6 +144,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     theEnv = std::make_unique<Env>();
+    // --serve-seconds=N: only serve the database over HTTP for N seconds, for
+    // an outside load generator (bench/http_ceiling.sh measures the front).
+    if (argc > 1 && qstrncmp(argv[1], "--serve-seconds=", 16) == 0) {
+        std::printf("port %d\n", int(theEnv->http->port()));
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::seconds(QByteArray(argv[1] + 16).toInt()));
+        theEnv.reset();
+        return 0;
+    }
     const int status = qvbench::runWithRatios(argc, argv, "inprocess");
     theEnv.reset();
     return status;

@@ -3,7 +3,9 @@
 # a loopback port, measured by wrk with 8 threads and 8 keep-alive
 # connections for 10 s, against our GET by ID over HTTP with 8 client threads
 # (bench_server, keep-alive), in one run. Prints both and their ratio (goal:
-# at least 0.5).
+# at least 0.5). Also the front's own ceiling: wrk against our server asking
+# for a record unsigned, which the router refuses at once (401), so the cost
+# is the HTTP front's and nearly nothing else.
 # Run: bench/http_ceiling.sh [build folder]   (after scripts/build)
 # nginx-light and wrk are benchmark tools only: installed here when missing.
 set -euo pipefail
@@ -83,10 +85,22 @@ import json, sys
 runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
 print("%.0f" % runs[0]["items_per_second"])' "$work/bench.json")
 
-python3 - "$nginx_rps" "$ours_rps" <<'EOF'
+"$bench" --serve-seconds=15 > "$work/serve.txt" 2>/dev/null &
+serve_pid=$!
+for _ in $(seq 100); do
+  grep -q '^port' "$work/serve.txt" 2>/dev/null && break
+  sleep 0.1
+done
+serve_port=$(awk '/^port/ {print $2}' "$work/serve.txt")
+front_rps=$(wrk -t8 -c8 -d10s "http://127.0.0.1:$serve_port/root/Contacts/1" | awk '/^Requests\/sec:/ {print $2}')
+wait "$serve_pid" 2>/dev/null || true
+
+python3 - "$nginx_rps" "$ours_rps" "$front_rps" <<'EOF'
 import sys
-nginx, ours = float(sys.argv[1]), float(sys.argv[2])
-print(f"nginx, static 600-byte JSON, wrk -t8 -c8:   {nginx:10.0f} requests/s")
-print(f"Quorvel, GET by ID over HTTP, 8 threads:   {ours:10.0f} requests/s")
-print(f"ratio (goal at least 0.5):                 {ours / nginx:10.2f}")
+nginx, ours, front = float(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
+print(f"nginx, static 600-byte JSON, wrk -t8 -c8:     {nginx:10.0f} requests/s")
+print(f"Quorvel, GET by ID over HTTP, 8 threads:     {ours:10.0f} requests/s")
+print(f"ratio (goal at least 0.5):                   {ours / nginx:10.2f}")
+print(f"Quorvel's front alone (unsigned, 401), wrk:  {front:10.0f} requests/s")
+print(f"ratio of the front alone to nginx:           {front / nginx:10.2f}")
 EOF

@@ -1,10 +1,12 @@
-// The HTTP front runs on libmicrohttpd's event loop: a connection costs a
-// few kilobytes and no thread until its request is complete, so peers that
-// open connections and send slowly, or nothing, hold no worker. What such a
-// peer may still hold is bounded here:
-//  - connections in all and per address (the library's own limits; one above
-//    the per-address limit is closed at once, one above the total waits in
-//    the listen queue until a slot frees);
+// The HTTP front is libmicrohttpd with a thread per connection: a request
+// runs on its connection's thread, so a long statement holds no other client,
+// and no request waits for a hand-over between threads (measured: the
+// library's event threads handing requests to a pool of workers answered a
+// tenth as many). What a peer that sends slowly, or nothing, may hold is
+// bounded here instead:
+//  - connections per address (the library's limit: one above it is closed at
+//    once) and in all (our accept loop stops accepting at the limit, so a
+//    further connection waits in the listen queue until a slot frees);
 //  - time: a request's header must be complete within `headerSeconds` of the
 //    connection opening or of the previous answer going out. The library
 //    only knows an idle time-out, which a byte a second never reaches, so a
@@ -13,9 +15,6 @@
 //    of the body is read, and is small unless the URI carries a well-formed
 //    signature of a live session (whether the signature is right is the
 //    router's business, once the body is there).
-// A complete request leaves the event thread: its connection is suspended
-// and a worker runs the router, so a long statement holds one worker and no
-// other connection that shares its event thread.
 
 #include "platform/orm/httpserver.h"
 
@@ -35,7 +34,6 @@
 #include <chrono>
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -64,17 +62,6 @@ struct Connection {
     QByteArray body;
     qint64 bodyLimit = 0;
     bool headerDone = false;
-    // The router's answer, once a worker has it (the library's resume orders
-    // the worker's writes before the event thread's reads).
-    Response answer;
-    bool answered = false;
-};
-
-// A complete request, waiting for a worker; its connection is suspended.
-struct Job {
-    MHD_Connection* connection;
-    Connection* c;
-    Request request;
 };
 
 // What the library's callbacks share.
@@ -90,40 +77,39 @@ struct Front {
     bool stopping = false;
     std::thread watchdog;
 
-    std::mutex jobsMutex;  // jobs, draining
-    std::condition_variable jobsReady;
-    std::deque<Job> jobs;
-    bool draining = false;  // no job is taken any more: a request runs on its event thread
-    std::vector<std::thread> workers;
+    int listenFd = -1;
+    std::thread acceptor;
+    std::condition_variable slotFree;  // with `mutex`: a connection closed
 
     qint64 headerNs() const { return qint64(limits.headerSeconds) * 1000000000; }
     void watch();
-    void work();
-    Response run(const Request& r);
+    void acceptLoop();
 };
 
-Response Front::run(const Request& r)
-{
-    try {
-        return server->handle(r);
-    } catch (...) {
-        return Response::error(500, QStringLiteral("the server failed"));
-    }
-}
-
-void Front::work()
+void Front::acceptLoop()
 {
     for (;;) {
-        std::unique_lock<std::mutex> l(jobsMutex);
-        jobsReady.wait(l, [this] { return draining || !jobs.empty(); });
-        if (jobs.empty())
-            return;
-        Job job = std::move(jobs.front());
-        jobs.pop_front();
-        l.unlock();
-        job.c->answer = run(job.request);
-        job.c->answered = true;
-        MHD_resume_connection(job.connection);
+        {
+            std::unique_lock<std::mutex> l(mutex);
+            slotFree.wait(l, [this] { return stopping || int(connections.size()) < limits.connections; });
+            if (stopping)
+                return;
+        }
+        sockaddr_storage from{};
+        socklen_t len = sizeof(from);
+        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            return;  // the listening socket was shut down: the server stops
+        }
+        // Counted in `connections` from the library's start notice on; the
+        // library closes the socket when it refuses it (per-address limit).
+        MHD_add_connection(daemon, fd, reinterpret_cast<sockaddr*>(&from), len);
     }
 }
 
@@ -171,6 +157,7 @@ void notifyConnection(void* cls, MHD_Connection* connection, void** socketContex
             std::lock_guard<std::mutex> l(d->mutex);
             d->connections.erase(c);
         }
+        d->slotFree.notify_one();
         delete c;
         *socketContext = nullptr;
     }
@@ -237,12 +224,6 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     auto* c = static_cast<Connection*>(*requestContext);
     if (!c)
         return MHD_NO;
-    if (c->answered) {
-        c->answered = false;
-        const Response out = std::move(c->answer);
-        c->answer = Response();
-        return queue(connection, out);
-    }
     if (!c->headerDone) {
         c->headerDone = true;
         const bool large = signedForLiveSession(*d->server, c->target);
@@ -295,23 +276,19 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     r.body = std::move(c->body);
     c->body = QByteArray();
     r.origin = Origin::Http;
-    {
-        std::lock_guard<std::mutex> l(d->jobsMutex);
-        if (!d->draining) {
-            MHD_suspend_connection(connection);
-            d->jobs.push_back(Job{connection, c, std::move(r)});
-            d->jobsReady.notify_one();
-            return MHD_YES;
-        }
+    try {
+        out = d->server->handle(r);
+    } catch (...) {
+        out = Response::error(500, QStringLiteral("the server failed"));
     }
-    return queue(connection, d->run(r));
+    return queue(connection, out);
 }
 
 // The listening socket is ours: SO_REUSEADDR only, so that a taken port
 // fails the start and a stopped server's port can be bound again at once.
 int listenOn(bool served, quint16 port, quint16* bound)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     int yes = 1;
@@ -338,26 +315,25 @@ HttpServer::HttpServer(RestServer& server) : server_(server) {}
 
 HttpServer::~HttpServer() { stop(); }
 
-bool HttpServer::start(quint16 port, bool served, int threads, QString* error)
+bool HttpServer::start(quint16 port, bool served, int, QString* error)
 {
     stop();
     auto d = std::make_unique<Impl>();
     d->server = &server_;
     d->limits = limits_;
-    const int fd = listenOn(served, port, &d->port);
-    if (fd < 0) {
+    d->listenFd = listenOn(served, port, &d->port);
+    if (d->listenFd < 0) {
         if (error)
             *error = QStringLiteral("Cannot listen on port %1: it is taken or not allowed.").arg(port);
         return false;
     }
-    // Reading and writing sockets is light: a few event threads carry them.
-    const unsigned events = unsigned(std::clamp(threads / 8, 1, 4));
     d->daemon = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &answer,
-        d.get(),
-        MHD_OPTION_LISTEN_SOCKET, fd,
-        MHD_OPTION_THREAD_POOL_SIZE, events > 1 ? events : 0u,
-        MHD_OPTION_CONNECTION_LIMIT, unsigned(std::max(1, limits_.connections)),
+        MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC
+            | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_TURBO,
+        0, nullptr, nullptr, &answer, d.get(),
+        // The accept loop holds the limit; the library's own count includes
+        // connections closed and not yet cleaned up, so it gets room to spare.
+        MHD_OPTION_CONNECTION_LIMIT, unsigned(std::max(1, limits_.connections)) * 2 + 16,
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(std::max(1, limits_.connectionsPerAddress)),
         MHD_OPTION_CONNECTION_TIMEOUT, unsigned(std::max(1, limits_.idleSeconds)),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(64 * 1024),
@@ -366,13 +342,12 @@ bool HttpServer::start(quint16 port, bool served, int threads, QString* error)
         MHD_OPTION_URI_LOG_CALLBACK, &requestStarted, d.get(),
         MHD_OPTION_END);
     if (!d->daemon) {
-        ::close(fd);
+        ::close(d->listenFd);
         if (error)
             *error = QStringLiteral("Cannot serve on port %1.").arg(d->port);
         return false;
     }
-    for (int i = 0; i < std::max(1, threads); ++i)
-        d->workers.emplace_back([impl = d.get()] { impl->work(); });
+    d->acceptor = std::thread([impl = d.get()] { impl->acceptLoop(); });
     d->watchdog = std::thread([impl = d.get()] { impl->watch(); });
     d_ = std::move(d);
     return true;
@@ -382,23 +357,18 @@ void HttpServer::stop()
 {
     if (!d_)
         return;
-    // The library may not stop while a connection is suspended: the workers
-    // finish every job and resume its connection first; a request completed
-    // meanwhile runs on its event thread.
-    {
-        std::lock_guard<std::mutex> l(d_->jobsMutex);
-        d_->draining = true;
-    }
-    d_->jobsReady.notify_all();
-    for (std::thread& t : d_->workers)
-        t.join();
-    // Closes the listening socket and every connection, and joins the event threads.
-    MHD_stop_daemon(d_->daemon);
     {
         std::lock_guard<std::mutex> l(d_->mutex);
         d_->stopping = true;
     }
+    d_->slotFree.notify_all();
     d_->wake.notify_all();
+    // Wakes the accept loop out of accept() for good.
+    ::shutdown(d_->listenFd, SHUT_RDWR);
+    d_->acceptor.join();
+    ::close(d_->listenFd);
+    // Closes every connection and joins their threads.
+    MHD_stop_daemon(d_->daemon);
     d_->watchdog.join();
     d_.reset();
 }

@@ -8,7 +8,7 @@ namespace orm {
 
 class RestServer;
 
-// Publishes a RestServer over HTTP on a pool of event threads, within Limits
+// Publishes a RestServer over HTTP, a thread per connection, within Limits
 // that bound what a peer can hold before it has logged in (docs/PROTOCOL.md).
 class HttpServer {
 public:
@@ -19,8 +19,8 @@ public:
 
     // Listens on every interface when `served`, else on 127.0.0.1 only. Port 0
     // takes a free port (see port()). A port that is taken fails the start.
-    // Complete requests run on `threads` worker threads; a few event threads
-    // read and write the sockets.
+    // Every connection has a thread of its own, its requests run there;
+    // `threads` is not used any more (Limits::connections bounds them).
     bool start(quint16 port, bool served, int threads = 32, QString* error = nullptr);
 
     // What one peer may hold of the server before it has proved who it is.
