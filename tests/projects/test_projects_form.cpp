@@ -441,12 +441,6 @@ TEST_F(ProjectFormTest, CancelRemovesTheEventsOfTasksNeverSaved)
     EXPECT_EQ(count("ProjectsTasks"), 2);
 }
 
-}  // namespace
-}  // namespace projectstest
-
-namespace projectstest {
-namespace {
-
 // Every designed text of the page and the editor, their menus included, is
 // in the English file as designed, and both shipped languages translate
 // them without a failure.

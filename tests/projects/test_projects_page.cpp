@@ -381,5 +381,33 @@ TEST_F(ProjectsPageTest, PopupAndCommandsActOnTheSelectedRowThroughTheGate)
     EXPECT_EQ(names, (QStringList{"mnuProjectEdit", "mnuProjectDelete", "", "mnuProjectInvoice"}));
 }
 
+// The deadline cell shows a bar filled to its percentage, left to right.
+TEST_F(ProjectsPageTest, TheDeadlineBarFillsItsShareOfTheCell)
+{
+    addProjectRow("Half way", 0, "2024-05-31T12:00:00", "2024-06-02T12:00:00");
+    ProjectsPageHarness h(own.get());
+    h.page->resize(1000, 400);
+    h.page->show();
+    h.page->LoadProjects(false);
+    QTreeView& view = h.page->View();
+    const QRect cell = view.visualRect(h.page->Grid().index(0, clmProjectDeadline));
+    ASSERT_TRUE(cell.isValid());
+    const QImage shot = view.viewport()->grab().toImage();
+    const QColor fill = view.palette().color(QPalette::Highlight);
+    const auto filled = [&](double from, double to) {
+        int n = 0;
+        const int y = cell.center().y();
+        for (int x = cell.left() + int(cell.width() * from); x < cell.left() + int(cell.width() * to); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            n += std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue())
+                 < 90;
+        }
+        return n;
+    };
+    const int width = cell.width();
+    EXPECT_GT(filled(0.1, 0.4), width * 0.2);  // the left part is filled
+    EXPECT_EQ(filled(0.6, 0.9), 0);            // the right part is not
+}
+
 }  // namespace
 }  // namespace projectstest
