@@ -110,6 +110,10 @@ void TProjectsPage::ApplyTranslation()
     for (const TListColumn& c : ProjectsColumns())
         designed << c.title;
     model_->setTitles(TranslatedColumnTitles(objectName(), ui->grdProjects->objectName(), designed));
+    // The window's own translation gives the links their designed captions
+    // back; the state they name stays.
+    if (*highlight_ || expandClicked_)
+        ShowLinkCaptions();
 }
 
 void TProjectsPage::AttachSidePanel(QAbstractButton* highlightLink, QAbstractButton* expandLink)
@@ -344,7 +348,7 @@ void TProjectsPage::grdProjectsHeaderClick(int column)
 
 void TProjectsPage::ShowLinkCaptions()
 {
-    if (highlightLink_)
+    if (highlightLink_ && (*highlight_ || highlightLink_->text() == QStringLiteral("Remove highlighting")))
         highlightLink_->setText(*highlight_ ? QStringLiteral("Remove highlighting") : QStringLiteral("Highlight projects"));
     // The designed caption stays until the first click.
     if (expandLink_ && expandClicked_)

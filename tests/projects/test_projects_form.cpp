@@ -401,7 +401,14 @@ TEST_F(ProjectFormTest, TasksAndTheirAgendaEvents)
     h.form->grdTasksEdit(added, tcQuote, "-40");
     h.form->mnuCashFlowNewClick();
     EXPECT_EQ(h.control<QTabWidget>("pcProject")->currentWidget()->objectName(), "pagCashFlows");
+    // A stored task deleted: its row goes at OK, its event stays.
+    h.selectTask(0);
+    prompter.answerMessage(MessageButton::Yes);
+    h.form->btnTaskDeleteClick();
+    EXPECT_EQ(countWhere("Agenda", QStringLiteral("ID = %1").arg(storedEvent)), 1);
     ASSERT_TRUE(h.form->btnOKClick());
+    EXPECT_EQ(countWhere("ProjectsTasks", QStringLiteral("ID = %1").arg(doneTask)), 0);
+    EXPECT_EQ(countWhere("Agenda", QStringLiteral("ID = %1").arg(storedEvent)), 1);
     const auto saved = db->query("SELECT Hours, IDEvent FROM ProjectsTasks WHERE Title = 'Survey day'");
     ASSERT_EQ(saved->rowCount(), 1);
     EXPECT_EQ(saved->int64(0, 0), 4);

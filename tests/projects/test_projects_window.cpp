@@ -80,7 +80,14 @@ TEST_F(ProjectsInTheWindow, ThePageRunsTheWindowsProjectsCommandsAndKeepsItsFlag
 
 TEST_F(ProjectsInTheWindow, ThePageFollowsTheWindowsLanguage)
 {
+    auto* highlight = window->findChild<QAbstractButton*>("lnkProjectsHighlights");
+    auto* expand = window->findChild<QAbstractButton*>("lnkProjectsExpand");
+    highlight->click();
+    expand->click();
     ASSERT_TRUE(qvi18n::languageManager().setLanguage("it"));
+    // The links keep naming what a click does now.
+    EXPECT_EQ(highlight->text(), "Remove highlighting");
+    EXPECT_EQ(expand->text(), "Comprimi progetti");
     EXPECT_TRUE(prompter.shownOf(What::Message).isEmpty()) << messageTexts(prompter).join(' ').toStdString();
     EXPECT_EQ(page->findChild<QPushButton*>("btnProjectAdd")->text(), "Aggiungi");
     EXPECT_EQ(page->Grid().headerData(qvprojects::clmProjectTitle, Qt::Horizontal, Qt::DisplayRole), "Oggetto");
