@@ -38,7 +38,10 @@ ReadPool::Lease ReadPool::acquire(bool inProcess, QString* error)
     const int reserve = inProcess || capacity_ < 2 ? 0 : 1;
     auto available = [&] { return paused_ == 0 && int(idle_.size()) + (capacity_ - opened_) > reserve; };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.busyTimeoutMs);
-    if (!changed_.wait_until(l, deadline, available)) {
+    ++waiting_;
+    const bool came = changed_.wait_until(l, deadline, available);
+    --waiting_;
+    if (!came) {
         if (error)
             *error = paused_ ? QStringLiteral("the database is in maintenance; try again")
                              : QStringLiteral("every read connection is busy; try again");
@@ -82,14 +85,17 @@ void ReadPool::giveBack(std::unique_ptr<Connection> c)
     } else {
         idle_.push_back(std::move(c));
     }
-    changed_.notify_all();
+    if (waiting_ > 0)
+        changed_.notify_all();
 }
 
 void ReadPool::pause()
 {
     std::unique_lock<std::mutex> l(mutex_);
     ++paused_;
+    ++waiting_;
     changed_.wait(l, [&] { return leased_ == 0; });
+    --waiting_;
     opened_ -= int(idle_.size());
     idle_.clear();
 }

@@ -72,6 +72,7 @@ private:
     int opened_ = 0;  // idle, leased or being opened
     int leased_ = 0;  // leased or being opened
     int paused_ = 0;
+    int waiting_ = 0;  // in acquire() or pause()
 };
 
 }  // namespace orm

@@ -304,7 +304,9 @@ void RestServer::sweepExpiredSessions()
     // Time-outs count in minutes: looking once a second is plenty.
     const qint64 now = std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::steady_clock::now().time_since_epoch()).count();
-    if (lastSweep_.exchange(now) == now)
+    // Read before written: every request passes here, and a write per
+    // request would bounce the line between the threads.
+    if (lastSweep_.load(std::memory_order_relaxed) == now || lastSweep_.exchange(now) == now)
         return;
     if (txOwnerSeen_ != 0) {
         std::unique_lock<std::mutex> l(txMutex_);
