@@ -240,6 +240,8 @@ void RestServer::endSession(quint32 id)
             setTxOwner(0);
             txEnded_.notify_all();
         }
+        idleRolledBack_.remove(id);
+        idleToTell_ = !idleRolledBack_.isEmpty();
     }
     sessions_.close(id);
 }
@@ -629,7 +631,11 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
         out.table = std::move(table);
         return out;
     }
-    return Response::json(200, table->toJson());
+    // The count above is of the values; escapes can make the text longer.
+    QByteArray json = table->toJson();
+    if (json.size() > options_.answerLimitBytes)
+        return tooLargeAnswer();
+    return Response::json(200, json);
 }
 
 Response RestServer::handleTable(const Request& r, const QString& name, const QMap<QString, QString>& params,
