@@ -131,11 +131,13 @@ QString ProjectTasksQuerySql()
         "ProjectsTasks.Title ASC");
 }
 
-int DeadlinePercent(const QString& from, const QString& to, const QDateTime& now)
+namespace {
+
+// The deadline with the clock already in seconds; see DeadlinePercent.
+int deadlineAt(const QString& from, const QString& to, std::optional<qint64> n)
 {
     const auto f = storedSeconds(from);
     const auto t = storedSeconds(to);
-    const auto n = storedSeconds(now.toString(QLatin1String(kStoredDateFormat)));
     if (!f || !t || !n || *t <= *f)
         return -1;
     // 100 x (to - now) / (to - from), rounded half to even in whole numbers,
@@ -151,6 +153,18 @@ int DeadlinePercent(const QString& from, const QString& to, const QDateTime& now
     if (2 * r > den || (2 * r == den && q % 2 != 0))
         ++q;
     return q < 0 ? 0 : int(std::min<qint64>(q, std::numeric_limits<int>::max()));
+}
+
+std::optional<qint64> clockSeconds(const QDateTime& now)
+{
+    return storedSeconds(now.toString(QLatin1String(kStoredDateFormat)));
+}
+
+}  // namespace
+
+int DeadlinePercent(const QString& from, const QString& to, const QDateTime& now)
+{
+    return deadlineAt(from, to, clockSeconds(now));
 }
 
 TProjectsRows BuildProjectRows(const orm::ResultTable& projects, const orm::ResultTable& tasks, const QDateTime& now)
@@ -175,6 +189,7 @@ TProjectsRows BuildProjectRows(const orm::ResultTable& projects, const orm::Resu
     if (projects.columnCount() < pCount)
         return rows;
 
+    const std::optional<qint64> clock = clockSeconds(now);
     rows.tasks.reserve(tasks.rows().size());
     const auto& p = projects.rows();
     rows.projects.reserve(p.size());
@@ -185,7 +200,7 @@ TProjectsRows BuildProjectRows(const orm::ResultTable& projects, const orm::Resu
         row.kind = r[pKind].toString();
         row.files = r[pFiles].toString();
         row.status = int(r[pStatus].toLongLong());
-        row.deadline = DeadlinePercent(r[pFrom].toString(), r[pTo].toString(), now);
+        row.deadline = deadlineAt(r[pFrom].toString(), r[pTo].toString(), clock);
         row.customers = r[pCustomers].toString();
         row.users = r[pUsers].toString();
         row.firstTask = int(rows.tasks.size());
