@@ -103,6 +103,12 @@ bool Connection::open(const QString& path, const DatabaseOptions& options, Role 
         sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     if (role == Role::Reader)
         sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+    else
+        // A writer that spills its cache into the file mid-transaction holds
+        // the file exclusively until it ends, shutting every reader out (an
+        // idle transaction for as long as it idles): it spills only past
+        // 32 MB of changed pages.
+        sqlite3_exec(db_, "PRAGMA cache_spill=32768", nullptr, nullptr, nullptr);
     return true;
 }
 

@@ -117,6 +117,31 @@ const LoadCase kCases[] = {
          a->rollback(agenda);
          return seen;
      }},
+    {"BigTx", [](Load& l) -> QString {
+         // A transaction that changed more pages than the page cache holds
+         // must not shut the other sessions' reads out while it stays open.
+         auto a = l.remote();
+         auto b = l.remote();
+         const qint64 kept = l.addAgenda(*b, QStringLiteral("kept"));
+         const orm::TableInfo& agenda = TSQLAgenda::info();
+         if (!a->transactionBegin(agenda))
+             return QStringLiteral("cannot begin: %1").arg(a->lastError());
+         std::vector<TSQLAgenda> rows(3000);
+         std::vector<orm::Record*> batch;
+         for (TSQLAgenda& r : rows) {
+             r.Title = QStringLiteral("bulk");
+             r.Note = QString(1000, QLatin1Char('n'));
+             batch.push_back(&r);
+         }
+         if (!a->batchAdd(batch))
+             return QStringLiteral("cannot add in the transaction: %1").arg(a->lastError());
+         TSQLAgenda row;
+         QString seen;
+         if (!b->retrieve(kept, row))
+             seen = QStringLiteral("another session's read failed: %1").arg(b->lastError());
+         a->rollback(agenda);
+         return seen;
+     }},
     {"Idle", [](Load& l) -> QString {
          // A BEGIN and silence: another session's write waits at most the
          // bounded wait, the idle transaction is rolled back, and its
