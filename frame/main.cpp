@@ -1,3 +1,4 @@
+#include "agenda/accountingpages.h"
 #include "frame/mainwindow.h"
 #include "frame/programentry.h"
 #include "platform/i18n/languagemanager.h"
@@ -24,6 +25,7 @@ int main(int argc, char* argv[])
     TMainForm window;
     TProjectsPage* projects = InstallProjectsPage(window);
     InstallContactsPage(window, [projects](qint64 id) { return projects && projects->ShowProject(id); });
+    InstallAccountingPages(window);
     QObject::connect(&window, &TMainForm::ProgramEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     qventry::WatchTermination(&window, [&window] { window.WMEndSession(true); });
     return app.exec();

@@ -4,6 +4,7 @@
 #include "data/models.h"
 #include "frame/alertwindow.h"
 #include "frame/betaform.h"
+#include "frame/hiddenmode.h"
 #include "frame/icons.h"
 #include "frame/logform.h"
 #include "frame/sessionlog.h"
@@ -88,14 +89,6 @@ void foldUnder(QToolButton* header, QWidget* group)
         header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     });
 }
-
-// Does nothing; stands for the keyboard hook of the hidden accounting until
-// that arrives.
-class TKeyboardHook : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject*, QEvent*) override { return false; }
-};
 
 }  // namespace
 
@@ -437,7 +430,7 @@ void TMainForm::FormCreate()
     FHighlightProjects = false;
     FExpandProjects = false;
     // 15.
-    FKeyboardHook = new TKeyboardHook(this);
+    FKeyboardHook = new THiddenModeKeys(BClock, this);
     qApp->installEventFilter(FKeyboardHook);
     // 16. The notes page's editor lives in its panel for the whole run.
     FNoteEditor = new QWidget(ui_->pnlNoteEditor);
@@ -1106,7 +1099,11 @@ void TMainForm::TimerUltimoDBTimer() {}
 void TMainForm::TimerBackupTimer() {}
 void TMainForm::TimerAllarmeTimer() {}
 void TMainForm::TimerAggiornaBachecaTimer() {}
-void TMainForm::BClockTimer() {}
+void TMainForm::BClockTimer()
+{
+    BClock->stop();
+    ToggleHiddenMode();
+}
 
 // ---------------------------------------------------------------------------
 // View and Info
@@ -1320,13 +1317,57 @@ void TMainForm::PushRecentDatabase(const TDatabaseData&) {}
 void TMainForm::ShowDueAlarms() {}
 void TMainForm::FreePageQueries() { PageQueryCache.FreeAll(); }
 
+void TMainForm::ToggleHiddenMode()
+{
+    if (session_->ConnectionMode() == cmNone)
+        return;
+    if (!HiddenMode && !AskHiddenModeCode(qvi18n::prompter(), this))
+        return;
+    qvi18n::prompter().beep();
+    if (HiddenMode)
+        SwitchHiddenModeOff();
+    else
+        SwitchHiddenModeOn();
+}
+
+void TMainForm::SwitchHiddenModeOn()
+{
+    if (HiddenMode)
+        return;
+    HiddenMode = true;
+    // Forced, so the rows come back also when nothing changed since the
+    // grid was emptied.
+    LoadMovementsB(true);
+    ui_->lnkMovementsB->show();
+    ShowHiddenSummaryColumns(true);
+    // The hidden column never shows figures of a computation made without it.
+    RefreshSummaries();
+    ApplyColorScheme(3);
+}
+
 void TMainForm::SwitchHiddenModeOff()
 {
     if (!HiddenMode)
         return;
     HiddenMode = false;
+    if (const auto& clear = PageHooks(wpMovementsB).Clear)
+        clear();
     ui_->lnkMovementsB->hide();
+    if (ui_->ntbAccounting->currentWidget() == ui_->pagMovementsB)
+        lnkMovementsClick();
+    ShowHiddenSummaryColumns(false);
+    RefreshSummaries();
     ApplyColorScheme(2);
+}
+
+void TMainForm::ShowHiddenSummaryColumns(bool visible)
+{
+    // Columns 6 and 9 of the projects summary hold the hidden flows and the
+    // hidden movements.
+    if (auto* grid = findChild<QTableView*>(QStringLiteral("grdSummaryProjects"))) {
+        grid->setColumnHidden(6, !visible);
+        grid->setColumnHidden(9, !visible);
+    }
 }
 
 void TMainForm::ShowHomePage() { ShowSection(0); }

@@ -72,6 +72,8 @@ struct TPageHooks {
     std::function<void()> Add;
     std::function<void()> Edit;
     std::function<void()> Delete;
+    // Empties the page's grid (the hidden movements when the hidden mode goes off).
+    std::function<void()> Clear;
 };
 
 // The window: menus, navigation, the pages of the work area, status bar and
@@ -158,6 +160,9 @@ public:
     // The alerts still open, first to last.
     QList<TAlertWindow*> OpenAlerts() const;
     void ApplyColorScheme(int scheme);
+    // The hidden mode: the key chord's timeout switches it on after the
+    // access code, or off; nothing while no database is open.
+    void ToggleHiddenMode();
     void BuildLanguageMenu();
     // Shows a section's slider page and work page and selects it in the
     // section bar, without asking the gate.
@@ -347,6 +352,9 @@ private:
     void PaintStatusPanel(int panel, QLabel* target);
     void RunPageHook(TWorkPage page, const std::function<void()> TPageHooks::*which);
     bool GoToSection(int code, int section);
+    void SwitchHiddenModeOn();
+    // Shows or hides the hidden columns of the projects summary.
+    void ShowHiddenSummaryColumns(bool visible);
 
     Options options_;
     std::unique_ptr<Ui::TMainForm> ui_;

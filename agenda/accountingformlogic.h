@@ -1,0 +1,86 @@
+#pragma once
+
+// The three accounting editors without their windows: the users and kinds
+// they offer, the amount as typed and as stored, the checks of a transfer,
+// and the saves, each in one transaction that is committed only when every
+// step of it succeeded.
+
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class TSQLCommonCashFlows;
+class TSQLMovements;
+
+namespace orm {
+class RestClient;
+}
+
+namespace qvaccounting {
+
+// User full names with their Users IDs, in name order; the editors keep the
+// ID of the chosen entry, so two users sharing a name stay two.
+using TUserList = QList<QPair<QString, qint64>>;
+TUserList LoadUsers(orm::RestClient& client);
+
+// The kinds of common cash flows, in title order.
+QStringList LoadCashFlowKinds(orm::RestClient& client);
+// Whether a typed kind is already listed: equal after folding A to Z to
+// lower case (other letters keep their case).
+bool KindListed(const QStringList& kinds, const QString& kind);
+
+// The amount as the number editor holds it (C locale, a comma taken for the
+// point, an optional sign); nothing when the text is no number.
+std::optional<double> ReadAmountText(const QString& text);
+// The stored amount: "." and two decimals.
+QString StoredAmountText(double amount);
+// The number editor's text of a stored amount (read leniently).
+QString AmountEditText(const QString& stored);
+
+// A date as stored by the editors: at midnight, "yyyy-MM-ddT00:00:00".
+QString StoredDayText(const QDate& date);
+// The date of a stored date text; null when it is none.
+QDate StoredDay(const QString& stored);
+// The date text enciphered into a hidden movement.
+QString MovementBDateText(const QDate& date);
+
+// The checks of a transfer's user and recipient (IDs, 0 for none chosen):
+// the message to show, or the empty text when both are right.
+QString CheckTransferUsers(qint64 userId, qint64 recipientId);
+
+// What a save wrote; id is 0 when it failed (and nothing was written).
+// writeFailed tells a refused add, update or blob write from a transaction
+// that could not begin or commit.
+struct TSaveResult {
+    qint64 id = 0;
+    bool kindAdded = false;
+    bool writeFailed = false;
+};
+
+// A common cash flow (added when id is negative, else updated) together
+// with its kind, appended to the pick list when it is not empty and not yet
+// listed, in one transaction.
+TSaveResult SaveCommonCashFlow(orm::RestClient& client, TSQLCommonCashFlows& flow, qint64 id);
+// A movement, added or updated, in one transaction.
+TSaveResult SaveMovement(orm::RestClient& client, TSQLMovements& movement, qint64 id);
+
+// What a hidden movement holds in clear before it is enciphered.
+struct TMovementBFields {
+    qint64 userId = 0;
+    qint64 recipientId = 0;
+    QString description;
+    QString dateText;
+    QString amountText;
+};
+// A hidden movement: its row and its three enciphered fields in one
+// transaction, so that no row is ever left half written.
+TSaveResult SaveMovementB(orm::RestClient& client, const TMovementBFields& fields, qint64 id);
+// The fields of a stored hidden movement, deciphered (blank where a field
+// does not decipher); nothing when the row cannot be read.
+std::optional<TMovementBFields> LoadMovementB(orm::RestClient& client, qint64 id);
+
+}  // namespace qvaccounting

@@ -1,0 +1,321 @@
+#include "agenda/accountingpagelogic.h"
+
+#include "data/codepage.h"
+#include "data/numbers.h"
+#include "data/textcipher.h"
+#include "platform/orm/model.h"
+#include "platform/orm/restclient.h"
+#include "platform/orm/resulttable.h"
+#include "projects/boundids.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+
+namespace qvaccounting {
+
+namespace {
+
+// Text slots of the grids: the text columns from 4 on.
+enum { sFirst, sSecond, sThird, sDate, sValue, sCount };
+
+QPixmap blankPicture()
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    return p;
+}
+
+// An arrow pointing down (money out of the common purse) or up.
+QPixmap arrowPicture(bool up, const QColor& colour)
+{
+    QPixmap p = blankPicture();
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(colour.darker(140), 1));
+    g.setBrush(colour);
+    QPainterPath arrow;
+    if (up) {
+        arrow.moveTo(8, 1.5);
+        arrow.lineTo(14.5, 8);
+        arrow.lineTo(10.5, 8);
+        arrow.lineTo(10.5, 14.5);
+        arrow.lineTo(5.5, 14.5);
+        arrow.lineTo(5.5, 8);
+        arrow.lineTo(1.5, 8);
+    } else {
+        arrow.moveTo(8, 14.5);
+        arrow.lineTo(14.5, 8);
+        arrow.lineTo(10.5, 8);
+        arrow.lineTo(10.5, 1.5);
+        arrow.lineTo(5.5, 1.5);
+        arrow.lineTo(5.5, 8);
+        arrow.lineTo(1.5, 8);
+    }
+    arrow.closeSubpath();
+    g.drawPath(arrow);
+    return p;
+}
+
+QPixmap stopPicture()
+{
+    QPixmap p = blankPicture();
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
+    g.setBrush(QColor(0xC8, 0xC8, 0xC8));
+    g.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    g.setPen(QPen(QColor(0x60, 0x60, 0x60), 2));
+    g.drawLine(QPointF(5, 8), QPointF(11, 8));
+    return p;
+}
+
+QList<TListColumn> movementColumns(const char* prefix, const QStringList& titles)
+{
+    using K = TListColumnKind;
+    const QString p = QString::fromLatin1(prefix);
+    return {
+        {p + QStringLiteral("ID"), QStringLiteral("ID"), K::Id, -1, false},
+        {p + QStringLiteral("Number"), QStringLiteral("#"), K::Number, 30, false},
+        {p + QStringLiteral("Check"), QString(), K::Check, 22, false},
+        {p + QStringLiteral("Image"), QString(), K::Picture, 20, false},
+        {p + QStringLiteral("Title"), titles[0], K::Text, 200, false},
+        {p + QStringLiteral("User"), titles[1], K::Text, 130, false},
+        {p + QStringLiteral("Recipient"), titles[2], K::Text, 130, false},
+        {p + QStringLiteral("Date"), titles[3], K::Text, 80, false},
+        {p + QStringLiteral("Value"), titles[4], K::Text, 80, false},
+    };
+}
+
+// The position of each named column; false when one is missing.
+bool findColumns(const orm::ResultTable& table, std::initializer_list<const char*> names, int* out)
+{
+    for (const char* name : names) {
+        *out = table.columnIndex(QString::fromLatin1(name));
+        if (*out < 0)
+            return false;
+        ++out;
+    }
+    return true;
+}
+
+}  // namespace
+
+QList<TListColumn> CommonCashFlowsColumns()
+{
+    using K = TListColumnKind;
+    return {
+        {QStringLiteral("clmCommonCashFlowID"), QStringLiteral("ID"), K::Id, -1, false},
+        {QStringLiteral("clmCommonCashFlowNumber"), QStringLiteral("#"), K::Number, 30, false},
+        {QStringLiteral("clmCommonCashFlowCheck"), QString(), K::Check, 22, false},
+        {QStringLiteral("clmCommonCashFlowImage"), QString(), K::Picture, 20, false},
+        {QStringLiteral("clmCommonCashFlowSKU"), QStringLiteral("SKU"), K::Text, 80, false},
+        {QStringLiteral("clmCommonCashFlowTitle"), QStringLiteral("Title"), K::Text, 220, false},
+        {QStringLiteral("clmCommonCashFlowUser"), QStringLiteral("User"), K::Text, 130, false},
+        {QStringLiteral("clmCommonCashFlowDate"), QStringLiteral("Date"), K::Text, 80, false},
+        {QStringLiteral("clmCommonCashFlowValue"), QStringLiteral("Value"), K::Text, 80, false},
+    };
+}
+
+QList<TListColumn> MovementsColumns()
+{
+    return movementColumns("clmMovement", {QStringLiteral("Title"), QStringLiteral("User"),
+                                           QStringLiteral("Recipient"), QStringLiteral("Date"),
+                                           QStringLiteral("Value")});
+}
+
+QList<TListColumn> MovementsBColumns()
+{
+    return movementColumns("clmMovementB", {QStringLiteral("Descrizione"), QStringLiteral("Utente"),
+                                            QStringLiteral("Destinatario"), QStringLiteral("Data"),
+                                            QStringLiteral("Importo")});
+}
+
+QList<int> AccountingSearchColumns() { return {4, 5, 6}; }
+
+QList<QPixmap> FlussiImageList()
+{
+    return {stopPicture(), arrowPicture(false, QColor(0xD0, 0x40, 0x30)),
+            arrowPicture(true, QColor(0x30, 0xA0, 0x40))};
+}
+
+int CashFlowSignImage(double amount) { return amount > 0 ? 2 : amount < 0 ? 1 : 0; }
+int MovementSignImage(double amount) { return amount > 0 ? 1 : amount < 0 ? 2 : 0; }
+
+QString CommonCashFlowsSql()
+{
+    return QStringLiteral(
+        "SELECT Flussi.ID AS FlussoID, Flussi.Title AS FlussoDescrizione, Flussi.Date AS FlussoData, "
+        "Flussi.Value AS FlussoImporto, Flussi.SKU AS FlussoSKU, Users.ID AS UtenteID, "
+        "Users.FullName AS UtenteNome FROM CommonCashFlows AS Flussi "
+        "INNER JOIN Users ON Flussi.IDUser = Users.ID ORDER BY FlussoID ASC, UtenteID ASC");
+}
+
+QString MovementsSql()
+{
+    return QStringLiteral(
+        "SELECT Movements.Date AS MovimentoData, Movements.Value AS MovimentoImporto, "
+        "Movements.ID AS MovimentoID, Mittente.ID, Mittente.FullName AS MittenteNome, "
+        "Destinatario.ID AS DestinatarioID, Destinatario.FullName AS DestinatarioNome, "
+        "Movements.Title AS MovimentoDescrizione FROM Movements "
+        "INNER JOIN Users AS Mittente ON Movements.IDUserSender = Mittente.ID "
+        "INNER JOIN Users AS Destinatario ON Movements.IDUserRecipient = Destinatario.ID "
+        "ORDER BY MovimentoID ASC, Mittente.ID ASC, DestinatarioID ASC");
+}
+
+QString MovementsBSql()
+{
+    return QStringLiteral(
+        "SELECT MovementsB.ddd AS Movimentoddd, MovementsB.eee AS Movimentoeee, MovementsB.ccc AS Movimentoccc, "
+        "MovementsB.ID AS MovimentoID, Mittente.ID, Mittente.FullName AS MittenteNome, "
+        "Destinatario.ID AS DestinatarioID, Destinatario.FullName AS DestinatarioNome "
+        "FROM MovementsB INNER JOIN Users AS Mittente ON MovementsB.aaa = Mittente.ID "
+        "INNER JOIN Users AS Destinatario ON MovementsB.bbb = Destinatario.ID "
+        "ORDER BY MovimentoID ASC, Mittente.ID ASC, DestinatarioID ASC");
+}
+
+QString GridDateText(const QString& stored)
+{
+    if (stored.size() < 10)
+        return stored;
+    const QDate date = QDate::fromString(stored.left(10), QStringLiteral("yyyy-MM-dd"));
+    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : stored;
+}
+
+TListRows BuildCommonCashFlowRows(const orm::ResultTable& table)
+{
+    TListRows rows(sCount);
+    enum { cID, cSKU, cTitle, cUser, cDate, cValue, cCount };
+    int c[cCount];
+    if (!findColumns(table, {"FlussoID", "FlussoSKU", "FlussoDescrizione", "UtenteNome", "FlussoData", "FlussoImporto"},
+                     c))
+        return rows;
+    rows.reserve(table.rowCount());
+    for (const QVariantList& r : table.rows()) {
+        const QString value = r[c[cValue]].toString();
+        QString* t = rows.append(r[c[cID]].toLongLong(), CashFlowSignImage(DecimalTextToFloat(value)));
+        t[sFirst] = r[c[cSKU]].toString();
+        t[sSecond] = r[c[cTitle]].toString();
+        t[sThird] = r[c[cUser]].toString();
+        t[sDate] = GridDateText(r[c[cDate]].toString());
+        t[sValue] = value;
+    }
+    return rows;
+}
+
+TListRows BuildMovementRows(const orm::ResultTable& table)
+{
+    TListRows rows(sCount);
+    enum { cID, cTitle, cUser, cRecipient, cDate, cValue, cCount };
+    int c[cCount];
+    if (!findColumns(table, {"MovimentoID", "MovimentoDescrizione", "MittenteNome", "DestinatarioNome",
+                             "MovimentoData", "MovimentoImporto"},
+                     c))
+        return rows;
+    rows.reserve(table.rowCount());
+    for (const QVariantList& r : table.rows()) {
+        const QString value = r[c[cValue]].toString();
+        QString* t = rows.append(r[c[cID]].toLongLong(), MovementSignImage(DecimalTextToFloat(value)));
+        t[sFirst] = r[c[cTitle]].toString();
+        t[sSecond] = r[c[cUser]].toString();
+        t[sThird] = r[c[cRecipient]].toString();
+        t[sDate] = GridDateText(r[c[cDate]].toString());
+        t[sValue] = value;
+    }
+    return rows;
+}
+
+TListRows BuildMovementBRows(const orm::ResultTable& table)
+{
+    TListRows rows(sCount);
+    enum { cID, cTitle, cUser, cRecipient, cDate, cValue, cCount };
+    int c[cCount];
+    if (!findColumns(table, {"MovimentoID", "Movimentoccc", "MittenteNome", "DestinatarioNome", "Movimentoddd",
+                             "Movimentoeee"},
+                     c))
+        return rows;
+    rows.reserve(table.rowCount());
+    for (const QVariantList& r : table.rows()) {
+        const QString value = DecipherField(r[c[cValue]]);
+        QString* t = rows.append(r[c[cID]].toLongLong(), MovementSignImage(DecimalTextToFloat(value)));
+        t[sFirst] = DecipherField(r[c[cTitle]]);
+        t[sSecond] = r[c[cUser]].toString();
+        t[sThird] = r[c[cRecipient]].toString();
+        t[sDate] = DecipherField(r[c[cDate]]);
+        t[sValue] = value;
+    }
+    return rows;
+}
+
+QString DecipherField(const QByteArray& blob)
+{
+    QByteArray text = blob;
+    if (!CryptText(text, false))
+        return QString();
+    return fromCodePageBytes(text);
+}
+
+QString DecipherField(const QVariant& blob)
+{
+    // A blob column that was never written reads as NULL, or as a text when
+    // another program wrote it; only bytes can hold a ciphertext.
+    if (blob.typeId() != QMetaType::QByteArray)
+        return QString();
+    return DecipherField(blob.toByteArray());
+}
+
+QByteArray EncipherField(const QString& text)
+{
+    QByteArray bytes = toCodePageBytes(text);
+    CryptText(bytes, true);
+    return bytes;
+}
+
+std::optional<QDate> ReadMovementBDate(const QString& text)
+{
+    static const QRegularExpression dmy(QStringLiteral("^\\s*(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})\\s*$"));
+    const QRegularExpressionMatch m = dmy.match(text);
+    if (m.hasMatch()) {
+        const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+        if (date.isValid())
+            return date;
+        return std::nullopt;
+    }
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() == 10 || trimmed.size() == 19) {
+        const QDate date = QDate::fromString(trimmed.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid() && (trimmed.size() == 10 || trimmed[10] == QLatin1Char('T')))
+            return date;
+    }
+    return std::nullopt;
+}
+
+QList<qint64> TickedIds(const TListGridModel& grid)
+{
+    QList<qint64> ids;
+    for (int row = 0; row < grid.rowCount(); ++row)
+        if (grid.isChecked(row))
+            ids << grid.rowId(row);
+    return ids;
+}
+
+bool DeleteAccountingRows(orm::RestClient& client, const orm::TableInfo& table, const QList<qint64>& ids)
+{
+    if (ids.isEmpty())
+        return true;
+    if (!client.transactionBegin(table))
+        return false;
+    bool ok = true;
+    for (qsizetype from = 0; ok && from < ids.size(); from += qvprojects::kBoundIdChunk) {
+        const QList<qint64> chunk = ids.mid(from, qvprojects::kBoundIdChunk);
+        ok = client.recordsDelete(table.name(),
+                                  QStringLiteral("ID IN (") + qvprojects::SqlPlaceholders(chunk.size()) + QLatin1Char(')'),
+                                  qvprojects::BoundIds(chunk));
+    }
+    if (ok && client.commit(table))
+        return true;
+    client.rollback(table);
+    return false;
+}
+
+}  // namespace qvaccounting
