@@ -229,6 +229,7 @@ TMovementsBPage::TMovementsBPage(TAccountingPageContext context, QWidget* parent
     ui->setupUi(this);
     SetUpGrid(ui->grdMovementsB, ui->btnMovementBEdit, ui->btnMovementBDelete, ui->edtMovementBSearch,
               ui->btnCercaTrasferimentiB, ui->btnMovementBSearchClear);
+    model_->setRowColours(kMovementBEvenRow, kMovementBOddRow);
     connect(ui->btnMovementBAdd, &QPushButton::clicked, this, &TAccountingPage::AddClick);
     connect(ui->btnMovementBEdit, &QPushButton::clicked, this, &TAccountingPage::EditClick);
     connect(ui->btnMovementBDelete, &QPushButton::clicked, this, &TAccountingPage::DeleteClick);

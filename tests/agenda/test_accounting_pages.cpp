@@ -86,6 +86,11 @@ TEST_F(AccountingPages, EachPageListsItsRowsWithTheirSigns)
     EXPECT_EQ(flows.column(clmCommonCashFlowUser), QStringList(4, "Anna"));
     EXPECT_EQ(movements.column(clmMovementRecipient), QStringList(4, "Bruno"));
     EXPECT_EQ(hidden.column(clmMovementUser), QStringList(4, "Anna"));
+    // The hidden rows are grey, darker on the even ones; the others cream.
+    EXPECT_EQ(hidden.grid().rowColour(0), QColor(0xD9, 0xD9, 0xD9));
+    EXPECT_EQ(hidden.grid().rowColour(1), QColor(0xEB, 0xEB, 0xEB));
+    EXPECT_EQ(flows.grid().rowColour(0), kListEvenRowColour);
+    EXPECT_FALSE(movements.grid().rowColour(1).isValid());
 }
 
 // A hidden field enciphered with another key, written in clear, cut short
