@@ -11,6 +11,7 @@
 // Run: build/bench/bench_projects   (the goal: page at most 2x raw)
 
 #include "bench/benchdata.h"
+#include "bench/pageload.h"
 #include "bench/ratioreporter.h"
 #include "data/models.h"
 #include "data/records.h"
@@ -25,9 +26,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
 
-#include <chrono>
 #include <utility>
 
 namespace {
@@ -102,27 +101,6 @@ Env& env() { return *theEnv; }
 
 enum class Kind { Raw, Client, Page, Rebuild };
 
-qint64 stepAll(sqlite3* handle, const QString& sql)
-{
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st, nullptr);
-    qint64 rows = 0, sum = 0;
-    const int columns = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            if (sqlite3_column_type(st, c) == SQLITE_INTEGER)
-                sum += sqlite3_column_int64(st, c);
-            else
-                sum += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0);
-        }
-        ++rows;
-    }
-    sqlite3_finalize(st);
-    benchmark::DoNotOptimize(sum);
-    return rows;
-}
-
 struct Loader {
     Loader()
     {
@@ -143,7 +121,7 @@ struct Loader {
         switch (kind) {
         case Kind::Raw: {
             std::lock_guard<std::recursive_mutex> lock(e.db->lock());
-            return stepAll(e.db->handle(), projectsSql()) + stepAll(e.db->handle(), qvprojects::ProjectTasksQuerySql());
+            return qvbench::StepAll(e.db->handle(), projectsSql()) + qvbench::StepAll(e.db->handle(), qvprojects::ProjectTasksQuerySql());
         }
         case Kind::Client: {
             const auto a = e.client->query(projectsSql());
@@ -171,31 +149,9 @@ std::unique_ptr<Loader> theLoader;
 
 Loader& loader() { return *theLoader; }
 
-// The machine is shared and its pace drifts: every iteration loads its own
-// way and the raw way in alternating order, a few rounds, and reports the
-// best of its own, which a passing disturbance does not reach.
 void load(benchmark::State& state, Kind kind)
 {
-    constexpr int kRounds = 3;
-    int turn = 0;
-    qint64 rows = 0;
-    for (auto _ : state) {
-        double best = 0;
-        for (int k = 0; k < 2 * kRounds; ++k) {
-            const bool own = (k % 2) == (turn % 2);
-            const auto start = std::chrono::steady_clock::now();
-            const qint64 n = loader()(own ? kind : Kind::Raw);
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-            if (own) {
-                rows = n;
-                if (best == 0 || elapsed.count() < best)
-                    best = elapsed.count();
-            }
-        }
-        ++turn;
-        state.SetIterationTime(best);
-    }
-    state.counters["rows"] = double(rows);
+    qvbench::LoadAlternating(state, [kind](bool own) { return loader()(own ? kind : Kind::Raw); });
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+
+// What the page benchmarks share: the raw baseline (a query stepped with
+// SQLite's C API, every column read) and the alternating measurement.
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <functional>
+
+namespace qvbench {
+
+// Steps a query to its end reading every column; answers the rows.
+inline qint64 StepAll(sqlite3* handle, const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st, nullptr);
+    qint64 rows = 0, sum = 0;
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_INTEGER)
+                sum += sqlite3_column_int64(st, c);
+            else
+                sum += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0);
+        }
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
+// The machine is shared and its pace drifts: every iteration loads its own
+// way and the baseline way in alternating order, a few rounds, and reports
+// the best of its own, which a passing disturbance does not reach. load(own)
+// runs one whole load and answers its rows.
+inline void LoadAlternating(benchmark::State& state, const std::function<qint64(bool own)>& load)
+{
+    constexpr int kRounds = 3;
+    int turn = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        double best = 0;
+        for (int k = 0; k < 2 * kRounds; ++k) {
+            const bool own = (k % 2) == (turn % 2);
+            const auto start = std::chrono::steady_clock::now();
+            const qint64 n = load(own);
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            if (own) {
+                rows = n;
+                if (best == 0 || elapsed.count() < best)
+                    best = elapsed.count();
+            }
+        }
+        ++turn;
+        state.SetIterationTime(best);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+}  // namespace qvbench
