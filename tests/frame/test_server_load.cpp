@@ -84,6 +84,18 @@ const LoadCase kCases[] = {
              return QStringLiteral("the endless statement answered %1").arg(status);
          return {};
      }},
+    {"Condition", [](Load& l) -> QString {
+         // A record service's condition runs under the same budget.
+         auto a = l.remote();
+         const qint64 id = l.addAgenda(*a, QStringLiteral("kept"));
+         const bool done = a->recordsDelete(QStringLiteral("Agenda"),
+             QStringLiteral("ID=? AND 0<(WITH RECURSIVE Contacts(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM Contacts) "
+                            "SELECT count(*) FROM Contacts)"), {id});
+         TSQLAgenda row;
+         if (done || a->lastStatus() != 503 || !l.served->db->retrieve(id, row))
+             return QStringLiteral("the endless condition answered %1").arg(a->lastStatus());
+         return {};
+     }},
     {"Huge", [](Load& l) -> QString {
          auto a = l.remote();
          const auto rows = a->query(QStringLiteral(
