@@ -1,4 +1,5 @@
 #include "agenda/accountingpages.h"
+#include "agenda/agendapage.h"
 #include "frame/mainwindow.h"
 #include "frame/programentry.h"
 #include "platform/i18n/languagemanager.h"
@@ -26,6 +27,7 @@ int main(int argc, char* argv[])
     TProjectsPage* projects = InstallProjectsPage(window);
     InstallContactsPage(window, [projects](qint64 id) { return projects && projects->ShowProject(id); });
     InstallAccountingPages(window);
+    InstallAgendaPage(window);
     QObject::connect(&window, &TMainForm::ProgramEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     qventry::WatchTermination(&window, [&window] { window.WMEndSession(true); });
     return app.exec();

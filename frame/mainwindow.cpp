@@ -390,8 +390,6 @@ void TMainForm::FormCreate()
         o.create = false;
         archiveClient_ = orm::Database::open(ProgramFolder + QStringLiteral("archive.db"), *archiveModel_, o);
     }
-    // 11.
-    FPlannerEventIDs.clear();
     // 12.
     const TSettingsFile settings = Settings();
     if (settings.Exists()) {
@@ -484,7 +482,6 @@ void TMainForm::FormDestroy()
     ownMessageBus_.reset();
     messageBus_ = nullptr;
     FUserList.clear();
-    FPlannerEventIDs.clear();
     databaseModel_.reset();
     archiveClient_.reset();
     archiveModel_.reset();
@@ -1061,7 +1058,11 @@ void TMainForm::mnuRepairClick() {}
 void TMainForm::mnuImportClick() {}
 void TMainForm::mnuExportClick() {}
 void TMainForm::mnuPrintClick() {}
-void TMainForm::mnuViewAllarmsClick() {}
+void TMainForm::mnuViewAllarmsClick()
+{
+    if (AgendaHooks.ShowAlarmsMenu)
+        AgendaHooks.ShowAlarmsMenu();
+}
 void TMainForm::mnuAdvancedSearchClick() {}
 void TMainForm::mnuFiscalCodeClick() {}
 void TMainForm::mnuLanViewClick() {}
@@ -1097,8 +1098,16 @@ void TMainForm::FillRecentMenu()
 void TMainForm::UpdateTimerTimer() {}
 void TMainForm::TimerUltimoDBTimer() {}
 void TMainForm::TimerBackupTimer() {}
-void TMainForm::TimerAllarmeTimer() {}
-void TMainForm::TimerAggiornaBachecaTimer() {}
+void TMainForm::TimerAllarmeTimer()
+{
+    if (AgendaHooks.AlarmTick)
+        AgendaHooks.AlarmTick();
+}
+void TMainForm::TimerAggiornaBachecaTimer()
+{
+    if (AgendaHooks.OverviewTick)
+        AgendaHooks.OverviewTick();
+}
 void TMainForm::BClockTimer()
 {
     BClock->stop();
@@ -1314,8 +1323,17 @@ void TMainForm::ApplyInvoiceParameterNames(const QStringList&) {}
 void TMainForm::SetUpBackups() {}
 void TMainForm::StopBackupTimer() { TimerBackup->stop(); }
 void TMainForm::PushRecentDatabase(const TDatabaseData&) {}
-void TMainForm::ShowDueAlarms() {}
-void TMainForm::FreePageQueries() { PageQueryCache.FreeAll(); }
+void TMainForm::ShowDueAlarms()
+{
+    if (AgendaHooks.ShowDueAlarms)
+        AgendaHooks.ShowDueAlarms();
+}
+void TMainForm::FreePageQueries()
+{
+    PageQueryCache.FreeAll();
+    if (AgendaHooks.DatabaseClosed)
+        AgendaHooks.DatabaseClosed();
+}
 
 void TMainForm::ToggleHiddenMode()
 {

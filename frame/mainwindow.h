@@ -76,6 +76,17 @@ struct TPageHooks {
     std::function<void()> Clear;
 };
 
+// What the agenda plugs in besides its page hooks: the home overview's
+// rebuild, the alarm timer's test, View > Alarms, the alarms shown after a
+// database opens, and the close of the database.
+struct TAgendaHooks {
+    std::function<void()> OverviewTick;
+    std::function<void()> AlarmTick;
+    std::function<void()> ShowAlarmsMenu;
+    std::function<void()> ShowDueAlarms;
+    std::function<void()> DatabaseClosed;
+};
+
 // The window: menus, navigation, the pages of the work area, status bar and
 // tray icon; it owns the database session, the log, the page query cache and
 // the models for the whole run, and is the session's host.
@@ -121,7 +132,6 @@ public:
     TSessionMessageBus& MessageBus() { return *messageBus_; }
     // User full name and Users ID, in name order (the report filters).
     QList<QPair<QString, qint64>> FUserList;
-    QList<qint64> FPlannerEventIDs;
     // The settings file as it is on disk now.
     TSettingsFile Settings() const;
 
@@ -139,6 +149,9 @@ public:
     // ---- pages ------------------------------------------------------------------
     void SetPageHooks(TWorkPage page, TPageHooks hooks);
     const TPageHooks& PageHooks(TWorkPage page) const { return pageHooks_[std::size_t(page)]; }
+    TAgendaHooks AgendaHooks;
+    // The alarm timer (1 s), off until the agenda's first load.
+    QTimer* AlarmTimer() const { return TimerAllarme; }
     // The summaries of the reports page, recomputed at the end of a reload.
     std::function<void()> RefreshSummariesHook;
 

@@ -1,0 +1,274 @@
+#include "agenda/agendapagelogic.h"
+
+#include "data/colors.h"
+#include "data/dates.h"
+#include "data/records.h"
+#include "platform/orm/restclient.h"
+#include "platform/orm/resulttable.h"
+#include "platform/orm/timestamp.h"
+
+#include <QHash>
+
+namespace qvagenda {
+
+namespace {
+
+// IDs per statement of the delete, well below what SQLite and an address take.
+constexpr int kIdChunk = 200;
+
+QString placeholders(qsizetype count) { return QStringLiteral("?,").repeated(count).chopped(1); }
+
+// The event columns, by position, as readEvents reads them.
+const char kEventColumns[] =
+    "SELECT Agenda.ID, Agenda.Title, Agenda.Place, Agenda.Priority, Agenda.Kind, Agenda.Allarm, Agenda.DateFrom, "
+    "Agenda.DateTo, Agenda.Color, Agenda.AllDay, Agenda.AllarmWhenKind, Agenda.AllarmWhen, "
+    "EXISTS (SELECT 1 FROM AgendaAllarms WHERE AgendaAllarms.IDEvent = Agenda.ID AND AgendaAllarms.IDUser = ?) "
+    "AS Confirmed, "
+    "EXISTS (SELECT 1 FROM ProjectsTasks WHERE ProjectsTasks.IDEvent = Agenda.ID) AS IsTask "
+    "FROM Agenda";
+enum { cID, cTitle, cPlace, cPriority, cKind, cAllarm, cFrom, cTo, cColor, cAllDay, cWhenKind, cWhen, cConfirmed,
+       cIsTask, cCount };
+
+// The filter's conditions on Agenda, with their values after `values`.
+QString conditions(const TAgendaFilter& filter, QVariantList& values)
+{
+    QStringList c;
+    if (!filter.showOld) {
+        c << QStringLiteral("Agenda.DateFrom >= ?");
+        values << orm::toIsoText(AgendaCutOff(filter.now));
+    }
+    if (!filter.showTasks)
+        c << QStringLiteral("NOT EXISTS (SELECT 1 FROM ProjectsTasks WHERE ProjectsTasks.IDEvent = Agenda.ID)");
+    if (filter.clientMode) {
+        c << QStringLiteral("(Agenda.Kind = 0 OR EXISTS (SELECT 1 FROM AgendaUsers WHERE AgendaUsers.IDEvent = "
+                            "Agenda.ID AND AgendaUsers.IDUser = ?))");
+        values << filter.userId;
+    }
+    return c.join(QStringLiteral(" AND "));
+}
+
+TAgendaEvent readEvent(const QVariantList& r)
+{
+    TAgendaEvent e;
+    e.ID = r[cID].toLongLong();
+    e.Title = r[cTitle].toString();
+    e.Place = r[cPlace].toString();
+    e.Priority = r[cPriority].toInt();
+    e.Kind = r[cKind].toInt();
+    e.Allarm = r[cAllarm].toLongLong() == 1;
+    e.DateFrom = orm::fromIsoText(r[cFrom].toString());
+    e.DateTo = orm::fromIsoText(r[cTo].toString());
+    e.Color = HtmlToColor(r[cColor].toString());
+    e.AllDay = r[cAllDay].toLongLong() != 0;
+    e.AllarmWhenKind = r[cWhenKind].toInt();
+    e.AllarmWhen = r[cWhen].toInt();
+    e.Confirmed = r[cConfirmed].toLongLong() != 0;
+    e.IsTask = r[cIsTask].toLongLong() != 0;
+    return e;
+}
+
+// Fills the participants of the events from rows of (event ID, user ID, full
+// name) in order of full name.
+void addParticipants(std::vector<TAgendaEvent>& events, const orm::ResultTable& users)
+{
+    QHash<qint64, TAgendaEvent*> byId;
+    byId.reserve(qsizetype(events.size()));
+    for (TAgendaEvent& e : events)
+        byId.insert(e.ID, &e);
+    for (const QVariantList& r : users.rows()) {
+        TAgendaEvent* e = byId.value(r[0].toLongLong());
+        if (!e)
+            continue;
+        if (!e->UserIDs.isEmpty())
+            e->Users += QStringLiteral("\r\n");
+        e->Users += r[2].toString();
+        e->UserIDs << r[1].toLongLong();
+    }
+}
+
+std::optional<std::vector<TAgendaEvent>> loadWhere(orm::RestClient& client, const TAgendaFilter& filter,
+                                                   const QString& extra, const QVariantList& extraValues)
+{
+    QVariantList values{filter.userId};
+    QString where = conditions(filter, values);
+    if (!extra.isEmpty()) {
+        where = where.isEmpty() ? extra : where + QStringLiteral(" AND ") + extra;
+        values += extraValues;
+    }
+    const QString whereClause = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+    const auto table = client.query(QLatin1String(kEventColumns) + whereClause, values);
+    if (!table || table->columnCount() < cCount)
+        return std::nullopt;
+    std::vector<TAgendaEvent> events;
+    events.reserve(size_t(table->rowCount()));
+    for (const QVariantList& r : table->rows())
+        events.push_back(readEvent(r));
+    if (events.empty())
+        return events;
+
+    // The participants of the same events in one query; a failure leaves the
+    // users texts empty, as a failed read of one event's users would.
+    QVariantList userValues = values;
+    userValues.removeFirst();  // the confirmation's user is not asked here
+    const auto users = client.query(
+        QStringLiteral("SELECT AgendaUsers.IDEvent, Users.ID, Users.FullName FROM AgendaUsers "
+                       "INNER JOIN Users ON AgendaUsers.IDUser = Users.ID "
+                       "WHERE AgendaUsers.IDEvent IN (SELECT Agenda.ID FROM Agenda%1) "
+                       "ORDER BY Users.FullName, Users.ID")
+            .arg(whereClause),
+        userValues);
+    if (users)
+        addParticipants(events, *users);
+    return events;
+}
+
+}  // namespace
+
+QList<TListColumn> AgendaColumns()
+{
+    using K = TListColumnKind;
+    return {
+        {QStringLiteral("clmAgendaID"), QStringLiteral("ID"), K::Id, -1, false},
+        {QStringLiteral("clmAgendaNumber"), QStringLiteral("#"), K::Number, 30, false},
+        {QStringLiteral("clmAgendaCheck"), QString(), K::Check, 22, false},
+        {QStringLiteral("clmAgendaImage1"), QString(), K::Picture, 20, false},
+        {QStringLiteral("clmAgendaImage2"), QString(), K::Picture, 20, false},
+        {QStringLiteral("clmAgendaImage3"), QString(), K::Picture, 20, false},
+        {QStringLiteral("clmAgendaTitle"), QStringLiteral("Title"), K::Text, 180, false},
+        {QStringLiteral("clmAgendaUsers"), QStringLiteral("Users"), K::Memo, 130, false},
+        {QStringLiteral("clmAgendaPlace"), QStringLiteral("Place"), K::Memo, 130, false},
+        {QStringLiteral("clmAgendaFrom"), QStringLiteral("From"), K::Text, 130, false},
+        {QStringLiteral("clmAgendaTo"), QStringLiteral("To"), K::Text, 130, false},
+        {QStringLiteral("clmAgendaDuration"), QStringLiteral("Duration"), K::Text, 130, false},
+    };
+}
+
+QList<int> AgendaSearchColumns() { return {clmAgendaTitle, clmAgendaUsers, clmAgendaPlace}; }
+
+QDateTime AgendaCutOff(const QDateTime& now) { return IncDateTimeUnit(UnitDays, -7, now); }
+
+QString AgendaWatchSql()
+{
+    return QStringLiteral(
+        "SELECT (SELECT COUNT(*) || ' ' || SUM(ID) || ' ' || SUM(RecordModified) FROM Agenda), "
+        "(SELECT COUNT(*) || ' ' || SUM(ID) FROM AgendaUsers), "
+        "(SELECT COUNT(*) || ' ' || SUM(ID) FROM AgendaAllarms), "
+        "(SELECT COUNT(*) || ' ' || SUM(IDEvent) FROM ProjectsTasks)");
+}
+
+std::optional<std::vector<TAgendaEvent>> LoadAgendaEvents(orm::RestClient& client, const TAgendaFilter& filter)
+{
+    auto events = loadWhere(client, filter, {}, {});
+    if (events)
+        std::stable_sort(events->begin(), events->end(), AgendaEventBefore);
+    return events;
+}
+
+std::optional<TAgendaEvent> LoadAgendaEvent(orm::RestClient& client, const TAgendaFilter& filter, qint64 id,
+                                            bool* failed)
+{
+    const auto events = loadWhere(client, filter, QStringLiteral("Agenda.ID = ?"), {id});
+    if (failed)
+        *failed = !events.has_value();
+    if (!events || events->empty())
+        return std::nullopt;
+    return events->front();
+}
+
+QString AgendaDateText(const QDateTime& value)
+{
+    return value.isValid() ? value.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) : QString();
+}
+
+QString AgendaDurationText(const TAgendaEvent& event)
+{
+    if (!event.DateFrom.isValid() || !event.DateTo.isValid())
+        return QString();
+    TTimeSpanParts parts;
+    SplitDateTimeSpan(parts, event.DateTo, event.DateFrom);
+    return DateTimeSpanText(parts);
+}
+
+TListRows BuildAgendaRows(const TAgendaStore& store)
+{
+    enum { sTitle, sUsers, sPlace, sFrom, sTo, sDuration, sCount };
+    TListRows rows(sCount, 3);
+    rows.reserve(store.size());
+    for (const TAgendaEvent& e : store.events()) {
+        QString* t = rows.append(e.ID, e.Priority);
+        rows.setPicture(1, e.Allarm ? 1 : 0);
+        rows.setPicture(2, e.Kind);
+        rows.setColour(e.Color);
+        t[sTitle] = e.Title;
+        t[sUsers] = e.Users;
+        t[sPlace] = e.Place;
+        t[sFrom] = AgendaDateText(e.DateFrom);
+        t[sTo] = AgendaDateText(e.DateTo);
+        t[sDuration] = AgendaDurationText(e);
+    }
+    return rows;
+}
+
+QList<qint64> PickOverview(const TAgendaStore& store, const QDateTime& now, int count)
+{
+    QList<qint64> ids;
+    const qint64 from = DateTimeToMilliseconds(now);
+    for (const TAgendaEvent& e : store.events()) {
+        if (ids.size() >= count)
+            break;
+        if (e.DateFrom.isValid() && DateTimeToMilliseconds(e.DateFrom) >= from)
+            ids << e.ID;
+    }
+    return ids;
+}
+
+QString OverviewDateText(const TAgendaEvent& event)
+{
+    const QString from = AgendaDateText(event.DateFrom);
+    const QString span = AgendaDurationText(event);
+    return span.isEmpty() ? from : from + QStringLiteral(" (") + span + QLatin1Char(')');
+}
+
+int OverviewCount(const QString& settingsValue)
+{
+    bool ok = false;
+    const int n = settingsValue.trimmed().toInt(&ok);
+    if (!ok)
+        return 3;
+    return n < 0 ? 0 : n;
+}
+
+QList<qint64> TickedIds(const TListGridModel& grid)
+{
+    QList<qint64> ids;
+    for (int row = 0; row < grid.rowCount(); ++row)
+        if (grid.isChecked(row))
+            ids << grid.rowId(row);
+    return ids;
+}
+
+bool DeleteAgendaEvents(orm::RestClient& client, const QList<qint64>& ids)
+{
+    if (ids.isEmpty())
+        return true;
+    const orm::TableInfo& table = TSQLAgenda::info();
+    if (!client.transactionBegin(table))
+        return false;
+    bool ok = true;
+    for (qsizetype from = 0; ok && from < ids.size(); from += kIdChunk) {
+        const QList<qint64> chunk = ids.mid(from, kIdChunk);
+        QVariantList values;
+        for (qint64 id : chunk)
+            values << id;
+        const QString in = QStringLiteral(" IN (") + placeholders(chunk.size()) + QLatin1Char(')');
+        ok = client.recordsDelete(QStringLiteral("Agenda"), QStringLiteral("ID") + in, values)
+             && client.recordsDelete(QStringLiteral("AgendaUsers"), QStringLiteral("IDEvent") + in, values)
+             && client.recordsDelete(QStringLiteral("AgendaAllarms"), QStringLiteral("IDEvent") + in, values);
+    }
+    if (ok && client.commit(table))
+        return true;
+    client.rollback(table);
+    return false;
+}
+
+}  // namespace qvagenda

@@ -1,0 +1,95 @@
+#pragma once
+
+// The agenda page without its window: the queries that read the shown
+// events, the grid rows they give, the home overview's pick and the delete.
+
+#include "agenda/agendastore.h"
+#include "frame/listpage.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+namespace orm {
+class RestClient;
+}
+
+namespace qvagenda {
+
+// The columns of grdAgenda; other pages read 0 (the ID) and 2 (the tick) by position.
+enum AgendaColumn : int {
+    clmAgendaID = 0,
+    clmAgendaNumber,
+    clmAgendaCheck,
+    clmAgendaImage1,  // priority
+    clmAgendaImage2,  // alarm
+    clmAgendaImage3,  // kind
+    clmAgendaTitle,
+    clmAgendaUsers,
+    clmAgendaPlace,
+    clmAgendaFrom,
+    clmAgendaTo,
+    clmAgendaDuration,
+    kAgendaColumnCount
+};
+
+QList<TListColumn> AgendaColumns();
+// Title, users, place: the columns the search looks at, in order.
+QList<int> AgendaSearchColumns();
+
+// What decides which events are shown.
+struct TAgendaFilter {
+    bool showOld = false;    // "Old events": also those that started more than 7 days ago
+    bool showTasks = true;   // "Task events": also those linked to a project task
+    bool clientMode = false; // a private event is shown only to its participants
+    qint64 userId = 0;       // the logged-in user (Users ID)
+    QDateTime now;           // naive wall-clock
+};
+
+// The moment before which an event counts as old: 7 days before now.
+QDateTime AgendaCutOff(const QDateTime& now);
+
+// The query the page query cache watches. Its rows change whenever an event,
+// a participant, a confirmation or a task link is added, changed or removed,
+// so that an unforced reload rebuilds exactly then; the events themselves
+// are read afresh by LoadAgendaEvents.
+QString AgendaWatchSql();
+
+// The shown events, with their participants, in the store's order; nothing
+// when a query failed. Two queries: the events and all their participants.
+std::optional<std::vector<TAgendaEvent>> LoadAgendaEvents(orm::RestClient& client, const TAgendaFilter& filter);
+// One event by ID as the loader would read it; nothing when it is not shown
+// under the filter or a query failed (failed is set then).
+std::optional<TAgendaEvent> LoadAgendaEvent(orm::RestClient& client, const TAgendaFilter& filter, qint64 id,
+                                            bool* failed = nullptr);
+
+// The date texts of the grids: "dd/mm/yyyy hh:mm:ss", empty for an unreadable
+// date; the span text of an event (empty under a minute or without dates).
+QString AgendaDateText(const QDateTime& value);
+QString AgendaDurationText(const TAgendaEvent& event);
+
+// The grid rows of the store, one per event in its order, each with the
+// event's colour.
+TListRows BuildAgendaRows(const TAgendaStore& store);
+
+// The home overview: up to `count` events of the store whose start is now
+// or later, in the store's order.
+QList<qint64> PickOverview(const TAgendaStore& store, const QDateTime& now, int count);
+// The date text of an overview card: the start, then " (" duration ")" when
+// the event has one.
+QString OverviewDateText(const TAgendaEvent& event);
+// The settings value AgendaItems as a count: 3 when it is no number, 0 below 0.
+int OverviewCount(const QString& settingsValue);
+
+// The IDs of the ticked rows, in row order.
+QList<qint64> TickedIds(const TListGridModel& grid);
+
+// Deletes the events and their participants and confirmations in one
+// transaction on Agenda, the IDs bound. False when a step failed: then
+// nothing was deleted.
+bool DeleteAgendaEvents(orm::RestClient& client, const QList<qint64>& ids);
+
+}  // namespace qvagenda

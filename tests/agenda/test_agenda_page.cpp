@@ -1,0 +1,277 @@
+// The agenda page: which events the loader shows under each filter, what
+// the grid and the overview show, the reload that keeps the selected event,
+// the delete with its failures, the search, and commands that keep their
+// event while a dialog runs.
+
+#include "tests/agenda/test_agenda_support.h"
+
+#include <QHeaderView>
+#include <QPixmap>
+
+namespace agendatest {
+namespace {
+
+using namespace qvagenda;
+
+class AgendaPageTest : public AgendaDatabase {
+protected:
+    // One event for each thing the filters look at, around the clock's now.
+    void addCast()
+    {
+        const QDateTime now = at(2026, 6, 10, 12, 0, 0);
+        edgeOut = addEvent("edge out", now.addDays(-7).addSecs(-1));
+        edgeIn = addEvent("edge in", now.addDays(-7).addSecs(1));
+        pub = addEvent("public", now.addDays(1), {}, {userB, userA});
+        task = addEvent("task", now.addDays(2));
+        linkTask(task);
+        privA = addEvent("private of A", now.addDays(3), [](TSQLAgenda& e) { e.Kind = 1; }, {userA});
+        privB = addEvent("private of B", now.addDays(4), [](TSQLAgenda& e) { e.Kind = 1; }, {userB});
+        confA = addEvent("confirmed by A", now.addDays(5), [](TSQLAgenda& e) { e.Allarm = true; });
+        confirm(confA, userA);
+    }
+    qint64 edgeOut = 0, edgeIn = 0, pub = 0, task = 0, privA = 0, privB = 0, confA = 0;
+};
+
+TEST_F(AgendaPageTest, LoaderShowsTheEventsOfEachFilterInOrderOfStartInProcessAndOverHttp)
+{
+    addCast();
+    const auto http = served->client(true);
+    struct Case {
+        const char* name;
+        bool old, tasks, client;
+        qint64* user;
+        QList<qint64*> expected;
+    } cases[] = {
+        {"recent", false, true, false, &userA, {&edgeIn, &pub, &task, &privA, &privB, &confA}},
+        {"old events", true, true, false, &userA, {&edgeOut, &edgeIn, &pub, &task, &privA, &privB, &confA}},
+        {"no task events", false, false, false, &userA, {&edgeIn, &pub, &privA, &privB, &confA}},
+        {"client A", false, true, true, &userA, {&edgeIn, &pub, &task, &privA, &confA}},
+        {"client B, old, no tasks", true, false, true, &userB, {&edgeOut, &edgeIn, &pub, &privB, &confA}},
+    };
+    for (orm::RestClient* client : {own.get(), http.get()}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (client == http.get() ? " over HTTP" : " in-process"));
+            TAgendaFilter f;
+            f.showOld = c.old;
+            f.showTasks = c.tasks;
+            f.clientMode = c.client;
+            f.userId = *c.user;
+            f.now = at(2026, 6, 10, 12, 0, 0);
+            const auto events = LoadAgendaEvents(*client, f);
+            ASSERT_TRUE(events.has_value());
+            QList<qint64> ids, expected;
+            for (const TAgendaEvent& e : *events) {
+                ids << e.ID;
+                if (e.ID == pub)
+                    EXPECT_EQ(e.Users, QStringLiteral("Alfa Anna\r\nBeta Bruno"));
+                if (e.ID == confA)
+                    EXPECT_EQ(e.Confirmed, *c.user == userA);
+                EXPECT_EQ(e.IsTask, e.ID == task);
+            }
+            for (qint64* id : c.expected)
+                expected << *id;
+            EXPECT_EQ(ids, expected);
+        }
+    }
+}
+
+TEST(AgendaEvent, LeadOfEachUnitAndNoneForAnUnknownOne)
+{
+    const struct {
+        int kind, when;
+        qint64 minutes;
+    } cases[] = {{0, 30, 30}, {1, 2, 120}, {2, 2, 2880}, {5, 3, 0}, {-1, 3, 0}};
+    for (const auto& c : cases) {
+        TAgendaEvent e;
+        e.AllarmWhenKind = c.kind;
+        e.AllarmWhen = c.when;
+        EXPECT_EQ(e.LeadMinutes(), c.minutes) << c.kind;
+    }
+}
+
+TEST_F(AgendaPageTest, GridShowsEachColumnWithTheEventsColourAndBadValuesSafely)
+{
+    const QString awkward = QStringLiteral("\"Quoted\" | pipe, città ÄÖ 日本");
+    const qint64 full = addEvent(awkward, at(2026, 6, 11, 9, 30, 0), [&](TSQLAgenda& e) {
+        e.Place = QStringLiteral("Roma\r\nsala 2");
+        e.Priority = 0;
+        e.Allarm = true;
+        e.Kind = 1;
+        e.Color = QStringLiteral("#FF8000");
+        e.DateTo = QStringLiteral("2026-06-11T11:45:00");
+    }, {userA});
+    const qint64 bad = addEvent("bad", at(2026, 6, 12), [](TSQLAgenda& e) {
+        e.DateFrom = QStringLiteral("not a date");
+        e.DateTo = QStringLiteral("31/02/2026");
+        e.Color = QStringLiteral("orange");
+    });
+    PageHarness h(own.get());
+    h.showAll.setChecked(true);  // loads, forced
+    ASSERT_EQ(h.ids(), (QList<qint64>{bad, full}));
+
+    const TListGridModel& g = h.grid();
+    EXPECT_EQ(g.text(1, clmAgendaTitle), awkward);
+    EXPECT_EQ(g.text(1, clmAgendaUsers), QStringLiteral("Alfa Anna"));
+    EXPECT_EQ(g.text(1, clmAgendaPlace), QStringLiteral("Roma\r\nsala 2"));
+    EXPECT_EQ(g.text(1, clmAgendaFrom), QStringLiteral("11/06/2026 09:30:00"));
+    EXPECT_EQ(g.text(1, clmAgendaTo), QStringLiteral("11/06/2026 11:45:00"));
+    EXPECT_EQ(g.text(1, clmAgendaDuration), QStringLiteral("2 ore 15 minuti "));
+    EXPECT_EQ((QList<int>{g.picture(1, clmAgendaImage1), g.picture(1, clmAgendaImage2), g.picture(1, clmAgendaImage3)}),
+              (QList<int>{0, 1, 1}));
+    EXPECT_EQ(g.rowColour(1), QColor(0xFF, 0x80, 0x00));
+    // Unreadable dates are listed empty; an unreadable colour is white.
+    EXPECT_EQ(g.text(0, clmAgendaFrom), QString());
+    EXPECT_EQ(g.text(0, clmAgendaTo), QString());
+    EXPECT_EQ(g.text(0, clmAgendaDuration), QString());
+    EXPECT_EQ(g.rowColour(0), QColor(Qt::white));
+    // Two lines of place make the row taller than a one-line row.
+    EXPECT_GT(h.page->List().view()->rowHeight(1), h.page->List().view()->rowHeight(0));
+}
+
+TEST_F(AgendaPageTest, ReloadKeepsTheSelectedEventAndFiltersReloadForced)
+{
+    addCast();
+    PageHarness h(own.get());
+    h.page->LoadAgenda(false);
+    h.page->List().selectRow(h.rowOf(privA));
+    // An earlier event moves the selected one down a row.
+    addEvent("earlier", at(2026, 6, 10, 13, 0, 0));
+    h.page->LoadAgenda(false);
+    EXPECT_EQ(h.page->List().selectedId(), privA);
+    EXPECT_EQ(h.page->List().selectedRow(), h.rowOf(privA));
+
+    const int loads = h.loads;
+    h.page->LoadAgenda(false);  // nothing changed: nothing rebuilt
+    EXPECT_EQ(h.loads, loads);
+    h.showTask.setChecked(false);
+    EXPECT_EQ(h.loads, loads + 1);
+    EXPECT_EQ(h.rowOf(task), -1);
+    h.showAll.setChecked(true);
+    EXPECT_EQ(h.ids().first(), edgeOut);
+}
+
+TEST_F(AgendaPageTest, DeleteTakesTheTickedEventsWithTheirUsersAndConfirmationsOrNothing)
+{
+    addCast();
+    confirm(pub, userB);
+    PageHarness h(own.get());
+    h.page->LoadAgenda(true);
+    qvtest::ScriptedPrompter prompter;
+
+    // Nothing ticked: the warning, no reload.
+    const int loads = h.loads;
+    h.page->btnAgendaDeleteClick();
+    EXPECT_EQ(prompter.shownOf(What::Message).last().text, MSG_NOSELETEDITEMS);
+    EXPECT_EQ(h.loads, loads);
+
+    // A delete that fails on its last table leaves everything where it was.
+    ASSERT_TRUE(db->execute(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE DELETE ON AgendaAllarms BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    h.grid().setChecked(h.rowOf(pub), true);
+    h.grid().setChecked(h.rowOf(confA), true);
+    const QList<qint64> before = h.ids();
+    prompter.answerMessage(MessageButton::Yes);
+    h.page->btnAgendaDeleteClick();
+    EXPECT_EQ(prompter.shownOf(What::Message).last().text, MSG_CANNOTITEMSDEL);
+    EXPECT_EQ(h.ids(), before);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Agenda WHERE ID IN (?, ?)", {pub, confA}), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AgendaUsers WHERE IDEvent = ?", {pub}), 2);
+
+    ASSERT_TRUE(db->execute(QStringLiteral("DROP TRIGGER refuse")));
+    prompter.answerMessage(MessageButton::Yes);
+    h.page->btnAgendaDeleteClick();
+    EXPECT_EQ(h.rowOf(pub), -1);
+    EXPECT_EQ(h.rowOf(confA), -1);
+    EXPECT_NE(h.rowOf(privA), -1);
+    for (const char* table : {"Agenda WHERE ID", "AgendaUsers WHERE IDEvent", "AgendaAllarms WHERE IDEvent"})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 IN (?, ?)").arg(QLatin1String(table)), {pub, confA}),
+                  0)
+            << table;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AgendaUsers WHERE IDEvent = ?", {privA}), 1);
+    EXPECT_EQ(h.gateCodes.last(), 41);
+}
+
+TEST_F(AgendaPageTest, SearchGoesThroughTitleUsersAndPlace)
+{
+    const qint64 a = addEvent("Meeting", at(2026, 6, 11), {}, {userB});
+    const qint64 b = addEvent("Call", at(2026, 6, 12), [](TSQLAgenda& e) { e.Place = QStringLiteral("Roma"); });
+    PageHarness h(own.get());
+    h.page->LoadAgenda(true);
+    qvtest::ScriptedPrompter prompter;
+    EXPECT_TRUE(h.page->List().search(QStringLiteral("ROMA")));
+    EXPECT_EQ(h.page->List().selectedId(), b);
+    // Found only above the selection: selected all the same, with the beep
+    // of the shared search.
+    h.page->List().search(QStringLiteral("bruno"));
+    EXPECT_EQ(h.page->List().selectedId(), a);
+    EXPECT_FALSE(h.page->List().search(QStringLiteral("nowhere")));
+    EXPECT_EQ(h.page->List().selectedId(), a);
+}
+
+TEST_F(AgendaPageTest, OverviewShowsTheNextEventsByStartValue)
+{
+    addEvent("past", at(2026, 6, 10, 11, 0, 0));
+    const qint64 soon = addEvent("soon", at(2026, 6, 10, 12, 0, 0));
+    const qint64 later = addEvent("later", at(2026, 6, 20, 8, 0, 0));
+    const qint64 latest = addEvent("latest", at(2027, 1, 2, 8, 0, 0));
+    PageHarness h(own.get());
+    h.page->LoadAgenda(true);
+    const struct {
+        const char* items;
+        QList<qint64> expected;
+    } cases[] = {
+        {"3", {soon, later, latest}}, {"2", {soon, later}}, {"many", {soon, later, latest}}, {"-1", {}}, {"0", {}}};
+    for (const auto& c : cases) {
+        h.overviewItems = QString::fromLatin1(c.items);
+        h.page->TimerAggiornaBachecaTimer();
+        EXPECT_EQ(h.overviewIds(), c.expected) << c.items;
+        EXPECT_EQ(h.label.text(), c.expected.isEmpty() ? MSG_EVENTSNO : MSG_EVENTSLAST) << c.items;
+    }
+    h.overviewItems = QStringLiteral("1");
+    h.page->TimerAggiornaBachecaTimer();
+    EXPECT_EQ(h.overview.item(0, 6)->text(), QStringLiteral("10/06/2026 12:00:00 (1 ora )"));
+    // Time passes: the card moves on without a reload.
+    h.now = at(2026, 6, 15);
+    h.page->TimerAggiornaBachecaTimer();
+    EXPECT_EQ(h.overviewIds(), (QList<qint64>{later}));
+}
+
+TEST_F(AgendaPageTest, EditKeepsTheEventChosenBeforeTheGateAndTheStoreEqualsAReloadAfterTheSave)
+{
+    addCast();
+    PageHarness h(own.get());
+    h.page->LoadAgenda(true);
+    h.page->List().selectRow(h.rowOf(privA));
+    // While the gate asks (a login window), a timer reloads the page and an
+    // earlier event moves every row below it.
+    addEvent("inserted while asking", at(2026, 6, 10, 12, 10, 0));
+    h.whileAsking = [&] { h.page->LoadAgenda(false); };
+    h.editor = [&](qint64 id, int) {
+        TSQLAgenda e;
+        EXPECT_TRUE(db->retrieve(id, e));
+        e.Title = QStringLiteral("moved");
+        e.DateFrom = QStringLiteral("2026-06-10T12:05:00");
+        EXPECT_TRUE(db->update(e));
+        return id;
+    };
+    h.page->btnAgendaEditClick();
+    ASSERT_EQ(h.edits.size(), 1);
+    EXPECT_EQ(h.edits[0].first, privA);
+    EXPECT_EQ(h.page->List().selectedId(), privA);
+    EXPECT_EQ(h.grid().text(h.rowOf(privA), clmAgendaTitle), QStringLiteral("moved"));
+
+    const auto snapshot = [&] {
+        QStringList s;
+        for (const TAgendaEvent& e : h.page->Store().events())
+            s << QStringLiteral("%1 %2 %3 %4").arg(e.ID).arg(e.Title, AgendaDateText(e.DateFrom), e.Users);
+        return s;
+    };
+    const QStringList afterSave = snapshot();
+    h.whileAsking = {};
+    h.page->LoadAgenda(true);
+    EXPECT_EQ(snapshot(), afterSave);
+    EXPECT_EQ(h.ids().indexOf(privA), 1);  // after the edge event, now before the one inserted
+}
+
+}  // namespace
+}  // namespace agendatest
