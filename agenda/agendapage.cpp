@@ -8,6 +8,7 @@
 #include "frame/settingsfile.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
+#include "projects/pagehost.h"
 
 #include "ui_agendapage.h"
 
@@ -372,20 +373,6 @@ void TAgendaPage::grdAgendaOverviewDblClick()
 // ---------------------------------------------------------------------------
 // The main window
 
-namespace {
-
-// Hides what a layout item holds; the widgets stay where the window expects them.
-void hideLayoutItem(QLayoutItem* item)
-{
-    if (QWidget* w = item->widget())
-        w->hide();
-    if (QLayout* l = item->layout())
-        for (int i = 0; i < l->count(); ++i)
-            hideLayoutItem(l->itemAt(i));
-}
-
-}  // namespace
-
 TAgendaPage* InstallAgendaPage(TMainForm& window)
 {
     auto* host = window.findChild<QWidget*>(QStringLiteral("pagAgendaList"));
@@ -406,12 +393,7 @@ TAgendaPage* InstallAgendaPage(TMainForm& window)
     context.showList = [&window] { window.mnuGoToAgendaListClick(); };
 
     auto* page = new TAgendaPage(std::move(context), host);
-    QLayout* layout = host->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        hideLayoutItem(item);
-        delete item;
-    }
-    layout->addWidget(page);
+    ReplacePlaceholder(*host, page);
     page->AttachSidePanel(window.findChild<QCheckBox*>(QStringLiteral("cbAgendaShowAll")),
                           window.findChild<QCheckBox*>(QStringLiteral("cbAgendaShowTask")));
     page->AttachOverview(window.findChild<QTableWidget*>(QStringLiteral("grdAgendaOverview")),
