@@ -40,6 +40,20 @@ QList<const char*> namesOf(int codePage)
     case 950: return {"windows-950", "Big5"};
     case 1361: return {"johab"};
     case 10000: return {"macintosh", "x-mac-roman"};
+    // The Mac code pages of old TextEdit and Word files. Where the platform
+    // has no Mac converter the CJK ones take the encoding they extend.
+    case 10001: return {"x-mac-japanese", "Shift_JIS"};
+    case 10002: return {"x-mac-trad-chinese", "Big5"};
+    case 10003: return {"x-mac-korean", "EUC-KR"};
+    case 10004: return {"x-mac-arabic"};
+    case 10005: return {"x-mac-hebrew"};
+    case 10006: return {"x-mac-greek"};
+    case 10007: return {"x-mac-cyrillic"};
+    case 10008: return {"x-mac-simp-chinese", "GB2312"};
+    case 10021: return {"x-mac-thai", "TIS-620"};
+    case 10029: return {"x-mac-centraleurroman", "x-mac-ce"};
+    case 10079: return {"x-mac-icelandic"};
+    case 10081: return {"x-mac-turkish"};
     case 65001: return {"UTF-8"};
     default: break;
     }
@@ -57,8 +71,20 @@ QList<const char*> namesOf(int codePage)
 int codePageOfCharset(int charset)
 {
     switch (charset) {
-    case 2: return 42;  // symbol fonts: the bytes are glyph numbers
+    case 0: return 1252;  // ANSI is Windows-1252, whatever the document's code page
+    case 2: return 42;    // symbol fonts: the bytes are glyph numbers
     case 77: return 10000;
+    case 78: return 10001;
+    case 79: return 10003;
+    case 80: return 10008;
+    case 81: return 10002;
+    case 83: return 10005;
+    case 84: return 10004;
+    case 85: return 10006;
+    case 86: return 10081;
+    case 87: return 10021;
+    case 88: return 10029;
+    case 89: return 10007;
     case 128: return 932;
     case 129: return 949;
     case 130: return 1361;
@@ -105,6 +131,9 @@ QStringDecoder* CodePageDecoder::converterFor(int codePage)
             break;
         }
     }
+    // A Mac code page the platform cannot convert is read as Mac Roman.
+    if (!found && codePage > 10000 && codePage < 10100)
+        found = std::make_unique<QStringDecoder>("macintosh", QStringDecoder::Flag::Stateless);
     return converters_.emplace(codePage, std::move(found)).first->second.get();
 }
 

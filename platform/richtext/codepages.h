@@ -9,8 +9,9 @@ class QStringDecoder;
 
 namespace richtext {
 
-// The Windows code page that an RTF \fcharset value stands for; 0 when the
-// charset defers to the document's code page (ANSI, default).
+// The code page that an RTF \fcharset value stands for: ANSI (0) is
+// Windows-1252; 0 when the charset defers to the document's code page
+// (default, 1, and charsets not known).
 int codePageOfCharset(int charset);
 
 // The Windows-1252 byte of a character, or -1 when it has none.
@@ -19,7 +20,8 @@ int windows1252Byte(char16_t c);
 // Turns the bytes of one Windows code page into text. Windows-1252, the code
 // page of nearly every file, is decoded from a table of our own; the others go
 // through Qt's converters, kept open for the life of the decoder. A code page
-// that Qt cannot convert is read as Windows-1252, so no byte is ever lost.
+// that Qt cannot convert is read as Windows-1252 (a Mac one as Mac Roman), so
+// no byte is ever lost.
 class CodePageDecoder {
 public:
     CodePageDecoder();

@@ -1214,6 +1214,9 @@ void Parser::word(Kw kw, int param)
     case Kw::Fcharset:
         if (g.dest == Dest::FontTable) {
             fontCp_ = codePageOfCharset(has ? param : 0);
+            // Old Mac files call their Mac Roman fonts ANSI.
+            if (fontCp_ == 1252 && docCodePage_ >= 10000 && docCodePage_ < 10100)
+                fontCp_ = 0;
             g.codePage = fontCp_ ? fontCp_ : docCodePage_;
         }
         break;

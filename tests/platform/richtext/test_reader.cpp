@@ -214,6 +214,26 @@ TEST(ReaderFixtures, LibreOfficeNestedTableAndList)
     EXPECT_EQ(two.textList()->itemText(two), QStringLiteral("2."));
 }
 
+// Small hand-made files in the shapes other writers give, each of which once
+// lost or garbled text.
+TEST(ReaderFixtures, ShapesOfOtherWritersKeepTheirText)
+{
+    struct Case {
+        const char* file;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        // A Latin font (\fcharset0) is Windows-1252 in a Japanese document.
+        {"charset0-in-cp932.rtf", u"\u201cq\u201d \u00a9 Caf\u00e9\r\n\u65e5\u672c\r\n\u65e5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray rtf = dataFile(QString::fromLatin1(c.file));
+        ASSERT_FALSE(rtf.isEmpty());
+        EXPECT_EQ(plain(rtf).toStdU16String(), std::u16string(c.text));
+    }
+}
+
 // ------------------------------------------------------------------ hand-made corners
 
 TEST(ReaderCodePages, HexBytesFollowTheFontCharset)
@@ -238,6 +258,11 @@ TEST(ReaderCodePages, CodePageOfTheDocumentAndOthers)
         {"{\\rtf1\\mac \\'8a}", u"ä"},
         {"{\\rtf1\\pc \\'82}", u"é"},
         {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\cpg1253 G;}}\\f1\\'e1\\plain\\'e1}", u"αá"},
+        // A font's charset decides; \fcharset1 and a font without one take the document's.
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 A;}{\\f1 B;}{\\f2\\fcharset1 C;}}\\f0 caf\\'e9 \\f1\\'c4\\'e0 \\f2\\'e0}", u"café Да а"},
+        // Mac code pages of old files: by the document and by the font's charset.
+        {"{\\rtf1\\mac\\ansicpg10001 \\'93\\'fa}", u"日"},
+        {"{\\rtf1\\mac{\\fonttbl{\\f0\\fcharset89 Cyr;}{\\f1\\fcharset0 R;}}\\f0\\'80\\f1\\'80}", u"АÄ"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(plain(c.rtf).toStdU16String(), std::u16string(c.text)) << c.rtf;
