@@ -23,7 +23,7 @@ enum class Kw : uint16_t {
     // destinations
     Fonttbl, Colortbl, Stylesheet, Listtable, List, Listlevel, Leveltext, Levelnumbers,
     Listoverridetable, Listoverride, Pict, Field, Fldinst, Fldrslt, Shppict, Pn,
-    Nesttableprops, Defchp, Shp, Shpinst, Shprslt, Sp, Sn, Sv, Object, Result, SkipDest,
+    Nesttableprops, Defchp, Shp, Shpinst, Shprslt, Sp, Sn, Sv, Object, Result, Upr, Ud, SkipDest,
     // paragraphs
     Par, Pard, Plain, Sect, Page, Line, Tab, Cell, Row, Nestcell, Nestrow, Intbl, Itap,
     Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Tx, Tqr, Tqc, Tqdec, Ls, Ilvl, S, Cs, Ds, Ts,
@@ -64,6 +64,7 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"shppict", Kw::Shppict}, {"pn", Kw::Pn}, {"nesttableprops", Kw::Nesttableprops},
         {"defchp", Kw::Defchp}, {"shp", Kw::Shp}, {"shpinst", Kw::Shpinst}, {"shprslt", Kw::Shprslt},
         {"sp", Kw::Sp}, {"sn", Kw::Sn}, {"sv", Kw::Sv}, {"object", Kw::Object}, {"result", Kw::Result},
+        {"upr", Kw::Upr}, {"ud", Kw::Ud},
 
         // Destinations whose content is not part of the document's text.
         {"info", Kw::SkipDest}, {"header", Kw::SkipDest}, {"headerl", Kw::SkipDest},
@@ -81,6 +82,18 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"listpicture", Kw::SkipDest}, {"objclass", Kw::SkipDest}, {"objname", Kw::SkipDest},
         {"datafield", Kw::SkipDest}, {"falt", Kw::SkipDest}, {"panose", Kw::SkipDest},
         {"blipuid", Kw::SkipDest}, {"userprops", Kw::SkipDest}, {"docvar", Kw::SkipDest},
+        // Known by name too, since some writers leave out their \*.
+        {"themedata", Kw::SkipDest}, {"colorschememapping", Kw::SkipDest},
+        {"latentstyles", Kw::SkipDest}, {"datastore", Kw::SkipDest}, {"generator", Kw::SkipDest},
+        {"mmathPr", Kw::SkipDest}, {"pgdsctbl", Kw::SkipDest}, {"wgrffmtfilter", Kw::SkipDest},
+        {"protusertbl", Kw::SkipDest}, {"fontemb", Kw::SkipDest}, {"fontfile", Kw::SkipDest},
+        {"oldcprops", Kw::SkipDest}, {"oldpprops", Kw::SkipDest}, {"oldtprops", Kw::SkipDest},
+        {"oldsprops", Kw::SkipDest}, {"fchars", Kw::SkipDest}, {"lchars", Kw::SkipDest},
+        {"title", Kw::SkipDest}, {"subject", Kw::SkipDest}, {"author", Kw::SkipDest},
+        {"operator", Kw::SkipDest}, {"keywords", Kw::SkipDest}, {"doccomm", Kw::SkipDest},
+        {"company", Kw::SkipDest}, {"manager", Kw::SkipDest}, {"category", Kw::SkipDest},
+        {"hlinkbase", Kw::SkipDest}, {"formfield", Kw::SkipDest}, {"passwordhash", Kw::SkipDest},
+        {"xmlopen", Kw::SkipDest}, {"xmlattrname", Kw::SkipDest}, {"xmlattrvalue", Kw::SkipDest},
 
         {"par", Kw::Par}, {"pard", Kw::Pard}, {"plain", Kw::Plain}, {"sect", Kw::Sect},
         {"page", Kw::Page}, {"line", Kw::Line}, {"tab", Kw::Tab}, {"cell", Kw::Cell},
@@ -154,7 +167,37 @@ bool isDestination(Kw k)
     case Kw::Listoverride: case Kw::Pict: case Kw::Fldinst: case Kw::Fldrslt: case Kw::Shppict:
     case Kw::Pn: case Kw::Nesttableprops: case Kw::Defchp: case Kw::Shp: case Kw::Shpinst:
     case Kw::Shprslt: case Kw::Sp: case Kw::Sn: case Kw::Sv: case Kw::Object: case Kw::Result:
-    case Kw::SkipDest:
+    case Kw::Upr: case Kw::Ud: case Kw::SkipDest:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Words that leave the group's state as it is: text, and the parts of tables,
+// pictures and header entries that the parser collects outside any group.
+bool changesGroup(Kw k)
+{
+    const auto in = [k](Kw first, Kw last) { return int(k) >= int(first) && int(k) <= int(last); };
+    if (in(Kw::Emdash, Kw::Zwbo) || in(Kw::Pngblip, Kw::Shpbottom) || in(Kw::Trowd, Kw::Cellx))
+        return false;
+    switch (k) {
+    case Kw::Unknown: case Kw::U: case Kw::Par: case Kw::Sect: case Kw::Page: case Kw::Line:
+    case Kw::Tab: case Kw::Cell: case Kw::Row: case Kw::Nestcell: case Kw::Nestrow:
+    case Kw::Red: case Kw::Green: case Kw::Blue: case Kw::Listid: case Kw::Levelnfc:
+    case Kw::Shp: case Kw::Upr: case Kw::Ud:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Destinations whose content is text of the document.
+bool holdsText(Kw k)
+{
+    switch (k) {
+    case Kw::Fldrslt: case Kw::Shppict: case Kw::Object: case Kw::Result: case Kw::Nesttableprops:
+    case Kw::Shprslt:
         return true;
     default:
         return false;
@@ -167,7 +210,11 @@ enum class Dest : uint8_t {
     ShapeProp, ShapeName, ShapePib,
 };
 
+// The state of an open group. A group that has changed nothing shares its
+// parent's state: `shared` counts such groups above this one, so that plain
+// nesting, however deep, costs no memory.
 struct Group {
+    uint32_t shared = 0;
     Dest dest = Dest::Body;
     bool owner = false;       // this group began its destination
     bool nestProps = false;   // inside {\*\nesttableprops}
@@ -182,7 +229,8 @@ struct Group {
 
 struct Field {
     QString instr;
-    int outer = -1;  // a field nested in another's instruction: that field
+    int outer = -1;        // a field nested in another's instruction: that field
+    bool hasResult = false;
 };
 
 struct ListLevelDef {
@@ -304,6 +352,7 @@ public:
 
 private:
     Group& top() { return groups_.back(); }
+    bool own();
 
     // input
     void pushGroup();
@@ -313,6 +362,7 @@ private:
     void textBytes(const uint8_t* b, const uint8_t* e);
     void symbolText(char16_t c);
     void skipRest();
+    void skipNextGroup();
     void enterSkip();
     void setDest(Dest d);
 
@@ -330,6 +380,7 @@ private:
     void commitColour();
     void commitStyle(const Group& g);
     void closeDest(Group& closed);
+    void closeField(const Group& closed);
 
     // paragraphs and tables
     static int levelOf(const ParaProps& p);
@@ -356,6 +407,7 @@ private:
     bool done_ = false;
 
     std::vector<Group> groups_;
+    size_t depth_ = 0;  // groups open, the document's own included
     QByteArray pending_;
     QString decoded_;
     CodePageDecoder decoder_;
@@ -422,7 +474,7 @@ bool Parser::run()
     if (size_t(end_ - p_) < kMagic.size() || std::string_view(reinterpret_cast<const char*>(p_), kMagic.size()) != kMagic)
         return false;
 
-    groups_.reserve(Limits::kMaxGroupDepth + 2);
+    groups_.reserve(64);
     groups_.push_back(Group{});  // outside the document's group; never closed
     doc_.colours.clear();
 
@@ -463,34 +515,64 @@ bool Parser::run()
     return true;
 }
 
+// Gives the innermost group a state of its own before it is changed. Answers
+// false when so many states are held that no more are made: the group then
+// keeps its text but none of its changes.
+bool Parser::own()
+{
+    Group& g = groups_.back();
+    if (g.shared == 0)
+        return true;
+    if (groups_.size() >= size_t(Limits::kMaxGroupStates))
+        return false;
+    --g.shared;
+    Group copy = g;
+    copy.shared = 0;
+    copy.owner = false;
+    groups_.push_back(std::move(copy));
+    return true;
+}
+
 void Parser::pushGroup()
 {
     ++p_;
     skipCount_ = 0;
-    if (groups_.size() > size_t(Limits::kMaxGroupDepth)) {
-        // Too deep to be a document anyone wrote: the group is passed over.
-        skipRest();
-        if (p_ < end_)
+    ++depth_;
+    ++groups_.back().shared;
+    ignorableNext_ = false;
+    // "{*\word" where the word is a destination or unknown: a writer that
+    // lost the backslash of \*. Before any other word the star is text.
+    if (end_ - p_ >= 3 && p_[0] == '*' && p_[1] == '\\' && isLetter(p_[2])) {
+        const uint8_t* w = p_ + 2;
+        const uint8_t* e = w;
+        while (e < end_ && isLetter(*e) && e - w < 32)
+            ++e;
+        const auto& table = keywords();
+        const auto it = table.find(std::string_view(reinterpret_cast<const char*>(w), size_t(e - w)));
+        if (it == table.end() || isDestination(it->second)) {
             ++p_;
-        return;
+            ignorableNext_ = true;
+        }
     }
-    Group g = groups_.back();
-    g.owner = false;
-    groups_.push_back(std::move(g));
-    if (ignorableNext_)
-        ignorableNext_ = false;
 }
 
 void Parser::popGroup()
 {
     skipCount_ = 0;
     ignorableNext_ = false;
-    if (groups_.size() <= 2) {
+    if (depth_ <= 1) {
         finishDocument();
+        return;
+    }
+    --depth_;
+    if (groups_.back().shared > 0) {
+        --groups_.back().shared;
         return;
     }
     Group closed = std::move(groups_.back());
     groups_.pop_back();
+    if (closed.field >= 0 && closed.field != top().field)
+        closeField(closed);
     if (closed.owner)
         closeDest(closed);
     else if (closed.dest == Dest::FontTable)
@@ -681,9 +763,23 @@ void Parser::skipRest()
 
 void Parser::enterSkip()
 {
-    top().dest = Dest::Skip;
-    top().owner = true;
+    if (own()) {
+        top().dest = Dest::Skip;
+        top().owner = true;
+    }
     skipRest();
+}
+
+void Parser::skipNextGroup()
+{
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\r' || *p_ == '\n'))
+        ++p_;
+    if (p_ < end_ && *p_ == '{') {
+        ++p_;
+        skipRest();
+        if (p_ < end_)
+            ++p_;
+    }
 }
 
 void Parser::setDest(Dest d)
@@ -720,6 +816,8 @@ void Parser::deliver(QStringView s)
     Group& g = top();
     switch (g.dest) {
     case Dest::Body:
+        if (g.field >= 0)
+            fields_[size_t(g.field)].hasResult = true;
         appendBody(s);
         break;
     case Dest::FontTable:
@@ -881,7 +979,8 @@ void Parser::closeDest(Group& closed)
         overrideLs_ = overrideList_ = 0;
         break;
     case Dest::Pn:
-        top().para.pn = closed.para.pn;
+        if (own())
+            top().para.pn = closed.para.pn;
         break;
     case Dest::DefChp:
         if (closed.chr.halfPoints > 0) {
@@ -899,18 +998,55 @@ void Parser::closeDest(Group& closed)
     }
 }
 
+// A SYMBOL field shows its character when it gives no result of its own.
+void Parser::closeField(const Group& closed)
+{
+    const Field& f = fields_[size_t(closed.field)];
+    if (f.hasResult || f.outer >= 0)
+        return;
+    QStringView s = QStringView(f.instr).trimmed();
+    if (!s.startsWith(u"SYMBOL", Qt::CaseInsensitive) || (s.size() > 6 && !s[6].isSpace()))
+        return;
+    s = s.mid(6).trimmed();
+    qsizetype n = 0;
+    while (n < s.size() && !s[n].isSpace())
+        ++n;
+    const QStringView number = s.left(n);
+    bool ok = false;
+    const uint code = number.startsWith(u"0x", Qt::CaseInsensitive) ? number.mid(2).toUInt(&ok, 16)
+                                                                   : number.toUInt(&ok, 10);
+    if (!ok || code == 0 || code > 0xFFFF)
+        return;
+    // \u: the number is a Unicode character; otherwise a byte of the
+    // document's code page.
+    if (code > 0xFF || s.mid(n).contains(u"\\u", Qt::CaseInsensitive)) {
+        symbolText(char16_t(code));
+        return;
+    }
+    const char byte = char(code);
+    QString text;
+    decoder_.decode(docCodePage_, &byte, 1, text);
+    if (!text.isEmpty())
+        symbolText(text[0].unicode());
+}
+
 // ---------------------------------------------------------------- control words
 
 void Parser::word(Kw kw, int param)
 {
     flush();
-    if (ignorableNext_) {
-        ignorableNext_ = false;
-        const bool styleKind = top().dest == Dest::StyleSheet && (kw == Kw::Cs || kw == Kw::Ds || kw == Kw::Ts);
-        if (!isDestination(kw) && !styleKind) {
-            enterSkip();
-            return;
-        }
+    // \* asks only that an unknown word's group be passed over; a known word
+    // after it is read as it is, and what follows stays part of the group.
+    const bool ignorable = ignorableNext_;
+    ignorableNext_ = false;
+    if (ignorable && kw == Kw::Unknown) {
+        enterSkip();
+        return;
+    }
+    if (changesGroup(kw) && !own()) {
+        if (isDestination(kw) && !holdsText(kw))
+            skipRest();
+        return;
     }
     Group& g = top();
     const bool has = param != kNoParam;
@@ -1021,6 +1157,12 @@ void Parser::word(Kw kw, int param)
     }
     case Kw::Shppict: case Kw::Object: case Kw::Result:
         setDest(Dest::Body);
+        break;
+    case Kw::Upr:
+        // ANSI text followed by its Unicode twin in {\*\ud}: the twin is read.
+        skipNextGroup();
+        break;
+    case Kw::Ud:
         break;
     case Kw::Pn:
         setDest(Dest::Pn);
@@ -1239,6 +1381,7 @@ void Parser::word(Kw kw, int param)
         if (g.dest == Dest::ListLevel)
             level_.nfc = has ? param : 0;
         break;
+
 
     // pictures and shapes
     case Kw::Pngblip: pictKw_ = PictKw::Png; break;

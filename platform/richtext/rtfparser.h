@@ -8,7 +8,10 @@ namespace richtext::rtf {
 
 // Bounds that keep untrusted input from costing more than its size.
 struct Limits {
-    static constexpr int kMaxGroupDepth = 200;
+    // Group states held at once. Nesting itself is not bounded: a group that
+    // changes nothing shares its parent's state, and beyond this many states a
+    // group keeps its text but not its changes.
+    static constexpr int kMaxGroupStates = 20000;
     static constexpr int kMaxTableDepth = 8;
     static constexpr int kMaxCellsPerRow = 256;
     static constexpr int kMaxPictureBytes = 32 * 1024 * 1024;

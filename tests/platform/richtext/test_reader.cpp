@@ -223,8 +223,18 @@ TEST(ReaderFixtures, ShapesOfOtherWritersKeepTheirText)
         const char16_t* text;
     };
     const Case cases[] = {
+        // \* marks only the next word as ignorable: a known one is read and the group's text stays.
+        {"star-mid-group.rtf", u"Hello World\r\nStyled and plain\r\nshown"},
         // A Latin font (\fcharset0) is Windows-1252 in a Japanese document.
         {"charset0-in-cp932.rtf", u"\u201cq\u201d \u00a9 Caf\u00e9\r\n\u65e5\u672c\r\n\u65e5"},
+        {"deep-nesting.rtf", u"before deep after"},
+        {"unbalanced-groups.rtf", u"text inside"},
+        // Destinations known by name, written without \* or with "*" lacking its backslash.
+        {"destinations-without-star.rtf", u"Body text\r\n*star stays"},
+        // \upr gives ANSI text and its Unicode twin in \ud: the twin is read.
+        {"upr-ud.rtf", u"Letter \u0393 and \u03b1\u03b2\u03b3"},
+        // A SYMBOL field whose result is empty shows its character.
+        {"symbol-field.rtf", u"Tick \u00a9 and \u20ac and A kept B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -466,7 +476,10 @@ TEST(ReaderRobustness, BoundsHoldAgainstHostileInput)
     static const char nul[] = "{\\rtf1 a\0b\x01\x1f" "c\\'00\\'0d\\u13 d}";
     const QByteArray withNul(nul, sizeof(nul) - 1);
     const Case cases[] = {
-        {"deep nesting", "{\\rtf1 a" + QByteArray(200000, '{') + "x" + QByteArray(200000, '}') + "b}", "ab"},
+        {"deep nesting keeps its text", "{\\rtf1 a" + QByteArray(200000, '{') + "x" + QByteArray(200000, '}') + "b}", "axb"},
+        {"a million groups never closed", "{\\rtf1 a" + QByteArray(1000000, '{') + "x", "ax"},
+        {"deep groups that each say something", "{\\rtf1 a" + QByteArray("{\\b\\fs20 ").repeated(100000) + "x"
+             + QByteArray(100000, '}') + "b}", "axb"},
         {"bin longer than the file", "{\\rtf1 a\\bin999999999999 xyz", "a"},
         {"negative bin", "{\\rtf1 a\\bin-5 b}", "ab"},
         {"huge numbers", "{\\rtf1\\fs999999999999\\li-99999999999\\u999999999 x\\uc99999999\\u65 zz}", nullptr},
