@@ -10,7 +10,10 @@
 //   the picture's own bytes as its image resource (PNG and JPEG, drawn by Qt);
 //   a Windows or enhanced metafile, which Qt cannot draw, shows a placeholder
 //   image and keeps its bytes as a user resource beside it;
-// - a table cell spanning rows or columns is a merged QTextTable cell.
+// - a table cell spanning rows or columns is a merged QTextTable cell;
+// - a list keeps the number of its first item and the text around the number
+//   (which for a sub-level holds its parent's numbers, "1.2.") in its format;
+//   a sub-level under a new parent item is a new list, so it counts afresh.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,6 +21,7 @@
 
 #include <optional>
 
+class QTextBlock;
 class QTextDocument;
 class QTextImageFormat;
 
@@ -38,6 +42,11 @@ QByteArray writeRtf(const QTextDocument* doc);
 // The document's text: CR LF between paragraphs and at line breaks, TAB for
 // tabs, the cells of a table in order, nothing for pictures.
 QString plainText(const QTextDocument* doc);
+
+// The label of a list item as the document means it ("7.", "1.2.", "b)"):
+// Qt's own QTextList::itemText counts every list from one. Empty for a
+// bullet, and for a block in no list.
+QString listItemLabel(const QTextBlock& block);
 
 enum class PictureKind { Png, Jpeg, Emf, Wmf };
 

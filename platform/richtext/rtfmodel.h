@@ -71,6 +71,9 @@ struct ParaProps {
     int32_t ls = 0;       // list override number
     int32_t ilvl = 0;
     int32_t pn = 0;       // old-style numbering: one of the Pn codes below, 0 none
+    int32_t pnStart = 1;  // \pnstart
+    QString pnBefore;     // \pntxtb, \pntxta: the text before and after the number
+    QString pnAfter;
     int32_t outline = -1; // \outlinelevel
 };
 
@@ -154,10 +157,13 @@ struct Table {
     std::vector<Row> rows;
 };
 
-// One list as the document will show it: its numbering and its level.
+// One list as the document will show it: its numbering and its level. A
+// sub-level under each new parent item is a list of its own, whose prefix
+// holds the parent's numbers ("2." of "2.1.").
 struct ListInstance {
     int32_t nfc = 23;  // RTF number format: 0 decimal, 1/2 upper/lower roman, 3/4 upper/lower letter, 23 bullet
     int32_t level = 0;
+    int32_t start = 1;
     QString prefix;
     QString suffix = QStringLiteral(".");
     QChar bullet;

@@ -1,6 +1,7 @@
 #include "platform/richtext/rtfparser.h"
 
 #include "platform/richtext/codepages.h"
+#include "platform/richtext/lists.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -36,7 +37,8 @@ enum class Kw : uint16_t {
     Emdash, Endash, Emspace, Enspace, Qmspace, Bullet, Lquote, Rquote, Ldblquote,
     Rdblquote, Zwj, Zwnj, Ltrmark, Rtlmark, Zwbo,
     // tables of the header
-    Fcharset, Cpg, Red, Green, Blue, Listid, Levelnfc,
+    Fcharset, Cpg, Red, Green, Blue, Listid, Levelnfc, Levelstartat, Levellegal, Pnstart,
+    Pntxta, Pntxtb,
     // pictures and shapes
     Pngblip, Jpegblip, Emfblip, Wmetafile, Dibitmap, Picw, Pich, Picwgoal, Pichgoal,
     Picscalex, Picscaley, Bin, Shpleft, Shpright, Shptop, Shpbottom,
@@ -126,7 +128,8 @@ const std::unordered_map<std::string_view, Kw>& keywords()
 
         {"fcharset", Kw::Fcharset}, {"cpg", Kw::Cpg}, {"red", Kw::Red}, {"green", Kw::Green},
         {"blue", Kw::Blue}, {"listid", Kw::Listid}, {"levelnfc", Kw::Levelnfc},
-        {"levelnfcn", Kw::Levelnfc},
+        {"levelnfcn", Kw::Levelnfc}, {"levelstartat", Kw::Levelstartat}, {"levellegal", Kw::Levellegal},
+        {"pnstart", Kw::Pnstart}, {"pntxta", Kw::Pntxta}, {"pntxtb", Kw::Pntxtb},
 
         {"pngblip", Kw::Pngblip}, {"jpegblip", Kw::Jpegblip}, {"emfblip", Kw::Emfblip},
         {"wmetafile", Kw::Wmetafile}, {"dibitmap", Kw::Dibitmap}, {"picw", Kw::Picw},
@@ -167,7 +170,7 @@ bool isDestination(Kw k)
     case Kw::Listoverride: case Kw::Pict: case Kw::Fldinst: case Kw::Fldrslt: case Kw::Shppict:
     case Kw::Pn: case Kw::Nesttableprops: case Kw::Defchp: case Kw::Shp: case Kw::Shpinst:
     case Kw::Shprslt: case Kw::Sp: case Kw::Sn: case Kw::Sv: case Kw::Object: case Kw::Result:
-    case Kw::Upr: case Kw::Ud: case Kw::SkipDest:
+    case Kw::Upr: case Kw::Ud: case Kw::Pntxta: case Kw::Pntxtb: case Kw::SkipDest:
         return true;
     default:
         return false;
@@ -185,6 +188,7 @@ bool changesGroup(Kw k)
     case Kw::Unknown: case Kw::U: case Kw::Par: case Kw::Sect: case Kw::Page: case Kw::Line:
     case Kw::Tab: case Kw::Cell: case Kw::Row: case Kw::Nestcell: case Kw::Nestrow:
     case Kw::Red: case Kw::Green: case Kw::Blue: case Kw::Listid: case Kw::Levelnfc:
+    case Kw::Levelstartat: case Kw::Levellegal:
     case Kw::Shp: case Kw::Upr: case Kw::Ud:
         return false;
     default:
@@ -207,7 +211,7 @@ bool holdsText(Kw k)
 enum class Dest : uint8_t {
     Body, Skip, FontTable, ColorTable, StyleSheet, ListTable, List, ListLevel, LevelText,
     Ignore, ListOverrideTable, ListOverride, Pict, FieldInst, Pn, DefChp, ShapeInst,
-    ShapeProp, ShapeName, ShapePib,
+    ShapeProp, ShapeName, ShapePib, PnTextBefore, PnTextAfter,
 };
 
 // The state of an open group. A group that has changed nothing shares its
@@ -235,8 +239,29 @@ struct Field {
 
 struct ListLevelDef {
     int nfc = 0;
+    int start = 1;
+    bool legal = false;  // the numbers of other levels in decimal
     QString text;
 };
+
+// Where a list (\lsN) stands: per level, the list showing it and the number
+// of its last item.
+struct ListPlace {
+    int instance[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int number[9] = {};
+};
+
+// A number in an RTF number format (\levelnfc), as the prefix of a sub-level shows it.
+QString formatNumber(int n, int nfc)
+{
+    switch (nfc) {
+    case 1: return lists::number(n, QTextListFormat::ListUpperRoman);
+    case 2: return lists::number(n, QTextListFormat::ListLowerRoman);
+    case 3: return lists::number(n, QTextListFormat::ListUpperAlpha);
+    case 4: return lists::number(n, QTextListFormat::ListLowerAlpha);
+    default: return QString::number(n);
+    }
+}
 
 struct Style {
     CharProps chr;
@@ -437,7 +462,7 @@ private:
     std::map<int, int> overrides_;
     int overrideList_ = 0;
     int overrideLs_ = 0;
-    std::map<std::pair<int, int>, int> listInstances_;
+    std::map<int, ListPlace> listPlaces_;
     int lastPnStyle_ = 0;
     int lastPnInstance_ = -1;
 
@@ -693,7 +718,8 @@ void Parser::textBytes(const uint8_t* b, const uint8_t* e)
         return;
     switch (d) {
     case Dest::Body: case Dest::FontTable: case Dest::ColorTable: case Dest::StyleSheet:
-    case Dest::LevelText: case Dest::FieldInst: case Dest::ShapeName:
+    case Dest::LevelText: case Dest::FieldInst: case Dest::ShapeName: case Dest::PnTextBefore:
+    case Dest::PnTextAfter:
         break;
     default:
         return;
@@ -845,6 +871,13 @@ void Parser::deliver(QStringView s)
         if (levelText_.size() < 64)
             levelText_.append(s.left(64));
         break;
+    case Dest::PnTextBefore:
+    case Dest::PnTextAfter: {
+        QString& text = g.dest == Dest::PnTextBefore ? g.para.pnBefore : g.para.pnAfter;
+        if (text.size() < 32)
+            text.append(s.left(32));
+        break;
+    }
     case Dest::FieldInst:
         if (g.instTarget >= 0 && fields_[size_t(g.instTarget)].instr.size() < 8192)
             fields_[size_t(g.instTarget)].instr.append(s);
@@ -979,8 +1012,21 @@ void Parser::closeDest(Group& closed)
         overrideLs_ = overrideList_ = 0;
         break;
     case Dest::Pn:
+        if (own()) {
+            ParaProps& para = top().para;
+            para.pn = closed.para.pn;
+            para.pnStart = closed.para.pnStart;
+            para.pnBefore = closed.para.pnBefore;
+            para.pnAfter = closed.para.pnAfter;
+        }
+        break;
+    case Dest::PnTextBefore:
         if (own())
-            top().para.pn = closed.para.pn;
+            top().para.pnBefore = closed.para.pnBefore;
+        break;
+    case Dest::PnTextAfter:
+        if (own())
+            top().para.pnAfter = closed.para.pnAfter;
         break;
     case Dest::DefChp:
         if (closed.chr.halfPoints > 0) {
@@ -1167,6 +1213,20 @@ void Parser::word(Kw kw, int param)
     case Kw::Pn:
         setDest(Dest::Pn);
         g.para.pn = PnNone;
+        g.para.pnStart = 1;
+        g.para.pnBefore.clear();
+        g.para.pnAfter.clear();
+        break;
+    case Kw::Pntxtb:
+        setDest(Dest::PnTextBefore);
+        g.para.pnBefore.clear();
+        break;
+    case Kw::Pntxta:
+        setDest(Dest::PnTextAfter);
+        g.para.pnAfter.clear();
+        break;
+    case Kw::Pnstart:
+        g.para.pnStart = has ? clampInt(param, 0, 32767) : 1;
         break;
     case Kw::Nesttableprops:
         setDest(Dest::Body);
@@ -1381,7 +1441,14 @@ void Parser::word(Kw kw, int param)
         if (g.dest == Dest::ListLevel)
             level_.nfc = has ? param : 0;
         break;
-
+    case Kw::Levelstartat:
+        if (g.dest == Dest::ListLevel)
+            level_.start = has ? clampInt(param, 0, 32767) : 1;
+        break;
+    case Kw::Levellegal:
+        if (g.dest == Dest::ListLevel)
+            level_.legal = has ? param != 0 : true;
+        break;
 
     // pictures and shapes
     case Kw::Pngblip: pictKw_ = PictKw::Png; break;
@@ -1592,48 +1659,69 @@ void Parser::endRow(int level)
     t.table.rows.push_back(std::move(row));
 }
 
+// Each paragraph of a list counts one item at its level. A level's list
+// begins at its start number the first time and again after an item of a
+// level above it, so sub-levels count afresh under each parent item; the
+// label template (\leveltext) gives the text around the number, with the
+// current numbers of the levels above where it names them.
 int Parser::resolveList(const ParaProps& p)
 {
     if (p.ls > 0) {
         lastPnInstance_ = -1;
-        const auto key = std::make_pair(p.ls, p.ilvl);
-        if (const auto it = listInstances_.find(key); it != listInstances_.end())
-            return it->second;
-        ListInstance list;
-        list.level = p.ilvl;
-        const ListLevelDef* def = nullptr;
+        const int lvl = std::clamp(p.ilvl, 0, 8);
+        const std::vector<ListLevelDef>* levels = nullptr;
         if (const auto ov = overrides_.find(p.ls); ov != overrides_.end())
-            if (const auto ld = listDefs_.find(ov->second); ld != listDefs_.end() && size_t(p.ilvl) < ld->second.size())
-                def = &ld->second[size_t(p.ilvl)];
-        int index = -1;
-        if (!def || def->nfc != 255) {
-            if (def) {
-                list.nfc = def->nfc;
-                const QString& text = def->text;
-                const int len = text.isEmpty() ? 0 : std::min<int>(text[0].unicode(), int(text.size()) - 1);
-                const QString content = text.mid(1, len);
-                if (list.nfc == 23) {
-                    if (!content.isEmpty())
-                        list.bullet = content[0];
-                } else {
-                    qsizetype first = -1, last = -1;
-                    for (qsizetype i = 0; i < content.size(); ++i)
-                        if (content[i].unicode() < 9) {
-                            if (first < 0)
-                                first = i;
-                            last = i;
+            if (const auto ld = listDefs_.find(ov->second); ld != listDefs_.end())
+                levels = &ld->second;
+        const ListLevelDef* def = levels && size_t(lvl) < levels->size() ? &(*levels)[size_t(lvl)] : nullptr;
+        if (def && def->nfc == 255)
+            return -1;  // a level without numbers or bullets
+        ListPlace& place = listPlaces_[p.ls];
+        for (int k = lvl + 1; k < 9; ++k)
+            place.instance[k] = -1;
+        if (place.instance[lvl] >= 0) {
+            ++place.number[lvl];
+            return place.instance[lvl];
+        }
+        ListInstance list;
+        list.level = lvl;
+        if (def) {
+            list.nfc = def->nfc;
+            list.start = def->start;
+            const QString& text = def->text;
+            const int len = text.isEmpty() ? 0 : std::min<int>(text[0].unicode(), int(text.size()) - 1);
+            const QString content = text.mid(1, len);
+            if (list.nfc == 23) {
+                if (!content.isEmpty())
+                    list.bullet = content[0];
+            } else {
+                qsizetype last = -1;
+                for (qsizetype i = 0; i < content.size(); ++i)
+                    if (content[i].unicode() < 9)
+                        last = i;
+                if (last >= 0) {
+                    auto expand = [&](QStringView part) {
+                        QString out;
+                        for (QChar c : part) {
+                            const int k = c.unicode();
+                            if (k >= 9) {
+                                out.append(c);
+                            } else if (k < lvl) {
+                                const int nfc = def->legal || !levels || size_t(k) >= levels->size() ? 0 : (*levels)[size_t(k)].nfc;
+                                out.append(formatNumber(std::max(1, place.number[k]), nfc));
+                            }
                         }
-                    if (first >= 0) {
-                        list.prefix = content.left(first);
-                        list.suffix = content.mid(last + 1);
-                    }
+                        return out;
+                    };
+                    list.prefix = expand(QStringView(content).left(last));
+                    list.suffix = expand(QStringView(content).mid(last + 1));
                 }
             }
-            doc_.lists.push_back(list);
-            index = int(doc_.lists.size()) - 1;
         }
-        listInstances_[key] = index;
-        return index;
+        doc_.lists.push_back(list);
+        place.instance[lvl] = int(doc_.lists.size()) - 1;
+        place.number[lvl] = list.start;
+        return place.instance[lvl];
     }
     if (p.pn != PnNone) {
         if (p.pn == lastPnStyle_ && lastPnInstance_ >= 0)
@@ -1641,6 +1729,14 @@ int Parser::resolveList(const ParaProps& p)
         static const int nfcOfPn[] = {0, 23, 0, 3, 4, 1, 2};
         ListInstance list;
         list.nfc = nfcOfPn[std::clamp(p.pn, 0, 6)];
+        list.start = p.pnStart;
+        if (list.nfc == 23) {
+            if (!p.pnBefore.isEmpty())
+                list.bullet = p.pnBefore[0];
+        } else if (!p.pnBefore.isEmpty() || !p.pnAfter.isEmpty()) {
+            list.prefix = p.pnBefore;
+            list.suffix = p.pnAfter;
+        }
         doc_.lists.push_back(list);
         lastPnStyle_ = p.pn;
         lastPnInstance_ = int(doc_.lists.size()) - 1;

@@ -1,5 +1,6 @@
 // Builds a QTextDocument from what the parser read.
 
+#include "platform/richtext/lists.h"
 #include "platform/richtext/pictures.h"
 #include "platform/richtext/richtext.h"
 #include "platform/richtext/rtfparser.h"
@@ -289,6 +290,8 @@ private:
                     lf.setNumberPrefix(l.prefix);
                 if (l.suffix != u".")
                     lf.setNumberSuffix(l.suffix);
+                if (l.start != 1 && l.nfc != 23)
+                    lf.setProperty(lists::kStartProperty, l.start);
                 lists_[li] = c.createList(lf);
             } else {
                 lists_[li]->add(c.block());

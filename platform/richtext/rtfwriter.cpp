@@ -3,6 +3,7 @@
 
 #include "platform/richtext/codepages.h"
 #include "platform/richtext/docwalk.h"
+#include "platform/richtext/lists.h"
 #include "platform/richtext/pictures.h"
 #include "platform/richtext/richtext.h"
 
@@ -235,7 +236,9 @@ private:
                 appendInt(out, nfc);
                 out.append("\\levelnfcn");
                 appendInt(out, nfc);
-                out.append("\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1{\\leveltext\\'");
+                out.append("\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat");
+                appendInt(out, nfc == 23 ? 1 : lists::start(lf));
+                out.append("{\\leveltext\\'");
                 if (nfc == 23) {
                     out.append("01");
                     const char16_t bullet = bulletOf(lf.style());

@@ -1,5 +1,6 @@
 #include "tests/platform/richtext/docdescription.h"
 
+#include "platform/richtext/lists.h"
 #include "platform/richtext/richtext.h"
 
 #include <QCryptographicHash>
@@ -50,11 +51,12 @@ private:
             return QStringLiteral("-");
         auto [it, added] = lists_.emplace(list, int(lists_.size()));
         const QTextListFormat f = list->format();
-        return QStringLiteral("#%1 style=%2 indent=%3 prefix='%4' suffix='%5'")
+        return QStringLiteral("#%1 style=%2 indent=%3 prefix='%4' suffix='%5' start=%6")
             .arg(it->second)
             .arg(int(f.style()))
             .arg(f.indent())
-            .arg(f.numberPrefix(), f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix() : QStringLiteral("."));
+            .arg(f.numberPrefix(), f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix() : QStringLiteral("."))
+            .arg(richtext::lists::start(f));
     }
 
     void block(const QTextBlock& b, const QString& indent)

@@ -244,6 +244,47 @@ TEST(ReaderFixtures, ShapesOfOtherWritersKeepTheirText)
     }
 }
 
+TEST(ReaderLists, NumbersAndPunctuationAsTheWriterMeantThem)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(richtext::readRtf(dataFile(QStringLiteral("word-list-numbers.rtf")), &doc));
+    struct Case {
+        const char* block;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"seven", "7."}, {"eight", "8."},                        // \levelstartat
+        {"one", "1."}, {"one.one", "1.1."}, {"one.two", "1.2."},  // multi-level labels
+        {"two", "2."}, {"two.one", "2.1."}, {"two.one.one", "2.1.1."}, {"two.two", "2.2."},
+        {"A", "1)"}, {"A-a", "a)"}, {"A-b", "b)"}, {"B", "2)"},
+        {"B-a", "a)"},                                            // a sub-level restarts under a new parent
+        {"old three", "3)"}, {"old four", "4)"},                  // \pnstart and \pntxta
+        {"letter C", "(C)"},                                      // \pntxtb
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        const QTextBlock b = blockWithText(doc, QString::fromLatin1(c.block));
+        ASSERT_TRUE(b.isValid());
+        ASSERT_NE(b.textList(), nullptr);
+        EXPECT_EQ(richtext::listItemLabel(b).toStdString(), c.label);
+    }
+    // What Qt draws by itself agrees wherever it counts from one.
+    const QTextBlock sub = blockWithText(doc, QStringLiteral("two.one.one"));
+    EXPECT_EQ(sub.textList()->itemText(sub), QStringLiteral("2.1.1."));
+    const QTextBlock restarted = blockWithText(doc, QStringLiteral("B-a"));
+    EXPECT_EQ(restarted.textList()->itemText(restarted), QStringLiteral("a)"));
+
+    // Written and read again, the labels stay.
+    QTextDocument again;
+    ASSERT_TRUE(richtext::readRtf(richtext::writeRtf(&doc), &again));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        const QTextBlock b = blockWithText(again, QString::fromLatin1(c.block));
+        ASSERT_TRUE(b.isValid() && b.textList());
+        EXPECT_EQ(richtext::listItemLabel(b).toStdString(), c.label);
+    }
+}
+
 // ------------------------------------------------------------------ hand-made corners
 
 TEST(ReaderCodePages, HexBytesFollowTheFontCharset)
