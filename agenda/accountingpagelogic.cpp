@@ -79,9 +79,9 @@ QList<TListColumn> movementColumns(const char* prefix, const QStringList& titles
         {p + QStringLiteral("Number"), QStringLiteral("#"), K::Number, 30, false},
         {p + QStringLiteral("Check"), QString(), K::Check, 22, false},
         {p + QStringLiteral("Image"), QString(), K::Picture, 20, false},
-        {p + QStringLiteral("Title"), titles[0], K::Text, 200, false},
-        {p + QStringLiteral("User"), titles[1], K::Text, 130, false},
-        {p + QStringLiteral("Recipient"), titles[2], K::Text, 130, false},
+        {p + QStringLiteral("Title"), titles[0], K::Text, 150, false},
+        {p + QStringLiteral("User"), titles[1], K::Text, 110, false},
+        {p + QStringLiteral("Recipient"), titles[2], K::Text, 110, false},
         {p + QStringLiteral("Date"), titles[3], K::Text, 80, false},
         {p + QStringLiteral("Value"), titles[4], K::Text, 80, false},
     };
@@ -109,9 +109,9 @@ QList<TListColumn> CommonCashFlowsColumns()
         {QStringLiteral("clmCommonCashFlowNumber"), QStringLiteral("#"), K::Number, 30, false},
         {QStringLiteral("clmCommonCashFlowCheck"), QString(), K::Check, 22, false},
         {QStringLiteral("clmCommonCashFlowImage"), QString(), K::Picture, 20, false},
-        {QStringLiteral("clmCommonCashFlowSKU"), QStringLiteral("SKU"), K::Text, 80, false},
-        {QStringLiteral("clmCommonCashFlowTitle"), QStringLiteral("Title"), K::Text, 220, false},
-        {QStringLiteral("clmCommonCashFlowUser"), QStringLiteral("User"), K::Text, 130, false},
+        {QStringLiteral("clmCommonCashFlowSKU"), QStringLiteral("SKU"), K::Text, 70, false},
+        {QStringLiteral("clmCommonCashFlowTitle"), QStringLiteral("Title"), K::Text, 170, false},
+        {QStringLiteral("clmCommonCashFlowUser"), QStringLiteral("User"), K::Text, 120, false},
         {QStringLiteral("clmCommonCashFlowDate"), QStringLiteral("Date"), K::Text, 80, false},
         {QStringLiteral("clmCommonCashFlowValue"), QStringLiteral("Value"), K::Text, 80, false},
     };
@@ -176,10 +176,31 @@ QString MovementsBSql()
 
 QString GridDateText(const QString& stored)
 {
-    if (stored.size() < 10)
+    // Read by hand: a page of 100 000 rows turns every date, and a parse
+    // through QDate's format strings costs more than the rest of the row.
+    const auto digits = [&stored](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const QChar c = stored[i];
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return -1;
+            value = value * 10 + (c.unicode() - '0');
+        }
+        return value;
+    };
+    if (stored.size() < 10 || stored[4] != QLatin1Char('-') || stored[7] != QLatin1Char('-'))
         return stored;
-    const QDate date = QDate::fromString(stored.left(10), QStringLiteral("yyyy-MM-dd"));
-    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : stored;
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31)
+        return stored;
+    QString shown(10, QLatin1Char('/'));
+    shown[0] = stored[8];
+    shown[1] = stored[9];
+    shown[3] = stored[5];
+    shown[4] = stored[6];
+    for (int i = 0; i < 4; ++i)
+        shown[6 + i] = stored[i];
+    return shown;
 }
 
 TListRows BuildCommonCashFlowRows(const orm::ResultTable& table)

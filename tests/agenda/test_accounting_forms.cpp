@@ -6,8 +6,12 @@
 
 #include "data/codepage.h"
 #include "data/textcipher.h"
+#include "platform/i18n/languagefile.h"
+#include "platform/i18n/languagemanager.h"
 #include "tests/agenda/test_accounting_support.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
 
 namespace accountingtest {
@@ -293,6 +297,80 @@ TEST_F(AccountingForms, HiddenMovementIsNeverHalfWritten)
     EXPECT_EQ(messageTexts(prompter), QStringList{"Impossibile salvare il trasferimento!"});
     EXPECT_EQ(count("MovementsB"), 1);
     EXPECT_EQ(page.grid().rowId(0), id);
+}
+
+}  // namespace
+}  // namespace accountingtest
+
+namespace accountingtest {
+namespace {
+
+// Every designed text of the translated accounting windows is in the English
+// file as designed, the Italian file translates them, and the hidden
+// movements' windows keep their Italian whatever the language.
+TEST(AccountingWindows, TranslateInEveryShippedLanguage)
+{
+    qvi18n::LanguageManager& languages = qvi18n::languageManager();
+    const QString folder = QStringLiteral(QV_SOURCE_DIR "/resources/languages");
+    languages.setFolder(folder);
+    qvi18n::LanguageFile english;
+    ASSERT_TRUE(english.load(folder + "/qvmain.en.lng"));
+    ASSERT_TRUE(languages.setLanguage("en"));
+    qvtest::ScriptedPrompter prompter;
+    TCommonCashFlowForm flowForm{TAccountingFormContext()};
+    TMovementForm movementForm{TAccountingFormContext()};
+    TMovementBForm hiddenForm{TAccountingFormContext()};
+    PageHarness<TCommonCashFlowsPage> flows(nullptr);
+    PageHarness<TMovementsPage> movements(nullptr);
+    PageHarness<TMovementsBPage> hidden(nullptr);
+
+    const auto designed = [](QWidget& window) {
+        QList<QPair<QString, QString>> texts;
+        if (window.isWindow() && !window.windowTitle().isEmpty())
+            texts.append({"Caption", window.windowTitle()});
+        for (QWidget* w : window.findChildren<QWidget*>()) {
+            const QString name = w->objectName();
+            if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty())
+                texts.append({name + ".Caption", b->text()});
+            if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty())
+                texts.append({name + ".Caption", l->text()});
+            if (!w->toolTip().isEmpty())
+                texts.append({name + ".Hint", w->toolTip()});
+        }
+        return texts;
+    };
+    const struct {
+        QWidget* window;
+        const char* section;
+    } translated[] = {{&flowForm, "CommonCashFlowForm"},
+                      {&movementForm, "MovementForm"},
+                      {flows.page.get(), "CommonCashFlowsPage"},
+                      {movements.page.get(), "MovementsPage"}};
+    for (const auto& t : translated) {
+        SCOPED_TRACE(t.section);
+        const auto texts = designed(*t.window);
+        EXPECT_GE(texts.size(), 8);
+        for (const auto& [key, text] : texts) {
+            const auto* e = english.entry(t.section, key);
+            ASSERT_NE(e, nullptr) << key.toStdString();
+            EXPECT_EQ(qvi18n::expandEscapes(e->value), text) << key.toStdString();
+        }
+    }
+
+    ASSERT_TRUE(languages.setLanguage("it"));
+    for (const auto& t : translated)
+        EXPECT_TRUE(languages.translateWindow(t.window)) << languages.LastError().toStdString();
+    qvi18n::notifyLanguageChanged();
+    EXPECT_TRUE(prompter.shownOf(What::Message).isEmpty());
+    EXPECT_EQ(flowForm.windowTitle(), "Flusso di cassa comune");
+    EXPECT_EQ(movements.grid().headerData(clmMovementRecipient, Qt::Horizontal, Qt::DisplayRole), "Destinatario");
+    EXPECT_EQ(hiddenForm.windowTitle(), "Traferimenti");
+    EXPECT_EQ(item<QPushButton>(hiddenForm, "btnCancel")->text(), "Annulla");
+    EXPECT_EQ(item<QPushButton>(*hidden.page, "btnMovementBAdd")->text(), "Aggiungi");
+    ASSERT_TRUE(languages.setLanguage("en"));
+    qvi18n::notifyLanguageChanged();
+    EXPECT_EQ(hiddenForm.windowTitle(), "Traferimenti");
+    EXPECT_EQ(movements.grid().headerData(clmMovementRecipient, Qt::Horizontal, Qt::DisplayRole), "Recipient");
 }
 
 }  // namespace

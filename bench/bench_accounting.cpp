@@ -1,0 +1,219 @@
+// The accounting pages' loads, in one run:
+//   Movements/base    the movements page's list query over 100 000 movements,
+//                     stepped with SQLite's C API, every column read;
+//   Movements/page    the movements page's whole load of the same rows: the
+//                     client's query into the page query cache, the grid rows
+//                     and the model reset of the grid shown;
+//   Movements/client  the query alone through the in-process client;
+//   Movements/grid    the page's own share: the rows built from a fetched
+//                     table and the grid shown;
+//   Hidden/base       the movements page's whole load of 10 000 movements;
+//   Hidden/page       the hidden movements page's whole load of 10 000 rows,
+//                     every one of their 30 000 fields deciphered.
+// Each variant alternates with its base and reports its best round.
+// Run: build/bench/bench_accounting   (the goal: each page at most 2x its base)
+
+#include "agenda/accountingformlogic.h"
+#include "agenda/accountingpagelogic.h"
+#include "agenda/accountingpages.h"
+#include "bench/benchdata.h"
+#include "bench/ratioreporter.h"
+#include "frame/databaseserver.h"
+#include "frame/pagequerycache.h"
+#include "platform/orm/restclient.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+namespace {
+
+struct Env {
+    Env(int movements, int hidden)
+    {
+        db = qvbench::newMainDatabase(dir.filePath("bench.qdb"), *model);
+        db->beginTransaction();
+        QList<qint64> users;
+        for (int u = 0; u < 40; ++u) {
+            TSQLUsers user;
+            user.FullName = QStringLiteral("Utente %1").arg(u);
+            users << db->add(user);
+        }
+        for (int i = 0; i < movements; ++i) {
+            TSQLMovements m;
+            m.IDUserSender = qint32(users[i % 40]);
+            m.IDUserRecipient = qint32(users[(i + 7) % 40]);
+            m.Title = QStringLiteral("Trasferimento %1").arg(i);
+            m.Date = QStringLiteral("2026-03-04T00:00:00");
+            m.Value = QStringLiteral("%1.50").arg(i % 2000 - 1000);
+            db->add(m);
+        }
+        for (int i = 0; i < hidden; ++i) {
+            TSQLMovementsB m;
+            m.aaa = qint32(users[i % 40]);
+            m.bbb = qint32(users[(i + 7) % 40]);
+            m.ccc = qvaccounting::EncipherField(QStringLiteral("Sig.ra Trasferimento %1").arg(i));
+            m.ddd = qvaccounting::EncipherField(QStringLiteral("04/03/2026"));
+            m.eee = qvaccounting::EncipherField(QStringLiteral("%1.50").arg(i % 2000 - 1000));
+            db->add(m, true);
+        }
+        db->commit();
+        server = std::make_unique<TSQLRestServerDBWithService>(*db);
+        client = std::make_unique<orm::RestClient>(*model, std::make_unique<orm::InProcessTransport>(*server));
+        client->login(QStringLiteral("administrator"), QString::fromLatin1(qvbench::kBenchPassword));
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
+    std::unique_ptr<orm::Database> db;
+    std::unique_ptr<TSQLRestServerDBWithService> server;
+    std::unique_ptr<orm::RestClient> client;
+};
+
+// A page shown over an environment's client.
+template <class Page>
+struct Shown {
+    explicit Shown(Env& env)
+    {
+        TAccountingPageContext context;
+        context.client = [&env] { return env.client.get(); };
+        context.cache = &cache;
+        context.hiddenMode = [] { return true; };
+        page = std::make_unique<Page>(context);
+        page->resize(900, 600);
+        page->show();
+        QApplication::processEvents();
+    }
+    int load(TPageQueryCache::Slot slot)
+    {
+        cache.Free(slot);
+        page->Load(false);
+        QApplication::processEvents();  // the grid lays out and paints its rows
+        return page->Grid().rowCount();
+    }
+    TPageQueryCache cache;
+    std::unique_ptr<Page> page;
+};
+
+enum class Kind { MovementsRaw, MovementsClient, MovementsGrid, MovementsPage, SmallMovementsPage, HiddenPage };
+
+struct Loaders {
+    Loaders() : big(100000, 0), small(10000, 10000), bigPage(big), smallPage(small), hiddenPage(small) {}
+
+    qint64 operator()(Kind kind)
+    {
+        switch (kind) {
+        case Kind::MovementsRaw: {
+            std::lock_guard<std::recursive_mutex> lock(big.db->lock());
+            const QByteArray sql = qvaccounting::MovementsSql().toUtf8();
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(big.db->handle(), sql.constData(), int(sql.size()), &st, nullptr);
+            qint64 rows = 0, sum = 0;
+            const int columns = sqlite3_column_count(st);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c) {
+                    if (sqlite3_column_type(st, c) == SQLITE_INTEGER)
+                        sum += sqlite3_column_int64(st, c);
+                    else
+                        sum += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0);
+                }
+                ++rows;
+            }
+            sqlite3_finalize(st);
+            benchmark::DoNotOptimize(sum);
+            return rows;
+        }
+        case Kind::MovementsClient: {
+            const auto table = big.client->query(qvaccounting::MovementsSql());
+            return table ? table->rowCount() : -1;
+        }
+        case Kind::MovementsGrid: {
+            if (!fetched)
+                fetched = big.client->query(qvaccounting::MovementsSql());
+            TListRows rows = qvaccounting::BuildMovementRows(*fetched);
+            const int n = rows.size();
+            bigPage.page->List().setRows(std::move(rows));
+            QApplication::processEvents();
+            return n;
+        }
+        case Kind::MovementsPage:
+            return bigPage.load(TPageQueryCache::Movements);
+        case Kind::SmallMovementsPage:
+            return smallPage.load(TPageQueryCache::Movements);
+        case Kind::HiddenPage:
+            return hiddenPage.load(TPageQueryCache::MovementsB);
+        }
+        return -1;
+    }
+
+    Env big;
+    Env small;
+    Shown<TMovementsPage> bigPage;
+    Shown<TMovementsPage> smallPage;
+    Shown<TMovementsBPage> hiddenPage;
+    std::optional<orm::ResultTable> fetched;
+};
+
+std::unique_ptr<Loaders> theLoaders;
+
+// The machine is shared and its pace drifts: every iteration loads its own
+// way and its base's way in alternating order, a few rounds, and reports
+// the best of each, which a passing disturbance does not reach.
+void load(benchmark::State& state, Kind kind, Kind base, bool reportBase)
+{
+    constexpr int kRounds = 3;
+    int turn = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        double best = 0;
+        for (int k = 0; k < 2 * kRounds; ++k) {
+            const bool own = (k % 2) == (turn % 2);
+            const auto start = std::chrono::steady_clock::now();
+            const qint64 n = (*theLoaders)(own ? kind : base);
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            if (own == !reportBase) {
+                rows = n;
+                if (best == 0 || elapsed.count() < best)
+                    best = elapsed.count();
+            }
+        }
+        ++turn;
+        state.SetIterationTime(best);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    theLoaders = std::make_unique<Loaders>();
+    const struct {
+        const char* name;
+        Kind kind;
+        Kind base;
+        bool reportBase;
+    } cases[] = {
+        {"Movements/base", Kind::MovementsPage, Kind::MovementsRaw, true},
+        {"Movements/client", Kind::MovementsClient, Kind::MovementsRaw, false},
+        {"Movements/grid", Kind::MovementsGrid, Kind::MovementsRaw, false},
+        {"Movements/page", Kind::MovementsPage, Kind::MovementsRaw, false},
+        {"Hidden/base", Kind::HiddenPage, Kind::SmallMovementsPage, true},
+        {"Hidden/page", Kind::HiddenPage, Kind::SmallMovementsPage, false},
+    };
+    for (const auto& c : cases)
+        benchmark::RegisterBenchmark(c.name, load, c.kind, c.base, c.reportBase)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(2);
+    const int status = qvbench::runWithRatios(argc, argv, "base");
+    theLoaders.reset();
+    return status;
+}
