@@ -17,6 +17,7 @@
 #include "agenda/accountingpagelogic.h"
 #include "agenda/accountingpages.h"
 #include "bench/benchdata.h"
+#include "bench/pageload.h"
 #include "bench/ratioreporter.h"
 #include "frame/databaseserver.h"
 #include "frame/pagequerycache.h"
@@ -25,9 +26,6 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
-#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -109,23 +107,7 @@ struct Loaders {
         switch (kind) {
         case Kind::MovementsRaw: {
             std::lock_guard<std::recursive_mutex> lock(big.db->lock());
-            const QByteArray sql = qvaccounting::MovementsSql().toUtf8();
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(big.db->handle(), sql.constData(), int(sql.size()), &st, nullptr);
-            qint64 rows = 0, sum = 0;
-            const int columns = sqlite3_column_count(st);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                for (int c = 0; c < columns; ++c) {
-                    if (sqlite3_column_type(st, c) == SQLITE_INTEGER)
-                        sum += sqlite3_column_int64(st, c);
-                    else
-                        sum += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0);
-                }
-                ++rows;
-            }
-            sqlite3_finalize(st);
-            benchmark::DoNotOptimize(sum);
-            return rows;
+            return qvbench::StepAll(big.db->handle(), qvaccounting::MovementsSql());
         }
         case Kind::MovementsClient: {
             const auto table = big.client->query(qvaccounting::MovementsSql());
@@ -160,31 +142,10 @@ struct Loaders {
 
 std::unique_ptr<Loaders> theLoaders;
 
-// The machine is shared and its pace drifts: every iteration loads its own
-// way and its base's way in alternating order, a few rounds, and reports
-// the best of each, which a passing disturbance does not reach.
-void load(benchmark::State& state, Kind kind, Kind base, bool reportBase)
+// A base is measured the same way as its variant: alternating with itself.
+void load(benchmark::State& state, Kind kind, Kind base)
 {
-    constexpr int kRounds = 3;
-    int turn = 0;
-    qint64 rows = 0;
-    for (auto _ : state) {
-        double best = 0;
-        for (int k = 0; k < 2 * kRounds; ++k) {
-            const bool own = (k % 2) == (turn % 2);
-            const auto start = std::chrono::steady_clock::now();
-            const qint64 n = (*theLoaders)(own ? kind : base);
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-            if (own == !reportBase) {
-                rows = n;
-                if (best == 0 || elapsed.count() < best)
-                    best = elapsed.count();
-            }
-        }
-        ++turn;
-        state.SetIterationTime(best);
-    }
-    state.counters["rows"] = double(rows);
+    qvbench::LoadAlternating(state, [kind, base](bool own) { return (*theLoaders)(own ? kind : base); });
 }
 
 }  // namespace
@@ -199,17 +160,16 @@ int main(int argc, char** argv)
         const char* name;
         Kind kind;
         Kind base;
-        bool reportBase;
     } cases[] = {
-        {"Movements/base", Kind::MovementsPage, Kind::MovementsRaw, true},
-        {"Movements/client", Kind::MovementsClient, Kind::MovementsRaw, false},
-        {"Movements/grid", Kind::MovementsGrid, Kind::MovementsRaw, false},
-        {"Movements/page", Kind::MovementsPage, Kind::MovementsRaw, false},
-        {"Hidden/base", Kind::HiddenPage, Kind::SmallMovementsPage, true},
-        {"Hidden/page", Kind::HiddenPage, Kind::SmallMovementsPage, false},
+        {"Movements/base", Kind::MovementsRaw, Kind::MovementsRaw},
+        {"Movements/client", Kind::MovementsClient, Kind::MovementsRaw},
+        {"Movements/grid", Kind::MovementsGrid, Kind::MovementsRaw},
+        {"Movements/page", Kind::MovementsPage, Kind::MovementsRaw},
+        {"Hidden/base", Kind::SmallMovementsPage, Kind::SmallMovementsPage},
+        {"Hidden/page", Kind::HiddenPage, Kind::SmallMovementsPage},
     };
     for (const auto& c : cases)
-        benchmark::RegisterBenchmark(c.name, load, c.kind, c.base, c.reportBase)
+        benchmark::RegisterBenchmark(c.name, load, c.kind, c.base)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(2);
