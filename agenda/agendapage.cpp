@@ -2,6 +2,7 @@
 
 #include "agenda/agendapagelogic.h"
 #include "agenda/agendapictures.h"
+#include "agenda/eventform.h"
 #include "data/messages.h"
 #include "frame/listpage.h"
 #include "frame/mainwindow.h"
@@ -373,6 +374,28 @@ void TAgendaPage::grdAgendaOverviewDblClick()
 // ---------------------------------------------------------------------------
 // The main window
 
+qint64 EditAgendaEvent(TMainForm& window, qint64 eventId, int gridRow,
+                       const std::function<void(TEventForm& form)>& preset)
+{
+    TEventFormContext context;
+    context.client = window.Session().DatabaseClient();
+    context.checkAccess = [&window](int code) { return window.Session().CheckAccess(code); };
+    TEventForm form(std::move(context), &window);
+    form.EventID = eventId;
+    form.GridRow = gridRow;
+    if (eventId < 0) {
+        // A new event starts and ends now.
+        const QDateTime local = QDateTime::currentDateTime();
+        const QDateTime now(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::UTC);
+        form.SetStart(now);
+        form.SetEnd(now);
+    }
+    if (preset)
+        preset(form);
+    window.ExecModal(form);
+    return form.Saved() ? form.EventID : 0;
+}
+
 TAgendaPage* InstallAgendaPage(TMainForm& window)
 {
     auto* host = window.findChild<QWidget*>(QStringLiteral("pagAgendaList"));
@@ -391,6 +414,9 @@ TAgendaPage* InstallAgendaPage(TMainForm& window)
     };
     context.reloadAgenda = [&window](bool force) { window.LoadAgenda(force); };
     context.showList = [&window] { window.mnuGoToAgendaListClick(); };
+    context.editEvent = [&window](qint64 eventId, int gridRow) {
+        return EditAgendaEvent(window, eventId, gridRow, nullptr);
+    };
 
     auto* page = new TAgendaPage(std::move(context), host);
     ReplacePlaceholder(*host, page);

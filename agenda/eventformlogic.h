@@ -1,0 +1,72 @@
+#pragma once
+
+// The event editor without its window: what it reads of an event, the
+// rules that keep start and end in order, and the save.
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orm {
+class RestClient;
+}
+
+namespace qvagenda {
+
+// An event as the editor shows and stores it.
+struct TEventDraft {
+    QString Title;
+    QString Place;
+    int Kind = 0;      // 0 "Pubblic", 1 "Private"
+    int Priority = 2;  // "Normal"
+    QColor Color = Qt::white;
+    QDateTime DateFrom;  // naive wall-clock, whole seconds
+    QDateTime DateTo;
+    bool AllDay = false;
+    QString Note;
+    bool Allarm = true;
+    int AllarmWhen = 2;
+    int AllarmWhenKind = 1;  // hours
+    bool TaskComplete = false;
+    QList<qint64> Users;  // Users IDs of the participants
+};
+
+// A confirmation of the event's alarm, for the editor's log.
+struct TEventConfirmation {
+    qint64 userId = 0;
+    QString date;
+};
+
+// Every user (ID, full name) in order of full name, and every place title in
+// order of title; nothing when the query failed.
+std::optional<QList<QPair<qint64, QString>>> LoadEventUsers(orm::RestClient& client);
+std::optional<QStringList> LoadEventPlaces(orm::RestClient& client);
+
+// Reads an event with its participants and confirmations, and whether a
+// project task is linked to it; false when the event cannot be read.
+bool ReadEvent(orm::RestClient& client, qint64 id, TEventDraft& draft, QList<TEventConfirmation>& confirmations,
+               bool& isTask);
+
+// Whether a place is already in the list, comparing the letters A to Z
+// without regard to case and every other character exactly.
+bool PlaceListed(const QStringList& places, const QString& place);
+
+// Start and end kept in order, as date-times: a start moved after the end
+// takes the end along; an end moved before the start takes the start along.
+void StartChanged(QDateTime& start, QDateTime& end);
+void EndChanged(QDateTime& start, QDateTime& end);
+// "All day": the end on the start's day, from 00:00 to 23:55.
+void ApplyAllDay(QDateTime& start, QDateTime& end);
+
+// Stores the event in one transaction on Agenda: a place not yet in the
+// list, the event (added when isNew, else updated by eventId), and its
+// participants replaced by the draft's. On success answers the event's ID;
+// on failure rolls everything back and answers 0.
+qint64 SaveEvent(orm::RestClient& client, const TEventDraft& draft, bool isNew, qint64 eventId);
+
+}  // namespace qvagenda
