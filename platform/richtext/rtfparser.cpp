@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <string_view>
 #include <unordered_map>
@@ -38,7 +39,7 @@ enum class Kw : uint16_t {
     Rdblquote, Zwj, Zwnj, Ltrmark, Rtlmark, Zwbo,
     // tables of the header
     Fcharset, Cpg, Red, Green, Blue, Listid, Levelnfc, Levelstartat, Levellegal, Pnstart,
-    Pntxta, Pntxtb,
+    Pntxta, Pntxtb, Lfolevel, Listoverridestartat,
     // pictures and shapes
     Pngblip, Jpegblip, Emfblip, Wmetafile, Dibitmap, Picw, Pich, Picwgoal, Pichgoal,
     Picscalex, Picscaley, Bin, Shpleft, Shpright, Shptop, Shpbottom,
@@ -130,6 +131,7 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"blue", Kw::Blue}, {"listid", Kw::Listid}, {"levelnfc", Kw::Levelnfc},
         {"levelnfcn", Kw::Levelnfc}, {"levelstartat", Kw::Levelstartat}, {"levellegal", Kw::Levellegal},
         {"pnstart", Kw::Pnstart}, {"pntxta", Kw::Pntxta}, {"pntxtb", Kw::Pntxtb},
+        {"lfolevel", Kw::Lfolevel}, {"listoverridestartat", Kw::Listoverridestartat},
 
         {"pngblip", Kw::Pngblip}, {"jpegblip", Kw::Jpegblip}, {"emfblip", Kw::Emfblip},
         {"wmetafile", Kw::Wmetafile}, {"dibitmap", Kw::Dibitmap}, {"picw", Kw::Picw},
@@ -170,7 +172,7 @@ bool isDestination(Kw k)
     case Kw::Listoverride: case Kw::Pict: case Kw::Fldinst: case Kw::Fldrslt: case Kw::Shppict:
     case Kw::Pn: case Kw::Nesttableprops: case Kw::Defchp: case Kw::Shp: case Kw::Shpinst:
     case Kw::Shprslt: case Kw::Sp: case Kw::Sn: case Kw::Sv: case Kw::Object: case Kw::Result:
-    case Kw::Upr: case Kw::Ud: case Kw::Pntxta: case Kw::Pntxtb: case Kw::SkipDest:
+    case Kw::Upr: case Kw::Ud: case Kw::Pntxta: case Kw::Pntxtb: case Kw::Lfolevel: case Kw::SkipDest:
         return true;
     default:
         return false;
@@ -188,7 +190,7 @@ bool changesGroup(Kw k)
     case Kw::Unknown: case Kw::U: case Kw::Par: case Kw::Sect: case Kw::Page: case Kw::Line:
     case Kw::Tab: case Kw::Cell: case Kw::Row: case Kw::Nestcell: case Kw::Nestrow:
     case Kw::Red: case Kw::Green: case Kw::Blue: case Kw::Listid: case Kw::Levelnfc:
-    case Kw::Levelstartat: case Kw::Levellegal:
+    case Kw::Levelstartat: case Kw::Levellegal: case Kw::Listoverridestartat:
     case Kw::Shp: case Kw::Upr: case Kw::Ud:
         return false;
     default:
@@ -211,7 +213,7 @@ bool holdsText(Kw k)
 enum class Dest : uint8_t {
     Body, Skip, FontTable, ColorTable, StyleSheet, ListTable, List, ListLevel, LevelText,
     Ignore, ListOverrideTable, ListOverride, Pict, FieldInst, Pn, DefChp, ShapeInst,
-    ShapeProp, ShapeName, ShapePib, PnTextBefore, PnTextAfter,
+    ShapeProp, ShapeName, ShapePib, PnTextBefore, PnTextAfter, LfoLevel,
 };
 
 // The state of an open group. A group that has changed nothing shares its
@@ -462,6 +464,12 @@ private:
     std::map<int, int> overrides_;
     int overrideList_ = 0;
     int overrideLs_ = 0;
+    // Start numbers that a list override sets per level (\lfolevel), -1 none.
+    std::array<int, 9> lfoStarts_{};
+    int lfoLevel_ = -1;
+    int lfoStart_ = -1;
+    bool lfoStartGiven_ = false;
+    std::map<int, std::array<int, 9>> overrideStarts_;
     std::map<int, ListPlace> listPlaces_;
     int lastPnStyle_ = 0;
     int lastPnInstance_ = -1;
@@ -1007,9 +1015,16 @@ void Parser::closeDest(Group& closed)
         listId_ = 0;
         break;
     case Dest::ListOverride:
-        if (overrideLs_ > 0)
+        if (overrideLs_ > 0) {
             overrides_[overrideLs_] = overrideList_;
+            if (std::any_of(lfoStarts_.begin(), lfoStarts_.end(), [](int v) { return v >= 0; }))
+                overrideStarts_[overrideLs_] = lfoStarts_;
+        }
         overrideLs_ = overrideList_ = 0;
+        break;
+    case Dest::LfoLevel:
+        if (lfoStartGiven_ && lfoStart_ >= 0 && lfoLevel_ >= 0 && lfoLevel_ < 9)
+            lfoStarts_[size_t(lfoLevel_)] = lfoStart_;
         break;
     case Dest::Pn:
         if (own()) {
@@ -1158,6 +1173,8 @@ void Parser::word(Kw kw, int param)
     case Kw::Listoverride:
         setDest(Dest::ListOverride);
         overrideLs_ = overrideList_ = 0;
+        lfoStarts_.fill(-1);
+        lfoLevel_ = -1;
         break;
     case Kw::Pict:
         setDest(Dest::Pict);
@@ -1444,6 +1461,22 @@ void Parser::word(Kw kw, int param)
     case Kw::Levelstartat:
         if (g.dest == Dest::ListLevel)
             level_.start = has ? clampInt(param, 0, 32767) : 1;
+        else if (g.dest == Dest::LfoLevel)
+            lfoStart_ = has ? clampInt(param, 0, 32767) : 1;
+        break;
+    case Kw::Lfolevel:
+        if (g.dest == Dest::ListOverride) {
+            setDest(Dest::LfoLevel);
+            ++lfoLevel_;
+            lfoStart_ = -1;
+            lfoStartGiven_ = false;
+        } else {
+            enterSkip();
+        }
+        break;
+    case Kw::Listoverridestartat:
+        if (g.dest == Dest::LfoLevel)
+            lfoStartGiven_ = true;
         break;
     case Kw::Levellegal:
         if (g.dest == Dest::ListLevel)
@@ -1688,6 +1721,8 @@ int Parser::resolveList(const ParaProps& p)
         if (def) {
             list.nfc = def->nfc;
             list.start = def->start;
+            if (const auto os = overrideStarts_.find(p.ls); os != overrideStarts_.end() && os->second[size_t(lvl)] >= 0)
+                list.start = os->second[size_t(lvl)];
             const QString& text = def->text;
             const int len = text.isEmpty() ? 0 : std::min<int>(text[0].unicode(), int(text.size()) - 1);
             const QString content = text.mid(1, len);
