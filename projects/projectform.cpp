@@ -12,6 +12,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -291,6 +293,13 @@ TProjectForm::TProjectForm(TProjectFormContext context, QWidget* parent)
     connect(ui->btnTaskDelete, &QPushButton::clicked, this, &TProjectForm::btnTaskDeleteClick);
     connect(ui->btnTaskTools, &QPushButton::clicked, this, &TProjectForm::btnTaskToolsClick);
     connect(ui->pcProject, &QTabWidget::currentChanged, this, &TProjectForm::pcProjectChange);
+    // Rows are moved by dragging them; the drop moves the draft's row.
+    for (QTableWidget* grid : {ui->grdCustomers, ui->grdTasks}) {
+        grid->setDragEnabled(true);
+        grid->setDragDropMode(QAbstractItemView::InternalMove);
+        grid->setDropIndicatorShown(true);
+        grid->viewport()->installEventFilter(this);
+    }
     connect(ui->grdTasks, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!rendering_ && item->column() == tcCheck)
             grdTasksEdit(item->row(), tcCheck, item->checkState() == Qt::Checked);
@@ -351,6 +360,57 @@ void TProjectForm::SelectRow(QTableWidget& grid, int row)
 {
     if (row >= 0 && row < grid.rowCount())
         grid.selectRow(row);
+}
+
+bool TProjectForm::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return TranslatedWindow<QDialog>::eventFilter(watched, event);
+    for (QTableWidget* grid : {ui->grdCustomers, ui->grdTasks}) {
+        if (watched != grid->viewport())
+            continue;
+        auto* drag = static_cast<QDropEvent*>(event);
+        // Only rows of a grid, dragged inside it, move.
+        if (!drag->mimeData() || !drag->mimeData()->hasFormat(grid->model()->mimeTypes().value(0)))
+            return false;
+        if (type != QEvent::Drop) {
+            drag->acceptProposedAction();
+            return true;
+        }
+        const int from = SelectedRow(*grid);
+        const int to = grid->rowAt(drag->position().toPoint().y());
+        drag->setDropAction(Qt::IgnoreAction);  // the grid keeps its cells; the draft moves
+        drag->accept();
+        if (grid == ui->grdCustomers)
+            MoveCustomerRow(from, to);
+        else
+            MoveTaskRow(from, to);
+        return true;
+    }
+    return TranslatedWindow<QDialog>::eventFilter(watched, event);
+}
+
+void TProjectForm::MoveCustomerRow(int from, int to)
+{
+    if (from < 0 || from >= draft_.customers.size())
+        return;
+    if (to < 0 || to >= draft_.customers.size())
+        to = int(draft_.customers.size()) - 1;
+    draft_.customers.move(from, to);
+    UpdateLocks();
+    SelectRow(*ui->grdCustomers, to);
+}
+
+void TProjectForm::MoveTaskRow(int from, int to)
+{
+    if (from < 0 || from >= draft_.tasks.size())
+        return;
+    if (to < 0 || to >= draft_.tasks.size())
+        to = int(draft_.tasks.size()) - 1;
+    draft_.tasks.move(from, to);
+    ShowTasks();
+    SelectRow(*ui->grdTasks, to);
 }
 
 void TProjectForm::showEvent(QShowEvent* event)

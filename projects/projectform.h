@@ -85,6 +85,11 @@ public:
     void grdCustomersEdit(int row, int column, const QVariant& value);
     void grdTasksEdit(int row, int column, const QVariant& value);
 
+    // A row of the customers or tasks grid dragged to another place (the
+    // grids' rows can be moved); -1 as the target puts it last.
+    void MoveCustomerRow(int from, int to);
+    void MoveTaskRow(int from, int to);
+
     void btnTaskAddClick();
     void btnTaskDeleteClick();
     void btnTaskToolsClick();
@@ -104,6 +109,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool Granted(int code) const;

@@ -10,7 +10,9 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -421,6 +423,35 @@ TEST_F(ProjectFormTest, TasksAndTheirAgendaEvents)
     EXPECT_EQ(flow->int64(0, 2), anna);
     EXPECT_EQ(FlowPicture("-40.00"), 1);
     EXPECT_EQ(h.gateCodes, (QList<int>{41, 11}));
+}
+
+TEST_F(ProjectFormTest, CustomerAndTaskRowsMoveByDraggingAndSaveAsTheyStand)
+{
+    addProjectWithPeople();
+    FormHarness h(own.get(), project);
+    // A row dropped on another row's place, as the grid's drag ends.
+    const auto drop = [](QTableWidget& grid, int from, int onto) {
+        grid.selectRow(from);
+        // What the grid's own drag carries; the drop reaches the grid the drag entered.
+        std::unique_ptr<QMimeData> mime(grid.model()->mimeData(grid.selectionModel()->selectedIndexes()));
+        const QPoint at = grid.visualItemRect(grid.item(onto, 3)).center();
+        QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid.viewport(), &enter);
+        QDropEvent event(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid.viewport(), &event);
+    };
+    drop(h.form->CustomersGrid(), 0, 1);
+    EXPECT_EQ(h.form->CustomersGrid().item(0, 3)->text(), "Rossi Mario");
+    EXPECT_EQ(h.form->CustomersGrid().item(1, 3)->text(), "Bianchi Anna");
+    EXPECT_EQ(h.draft().customers[1].contactId, bianchi);
+    drop(h.form->TasksGrid(), 1, 0);
+    EXPECT_EQ(h.taskColumn(tcTitle), (QStringList{"Drawings", "Settled part"}));
+    EXPECT_EQ(h.form->TasksGrid().item(1, tcEvent)->text(), QString::number(storedEvent));
+    // The rows keep their stored IDs: OK updates, adds nothing.
+    ASSERT_TRUE(h.form->btnOKClick());
+    EXPECT_EQ(count("ProjectsCustomers"), 2);
+    EXPECT_EQ(count("ProjectsTasks"), 2);
+    EXPECT_EQ(countWhere("ProjectsTasks", QStringLiteral("ID = %1 AND IDEvent = %2").arg(doneTask).arg(storedEvent)), 1);
 }
 
 TEST_F(ProjectFormTest, CancelRemovesTheEventsOfTasksNeverSaved)
