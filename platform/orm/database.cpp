@@ -738,6 +738,11 @@ bool Database::commit()
         ++changeCounter_;
         return false;
     }
+    // The read connections see the transaction's rows only now: a reader
+    // that looked again when a statement inside it moved the counter may
+    // have read the rows as they were, and must be told to look once more.
+    if (changeCounter_ != counterAtBegin_)
+        ++changeCounter_;
     return true;
 }
 

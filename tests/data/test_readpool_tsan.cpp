@@ -145,7 +145,7 @@ protected:
         if (keep) {
             if (!db->commit())
                 ++*failures;
-            return moves;
+            return moves + 1;  // the commit shows the rows to the readers
         }
         db->rollback();
         return moves + 1;  // the rollback tells readers to look again

@@ -129,6 +129,25 @@ const LoadCase kCases[] = {
          a->rollback(agenda);
          return seen;
      }},
+    {"Stale", [](Load& l) -> QString {
+         // A page that looked again while another session's transaction was
+         // open saw the rows as they were; the commit must tell it to look
+         // once more, or it keeps them.
+         auto a = l.remote();
+         auto w = l.window();
+         const orm::TableInfo& agenda = TSQLAgenda::info();
+         if (!a->transactionBegin(agenda) || l.addAgenda(*a, QStringLiteral("later")) <= 0)
+             return QStringLiteral("cannot set up: %1").arg(a->lastError());
+         orm::CachedQuery page{QStringLiteral("SELECT count(*) FROM Agenda WHERE Title='later'"), {}, {}, 0};
+         bool changed = false;
+         if (!w->refresh(page, &changed) || page.table.int64(0, 0) != 0)
+             return QStringLiteral("the window saw the uncommitted row");
+         if (!a->commit(agenda))
+             return QStringLiteral("cannot commit: %1").arg(a->lastError());
+         if (!w->refresh(page, &changed) || !changed || page.table.int64(0, 0) != 1)
+             return QStringLiteral("the window kept the page from before the commit");
+         return {};
+     }},
     {"BigTx", [](Load& l) -> QString {
          // A transaction that changed more pages than the page cache holds
          // must not shut the other sessions' reads out while it stays open.
