@@ -37,10 +37,11 @@ QString letters(int n, bool upper)
 
 QString number(int n, QTextListFormat::Style style)
 {
+    if (style == QTextListFormat::ListDecimal)
+        return n >= 0 ? QString::number(n) : QString();
     if (n < 1)
         return {};
     switch (style) {
-    case QTextListFormat::ListDecimal: return QString::number(n);
     case QTextListFormat::ListLowerAlpha: return letters(n, false);
     case QTextListFormat::ListUpperAlpha: return letters(n, true);
     case QTextListFormat::ListLowerRoman: return roman(n, false);

@@ -15,7 +15,7 @@ namespace richtext::lists {
 constexpr int kStartProperty = QTextFormat::UserProperty + 0x5301;
 
 // The number `n` in the list style's notation: 1, a, A, i, I. Empty for
-// bullets and for numbers below 1.
+// bullets, for negative numbers and for 0 in letters and Roman numerals.
 QString number(int n, QTextListFormat::Style style);
 
 // The number of the list's first item.

@@ -258,7 +258,7 @@ TEST(ReaderLists, NumbersAndPunctuationAsTheWriterMeantThem)
         {"two", "2."}, {"two.one", "2.1."}, {"two.one.one", "2.1.1."}, {"two.two", "2.2."},
         {"A", "1)"}, {"A-a", "a)"}, {"A-b", "b)"}, {"B", "2)"},
         {"B-a", "a)"},                                            // a sub-level restarts under a new parent
-        {"set to three", "3."},                                   // a list override's own start
+        {"set to three", "3."}, {"from zero", "0."},              // a list override's own start
         {"old three", "3)"}, {"old four", "4)"},                  // \pnstart and \pntxta
         {"letter C", "(C)"},                                      // \pntxtb
     };
