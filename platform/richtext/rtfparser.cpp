@@ -179,8 +179,9 @@ bool isDestination(Kw k)
     }
 }
 
-// Words that leave the group's state as it is: text, and the parts of tables,
-// pictures and header entries that the parser collects outside any group.
+// Whether a word changes the state of its group. Text does not, nor do the
+// parts of tables, pictures and header entries that the parser collects
+// outside any group.
 bool changesGroup(Kw k)
 {
     const auto in = [k](Kw first, Kw last) { return int(k) >= int(first) && int(k) <= int(last); };
@@ -217,8 +218,8 @@ enum class Dest : uint8_t {
 };
 
 // The state of an open group. A group that has changed nothing shares its
-// parent's state: `shared` counts such groups above this one, so that plain
-// nesting, however deep, costs no memory.
+// parent's state: `shared` counts such groups open inside this one, so that
+// plain nesting, however deep, costs no memory.
 struct Group {
     uint32_t shared = 0;
     Dest dest = Dest::Body;
