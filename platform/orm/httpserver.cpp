@@ -226,17 +226,24 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
         return MHD_NO;
     if (!c->headerDone) {
         c->headerDone = true;
-        const bool large = signedForLiveSession(*d->server, c->target);
-        c->bodyLimit = large ? d->limits.signedBodyBytes : d->limits.unsignedBodyBytes;
         const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        qint64 n = 0;
+        bool known = length != nullptr;
         if (length) {
-            bool ok = false;
-            const qint64 n = QByteArray(length).toLongLong(&ok);
-            // Answered before the body is read; the library then closes the connection.
-            if (!ok || n > c->bodyLimit)
-                return queue(connection, tooLarge());
-            c->body.reserve(n);
+            n = QByteArray(length).toLongLong(&known);
+            known = known && n >= 0;
         }
+        // A body without Content-Length comes in chunks of unknown total.
+        const bool chunked = !length
+                             && MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                            MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
+        // A request with no body or a small one (most) needs no look at its signature.
+        const bool large = (chunked || n > d->limits.unsignedBodyBytes) && signedForLiveSession(*d->server, c->target);
+        c->bodyLimit = large ? d->limits.signedBodyBytes : d->limits.unsignedBodyBytes;
+        // Answered before the body is read; the library then closes the connection.
+        if ((length && !known) || n > c->bodyLimit)
+            return queue(connection, tooLarge());
+        c->body.reserve(n);
         // A signed body may take its time; the header is complete.
         if (large)
             c->deadline = kNoDeadline;
