@@ -1,6 +1,7 @@
 #include "agenda/agendapage.h"
 
 #include "agenda/agendapagelogic.h"
+#include "agenda/agendaalarms.h"
 #include "agenda/agendapictures.h"
 #include "agenda/eventform.h"
 #include "data/messages.h"
@@ -20,6 +21,7 @@
 #include <QLayout>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 
 using qvi18n::MessageButton;
 using qvi18n::MessageKind;
@@ -167,11 +169,12 @@ void TAgendaPage::LoadAgenda(bool force)
     orm::RestClient* client = Client();
     if (!client || !context_.cache)
         return;
-    const auto loaded = context_.cache->Load(TPageQueryCache::Agenda, *client, AgendaWatchSql(), {}, force);
-    if (!loaded.ok || !loaded.rebuild)
+    const auto cached = context_.cache->Load(TPageQueryCache::Agenda, *client, AgendaWatchSql(), {}, force);
+    if (!cached.ok || !cached.rebuild)
         return;
     if (context_.loadStarting)
         context_.loadStarting();
+    Q_EMIT loadStarted();
     const qint64 selected = list_->selectedId();
     auto events = LoadAgendaEvents(*client, Filter());
     // A failed read shows nothing until a read succeeds.
@@ -181,6 +184,7 @@ void TAgendaPage::LoadAgenda(bool force)
     if (context_.loadFinished)
         context_.loadFinished();
     Q_EMIT storeChanged();
+    Q_EMIT loaded();
 }
 
 void TAgendaPage::Clear()
@@ -189,6 +193,7 @@ void TAgendaPage::Clear()
     list_->setRows(TListRows(kAgendaColumnCount - clmAgendaTitle, 3));
     TimerAggiornaBachecaTimer();
     Q_EMIT storeChanged();
+    Q_EMIT loaded();
 }
 
 void TAgendaPage::ShowStore(qint64 selectId)
@@ -291,8 +296,10 @@ void TAgendaPage::OpenEditor(qint64 eventId, int gridRow)
     if (!context_.editEvent)
         return;
     const qint64 stored = context_.editEvent(eventId, gridRow);
-    if (stored > 0)
+    if (stored > 0) {
         RefreshEvent(stored);
+        Q_EMIT eventStored(stored, eventId < 0);
+    }
 }
 
 void TAgendaPage::btnAgendaAddClick()
@@ -431,8 +438,26 @@ TAgendaPage* InstallAgendaPage(TMainForm& window)
     hooks.Edit = [page] { page->btnAgendaEditClick(); };
     hooks.Delete = [page] { page->btnAgendaDeleteClick(); };
     window.SetPageHooks(wpAgenda, std::move(hooks));
+    TAgendaAlarmsContext alarmContext;
+    alarmContext.client = [&window] { return window.Session().DatabaseClient(); };
+    alarmContext.userId = [&window] { return qint64(window.Session().UserData.ID); };
+    alarmContext.runModal = [&window](QDialog& dialog) { return window.ExecModal(dialog); };
+    alarmContext.playSound = [&window] { window.PlayAlarmSound(); };
+    alarmContext.owner = &window;
+    auto* alarms = new TAgendaAlarms(std::move(alarmContext), *page, page);
+    // The alarm timer runs from the first load on.
+    QObject::connect(page, &TAgendaPage::loaded, &window, [&window] {
+        if (window.AlarmTimer())
+            window.AlarmTimer()->start();
+    });
     window.AgendaHooks.OverviewTick = [page] { page->TimerAggiornaBachecaTimer(); };
-    window.AgendaHooks.DatabaseClosed = [page] { page->Clear(); };
+    window.AgendaHooks.AlarmTick = [alarms] { alarms->TimerAllarmeTimer(); };
+    window.AgendaHooks.ShowAlarmsMenu = [alarms] { alarms->ShowAlarms(false, false); };
+    window.AgendaHooks.ShowDueAlarms = [alarms] { alarms->ShowAlarms(true, true); };
+    window.AgendaHooks.DatabaseClosed = [page, alarms] {
+        alarms->DatabaseClosed();
+        page->Clear();
+    };
     if (window.Session().IsOpen())
         page->LoadAgenda(true);
     return page;

@@ -104,8 +104,14 @@ public:
     void ApplyTranslation() override;
 
 Q_SIGNALS:
-    // The store was rebuilt or changed (the alarms follow it).
+    // The store was rebuilt or changed.
     void storeChanged();
+    // A load begins to change the store, and has rebuilt it (or the store was
+    // emptied); the alarms hold still in between and rebuild after.
+    void loadStarted();
+    void loaded();
+    // The editor stored an event (isNew: it was added).
+    void eventStored(qint64 id, bool isNew);
 
 private:
     void OpenEditor(qint64 eventId, int gridRow);

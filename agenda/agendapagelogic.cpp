@@ -271,4 +271,26 @@ bool DeleteAgendaEvents(orm::RestClient& client, const QList<qint64>& ids)
     return false;
 }
 
+bool ConfirmAlarms(orm::RestClient& client, qint64 userId, const QList<qint64>& eventIds, const QDateTime& now)
+{
+    if (eventIds.isEmpty())
+        return true;
+    const orm::TableInfo& table = TSQLAgendaAllarms::info();
+    if (!client.transactionBegin(table))
+        return false;
+    std::vector<TSQLAgendaAllarms> rows(size_t(eventIds.size()));
+    std::vector<orm::Record*> batch;
+    for (qsizetype i = 0; i < eventIds.size(); ++i) {
+        TSQLAgendaAllarms& r = rows[size_t(i)];
+        r.IDUser = qint32(userId);
+        r.IDEvent = qint32(eventIds[i]);
+        r.Date = orm::toIsoText(now);
+        batch.push_back(&r);
+    }
+    if (client.batchAdd(batch) && client.commit(table))
+        return true;
+    client.rollback(table);
+    return false;
+}
+
 }  // namespace qvagenda

@@ -92,4 +92,9 @@ QList<qint64> TickedIds(const TListGridModel& grid);
 // nothing was deleted.
 bool DeleteAgendaEvents(orm::RestClient& client, const QList<qint64>& ids);
 
+// Records the user's confirmation of the events' alarms at `now`, in one
+// batch inside one transaction on AgendaAllarms. False when a step failed:
+// then nothing was recorded.
+bool ConfirmAlarms(orm::RestClient& client, qint64 userId, const QList<qint64>& eventIds, const QDateTime& now);
+
 }  // namespace qvagenda

@@ -1206,18 +1206,24 @@ void TMainForm::LanguageChanged()
 // ---------------------------------------------------------------------------
 // Alerts, colours, status bar
 
-void TMainForm::ShowAlert(const QString& title, const QString& htmlText, int kind, bool sound)
+void TMainForm::PlayAlarmSound()
 {
     const QString wav = ProgramFolder + QStringLiteral("alarm.wav");
-    if (sound && QFileInfo(wav).isFile()) {
-        TAlertSound* player = options_.alertSound;
-        if (!player) {
-            if (!ownAlertSound_)
-                ownAlertSound_ = std::make_unique<TSoundEffectPlayer>();
-            player = ownAlertSound_.get();
-        }
-        player->Play(wav);
+    if (!QFileInfo(wav).isFile())
+        return;
+    TAlertSound* player = options_.alertSound;
+    if (!player) {
+        if (!ownAlertSound_)
+            ownAlertSound_ = std::make_unique<TSoundEffectPlayer>();
+        player = ownAlertSound_.get();
     }
+    player->Play(wav);
+}
+
+void TMainForm::ShowAlert(const QString& title, const QString& htmlText, int kind, bool sound)
+{
+    if (sound)
+        PlayAlarmSound();
     auto* alert = new TAlertWindow(title, htmlText, kind, this);
     alerts_.append(alert);
     alerts_.removeAll(nullptr);

@@ -170,6 +170,8 @@ public:
     void RefreshAllData(bool force) override;
     void LoadUserList();
     void ShowAlert(const QString& title, const QString& htmlText, int kind, bool sound);
+    // Plays "alarm.wav" of the program folder when it is there.
+    void PlayAlarmSound();
     // The alerts still open, first to last.
     QList<TAlertWindow*> OpenAlerts() const;
     void ApplyColorScheme(int scheme);
