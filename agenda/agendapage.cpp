@@ -138,12 +138,7 @@ bool TAgendaPage::ShowOld() const { return showAll_ && showAll_->isChecked(); }
 bool TAgendaPage::ShowTasks() const { return !showTask_ || showTask_->isChecked(); }
 QDateTime TAgendaPage::Now() const
 {
-    if (context_.now)
-        return context_.now();
-    // Naive wall clock: the local time of day, written as it reads.
-    const QDateTime local = QDateTime::currentDateTime();
-    return QDateTime(local.date(), QTime(local.time().hour(), local.time().minute(), local.time().second()),
-                     Qt::UTC);
+    return context_.now ? context_.now() : AgendaNow();
 }
 
 orm::RestClient* TAgendaPage::Client() const { return context_.client ? context_.client() : nullptr; }
@@ -391,9 +386,9 @@ qint64 EditAgendaEvent(TMainForm& window, qint64 eventId, int gridRow,
     form.EventID = eventId;
     form.GridRow = gridRow;
     if (eventId < 0) {
-        // A new event starts and ends now.
-        const QDateTime local = QDateTime::currentDateTime();
-        const QDateTime now(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::UTC);
+        // A new event starts and ends now, to the minute.
+        QDateTime now = AgendaNow();
+        now = now.addSecs(-now.time().second());
         form.SetStart(now);
         form.SetEnd(now);
     }

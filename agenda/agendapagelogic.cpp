@@ -145,6 +145,13 @@ QList<TListColumn> AgendaColumns()
 
 QList<int> AgendaSearchColumns() { return {clmAgendaTitle, clmAgendaUsers, clmAgendaPlace}; }
 
+QDateTime AgendaNow()
+{
+    const QDateTime local = QDateTime::currentDateTime();
+    const QTime t = local.time();
+    return QDateTime(local.date(), QTime(t.hour(), t.minute(), t.second()), Qt::UTC);
+}
+
 QDateTime AgendaCutOff(const QDateTime& now) { return IncDateTimeUnit(UnitDays, -7, now); }
 
 QString AgendaWatchSql()

@@ -49,6 +49,9 @@ struct TAgendaFilter {
     QDateTime now;           // naive wall-clock
 };
 
+// The system's wall clock as a naive value in whole seconds.
+QDateTime AgendaNow();
+
 // The moment before which an event counts as old: 7 days before now.
 QDateTime AgendaCutOff(const QDateTime& now);
 

@@ -6,10 +6,7 @@ TAlarmScheduler::TAlarmScheduler(std::function<QDateTime()> clock) : clock_(std:
 
 QDateTime TAlarmScheduler::Now() const
 {
-    if (clock_)
-        return clock_();
-    const QDateTime local = QDateTime::currentDateTime();
-    return QDateTime(local.date(), QTime(local.time().hour(), local.time().minute(), local.time().second()), Qt::UTC);
+    return clock_ ? clock_() : qvagenda::AgendaNow();
 }
 
 void TAlarmScheduler::place(TAllarmItem item)
