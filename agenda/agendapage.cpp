@@ -194,15 +194,25 @@ void TAgendaPage::Clear()
 void TAgendaPage::ShowStore(qint64 selectId)
 {
     list_->setRows(BuildAgendaRows(store_));
-    // Rows with several users or place lines grow to show them; the others
-    // keep the grid's height, which is what most rows have.
+    // Each row is as tall as its most lines of users or place. Most rows of
+    // a grid have the same count: that height becomes the grid's default and
+    // only the other rows get one of their own, which keeps a load of many
+    // rows from resizing the header row by row.
     const int line = QFontMetrics(ui->grdAgenda->font()).lineSpacing();
-    const int base = ui->grdAgenda->verticalHeader()->defaultSectionSize();
-    for (int row = 0; row < store_.size(); ++row) {
-        const int lines = lineCount(store_.at(row));
-        if (lines > 1)
-            ui->grdAgenda->setRowHeight(row, std::max(base, lines * line + 4));
-    }
+    const auto heightOf = [line](int lines) { return std::max(20, lines * line + 4); };
+    std::vector<int> lines(size_t(store_.size()));
+    QHash<int, int> frequency;
+    for (int row = 0; row < store_.size(); ++row)
+        ++frequency[lines[size_t(row)] = lineCount(store_.at(row))];
+    int common = 1;
+    for (auto it = frequency.cbegin(); it != frequency.cend(); ++it)
+        if (it.value() > frequency.value(common))
+            common = it.key();
+    QHeaderView* rowsHeader = ui->grdAgenda->verticalHeader();
+    rowsHeader->setDefaultSectionSize(heightOf(common));
+    for (int row = 0; row < store_.size(); ++row)
+        if (lines[size_t(row)] != common)
+            rowsHeader->resizeSection(row, heightOf(lines[size_t(row)]));
     if (selectId > 0) {
         const int row = store_.indexOf(selectId);
         if (row >= 0)

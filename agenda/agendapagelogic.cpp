@@ -18,16 +18,24 @@ constexpr int kIdChunk = 200;
 
 QString placeholders(qsizetype count) { return QStringLiteral("?,").repeated(count).chopped(1); }
 
-// The event columns, by position, as readEvents reads them.
+// The event columns, by position, as readEvent reads them. The participants
+// come with their event in order of full name, names joined by CRLF and IDs
+// by commas, from one sort of all participants.
 const char kEventColumns[] =
     "SELECT Agenda.ID, Agenda.Title, Agenda.Place, Agenda.Priority, Agenda.Kind, Agenda.Allarm, Agenda.DateFrom, "
     "Agenda.DateTo, Agenda.Color, Agenda.AllDay, Agenda.AllarmWhenKind, Agenda.AllarmWhen, "
     "EXISTS (SELECT 1 FROM AgendaAllarms WHERE AgendaAllarms.IDEvent = Agenda.ID AND AgendaAllarms.IDUser = ?) "
     "AS Confirmed, "
-    "EXISTS (SELECT 1 FROM ProjectsTasks WHERE ProjectsTasks.IDEvent = Agenda.ID) AS IsTask "
-    "FROM Agenda";
+    "EXISTS (SELECT 1 FROM ProjectsTasks WHERE ProjectsTasks.IDEvent = Agenda.ID) AS IsTask, "
+    "Participants.Names, Participants.IDs "
+    "FROM Agenda LEFT JOIN (SELECT IDEvent, group_concat(FullName, char(13, 10)) AS Names, "
+    "group_concat(UserID) AS IDs FROM (SELECT AgendaUsers.IDEvent, Users.FullName, Users.ID AS UserID "
+    "FROM AgendaUsers INNER JOIN Users ON AgendaUsers.IDUser = Users.ID "
+    "ORDER BY AgendaUsers.IDEvent, Users.FullName, Users.ID) GROUP BY IDEvent) AS Participants "
+    "ON Participants.IDEvent = Agenda.ID";
+const char kEventOrder[] = " ORDER BY Agenda.DateFrom, Agenda.ID";
 enum { cID, cTitle, cPlace, cPriority, cKind, cAllarm, cFrom, cTo, cColor, cAllDay, cWhenKind, cWhen, cConfirmed,
-       cIsTask, cCount };
+       cIsTask, cNames, cUserIDs, cCount };
 
 // The filter's conditions on Agenda, with their values after `values`.
 QString conditions(const TAgendaFilter& filter, QVariantList& values)
@@ -64,26 +72,10 @@ TAgendaEvent readEvent(const QVariantList& r)
     e.AllarmWhen = r[cWhen].toInt();
     e.Confirmed = r[cConfirmed].toLongLong() != 0;
     e.IsTask = r[cIsTask].toLongLong() != 0;
+    e.Users = r[cNames].toString();
+    for (const QStringView id : QStringView(r[cUserIDs].toString()).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        e.UserIDs << id.toLongLong();
     return e;
-}
-
-// Fills the participants of the events from rows of (event ID, user ID, full
-// name) in order of full name.
-void addParticipants(std::vector<TAgendaEvent>& events, const orm::ResultTable& users)
-{
-    QHash<qint64, TAgendaEvent*> byId;
-    byId.reserve(qsizetype(events.size()));
-    for (TAgendaEvent& e : events)
-        byId.insert(e.ID, &e);
-    for (const QVariantList& r : users.rows()) {
-        TAgendaEvent* e = byId.value(r[0].toLongLong());
-        if (!e)
-            continue;
-        if (!e->UserIDs.isEmpty())
-            e->Users += QStringLiteral("\r\n");
-        e->Users += r[2].toString();
-        e->UserIDs << r[1].toLongLong();
-    }
 }
 
 std::optional<std::vector<TAgendaEvent>> loadWhere(orm::RestClient& client, const TAgendaFilter& filter,
@@ -96,33 +88,25 @@ std::optional<std::vector<TAgendaEvent>> loadWhere(orm::RestClient& client, cons
         values += extraValues;
     }
     const QString whereClause = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
-    const auto table = client.query(QLatin1String(kEventColumns) + whereClause, values);
+    const auto table = client.query(QLatin1String(kEventColumns) + whereClause + QLatin1String(kEventOrder), values);
     if (!table || table->columnCount() < cCount)
         return std::nullopt;
     std::vector<TAgendaEvent> events;
     events.reserve(size_t(table->rowCount()));
     for (const QVariantList& r : table->rows())
         events.push_back(readEvent(r));
-    if (events.empty())
-        return events;
-
-    // The participants of the same events in one query; a failure leaves the
-    // users texts empty, as a failed read of one event's users would.
-    QVariantList userValues = values;
-    userValues.removeFirst();  // the confirmation's user is not asked here
-    const auto users = client.query(
-        QStringLiteral("SELECT AgendaUsers.IDEvent, Users.ID, Users.FullName FROM AgendaUsers "
-                       "INNER JOIN Users ON AgendaUsers.IDUser = Users.ID "
-                       "WHERE AgendaUsers.IDEvent IN (SELECT Agenda.ID FROM Agenda%1) "
-                       "ORDER BY Users.FullName, Users.ID")
-            .arg(whereClause),
-        userValues);
-    if (users)
-        addParticipants(events, *users);
     return events;
 }
 
 }  // namespace
+
+QString AgendaEventsSql(const TAgendaFilter& filter, QVariantList& values)
+{
+    values = {filter.userId};
+    const QString where = conditions(filter, values);
+    return QLatin1String(kEventColumns) + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)
+           + QLatin1String(kEventOrder);
+}
 
 QList<TListColumn> AgendaColumns()
 {

@@ -61,6 +61,9 @@ QDateTime AgendaCutOff(const QDateTime& now);
 // are read afresh by LoadAgendaEvents.
 QString AgendaWatchSql();
 
+// The query of the shown events (without their participants) and its values.
+QString AgendaEventsSql(const TAgendaFilter& filter, QVariantList& values);
+
 // The shown events, with their participants, in the store's order; nothing
 // when a query failed. Two queries: the events and all their participants.
 std::optional<std::vector<TAgendaEvent>> LoadAgendaEvents(orm::RestClient& client, const TAgendaFilter& filter);

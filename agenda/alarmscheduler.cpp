@@ -2,6 +2,10 @@
 
 #include "agenda/agendapagelogic.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 TAlarmScheduler::TAlarmScheduler(std::function<QDateTime()> clock) : clock_(std::move(clock)) {}
 
 QDateTime TAlarmScheduler::Now() const
@@ -11,11 +15,9 @@ QDateTime TAlarmScheduler::Now() const
 
 void TAlarmScheduler::place(TAllarmItem item)
 {
-    // Before the first item that is not earlier, so equal times keep the
-    // order they came in.
-    qsizetype at = 0;
-    while (at < AlarmList.size() && AlarmList[at].AlarmTime < item.AlarmTime)
-        ++at;
+    // Before the first item that is not earlier.
+    const auto at = std::lower_bound(AlarmList.begin(), AlarmList.end(), item.AlarmTime,
+                                     [](const TAllarmItem& i, const QDateTime& t) { return i.AlarmTime < t; });
     AlarmList.insert(at, std::move(item));
 }
 
@@ -64,14 +66,32 @@ void TAlarmScheduler::Rebuild(const TAgendaStore& store, bool showOld)
 {
     PreviousAlarmList = AlarmList;
     AlarmList.clear();
+    QHash<qint64, const TAllarmItem*> previous;
+    previous.reserve(PreviousAlarmList.size());
+    for (qsizetype i = PreviousAlarmList.size() - 1; i >= 0; --i)
+        previous.insert(PreviousAlarmList[i].EventID, &PreviousAlarmList[i]);  // the first item of an event wins
     const QDateTime cutOff = qvagenda::AgendaCutOff(Now());
-    for (const TAgendaEvent& e : store.events()) {
-        if (!e.Allarm || e.Confirmed || !e.DateFrom.isValid())
+    // The same list as adding the events one by one in the store's order
+    // (each before the first item not earlier than it), built in one sort:
+    // taken in reverse, a stable sort puts equal times in that order.
+    const std::vector<TAgendaEvent>& events = store.events();
+    for (auto e = events.rbegin(); e != events.rend(); ++e) {
+        if (!e->Allarm || e->Confirmed || !e->DateFrom.isValid())
             continue;
-        if (!showOld && e.DateFrom < cutOff)
+        if (!showOld && e->DateFrom < cutOff)
             continue;
-        AddAlarm(e.ID, e.LeadMinutes(), e.DateFrom);
+        TAllarmItem item;
+        item.EventID = e->ID;
+        item.EventTime = e->DateFrom;
+        item.AlarmTime = e->DateFrom.addSecs(-e->LeadMinutes() * 60);
+        if (const TAllarmItem* old = previous.value(e->ID)) {
+            item.Shown = old->Shown;
+            item.Acknowledged = old->Acknowledged;
+        }
+        AlarmList.append(std::move(item));
     }
+    std::stable_sort(AlarmList.begin(), AlarmList.end(),
+                     [](const TAllarmItem& a, const TAllarmItem& b) { return a.AlarmTime < b.AlarmTime; });
 }
 
 void TAlarmScheduler::Clear()

@@ -1,0 +1,184 @@
+// The agenda page loading 20 000 events (3 participants each, among 1 000
+// users) against the raw SQL of its event query, in one run:
+//   raw     the event query stepped with SQLite's C API, every column read
+//           (baseline);
+//   page    the page's whole load in-process: the watch query into the page
+//           query cache, the events and all their participants through the
+//           client, the store, the grid rows and the model reset of the
+//           grid shown, the overview and the alarm list;
+//   http    the same load through a client over HTTP on 127.0.0.1.
+// Each variant alternates with the raw one and reports its best round.
+// Run: build/bench/bench_agenda   (the goal: page at most 2x raw)
+
+#include "agenda/agendaalarms.h"
+#include "agenda/agendapage.h"
+#include "agenda/agendapagelogic.h"
+#include "bench/benchdata.h"
+#include "bench/pageload.h"
+#include "bench/ratioreporter.h"
+#include "data/models.h"
+#include "data/records.h"
+#include "frame/databaseserver.h"
+#include "frame/pagequerycache.h"
+#include "platform/orm/database.h"
+#include "platform/orm/httpserver.h"
+#include "platform/orm/restclient.h"
+#include "platform/orm/timestamp.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTemporaryDir>
+
+#include <utility>
+
+namespace {
+
+constexpr int kEvents = 20000;
+constexpr int kUsers = 1000;
+constexpr int kParticipants = 3;
+
+const QDateTime kNow(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
+
+struct Env {
+    Env()
+    {
+        db = qvbench::newMainDatabase(dir.filePath("bench.qdb"), *model);
+        db->beginTransaction();
+        QList<qint64> users;
+        for (int i = 0; i < kUsers; ++i) {
+            TSQLUsers u;
+            u.FullName = QStringLiteral("Utente %1").arg(i, 4, 10, QLatin1Char('0'));
+            users << db->add(u);
+        }
+        for (int i = 0; i < kEvents; ++i) {
+            TSQLAgenda e;
+            e.Title = QStringLiteral("Appuntamento %1").arg(i);
+            e.Place = QStringLiteral("Sala %1").arg(i % 40);
+            e.Priority = i % 5;
+            e.Kind = i % 7 == 0 ? 1 : 0;
+            e.Allarm = i % 2 == 0;
+            e.AllarmWhen = 2;
+            e.AllarmWhenKind = 1;
+            // Spread over two years around now, a few minutes apart.
+            const QDateTime from = kNow.addSecs(qint64(i - kEvents / 2) * 3000);
+            e.DateFrom = orm::toIsoText(from);
+            e.DateTo = orm::toIsoText(from.addSecs(5400));
+            e.Color = QStringLiteral("#%1").arg((i * 2654435761u) & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+            const qint64 id = db->add(e);
+            for (int p = 0; p < kParticipants; ++p) {
+                TSQLAgendaUsers au;
+                au.IDEvent = qint32(id);
+                au.IDUser = qint32(users[(i * 7 + p * 331) % kUsers]);
+                db->add(au);
+            }
+        }
+        db->commit();
+        server = std::make_unique<TSQLRestServerDBWithService>(*db);
+        own = std::make_unique<orm::RestClient>(*model, std::make_unique<orm::InProcessTransport>(*server));
+        own->login(QStringLiteral("administrator"), QString::fromLatin1(qvbench::kBenchPassword));
+        http = std::make_unique<orm::HttpServer>(*server);
+        QString error;
+        http->start(0, false, 4, &error);
+        remote = std::make_unique<orm::RestClient>(
+            *model, std::make_unique<orm::HttpTransport>(QStringLiteral("127.0.0.1"), http->port()));
+        remote->login(QStringLiteral("administrator"), QString::fromLatin1(qvbench::kBenchPassword));
+
+        qvagenda::TAgendaFilter f;
+        f.showOld = true;
+        f.now = kNow;
+        QVariantList values;
+        rawSql = qvagenda::AgendaEventsSql(f, values);
+        rawSql.replace(QLatin1Char('?'), QStringLiteral("1"));
+    }
+    ~Env()
+    {
+        remote.reset();
+        http.reset();
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
+    std::unique_ptr<orm::Database> db;
+    std::unique_ptr<TSQLRestServerDBWithService> server;
+    std::unique_ptr<orm::RestClient> own;
+    std::unique_ptr<orm::HttpServer> http;
+    std::unique_ptr<orm::RestClient> remote;
+    QString rawSql;
+};
+
+std::unique_ptr<Env> theEnv;
+Env& env() { return *theEnv; }
+
+enum class Kind { Raw, Page, Http };
+
+struct Page {
+    explicit Page(orm::RestClient* client)
+    {
+        TAgendaPageContext context;
+        context.client = [client] { return client; };
+        context.cache = &cache;
+        context.now = [] { return kNow; };
+        page = std::make_unique<TAgendaPage>(context);
+        TAgendaAlarmsContext alarmContext;
+        alarmContext.client = context.client;
+        alarmContext.now = context.now;
+        alarms = std::make_unique<TAgendaAlarms>(alarmContext, *page);
+        page->AttachSidePanel(&showAll, nullptr);
+        showAll.setChecked(true);
+        page->resize(1000, 600);
+        page->show();
+        QApplication::processEvents();
+    }
+    qint64 load()
+    {
+        cache.Free(TPageQueryCache::Agenda);
+        page->LoadAgenda(false);
+        QApplication::processEvents();
+        return page->Grid().rowCount();
+    }
+    TPageQueryCache cache;
+    QCheckBox showAll;
+    std::unique_ptr<TAgendaPage> page;
+    std::unique_ptr<TAgendaAlarms> alarms;
+};
+
+std::unique_ptr<Page> thePage, theHttpPage;
+
+qint64 run(Kind kind)
+{
+    switch (kind) {
+    case Kind::Raw: {
+        std::lock_guard<std::recursive_mutex> lock(env().db->lock());
+        return qvbench::StepAll(env().db->handle(), env().rawSql);
+    }
+    case Kind::Page:
+        return thePage->load();
+    case Kind::Http:
+        return theHttpPage->load();
+    }
+    return -1;
+}
+
+void load(benchmark::State& state, Kind kind)
+{
+    qvbench::LoadAlternating(state, [kind](bool own) { return run(own ? kind : Kind::Raw); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    theEnv = std::make_unique<Env>();
+    thePage = std::make_unique<Page>(env().own.get());
+    theHttpPage = std::make_unique<Page>(env().remote.get());
+    for (const auto& [name, kind] : {std::pair{"AgendaLoad/raw", Kind::Raw}, std::pair{"AgendaLoad/page", Kind::Page},
+                                     std::pair{"AgendaLoad/http", Kind::Http}})
+        benchmark::RegisterBenchmark(name, load, kind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+    const int status = qvbench::runWithRatios(argc, argv, "raw");
+    theHttpPage.reset();
+    thePage.reset();
+    theEnv.reset();
+    return status;
+}
