@@ -24,20 +24,18 @@
 #include <microhttpd.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <limits>
-#include <chrono>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
-#include <vector>
 
 namespace orm {
 
@@ -71,7 +69,7 @@ struct Front {
     MHD_Daemon* daemon = nullptr;
     quint16 port = 0;
 
-    std::mutex mutex;  // the watchdog's: connections, shut, stopping
+    std::mutex mutex;  // connections, shut, stopping: the watchdog's and the accept loop's
     std::condition_variable wake;
     std::unordered_set<Connection*> connections;
     bool stopping = false;
