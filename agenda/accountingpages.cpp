@@ -49,13 +49,14 @@ void TAccountingPage::SetUpGrid(TListGridView* view, QAbstractButton* edit, QAbs
     search->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     clear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
     model_ = new TListGridModel(spec_.columns, this);
-    model_->setPictures(qvaccounting::FlussiImageList());
+    model_->setPictures(spec_.pictures ? spec_.pictures() : qvaccounting::FlussiImageList());
     list_ = new TListPage(model_, view, this);
     list_->applyColumnLayout();
     list_->setEditButtons(edit, remove);
     // The search box runs on Enter and on its button; the clear button only
     // empties the box.
-    list_->setSearch(searchBox, search, clear, qvaccounting::AccountingSearchColumns());
+    list_->setSearch(searchBox, search, clear,
+                     spec_.searchColumns.isEmpty() ? qvaccounting::AccountingSearchColumns() : spec_.searchColumns);
     connect(list_, &TListPage::editRequested, this, &TAccountingPage::EditClick);
     if (spec_.translated)
         ApplyTranslation();
@@ -272,19 +273,28 @@ void TMovementsBPage::ReloadAfterSave()
 // ---------------------------------------------------------------------------
 // The main window
 
-namespace {
-
-template <class Page>
-Page* installPage(TMainForm& window, const char* hostName, TWorkPage which, TAccountingPageContext context)
+TAccountingPageContext MainWindowPageContext(TMainForm& window, TWorkPage which)
 {
-    auto* host = window.findChild<QWidget*>(QString::fromLatin1(hostName));
-    if (!host || !host->layout())
-        return nullptr;
+    TAccountingPageContext context;
+    context.client = [&window] { return window.Session().DatabaseClient(); };
+    context.checkAccess = [&window](int code) { return window.Session().CheckAccess(code); };
+    context.cache = &window.PageQueryCache;
+    context.runModal = [&window](QDialog& dialog) { return window.ExecModal(dialog); };
+    context.hiddenMode = [&window] { return window.HiddenMode; };
     context.reload = [&window, which](bool force) {
         if (const auto& load = window.PageHooks(which).Load)
             load(force);
     };
-    auto* page = new Page(std::move(context), host);
+    return context;
+}
+
+TAccountingPage* InstallListPage(TMainForm& window, const char* hostName, TWorkPage which,
+                                 const std::function<TAccountingPage*(TAccountingPageContext, QWidget*)>& make)
+{
+    auto* host = window.findChild<QWidget*>(QString::fromLatin1(hostName));
+    if (!host || !host->layout())
+        return nullptr;
+    TAccountingPage* page = make(MainWindowPageContext(window, which), host);
     ReplacePlaceholder(*host, page);
     TPageHooks hooks;
     hooks.Load = [page](bool force) { page->Load(force); };
@@ -295,22 +305,25 @@ Page* installPage(TMainForm& window, const char* hostName, TWorkPage which, TAcc
     return page;
 }
 
+namespace {
+
+template <class Page>
+Page* installPage(TMainForm& window, const char* hostName, TWorkPage which)
+{
+    return static_cast<Page*>(InstallListPage(window, hostName, which, [](TAccountingPageContext c, QWidget* host) {
+        return new Page(std::move(c), host);
+    }));
+}
+
 }  // namespace
 
 TAccountingPages InstallAccountingPages(TMainForm& window)
 {
-    TAccountingPageContext context;
-    context.client = [&window] { return window.Session().DatabaseClient(); };
-    context.checkAccess = [&window](int code) { return window.Session().CheckAccess(code); };
-    context.cache = &window.PageQueryCache;
-    context.runModal = [&window](QDialog& dialog) { return window.ExecModal(dialog); };
-    context.hiddenMode = [&window] { return window.HiddenMode; };
-
     TAccountingPages pages;
     pages.commonCashFlows =
-        installPage<TCommonCashFlowsPage>(window, "pagCommonCashFlows", wpCommonCashFlows, context);
-    pages.movements = installPage<TMovementsPage>(window, "pagMovements", wpMovements, context);
-    pages.movementsB = installPage<TMovementsBPage>(window, "pagMovementsB", wpMovementsB, context);
+        installPage<TCommonCashFlowsPage>(window, "pagCommonCashFlows", wpCommonCashFlows);
+    pages.movements = installPage<TMovementsPage>(window, "pagMovements", wpMovements);
+    pages.movementsB = installPage<TMovementsBPage>(window, "pagMovementsB", wpMovementsB);
     if (TMovementsBPage* b = pages.movementsB) {
         TPageHooks hooks = window.PageHooks(wpMovementsB);
         hooks.Clear = [b] { b->Clear(); };

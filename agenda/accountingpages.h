@@ -25,6 +25,7 @@ class QAbstractButton;
 class QDialog;
 class QLineEdit;
 class TMainForm;
+enum TWorkPage : int;
 
 namespace orm {
 class ResultTable;
@@ -85,6 +86,10 @@ protected:
         // Whether a No to the delete question reloads the page too.
         bool reloadAfterNo;
         bool translated;
+        // The columns the search looks at and the pictures of the picture
+        // column; the accounting ones when not set.
+        QList<int> searchColumns = {};
+        QList<QPixmap> (*pictures)() = nullptr;
     };
     TAccountingPage(TAccountingPageContext context, Spec spec, QWidget* parent);
     // Ties the grid to the page's designed controls; called once by the
@@ -186,6 +191,15 @@ struct TAccountingPages {
     TMovementsPage* movements = nullptr;
     TMovementsBPage* movementsB = nullptr;
 };
+
+// What a page of the main window takes from it: its client, gate, page
+// query cache and modal runner, and the frame's reload of the page.
+TAccountingPageContext MainWindowPageContext(TMainForm& window, TWorkPage which);
+// Puts a page in place of the placeholder widget hostName and makes it the
+// window's loader and commands for that page; null when the window has no
+// such placeholder.
+TAccountingPage* InstallListPage(TMainForm& window, const char* hostName, TWorkPage which,
+                                 const std::function<TAccountingPage*(TAccountingPageContext, QWidget*)>& make);
 
 // Puts the three pages in the main window's accounting notebook in place of
 // the designed placeholders, as the window's accounting loaders and

@@ -61,6 +61,7 @@ class LanguageManager;
     X(MSG_DLLNOTFOUND, "Unable to find the necessary DLL library!") \
     X(MSG_DLLNOTLOAD, "Unable to load the necessary DLL library!") \
     X(MSG_DOCUMENTEXPIRED, "The document is expired or about to expire.\nContinue?") \
+    X(MSG_DOCUMENTTOOLARGE, "The file is too large: at most 50 MB.") \
     X(MSG_ENCRYPTFAILED, "Failed to encrypt the database!") \
     X(MSG_ENCRYPTOK, "Operation performed successfully. Now you can reopen the database.") \
     X(MSG_ENCRYPTPASSCHANGE, "Error when changing password!") \

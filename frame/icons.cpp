@@ -244,4 +244,35 @@ QPixmap alertGlyph()
     return p;
 }
 
+QList<QPixmap> MimeImageList()
+{
+    // A sheet with a folded corner and a band in the kind's colour, so that
+    // the kinds tell apart at a glance without image files.
+    static const QColor bands[11] = {
+        QColor(0xA0, 0xA0, 0xA0), QColor(0x50, 0x50, 0x50), QColor(0x2E, 0x9E, 0x4F), QColor(0x80, 0x80, 0x80),
+        QColor(0x2B, 0x57, 0x9A), QColor(0x21, 0x73, 0x46), QColor(0xD2, 0x47, 0x26), QColor(0xB8, 0x86, 0x0B),
+        QColor(0x8E, 0x44, 0xAD), QColor(0xC0, 0x1E, 0x1E), QColor(0x00, 0x8B, 0x8B)};
+    QList<QPixmap> list;
+    for (const QColor& band : bands) {
+        QPixmap p = blank(16, 16);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        QPainterPath sheet;
+        sheet.moveTo(3.5, 1.5);
+        sheet.lineTo(10, 1.5);
+        sheet.lineTo(13.5, 5);
+        sheet.lineTo(13.5, 14.5);
+        sheet.lineTo(3.5, 14.5);
+        sheet.closeSubpath();
+        g.setPen(QPen(QColor(0x70, 0x70, 0x70), 1));
+        g.setBrush(Qt::white);
+        g.drawPath(sheet);
+        g.drawLine(QPointF(10, 1.5), QPointF(10, 5));
+        g.drawLine(QPointF(10, 5), QPointF(13.5, 5));
+        g.fillRect(QRectF(4, 8, 9, 5), band);
+        list << p;
+    }
+    return list;
+}
+
 }  // namespace qvicons

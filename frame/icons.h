@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QPixmap>
 
 // The main window's pictures, drawn at run time so that the program needs
@@ -22,5 +23,9 @@ QPixmap logo();
 QPixmap betaPicture();
 // The small glyph of an agenda alert.
 QPixmap alertGlyph();
+// MimeImageList: one page picture per file kind (0 other, 1 programs,
+// 2 pictures, 3 text, 4 documents, 5 spreadsheets, 6 presentations,
+// 7 archives, 8 sound, 9 PDF, 10 drawings).
+QList<QPixmap> MimeImageList();
 
 }  // namespace qvicons

@@ -1,5 +1,6 @@
 #include "agenda/accountingpages.h"
 #include "agenda/agendapage.h"
+#include "agenda/documentspage.h"
 #include "frame/mainwindow.h"
 #include "frame/programentry.h"
 #include "platform/i18n/languagemanager.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
     TProjectsPage* projects = InstallProjectsPage(window);
     InstallContactsPage(window, [projects](qint64 id) { return projects && projects->ShowProject(id); });
     InstallAccountingPages(window);
+    InstallDocumentsPage(window);
     InstallAgendaPage(window);
     QObject::connect(&window, &TMainForm::ProgramEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     qventry::WatchTermination(&window, [&window] { window.WMEndSession(true); });

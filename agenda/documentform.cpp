@@ -1,0 +1,131 @@
+#include "agenda/documentform.h"
+
+#include "agenda/accountingitems.h"
+#include "agenda/documentslogic.h"
+#include "data/files.h"
+#include "data/messages.h"
+#include "data/records.h"
+#include "platform/i18n/prompter.h"
+#include "platform/orm/restclient.h"
+#include "projects/waitcursor.h"
+
+#include "ui_documentform.h"
+
+#include <QFileInfo>
+
+using qvi18n::MessageKind;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Quorvel");
+
+// The message of a file that cannot go into the archive; false when it can.
+bool refuseFile(qvdocuments::TFileRead read)
+{
+    switch (read) {
+    case qvdocuments::TFileRead::Ok:
+        return false;
+    case qvdocuments::TFileRead::Unreadable:
+        qvi18n::prompter().message(kCaption, MSG_TEXTEDITORNOOPEN, MessageKind::Error);
+        return true;
+    case qvdocuments::TFileRead::TooLarge:
+        qvi18n::prompter().message(kCaption, MSG_DOCUMENTTOOLARGE, MessageKind::Error);
+        return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+TDocumentForm::TDocumentForm(TAccountingFormContext context, QWidget* parent)
+    : TranslatedWindow<QDialog>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TDocumentForm>())
+{
+    ui->setupUi(this);
+    connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(ui->btnCancel, &QPushButton::clicked, this, &TDocumentForm::btnCancelClick);
+    connect(ui->btnItemFile, &QToolButton::clicked, this, &TDocumentForm::insItemFileButtonClick);
+    connect(ui->btnDateToday, &QPushButton::clicked, this,
+            [this] { ui->insItemDate->setDate(QDate::currentDate()); });
+    FormCreate();
+}
+
+TDocumentForm::~TDocumentForm() = default;
+
+void TDocumentForm::FormCreate()
+{
+    ApplyTranslation();
+    ui->insItemDate->setDate(QDate::currentDate());
+    if (!context_.client)
+        return;
+    FUserList = qvaccounting::LoadUsers(*context_.client);
+    qvaccounting::FillUserItem(*ui->insItemUser, FUserList);
+}
+
+void TDocumentForm::showEvent(QShowEvent* event)
+{
+    TranslatedWindow<QDialog>::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TDocumentForm::FormShow()
+{
+    if (DocumentID < 0 || !context_.client)
+        return;
+    WaitCursor wait;
+    TSQLDocuments document;
+    if (!context_.client->retrieve(DocumentID, document))
+        return;
+    ui->insItemDescription->setText(document.Title);
+    qvaccounting::SelectUserItem(*ui->insItemUser, document.IDUser);
+    if (const QDate day = qvaccounting::StoredDay(document.RevisionDate); day.isValid())
+        ui->insItemDate->setDate(day);
+    ui->insItemReview->setText(document.RevisionNumber);
+    ui->insItemFile->setText(document.Filename);
+}
+
+void TDocumentForm::insItemFileButtonClick()
+{
+    qvi18n::FileRequest request;
+    request.parent = this;
+    const QString path = qvi18n::prompter().openFileName(request);
+    if (path.isEmpty() || refuseFile(qvdocuments::CheckDocumentFile(path)))
+        return;
+    fileChange_ = 1;
+    fileName_ = path;
+    ui->insItemFile->setText(QFileInfo(path).fileName());
+}
+
+bool TDocumentForm::btnOKClick()
+{
+    TSQLDocuments document;
+    document.Title = ui->insItemDescription->text();
+    document.IDUser = qint32(qvaccounting::ChosenUserId(*ui->insItemUser));
+    document.RevisionDate = qvaccounting::StoredDayText(ui->insItemDate->date());
+    document.RevisionNumber = ui->insItemReview->text();
+    QByteArray content;
+    if (fileChange_ == 1) {
+        if (refuseFile(qvdocuments::ReadDocumentFile(fileName_, &content)))
+            return false;
+        document.Filename = QFileInfo(fileName_).fileName();
+        document.Size = FileSizeText(fileName_, 1);
+    }
+    qint64 saved = 0;
+    {
+        WaitCursor wait;
+        if (context_.client)
+            saved = qvdocuments::SaveDocument(*context_.client, document, DocumentID,
+                                              fileChange_ == 1 ? &content : nullptr);
+    }
+    if (saved <= 0) {
+        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        return false;
+    }
+    DocumentID = saved;
+    accept();
+    return true;
+}
+
+void TDocumentForm::btnCancelClick() { reject(); }

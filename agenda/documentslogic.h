@@ -1,0 +1,73 @@
+#pragma once
+
+// The documents archive without its windows: the grid's columns and rows,
+// the reading of a chosen file, the save of a document with its file in one
+// transaction, and the export of a stored file into a folder.
+
+#include "frame/listpage.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class TSQLDocuments;
+
+namespace orm {
+class ResultTable;
+class RestClient;
+}  // namespace orm
+
+namespace qvdocuments {
+
+// The columns of grdDocuments.
+enum DocumentsColumn : int {
+    clmDocumentID = 0,
+    clmDocumentNumber,
+    clmDocumentCheck,
+    clmDocumentImage,
+    clmDocumentTitle,
+    clmDocumentUser,
+    clmDocumentDate,
+    clmDocumentReview,
+    clmDocumentFile,
+    clmDocumentInternal1,
+    clmDocumentSize,
+    clmDocumentInternal2,
+};
+
+// The largest file the archive takes: the whole file travels as one blob.
+inline constexpr qint64 kMaxDocumentBytes = 50'000'000;
+
+QList<TListColumn> DocumentsColumns();
+// The columns the search looks at, in order: kind, title, user, date, review.
+QList<int> DocumentSearchColumns();
+// The list query of slot 8; never the files themselves.
+QString DocumentsSql();
+// The grid rows of the list query's result, in its order.
+TListRows BuildDocumentRows(const orm::ResultTable& table);
+
+enum class TFileRead { Ok, Unreadable, TooLarge };
+// Whether a chosen file can go into the archive, by its size on disk.
+TFileRead CheckDocumentFile(const QString& path);
+// Reads a chosen file whole; nothing is read past the limit.
+TFileRead ReadDocumentFile(const QString& path, QByteArray* content);
+
+// Adds the document (id negative) or updates the row with that ID, and with
+// a content writes it as the file, its name and size going with it; without
+// one the stored file, name and size stay. One transaction: the ID of the
+// row, or 0 when any step failed and nothing was kept.
+qint64 SaveDocument(orm::RestClient& client, TSQLDocuments& document, qint64 id, const QByteArray* content);
+
+// The name an exported file takes: what follows the last "/" or "\" of the
+// stored name; empty when that leaves no usable name ("", "." or "..").
+QString ExportFileName(const QString& stored);
+
+enum class TExportResult { Written, Declined, Failed };
+// Writes a stored document's file into a folder, whole or not at all. An
+// existing file is replaced only when replace() answers true.
+TExportResult ExportDocument(orm::RestClient& client, qint64 id, const QString& folder,
+                             const std::function<bool()>& replace);
+
+}  // namespace qvdocuments
