@@ -1,0 +1,180 @@
+#include "agenda/passwordslogic.h"
+
+#include "agenda/treebuilder.h"
+#include "data/codepage.h"
+#include "data/records.h"
+#include "platform/orm/restclient.h"
+#include "platform/orm/resulttable.h"
+
+namespace qvpasswords {
+
+namespace {
+
+bool finish(orm::RestClient& client, const orm::TableInfo& table, bool ok)
+{
+    if (ok && client.commit(table))
+        return true;
+    client.rollback(table);
+    return false;
+}
+
+bool base64Alphabet(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+}  // namespace
+
+QString EncodePassword(const QString& plain)
+{
+    if (plain.isEmpty())
+        return QString();
+    return QString::fromLatin1(toCodePageBytes(plain).toBase64());
+}
+
+QString DecodePassword(const QString& stored)
+{
+    const QByteArray text = stored.toLatin1();
+    if (text.isEmpty() || text.size() % 4 != 0 || stored.size() != text.size())
+        return QString();
+    // Padding only at the end, at most two.
+    qsizetype padding = 0;
+    while (padding < 2 && text[text.size() - 1 - padding] == '=')
+        ++padding;
+    for (qsizetype i = 0; i < text.size() - padding; ++i)
+        if (!base64Alphabet(text[i]))
+            return QString();
+    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return QString();
+    return fromCodePageBytes(*decoded);
+}
+
+QString PasswordsSql()
+{
+    return QStringLiteral(
+        "SELECT Password.ID, Password.Parent, Password.Kind, Password.Title, Password.Site, Password.Username, "
+        "Password.Password FROM Password");
+}
+
+QList<TVaultRow> BuildVaultRows(const orm::ResultTable& table)
+{
+    enum { cID, cParent, cKind, cTitle, cSite, cUsername, cPassword, cCount };
+    QList<TVaultRow> rows;
+    TVaultRow root;
+    root.letter = QLatin1Char('N');
+    root.title = QStringLiteral("Root");
+    if (table.columnCount() < cCount) {
+        rows << root;
+        return rows;
+    }
+    QList<qint64> ids, parents;
+    ids.reserve(table.rowCount());
+    parents.reserve(table.rowCount());
+    for (const QVariantList& r : table.rows()) {
+        ids << r[cID].toLongLong();
+        parents << r[cParent].toLongLong();
+    }
+    const qvtree::TTree tree = qvtree::TTree::Build(ids, parents);
+    rows.reserve(tree.size());
+    for (const qvtree::TTreeNode& node : tree.nodes()) {
+        if (node.source < 0) {
+            rows << root;
+            continue;
+        }
+        const QVariantList& r = table.rows()[size_t(node.source)];
+        TVaultRow row;
+        row.id = node.id;
+        row.parent = tree.nodes()[node.parent].id;
+        row.depth = node.depth;
+        switch (r[cKind].toInt()) {
+        case kFolder:
+            row.letter = QLatin1Char('N');
+            row.image = imgFolder;
+            row.title = r[cTitle].toString();
+            break;
+        case kEntry:
+            row.letter = QLatin1Char('E');
+            row.image = imgEntry;
+            row.title = r[cTitle].toString();
+            row.site = r[cSite].toString();
+            row.username = r[cUsername].toString();
+            row.password = DecodePassword(r[cPassword].toString());
+            break;
+        default:
+            break;  // a row of another kind shows its ID only
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+qint64 AddFolder(orm::RestClient& client, qint64 parent, const QString& title)
+{
+    const orm::TableInfo& table = TSQLPassword::info();
+    TSQLPassword folder;
+    folder.Parent = qint32(parent);
+    folder.Kind = kFolder;
+    folder.Title = title;
+    if (!client.transactionBegin(table))
+        return 0;
+    const qint64 id = client.add(folder);
+    return finish(client, table, id > 0) ? id : 0;
+}
+
+bool RenameFolder(orm::RestClient& client, qint64 id, const QString& title)
+{
+    TSQLPassword folder;
+    if (!client.retrieve(id, folder))
+        return false;
+    folder.Title = title;
+    return client.update(folder, {QStringLiteral("Title")});
+}
+
+bool DeleteFolder(orm::RestClient& client, qint64 id)
+{
+    const orm::TableInfo& table = TSQLPassword::info();
+    if (!client.transactionBegin(table))
+        return false;
+    // UNION (not UNION ALL) drops rows already met, so a cycle ends the walk.
+    const bool ok = client.recordsDelete(
+        QStringLiteral("Password"),
+        QStringLiteral("ID IN (WITH RECURSIVE Below(ID) AS (SELECT ? UNION "
+                       "SELECT Password.ID FROM Password JOIN Below ON Password.Parent = Below.ID) "
+                       "SELECT ID FROM Below)"),
+        {id});
+    return finish(client, table, ok);
+}
+
+bool DeleteEntry(orm::RestClient& client, qint64 id) { return client.remove(TSQLPassword::info(), id); }
+
+qint64 SaveEntry(orm::RestClient& client, TSQLPassword& entry, qint64 id, bool keepPassword)
+{
+    const orm::TableInfo& table = TSQLPassword::info();
+    entry.Kind = kEntry;
+    if (!client.transactionBegin(table))
+        return 0;
+    qint64 saved = 0;
+    if (id < 0) {
+        entry.ID = 0;
+        saved = client.add(entry);
+    } else {
+        TSQLPassword stored;
+        QStringList fields = {QStringLiteral("Kind"), QStringLiteral("Title"), QStringLiteral("Site"),
+                              QStringLiteral("Username"), QStringLiteral("Note")};
+        if (!keepPassword)
+            fields << QStringLiteral("Password");
+        entry.ID = id;
+        if (client.retrieve(id, stored) && client.update(entry, fields))
+            saved = id;
+    }
+    if (finish(client, table, saved > 0)) {
+        entry.ID = saved;
+        return saved;
+    }
+    if (id < 0)
+        entry.ID = 0;
+    return 0;
+}
+
+}  // namespace qvpasswords
