@@ -274,7 +274,7 @@ void TAgendaPage::TimerAggiornaBachecaTimer()
             cell(clmAgendaOverviewUsers)->setText(e.Users);
             cell(clmAgendaOverviewDate)->setText(OverviewDateText(e));
             if (e.ID == selected)
-                overview_->selectRow(row);
+                overview_->setCurrentCell(row, clmAgendaOverviewTitle);
         }
     }
     if (overviewLabel_)

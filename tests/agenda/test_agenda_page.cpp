@@ -273,5 +273,22 @@ TEST_F(AgendaPageTest, EditKeepsTheEventChosenBeforeTheGateAndTheStoreEqualsARel
     EXPECT_EQ(h.ids().indexOf(privA), 1);  // after the edge event, now before the one inserted
 }
 
+TEST_F(AgendaPageTest, OverviewDoubleClickEditsItsOwnEventByID)
+{
+    const qint64 first = addEvent("first", at(2026, 6, 11, 9, 0, 0));
+    const qint64 second = addEvent("second", at(2026, 6, 12, 9, 0, 0));
+    PageHarness h(own.get());
+    h.page->LoadAgenda(true);
+    h.overview.setCurrentCell(1, 4);
+    // An earlier event arrives with a reload; the card keeps its event.
+    addEvent("earlier", at(2026, 6, 10, 18, 0, 0));
+    h.page->LoadAgenda(false);
+    h.page->grdAgendaOverviewDblClick();
+    ASSERT_EQ(h.edits.size(), 1);
+    EXPECT_EQ(h.edits[0].first, second);
+    EXPECT_EQ(h.page->List().selectedId(), second);
+    EXPECT_NE(first, second);
+}
+
 }  // namespace
 }  // namespace agendatest
