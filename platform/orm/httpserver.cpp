@@ -203,17 +203,26 @@ MHD_Result queue(MHD_Connection* connection, const Response& out)
     return ok;
 }
 
-// Whether the target's last parameter is a well-formed signature of a live
-// session: only such a request may carry a large body.
-bool signedForLiveSession(RestServer& server, const QByteArray& target)
+// What the target's last parameter says of the request's session: only a
+// request signed for a live session may carry a large body.
+enum class Signer { None, GoneSession, LiveSession };
+
+Signer signerOf(RestServer& server, const QByteArray& target)
 {
     QByteArray uri = target;
     const QByteArray signature = wire::takeSignature(uri);
     wire::ParsedSignature sig;
-    return !signature.isEmpty() && wire::parseSignature(signature, &sig) && server.sessions().exists(sig.session);
+    if (signature.isEmpty() || !wire::parseSignature(signature, &sig))
+        return Signer::None;
+    return server.sessions().exists(sig.session) ? Signer::LiveSession : Signer::GoneSession;
 }
 
 Response tooLarge() { return Response::error(413, QStringLiteral("the request body is too large")); }
+
+// A large body signed for a session that has ended gets the router's answer
+// for a gone session, so the client logs in again and repeats the request
+// rather than reporting a size error.
+Response sessionGone() { return Response::error(401, QStringLiteral("no such session")); }
 
 MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char* method, const char*,
                   const char* upload, size_t* uploadSize, void** requestContext)
@@ -236,11 +245,15 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
                              && MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
                                                             MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
         // A request with no body or a small one (most) needs no look at its signature.
-        const bool large = (chunked || n > d->limits.unsignedBodyBytes) && signedForLiveSession(*d->server, c->target);
+        const Signer signer = chunked || n > d->limits.unsignedBodyBytes ? signerOf(*d->server, c->target) : Signer::None;
+        const bool large = signer == Signer::LiveSession;
         c->bodyLimit = large ? d->limits.signedBodyBytes : d->limits.unsignedBodyBytes;
         // Answered before the body is read; the library then closes the connection.
-        if ((length && !known) || n > c->bodyLimit)
+        if (length && !known)
             return queue(connection, tooLarge());
+        if (n > c->bodyLimit)
+            return queue(connection, signer == Signer::GoneSession && n <= d->limits.signedBodyBytes ? sessionGone()
+                                                                                                 : tooLarge());
         c->body.reserve(n);
         // A signed body may take its time; the header is complete.
         if (large)

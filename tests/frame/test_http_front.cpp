@@ -256,8 +256,9 @@ TEST_F(HttpFront, BodyLimits)
         {"above the limit of signed requests", signedTarget(s.id, 1, "root/Contacts/1/Document"),
          limits.signedBodyBytes + 1, 413},
         {"unsigned and large", "/root/Contacts/1/Document", limits.unsignedBodyBytes + 1, 413},
+        // The router's answer for a gone session, so that the client logs in again.
         {"signed for no live session", signedTarget(s.id + 1000, 2, "root/Contacts/1/Document"),
-         limits.unsignedBodyBytes + 1, 413},
+         limits.unsignedBodyBytes + 1, 401},
         {"login exchange with a body", "/root/Auth?UserName=administrator", limits.unsignedBodyBytes + 1, 413},
     };
     for (const Case& k : cases) {
@@ -278,6 +279,23 @@ TEST_F(HttpFront, BodyLimits)
     EXPECT_EQ(back, picture);
     orm::HttpTransport raw("127.0.0.1", port);
     EXPECT_EQ(raw.send("POST", "root", QByteArray(1000, ' ')).status, 401) << "the router's own answer";
+}
+
+// A large upload whose session has ended meanwhile is not refused for its
+// size: the client logs in again and repeats it.
+TEST_F(HttpFront, LargeBodyAfterTheSessionEnded)
+{
+    auto client = served->client(true);
+    client->onAuthenticationFailed = [](int, QString&, QString&) { return true; };
+    TSQLContacts contact;
+    ASSERT_GT(client->add(contact), 0);
+    served->server->sessions().advanceClockForTesting(std::chrono::hours(25));
+    served->server->sessions().takeExpired();
+    const QByteArray picture(int(served->http->limits().unsignedBodyBytes * 4), 'q');
+    EXPECT_TRUE(client->updateBlob(TSQLContacts::info(), contact.ID, "Document", picture));
+    QByteArray back;
+    ASSERT_TRUE(client->retrieveBlob(TSQLContacts::info(), contact.ID, "Document", &back));
+    EXPECT_EQ(back, picture);
 }
 
 // One address holds at most its share of connections; the ones above it are
