@@ -275,4 +275,39 @@ QList<QPixmap> MimeImageList()
     return list;
 }
 
+QList<QPixmap> PasswordTreeImageList()
+{
+    QList<QPixmap> list;
+    for (int kind = 0; kind < 3; ++kind) {
+        QPixmap p = blank(16, 16);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        if (kind == 2) {
+            // A key.
+            g.setPen(QPen(QColor(0x8A, 0x6D, 0x00), 1.5));
+            g.setBrush(QColor(0xF2, 0xC1, 0x2E));
+            g.drawEllipse(QRectF(1.5, 4.5, 6, 6));
+            g.drawLine(QPointF(7.5, 7.5), QPointF(14.5, 7.5));
+            g.drawLine(QPointF(12.5, 7.5), QPointF(12.5, 10.5));
+            g.drawLine(QPointF(10.5, 7.5), QPointF(10.5, 9.5));
+        } else {
+            // A folder; the root's is blue.
+            const QColor colour = kind == 0 ? QColor(0x4A, 0x7F, 0xD0) : QColor(0xE8, 0xB8, 0x4A);
+            g.setPen(QPen(colour.darker(150), 1));
+            g.setBrush(colour);
+            QPainterPath folder;
+            folder.moveTo(1.5, 3.5);
+            folder.lineTo(6, 3.5);
+            folder.lineTo(7.5, 5);
+            folder.lineTo(14.5, 5);
+            folder.lineTo(14.5, 13.5);
+            folder.lineTo(1.5, 13.5);
+            folder.closeSubpath();
+            g.drawPath(folder);
+        }
+        list << p;
+    }
+    return list;
+}
+
 }  // namespace qvicons

@@ -27,5 +27,7 @@ QPixmap alertGlyph();
 // 2 pictures, 3 text, 4 documents, 5 spreadsheets, 6 presentations,
 // 7 archives, 8 sound, 9 PDF, 10 drawings).
 QList<QPixmap> MimeImageList();
+// PasswordTreeImageList: 0 the root, 1 a folder, 2 an entry.
+QList<QPixmap> PasswordTreeImageList();
 
 }  // namespace qvicons

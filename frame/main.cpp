@@ -1,6 +1,7 @@
 #include "agenda/accountingpages.h"
 #include "agenda/agendapage.h"
 #include "agenda/documentspage.h"
+#include "agenda/passwordspage.h"
 #include "frame/mainwindow.h"
 #include "frame/programentry.h"
 #include "platform/i18n/languagemanager.h"
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
     InstallContactsPage(window, [projects](qint64 id) { return projects && projects->ShowProject(id); });
     InstallAccountingPages(window);
     InstallDocumentsPage(window);
+    InstallPasswordsPage(window);
     InstallAgendaPage(window);
     QObject::connect(&window, &TMainForm::ProgramEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     qventry::WatchTermination(&window, [&window] { window.WMEndSession(true); });

@@ -1,0 +1,45 @@
+#pragma once
+
+// The editor of one entry of the password vault.
+//
+// The caller creates it, sets PasswordID (negative for a new entry), GridRow
+// and, for a new entry, the folder it goes into, and shows it modally. OK
+// saves and closes; a failed write keeps the window open with what was
+// typed. An edit never moves the entry, and a password left as it was shown
+// keeps the stored one.
+
+#include "agenda/cashflowform.h"
+#include "platform/i18n/translatedwindow.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TPasswordForm;
+}
+
+class TPasswordForm : public qvi18n::TranslatedWindow<QDialog> {
+    Q_OBJECT
+public:
+    explicit TPasswordForm(TAccountingFormContext context, QWidget* parent = nullptr);
+    ~TPasswordForm() override;
+
+    qint64 PasswordID = -1;
+    int GridRow = -1;
+    // The folder a new entry goes into (-1: the top).
+    qint64 Parent = -1;
+
+    void FormShow();
+    bool btnOKClick();
+    void btnCancelClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TAccountingFormContext context_;
+    std::unique_ptr<Ui::TPasswordForm> ui;
+    QString shownPassword_;
+    bool shown_ = false;
+};
