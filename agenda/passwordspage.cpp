@@ -33,7 +33,7 @@ enum { cID, cType, cCheck, cTitle, cSite, cUsername, cPassword };
 qint64 idOf(const QTreeWidgetItem* item) { return item ? item->data(cID, Qt::UserRole).toLongLong() : -2; }
 bool isEntry(const QTreeWidgetItem* item) { return item && item->text(cType) == QLatin1String("E"); }
 
-QTreeWidgetItem* makeItem(const qvpasswords::TVaultRow& row, const QList<QPixmap>& images)
+QTreeWidgetItem* makeItem(const qvpasswords::TVaultRow& row, const QList<QIcon>& images)
 {
     auto* item = new QTreeWidgetItem;
     item->setData(cID, Qt::UserRole, row.id);
@@ -57,6 +57,9 @@ TPasswordsPage::TPasswordsPage(TAccountingPageContext context, QWidget* parent)
     : TranslatedWindow<QWidget>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TPasswordsPage>())
 {
     ui->setupUi(this);
+    // Icons made once: one made per row costs more than the row.
+    for (const QPixmap& p : qvicons::PasswordTreeImageList())
+        icons_ << QIcon(p);
     QTreeWidget* grid = ui->grdPassword;
     grid->setTreePosition(cTitle);
     grid->hideColumn(cID);
@@ -92,7 +95,7 @@ TPasswordsPage::TPasswordsPage(TAccountingPageContext context, QWidget* parent)
     qvpasswords::TVaultRow rootRow;
     rootRow.letter = QLatin1Char('N');
     rootRow.title = QStringLiteral("Root");
-    grid->addTopLevelItem(makeItem(rootRow, qvicons::PasswordTreeImageList()));
+    grid->addTopLevelItem(makeItem(rootRow, icons_));
     ApplyTranslation();
 }
 
@@ -126,19 +129,21 @@ void TPasswordsPage::LoadPasswords(bool force)
     QTreeWidget* grid = ui->grdPassword;
     grid->setUpdatesEnabled(false);
     grid->clear();
-    const QList<QPixmap> images = qvicons::PasswordTreeImageList();
     QHash<qint64, QTreeWidgetItem*> items;
     QTreeWidgetItem* root = nullptr;
     for (const qvpasswords::TVaultRow& row : qvpasswords::BuildVaultRows(*table)) {
-        QTreeWidgetItem* item = makeItem(row, images);
+        QTreeWidgetItem* item = makeItem(row, icons_);
         if (!root) {
             root = item;
-            grid->addTopLevelItem(item);
         } else {
             items.value(row.parent, root)->addChild(item);
         }
         items.insert(row.id, item);
     }
+    // The tree is built apart and handed over whole: one insertion in place
+    // of one per row.
+    if (root)
+        grid->addTopLevelItem(root);
     grid->expandAll();
     grid->setUpdatesEnabled(true);
     // The row is found again by its ID: a reload may have moved it.
@@ -226,7 +231,7 @@ void TPasswordsPage::mnuPasswordAddNodeClick()
     row.letter = QLatin1Char('N');
     row.image = qvpasswords::imgFolder;
     row.title = *title;
-    folder->addChild(makeItem(row, qvicons::PasswordTreeImageList()));
+    folder->addChild(makeItem(row, icons_));
     folder->setExpanded(true);
 }
 

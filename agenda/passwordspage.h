@@ -8,6 +8,8 @@
 
 #include "agenda/accountingpages.h"
 
+#include <QIcon>
+#include <QList>
 #include <QWidget>
 
 #include <memory>
@@ -60,6 +62,7 @@ private:
 
     TAccountingPageContext context_;
     std::unique_ptr<Ui::TPasswordsPage> ui;
+    QList<QIcon> icons_;
 };
 
 TPasswordsPage* InstallPasswordsPage(TMainForm& window);
