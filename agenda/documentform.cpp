@@ -11,7 +11,9 @@
 
 #include "ui_documentform.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProgressDialog>
 
 using qvi18n::MessageKind;
 
@@ -31,11 +33,31 @@ bool refuseFile(qvdocuments::TFileRead read)
     case qvdocuments::TFileRead::TooLarge:
         qvi18n::prompter().message(kCaption, MSG_DOCUMENTTOOLARGE, MessageKind::Error);
         return true;
+    case qvdocuments::TFileRead::Cancelled:
+        return true;
     }
     return true;
 }
 
 }  // namespace
+
+TDocumentProgress::TDocumentProgress(QWidget* parent) : parent_(parent) {}
+
+TDocumentProgress::~TDocumentProgress() = default;
+
+qvdocuments::TDocumentStep TDocumentProgress::step()
+{
+    return [this](qint64 done, qint64 total) {
+        if (!dialog_) {
+            dialog_ = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Cancel"), 0, 100, parent_);
+            dialog_->setWindowModality(Qt::WindowModal);
+            dialog_->setMinimumDuration(0);
+        }
+        dialog_->setValue(total > 0 ? int(done * 100 / total) : 100);
+        QCoreApplication::processEvents();
+        return !dialog_->wasCanceled();
+    };
+}
 
 TDocumentForm::TDocumentForm(TAccountingFormContext context, QWidget* parent)
     : TranslatedWindow<QDialog>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TDocumentForm>())
@@ -107,7 +129,8 @@ bool TDocumentForm::btnOKClick()
     document.RevisionNumber = ui->insItemReview->text();
     QByteArray content;
     if (fileChange_ == 1) {
-        if (refuseFile(qvdocuments::ReadDocumentFile(fileName_, &content)))
+        TDocumentProgress progress(this);
+        if (refuseFile(qvdocuments::ReadDocumentFile(fileName_, &content, progress.step())))
             return false;
         document.Filename = QFileInfo(fileName_).fileName();
         document.Size = FileSizeText(fileName_, 1);

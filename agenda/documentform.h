@@ -9,15 +9,33 @@
 
 #include "agenda/accountingformlogic.h"
 #include "agenda/cashflowform.h"
+#include "agenda/documentslogic.h"
 #include "platform/i18n/translatedwindow.h"
 
 #include <QDialog>
 
 #include <memory>
 
+class QProgressDialog;
 namespace Ui {
 class TDocumentForm;
 }
+
+// The progress window of a long read or write of a document's file, shown
+// from its first step; its Cancel stops the work.
+class TDocumentProgress {
+public:
+    explicit TDocumentProgress(QWidget* parent);
+    ~TDocumentProgress();
+    TDocumentProgress(const TDocumentProgress&) = delete;
+    TDocumentProgress& operator=(const TDocumentProgress&) = delete;
+
+    qvdocuments::TDocumentStep step();
+
+private:
+    QWidget* parent_;
+    std::unique_ptr<QProgressDialog> dialog_;
+};
 
 class TDocumentForm : public qvi18n::TranslatedWindow<QDialog> {
     Q_OBJECT

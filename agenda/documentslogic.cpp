@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
 
 namespace qvdocuments {
 
@@ -80,14 +83,28 @@ TFileRead CheckDocumentFile(const QString& path)
     return info.size() > kMaxDocumentBytes ? TFileRead::TooLarge : TFileRead::Ok;
 }
 
-TFileRead ReadDocumentFile(const QString& path, QByteArray* content)
+TFileRead ReadDocumentFile(const QString& path, QByteArray* content, const TDocumentStep& step)
 {
     content->clear();
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return TFileRead::Unreadable;
     // One byte past the limit tells a file that grew since it was chosen.
-    QByteArray bytes = file.read(kMaxDocumentBytes + 1);
+    QByteArray bytes;
+    const qint64 total = file.size();
+    if (step && total >= kDocumentProgressBytes) {
+        bytes.reserve(qsizetype(std::min(total, kMaxDocumentBytes + 1)));
+        while (bytes.size() <= kMaxDocumentBytes) {
+            const QByteArray part = file.read(std::min(kDocumentStep, kMaxDocumentBytes + 1 - bytes.size()));
+            if (part.isEmpty())
+                break;
+            bytes += part;
+            if (!step(bytes.size(), total))
+                return TFileRead::Cancelled;
+        }
+    } else {
+        bytes = file.read(kMaxDocumentBytes + 1);
+    }
     if (file.error() != QFileDevice::NoError)
         return TFileRead::Unreadable;
     if (bytes.size() > kMaxDocumentBytes)
@@ -139,7 +156,7 @@ QString ExportFileName(const QString& stored)
 }
 
 TExportResult ExportDocument(orm::RestClient& client, qint64 id, const QString& folder,
-                             const std::function<bool()>& replace)
+                             const std::function<bool()>& replace, const TDocumentStep& step)
 {
     TSQLDocuments document;
     if (!client.retrieve(id, document))
@@ -158,7 +175,25 @@ TExportResult ExportDocument(orm::RestClient& client, qint64 id, const QString& 
         if (!replace || !replace())
             return TExportResult::Declined;
     }
-    return qvos::writeFileAtomically(target, bytes) ? TExportResult::Written : TExportResult::Failed;
+    if (!step || bytes.size() < kDocumentProgressBytes)
+        return qvos::writeFileAtomically(target, bytes) ? TExportResult::Written : TExportResult::Failed;
+    // In steps: a new file beside the target, renamed over it only whole.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return TExportResult::Failed;
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = std::min(kDocumentStep, bytes.size() - done);
+        if (out.write(bytes.constData() + done, n) != n) {
+            out.cancelWriting();
+            return TExportResult::Failed;
+        }
+        done += n;
+        if (!step(done, bytes.size())) {
+            out.cancelWriting();
+            return TExportResult::Declined;
+        }
+    }
+    return out.commit() ? TExportResult::Written : TExportResult::Failed;
 }
 
 }  // namespace qvdocuments

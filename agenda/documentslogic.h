@@ -48,11 +48,19 @@ QString DocumentsSql();
 // The grid rows of the list query's result, in its order.
 TListRows BuildDocumentRows(const orm::ResultTable& table);
 
-enum class TFileRead { Ok, Unreadable, TooLarge };
+// Files from this size on are read and written in steps of kDocumentStep
+// bytes under a progress window whose Cancel stops the work.
+inline constexpr qint64 kDocumentProgressBytes = 8'000'000;
+inline constexpr qint64 kDocumentStep = 1'000'000;
+// Told after each step the bytes done of the total; false cancels.
+using TDocumentStep = std::function<bool(qint64 done, qint64 total)>;
+
+enum class TFileRead { Ok, Unreadable, TooLarge, Cancelled };
 // Whether a chosen file can go into the archive, by its size on disk.
 TFileRead CheckDocumentFile(const QString& path);
-// Reads a chosen file whole; nothing is read past the limit.
-TFileRead ReadDocumentFile(const QString& path, QByteArray* content);
+// Reads a chosen file whole; nothing is read past the limit. A cancelled
+// read leaves the content empty.
+TFileRead ReadDocumentFile(const QString& path, QByteArray* content, const TDocumentStep& step = {});
 
 // Adds the document (id negative) or updates the row with that ID, and with
 // a content writes it as the file, its name and size going with it; without
@@ -66,8 +74,9 @@ QString ExportFileName(const QString& stored);
 
 enum class TExportResult { Written, Declined, Failed };
 // Writes a stored document's file into a folder, whole or not at all. An
-// existing file is replaced only when replace() answers true.
+// existing file is replaced only when replace() answers true; a cancelled
+// write leaves the folder as it was and counts as declined.
 TExportResult ExportDocument(orm::RestClient& client, qint64 id, const QString& folder,
-                             const std::function<bool()>& replace);
+                             const std::function<bool()>& replace, const TDocumentStep& step = {});
 
 }  // namespace qvdocuments

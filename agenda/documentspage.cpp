@@ -73,11 +73,15 @@ void TDocumentsPage::btnDocumentExportClick()
     const QString folder = prompter.folder(kExportFolderTitle, QString(), true, this);
     if (folder.isEmpty())
         return;
-    const auto result = qvdocuments::ExportDocument(*client, model_->rowId(row), folder, [&prompter] {
-        return prompter.message(QString(), kExportReplace, MessageKind::Confirmation,
-                                MessageButton::Yes | MessageButton::No)
-               == MessageButton::Yes;
-    });
+    TDocumentProgress progress(this);
+    const auto result = qvdocuments::ExportDocument(
+        *client, model_->rowId(row), folder,
+        [&prompter] {
+            return prompter.message(QString(), kExportReplace, MessageKind::Confirmation,
+                                    MessageButton::Yes | MessageButton::No)
+                   == MessageButton::Yes;
+        },
+        progress.step());
     if (result == qvdocuments::TExportResult::Written)
         prompter.message(QString(), kExportDone, MessageKind::Information);
     else if (result == qvdocuments::TExportResult::Failed)

@@ -320,6 +320,49 @@ TEST_P(DocumentsArchive, DeleteRemovesTheTickedRowsAndReloads)
     EXPECT_EQ(count("Documents"), 1);
 }
 
+TEST_P(DocumentsArchive, LargeFilesGoInStepsAndACancelWritesNothing)
+{
+    QByteArray bytes(int(kDocumentProgressBytes + 1500000), 'x');
+    bytes[0] = 'a';
+    bytes[bytes.size() - 1] = 'z';
+    const QString path = writeFile("large.bin", bytes);
+    QList<qint64> steps;
+    const auto count = [&steps](qint64 done, qint64 total) {
+        steps << done;
+        return total > 0;
+    };
+    QByteArray content;
+    ASSERT_EQ(ReadDocumentFile(path, &content, count), TFileRead::Ok);
+    EXPECT_EQ(content, bytes);
+    EXPECT_EQ(steps.size(), 10);
+    EXPECT_EQ(steps.last(), bytes.size());
+    const auto cancelAtThird = [&steps](qint64, qint64) {
+        steps << 0;
+        return steps.size() < 3;
+    };
+    steps.clear();
+    EXPECT_EQ(ReadDocumentFile(path, &content, cancelAtThird), TFileRead::Cancelled);
+    EXPECT_TRUE(content.isEmpty());
+    // A small file takes no steps.
+    steps.clear();
+    ASSERT_EQ(ReadDocumentFile(writeFile("small.txt", "s"), &content, count), TFileRead::Ok);
+    EXPECT_TRUE(steps.isEmpty());
+
+    const qint64 id = addDocument("Large", "large.bin", bytes);
+    const QString folder = dir.file("out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile("out/large.bin", "old");
+    steps.clear();
+    EXPECT_EQ(ExportDocument(*client, id, folder, [] { return true; }, cancelAtThird), TExportResult::Declined);
+    EXPECT_EQ(qvtest::readFile(folder + "/large.bin"), QByteArray("old"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              QStringList({"large.bin"}));
+    steps.clear();
+    EXPECT_EQ(ExportDocument(*client, id, folder, [] { return true; }, count), TExportResult::Written);
+    EXPECT_EQ(qvtest::readFile(folder + "/large.bin"), bytes);
+    EXPECT_EQ(steps.size(), 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(InProcessAndOverHttp, DocumentsArchive, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Http" : "InProcess"; });
 
