@@ -6,7 +6,7 @@
 #include "platform/orm/model.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
-#include "projects/boundids.h"
+#include "frame/boundids.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -327,11 +327,11 @@ bool DeleteAccountingRows(orm::RestClient& client, const orm::TableInfo& table, 
     if (!client.transactionBegin(table))
         return false;
     bool ok = true;
-    for (qsizetype from = 0; ok && from < ids.size(); from += qvprojects::kBoundIdChunk) {
-        const QList<qint64> chunk = ids.mid(from, qvprojects::kBoundIdChunk);
+    for (qsizetype from = 0; ok && from < ids.size(); from += kBoundIdChunk) {
+        const QList<qint64> chunk = ids.mid(from, kBoundIdChunk);
         ok = client.recordsDelete(table.name(),
-                                  QStringLiteral("ID IN (") + qvprojects::SqlPlaceholders(chunk.size()) + QLatin1Char(')'),
-                                  qvprojects::BoundIds(chunk));
+                                  QStringLiteral("ID IN (") + SqlPlaceholders(chunk.size()) + QLatin1Char(')'),
+                                  BoundIds(chunk));
     }
     if (ok && client.commit(table))
         return true;

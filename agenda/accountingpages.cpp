@@ -7,7 +7,7 @@
 #include "frame/mainwindow.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
-#include "projects/pagehost.h"
+#include "frame/pagehost.h"
 
 #include "ui_cashflowspage.h"
 #include "ui_movementsbpage.h"

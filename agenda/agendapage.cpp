@@ -10,7 +10,7 @@
 #include "frame/settingsfile.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
-#include "projects/pagehost.h"
+#include "frame/pagehost.h"
 
 #include "ui_agendapage.h"
 

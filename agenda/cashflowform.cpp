@@ -5,7 +5,7 @@
 #include "data/records.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
-#include "projects/waitcursor.h"
+#include "frame/waitcursor.h"
 
 #include "ui_cashflowform.h"
 

@@ -11,7 +11,7 @@
 #include "platform/os/atomicfile.h"
 #include "projects/contactformlogic.h"
 #include "projects/contactpictures.h"
-#include "projects/waitcursor.h"
+#include "frame/waitcursor.h"
 
 #include "ui_contactform.h"
 

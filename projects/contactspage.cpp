@@ -8,7 +8,7 @@
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
 #include "projects/contactpictures.h"
-#include "projects/pagehost.h"
+#include "frame/pagehost.h"
 #include "projects/contactspagelogic.h"
 
 #include "ui_contactspage.h"

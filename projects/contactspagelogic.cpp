@@ -3,7 +3,7 @@
 #include "data/records.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
-#include "projects/boundids.h"
+#include "frame/boundids.h"
 
 namespace qvcontacts {
 
@@ -120,10 +120,10 @@ TContactsDeleteResult DeleteContacts(orm::RestClient& client, const QList<qint64
     if (!client.transactionBegin(table))
         return result;
     bool ok = true;
-    for (qsizetype from = 0; ok && from < ids.size(); from += qvprojects::kBoundIdChunk) {
-        const QList<qint64> chunk = ids.mid(from, qvprojects::kBoundIdChunk);
-        const QVariantList values = qvprojects::BoundIds(chunk);
-        const QString in = QStringLiteral("ID IN (") + qvprojects::SqlPlaceholders(chunk.size()) + QLatin1Char(')');
+    for (qsizetype from = 0; ok && from < ids.size(); from += kBoundIdChunk) {
+        const QList<qint64> chunk = ids.mid(from, kBoundIdChunk);
+        const QVariantList values = BoundIds(chunk);
+        const QString in = QStringLiteral("ID IN (") + SqlPlaceholders(chunk.size()) + QLatin1Char(')');
         ok = client.recordsDelete(QStringLiteral("Contacts"), in + QLatin1String(kNotInUse), values);
         if (!ok)
             break;

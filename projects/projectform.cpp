@@ -6,7 +6,7 @@
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
 #include "projects/contactspagelogic.h"
-#include "projects/waitcursor.h"
+#include "frame/waitcursor.h"
 
 #include "ui_projectform.h"
 

@@ -3,7 +3,7 @@
 #include "data/numbers.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
-#include "projects/boundids.h"
+#include "frame/boundids.h"
 
 #include <QLocale>
 #include <QSet>

@@ -7,10 +7,10 @@
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
 #include "projects/contactpictures.h"
-#include "projects/pagehost.h"
+#include "frame/pagehost.h"
 #include "projects/projectsgrid.h"
 #include "projects/projectspagelogic.h"
-#include "projects/waitcursor.h"
+#include "frame/waitcursor.h"
 
 #include "ui_projectspage.h"
 
@@ -411,6 +411,11 @@ void TProjectsPage::mnuProjectInvoiceClick()
         return;
     if (context_.makeInvoice)
         context_.makeInvoice(model_->flat().rowId(row));
+}
+
+void TProjectsPage::SetEventEditor(std::function<qint64(const qvprojects::TTaskEventRequest& request)> editEvent)
+{
+    context_.editor.editEvent = std::move(editEvent);
 }
 
 // ---------------------------------------------------------------------------

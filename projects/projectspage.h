@@ -104,6 +104,11 @@ public:
     // expanded projects.
     QList<int> VisibleRows() const;
 
+    // The event editor that the project editor's New Event and Edit Event
+    // open (the agenda's); it answers the stored event's ID, 0 when nothing
+    // was stored. Without one, those commands store nothing.
+    void SetEventEditor(std::function<qint64(const qvprojects::TTaskEventRequest& request)> editEvent);
+
     void ApplyTranslation() override;
 
 private:

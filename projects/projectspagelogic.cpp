@@ -4,7 +4,7 @@
 #include "platform/orm/collations.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
-#include "projects/boundids.h"
+#include "frame/boundids.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "projects/pagehost.h"
+#include "frame/pagehost.h"
 
 #include <QLayout>
 #include <QWidget>

@@ -2,6 +2,7 @@
 #include "agenda/agendapage.h"
 #include "agenda/documentspage.h"
 #include "agenda/passwordspage.h"
+#include "app/taskevents.h"
 #include "frame/mainwindow.h"
 #include "frame/programentry.h"
 #include "platform/i18n/languagemanager.h"
@@ -32,6 +33,10 @@ int main(int argc, char* argv[])
     InstallDocumentsPage(window);
     InstallPasswordsPage(window);
     InstallAgendaPage(window);
+    if (projects)
+        projects->SetEventEditor([&window](const qvprojects::TTaskEventRequest& request) {
+            return EditTaskEvent(window, request);
+        });
     QObject::connect(&window, &TMainForm::ProgramEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     qventry::WatchTermination(&window, [&window] { window.WMEndSession(true); });
     return app.exec();

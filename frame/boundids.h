@@ -9,8 +9,6 @@
 #include <QString>
 #include <QVariantList>
 
-namespace qvprojects {
-
 inline constexpr int kBoundIdChunk = 200;
 
 // "?,?,?" for three values.
@@ -32,4 +30,3 @@ inline QVariantList BoundIds(const QList<qint64>& ids)
     return values;
 }
 
-}  // namespace qvprojects
