@@ -164,7 +164,7 @@ void answerAlarmWindow(const char* button, std::function<void()> first = {})
     poll->start(20);
 }
 
-TEST_F(AgendaAlarmsTest, AlarmOpensInsideAnotherModalLoopAndAReloadKeepsTheConfirmationRight)
+TEST_F(AgendaAlarmsTest, AlarmInsideAModalLoopConfirmsRightAfterAReload)
 {
     const auto http = served->client(true);  // confirms over HTTP, as its own user
     PageHarness h(http.get());

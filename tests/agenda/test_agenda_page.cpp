@@ -32,7 +32,7 @@ protected:
     qint64 edgeOut = 0, edgeIn = 0, pub = 0, task = 0, privA = 0, privB = 0, confA = 0;
 };
 
-TEST_F(AgendaPageTest, LoaderShowsTheEventsOfEachFilterInOrderOfStartInProcessAndOverHttp)
+TEST_F(AgendaPageTest, LoaderShowsEachFiltersEventsInStartOrder)
 {
     addCast();
     const auto http = served->client(true);
@@ -150,7 +150,7 @@ TEST_F(AgendaPageTest, ReloadKeepsTheSelectedEventAndFiltersReloadForced)
     EXPECT_EQ(h.ids().first(), edgeOut);
 }
 
-TEST_F(AgendaPageTest, DeleteTakesTheTickedEventsWithTheirUsersAndConfirmationsOrNothing)
+TEST_F(AgendaPageTest, DeleteTakesTickedEventsWholeOrNothing)
 {
     addCast();
     confirm(pub, userB);
@@ -236,7 +236,7 @@ TEST_F(AgendaPageTest, OverviewShowsTheNextEventsByStartValue)
     EXPECT_EQ(h.overviewIds(), (QList<qint64>{later}));
 }
 
-TEST_F(AgendaPageTest, EditKeepsTheEventChosenBeforeTheGateAndTheStoreEqualsAReloadAfterTheSave)
+TEST_F(AgendaPageTest, EditKeepsTheChosenEventAndStoreEqualsAReload)
 {
     addCast();
     PageHarness h(own.get());

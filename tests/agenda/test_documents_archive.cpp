@@ -70,7 +70,7 @@ protected:
     qvtest::ScriptedPrompter prompter;
 };
 
-TEST_P(DocumentsArchive, TheGridShowsTheQueryWithoutTheFilesAndWithKindIcons)
+TEST_P(DocumentsArchive, GridShowsRowsWithoutFilesWithKindIcons)
 {
     const qint64 late = addDocument("Late", "scan.PDF", "x", "2026-05-01T00:00:00");
     const qint64 early = addDocument("Early", "", {}, "2026-01-02T00:00:00");
@@ -127,7 +127,7 @@ TEST_P(DocumentsArchive, ExportWritesOnlyInsideTheChosenFolder)
     }
 }
 
-TEST_P(DocumentsArchive, ExportAsksBeforeReplacingAndFailsOnAnUnwritableFolder)
+TEST_P(DocumentsArchive, ExportAsksBeforeReplacingFailsOnUnwritable)
 {
     const qint64 id = addDocument("Doc", "a.txt", "new bytes");
     const QString folder = dir.file("out");
@@ -165,7 +165,7 @@ TEST_P(DocumentsArchive, ExportAsksBeforeReplacingAndFailsOnAnUnwritableFolder)
     EXPECT_TRUE(messageTexts(prompter).isEmpty());
 }
 
-TEST_P(DocumentsArchive, TheEditorStoresTheDocumentWithItsFileInOneTransaction)
+TEST_P(DocumentsArchive, EditorStoresRowAndFileInOneTransaction)
 {
     const qint64 second = addUser("Anna");  // two users of one name stay two
     const QByteArray bytes("%PDF bytes \0 with a zero", 24);
@@ -236,7 +236,7 @@ TEST_P(DocumentsArchive, TheEditorStoresTheDocumentWithItsFileInOneTransaction)
     EXPECT_TRUE(messageTexts(prompter).isEmpty());
 }
 
-TEST_P(DocumentsArchive, FilesThatCannotGoInAndFailedWritesLeaveNothing)
+TEST_P(DocumentsArchive, RefusedFilesAndFailedWritesLeaveNothing)
 {
     const QString big = dir.file("big.bin");
     {
@@ -363,7 +363,7 @@ TEST_P(DocumentsArchive, LargeFilesGoInStepsAndACancelWritesNothing)
     EXPECT_EQ(steps.size(), 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(InProcessAndOverHttp, DocumentsArchive, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Via, DocumentsArchive, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Http" : "InProcess"; });
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_P(PasswordVault, FolderRenameAndAddStoreTheTextExactly)
     EXPECT_EQ(count("Password"), 0);
 }
 
-TEST_P(PasswordVault, AFolderGoesWithItsWholeSubtreeAndACycleEndsTheWalk)
+TEST_P(PasswordVault, AFolderGoesWithItsSubtreeACycleEnds)
 {
     const qint64 a = row(-1, kFolder, "a");
     const qint64 b = row(a, kFolder, "b");
@@ -175,7 +175,7 @@ TEST_P(PasswordVault, AnEditKeepsTheFolderAndAnUntouchedPassword)
     EXPECT_EQ(count("Password"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(InProcessAndOverHttp, PasswordVault, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Via, PasswordVault, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Http" : "InProcess"; });
 
 }  // namespace
