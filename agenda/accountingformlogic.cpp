@@ -3,6 +3,7 @@
 #include "agenda/accountingpagelogic.h"
 #include "data/numbers.h"
 #include "data/records.h"
+#include "data/textcase.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
 
@@ -34,15 +35,6 @@ qint64 addOrUpdate(orm::RestClient& client, orm::Record& record, qint64 id)
     return client.update(record) ? id : 0;
 }
 
-QString foldAtoZ(const QString& text)
-{
-    QString folded = text;
-    for (QChar& c : folded)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return folded;
-}
-
 }  // namespace
 
 TUserList LoadUsers(orm::RestClient& client)
@@ -70,9 +62,9 @@ QStringList LoadCashFlowKinds(orm::RestClient& client)
 
 bool KindListed(const QStringList& kinds, const QString& kind)
 {
-    const QString folded = foldAtoZ(kind);
+    const QString folded = FoldAToZ(kind);
     for (const QString& k : kinds)
-        if (foldAtoZ(k) == folded)
+        if (FoldAToZ(k) == folded)
             return true;
     return false;
 }

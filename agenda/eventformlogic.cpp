@@ -2,24 +2,12 @@
 
 #include "data/colors.h"
 #include "data/records.h"
+#include "data/textcase.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
 #include "platform/orm/timestamp.h"
 
 namespace qvagenda {
-
-namespace {
-
-QString foldAToZ(const QString& text)
-{
-    QString folded = text;
-    for (QChar& c : folded)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return folded;
-}
-
-}  // namespace
 
 std::optional<QList<QPair<qint64, QString>>> LoadEventUsers(orm::RestClient& client)
 {
@@ -90,9 +78,9 @@ bool ReadEvent(orm::RestClient& client, qint64 id, TEventDraft& d, QList<TEventC
 
 bool PlaceListed(const QStringList& places, const QString& place)
 {
-    const QString key = foldAToZ(place);
+    const QString key = FoldAToZ(place);
     for (const QString& p : places)
-        if (foldAToZ(p) == key)
+        if (FoldAToZ(p) == key)
             return true;
     return false;
 }

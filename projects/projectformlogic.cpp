@@ -1,6 +1,7 @@
 #include "projects/projectformlogic.h"
 
 #include "data/numbers.h"
+#include "data/textcase.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
 #include "frame/boundids.h"
@@ -16,16 +17,6 @@ namespace qvprojects {
 namespace {
 
 const char kStoredDateFormat[] = "yyyy-MM-ddTHH:mm:ss";
-
-// A ... Z folded to a ... z, every other character as it is.
-QString foldAsciiCase(const QString& text)
-{
-    QString folded = text;
-    for (QChar& c : folded)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return folded;
-}
 
 bool loadPeople(orm::RestClient& client, const QString& sql, TPeople* people)
 {
@@ -145,9 +136,9 @@ QDate DayOfStored(const QString& stored)
 
 bool PickListHolds(const QStringList& titles, const QString& text)
 {
-    const QString folded = foldAsciiCase(text);
+    const QString folded = FoldAToZ(text);
     for (const QString& t : titles)
-        if (foldAsciiCase(t) == folded)
+        if (FoldAToZ(t) == folded)
             return true;
     return false;
 }
