@@ -8,8 +8,6 @@
 #include "platform/orm/resulttable.h"
 #include "frame/boundids.h"
 
-#include <QPainter>
-#include <QPainterPath>
 #include <QRegularExpression>
 
 namespace qvaccounting {
@@ -18,57 +16,6 @@ namespace {
 
 // Text slots of the grids: the text columns from 4 on.
 enum { sFirst, sSecond, sThird, sDate, sValue, sCount };
-
-QPixmap blankPicture()
-{
-    QPixmap p(16, 16);
-    p.fill(Qt::transparent);
-    return p;
-}
-
-// An arrow pointing down (money out of the common purse) or up.
-QPixmap arrowPicture(bool up, const QColor& colour)
-{
-    QPixmap p = blankPicture();
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(colour.darker(140), 1));
-    g.setBrush(colour);
-    QPainterPath arrow;
-    if (up) {
-        arrow.moveTo(8, 1.5);
-        arrow.lineTo(14.5, 8);
-        arrow.lineTo(10.5, 8);
-        arrow.lineTo(10.5, 14.5);
-        arrow.lineTo(5.5, 14.5);
-        arrow.lineTo(5.5, 8);
-        arrow.lineTo(1.5, 8);
-    } else {
-        arrow.moveTo(8, 14.5);
-        arrow.lineTo(14.5, 8);
-        arrow.lineTo(10.5, 8);
-        arrow.lineTo(10.5, 1.5);
-        arrow.lineTo(5.5, 1.5);
-        arrow.lineTo(5.5, 8);
-        arrow.lineTo(1.5, 8);
-    }
-    arrow.closeSubpath();
-    g.drawPath(arrow);
-    return p;
-}
-
-QPixmap stopPicture()
-{
-    QPixmap p = blankPicture();
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
-    g.setBrush(QColor(0xC8, 0xC8, 0xC8));
-    g.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-    g.setPen(QPen(QColor(0x60, 0x60, 0x60), 2));
-    g.drawLine(QPointF(5, 8), QPointF(11, 8));
-    return p;
-}
 
 QList<TListColumn> movementColumns(const char* prefix, const QStringList& titles)
 {
@@ -132,12 +79,6 @@ QList<TListColumn> MovementsBColumns()
 }
 
 QList<int> AccountingSearchColumns() { return {4, 5, 6}; }
-
-QList<QPixmap> FlussiImageList()
-{
-    return {stopPicture(), arrowPicture(false, QColor(0xD0, 0x40, 0x30)),
-            arrowPicture(true, QColor(0x30, 0xA0, 0x40))};
-}
 
 int CashFlowSignImage(double amount) { return amount > 0 ? 2 : amount < 0 ? 1 : 0; }
 int MovementSignImage(double amount) { return amount > 0 ? 1 : amount < 0 ? 2 : 0; }

@@ -59,8 +59,6 @@ QList<TListColumn> MovementsBColumns();
 // The columns every accounting search looks at, in order.
 QList<int> AccountingSearchColumns();
 
-// FlussiImageList: 0 a stop sign (zero), 1 an arrow down, 2 an arrow up.
-QList<QPixmap> FlussiImageList();
 // The sign picture of an amount: on common cash flows 2 above 0 and 1 below;
 // on movements and hidden movements the opposite; 0 for zero.
 int CashFlowSignImage(double amount);

@@ -4,10 +4,11 @@
 #include "agenda/movementform.h"
 #include "data/messages.h"
 #include "data/records.h"
+#include "frame/icons.h"
 #include "frame/mainwindow.h"
+#include "frame/pagehost.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
-#include "frame/pagehost.h"
 
 #include "ui_cashflowspage.h"
 #include "ui_movementsbpage.h"
@@ -49,7 +50,7 @@ void TAccountingPage::SetUpGrid(TListGridView* view, QAbstractButton* edit, QAbs
     search->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     clear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
     model_ = new TListGridModel(spec_.columns, this);
-    model_->setPictures(spec_.pictures ? spec_.pictures() : qvaccounting::FlussiImageList());
+    model_->setPictures(spec_.pictures ? spec_.pictures() : qvicons::FlussiImageList());
     list_ = new TListPage(model_, view, this);
     list_->applyColumnLayout();
     list_->setEditButtons(edit, remove);

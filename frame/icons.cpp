@@ -49,6 +49,50 @@ void drawDot(QPainter& g, const QRectF& r, const QColor& colour)
     g.drawEllipse(r);
 }
 
+// An arrow pointing down (money out of the common purse) or up.
+QPixmap arrowPicture(bool up, const QColor& colour)
+{
+    QPixmap p = blank(16, 16);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(colour.darker(140), 1));
+    g.setBrush(colour);
+    QPainterPath arrow;
+    if (up) {
+        arrow.moveTo(8, 1.5);
+        arrow.lineTo(14.5, 8);
+        arrow.lineTo(10.5, 8);
+        arrow.lineTo(10.5, 14.5);
+        arrow.lineTo(5.5, 14.5);
+        arrow.lineTo(5.5, 8);
+        arrow.lineTo(1.5, 8);
+    } else {
+        arrow.moveTo(8, 14.5);
+        arrow.lineTo(14.5, 8);
+        arrow.lineTo(10.5, 8);
+        arrow.lineTo(10.5, 1.5);
+        arrow.lineTo(5.5, 1.5);
+        arrow.lineTo(5.5, 8);
+        arrow.lineTo(1.5, 8);
+    }
+    arrow.closeSubpath();
+    g.drawPath(arrow);
+    return p;
+}
+
+QPixmap stopPicture()
+{
+    QPixmap p = blank(16, 16);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
+    g.setBrush(QColor(0xC8, 0xC8, 0xC8));
+    g.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    g.setPen(QPen(QColor(0x60, 0x60, 0x60), 2));
+    g.drawLine(QPointF(5, 8), QPointF(11, 8));
+    return p;
+}
+
 }  // namespace
 
 QPixmap statusBarImage(int index)
@@ -308,6 +352,12 @@ QList<QPixmap> PasswordTreeImageList()
         list << p;
     }
     return list;
+}
+
+QList<QPixmap> FlussiImageList()
+{
+    return {stopPicture(), arrowPicture(false, QColor(0xD0, 0x40, 0x30)),
+            arrowPicture(true, QColor(0x30, 0xA0, 0x40))};
 }
 
 }  // namespace qvicons

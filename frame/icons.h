@@ -29,5 +29,7 @@ QPixmap alertGlyph();
 QList<QPixmap> MimeImageList();
 // PasswordTreeImageList: 0 the root, 1 a folder, 2 an entry.
 QList<QPixmap> PasswordTreeImageList();
+// FlussiImageList: 0 a stop sign (zero), 1 an arrow down, 2 an arrow up.
+QList<QPixmap> FlussiImageList();
 
 }  // namespace qvicons
