@@ -17,6 +17,7 @@
 #include "agenda/accountingpagelogic.h"
 #include "agenda/accountingpages.h"
 #include "bench/benchdata.h"
+#include "bench/benchserved.h"
 #include "bench/pageload.h"
 #include "bench/ratioreporter.h"
 #include "frame/databaseserver.h"
@@ -31,10 +32,9 @@
 
 namespace {
 
-struct Env {
+struct Env : qvbench::ServedDatabase {
     Env(int movements, int hidden)
     {
-        db = qvbench::newMainDatabase(dir.filePath("bench.qdb"), *model);
         db->beginTransaction();
         QList<qint64> users;
         for (int u = 0; u < 40; ++u) {
@@ -61,15 +61,8 @@ struct Env {
             db->add(m, true);
         }
         db->commit();
-        server = std::make_unique<TSQLRestServerDBWithService>(*db);
-        client = std::make_unique<orm::RestClient>(*model, std::make_unique<orm::InProcessTransport>(*server));
-        client->login(QStringLiteral("administrator"), QString::fromLatin1(qvbench::kBenchPassword));
+        serve();
     }
-    QTemporaryDir dir;
-    std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
-    std::unique_ptr<orm::Database> db;
-    std::unique_ptr<TSQLRestServerDBWithService> server;
-    std::unique_ptr<orm::RestClient> client;
 };
 
 // A page shown over an environment's client.

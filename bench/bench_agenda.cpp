@@ -14,6 +14,7 @@
 #include "agenda/agendapage.h"
 #include "agenda/agendapagelogic.h"
 #include "bench/benchdata.h"
+#include "bench/benchserved.h"
 #include "bench/pageload.h"
 #include "bench/ratioreporter.h"
 #include "data/models.h"
@@ -39,10 +40,9 @@ constexpr int kParticipants = 3;
 
 const QDateTime kNow(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
 
-struct Env {
+struct Env : qvbench::ServedDatabase {
     Env()
     {
-        db = qvbench::newMainDatabase(dir.filePath("bench.qdb"), *model);
         db->beginTransaction();
         QList<qint64> users;
         for (int i = 0; i < kUsers; ++i) {
@@ -73,9 +73,7 @@ struct Env {
             }
         }
         db->commit();
-        server = std::make_unique<TSQLRestServerDBWithService>(*db);
-        own = std::make_unique<orm::RestClient>(*model, std::make_unique<orm::InProcessTransport>(*server));
-        own->login(QStringLiteral("administrator"), QString::fromLatin1(qvbench::kBenchPassword));
+        serve();
         http = std::make_unique<orm::HttpServer>(*server);
         QString error;
         http->start(0, false, 4, &error);
@@ -95,11 +93,6 @@ struct Env {
         remote.reset();
         http.reset();
     }
-    QTemporaryDir dir;
-    std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
-    std::unique_ptr<orm::Database> db;
-    std::unique_ptr<TSQLRestServerDBWithService> server;
-    std::unique_ptr<orm::RestClient> own;
     std::unique_ptr<orm::HttpServer> http;
     std::unique_ptr<orm::RestClient> remote;
     QString rawSql;
@@ -171,7 +164,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     theEnv = std::make_unique<Env>();
-    thePage = std::make_unique<Page>(env().own.get());
+    thePage = std::make_unique<Page>(env().client.get());
     theHttpPage = std::make_unique<Page>(env().remote.get());
     for (const auto& [name, kind] : {std::pair{"AgendaLoad/raw", Kind::Raw}, std::pair{"AgendaLoad/page", Kind::Page},
                                      std::pair{"AgendaLoad/http", Kind::Http}})

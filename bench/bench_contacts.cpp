@@ -11,6 +11,7 @@
 // Run: build/bench/bench_contacts   (the goal: page at most 2x raw)
 
 #include "bench/benchdata.h"
+#include "bench/benchserved.h"
 #include "bench/pageload.h"
 #include "bench/ratioreporter.h"
 #include "data/models.h"
@@ -34,10 +35,9 @@ namespace {
 
 constexpr int kContacts = 100000;
 
-struct Env {
+struct Env : qvbench::ServedDatabase {
     Env()
     {
-        db = qvbench::newMainDatabase(dir.filePath("bench.qdb"), *model);
         db->beginTransaction();
         for (int i = 0; i < kContacts; ++i) {
             TSQLContacts c;
@@ -69,15 +69,8 @@ struct Env {
             }
         }
         db->commit();
-        server = std::make_unique<TSQLRestServerDBWithService>(*db);
-        client = std::make_unique<orm::RestClient>(*model, std::make_unique<orm::InProcessTransport>(*server));
-        client->login(QStringLiteral("administrator"), QString::fromLatin1(qvbench::kBenchPassword));
+        serve();
     }
-    QTemporaryDir dir;
-    std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
-    std::unique_ptr<orm::Database> db;
-    std::unique_ptr<TSQLRestServerDBWithService> server;
-    std::unique_ptr<orm::RestClient> client;
 };
 
 // Owned by main(): the page and its client must go before the application object.

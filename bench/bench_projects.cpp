@@ -11,6 +11,7 @@
 // Run: build/bench/bench_projects   (the goal: page at most 2x raw)
 
 #include "bench/benchdata.h"
+#include "bench/benchserved.h"
 #include "bench/pageload.h"
 #include "bench/ratioreporter.h"
 #include "data/models.h"
@@ -35,10 +36,9 @@ constexpr int kProjects = 10000;
 constexpr int kContacts = 2000;
 constexpr int kUsers = 40;
 
-struct Env {
+struct Env : qvbench::ServedDatabase {
     Env()
     {
-        db = qvbench::newMainDatabase(dir.filePath("bench.qdb"), *model);
         db->beginTransaction();
         for (int i = 0; i < kContacts; ++i) {
             TSQLContacts c;
@@ -83,15 +83,8 @@ struct Env {
             }
         }
         db->commit();
-        server = std::make_unique<TSQLRestServerDBWithService>(*db);
-        client = std::make_unique<orm::RestClient>(*model, std::make_unique<orm::InProcessTransport>(*server));
-        client->login(QStringLiteral("administrator"), QString::fromLatin1(qvbench::kBenchPassword));
+        serve();
     }
-    QTemporaryDir dir;
-    std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
-    std::unique_ptr<orm::Database> db;
-    std::unique_ptr<TSQLRestServerDBWithService> server;
-    std::unique_ptr<orm::RestClient> client;
 };
 
 // Owned by main(): the page and its client must go before the application object.

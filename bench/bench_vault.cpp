@@ -13,6 +13,7 @@
 #include "agenda/passwordslogic.h"
 #include "agenda/passwordspage.h"
 #include "bench/benchdata.h"
+#include "bench/benchserved.h"
 #include "bench/pageload.h"
 #include "bench/ratioreporter.h"
 #include "data/records.h"
@@ -30,10 +31,9 @@ namespace {
 constexpr int kRows = 100000;
 constexpr qint64 kDocumentBytes = 50'000'000;
 
-struct Env {
+struct Env : qvbench::ServedDatabase {
     Env()
     {
-        db = qvbench::newMainDatabase(dir.filePath("bench.qdb"), *model);
         db->beginTransaction();
         // 1 000 folders, a tenth of them inside another, 99 entries each.
         QList<qint64> folders;
@@ -55,9 +55,7 @@ struct Env {
             db->add(entry);
         }
         db->commit();
-        server = std::make_unique<TSQLRestServerDBWithService>(*db);
-        client = std::make_unique<orm::RestClient>(*model, std::make_unique<orm::InProcessTransport>(*server));
-        client->login(QStringLiteral("administrator"), QString::fromLatin1(qvbench::kBenchPassword));
+        serve();
 
         TAccountingPageContext context;
         context.client = [this] { return client.get(); };
@@ -130,11 +128,6 @@ struct Env {
         return back.size();
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
-    std::unique_ptr<orm::Database> db;
-    std::unique_ptr<TSQLRestServerDBWithService> server;
-    std::unique_ptr<orm::RestClient> client;
     TPageQueryCache cache;
     std::unique_ptr<TPasswordsPage> page;
     std::unique_ptr<TListGridModel> flat;
