@@ -5,6 +5,7 @@
 #include "data/files.h"
 #include "data/messages.h"
 #include "data/records.h"
+#include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
 #include "frame/waitcursor.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QPushButton>
 
 using qvi18n::MessageKind;
 
@@ -49,7 +51,13 @@ qvdocuments::TDocumentStep TDocumentProgress::step()
 {
     return [this](qint64 done, qint64 total) {
         if (!dialog_) {
-            dialog_ = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Cancel"), 0, 100, parent_);
+            dialog_ = std::make_unique<QProgressDialog>(parent_);
+            dialog_->setObjectName(QStringLiteral("DocumentProgress"));
+            auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog_.get());
+            cancel->setObjectName(QStringLiteral("btnCancel"));
+            dialog_->setCancelButton(cancel);
+            dialog_->setRange(0, 100);
+            qvi18n::languageManager().translateWindow(dialog_.get());
             dialog_->setWindowModality(Qt::WindowModal);
             dialog_->setMinimumDuration(0);
         }

@@ -57,56 +57,64 @@ QString PasswordsSql()
         "Password.Password FROM Password");
 }
 
-QList<TVaultRow> BuildVaultRows(const orm::ResultTable& table)
+TTreeRows BuildVaultRows(const orm::ResultTable& table)
 {
     enum { cID, cParent, cKind, cTitle, cSite, cUsername, cPassword, cCount };
-    QList<TVaultRow> rows;
-    TVaultRow root;
-    root.letter = QLatin1Char('N');
-    root.title = QStringLiteral("Root");
-    if (table.columnCount() < cCount) {
-        rows << root;
-        return rows;
-    }
+    TTreeRows rows(slotCount);
+    const QString folderLetter = QStringLiteral("N");
+    const QString entryLetter = QStringLiteral("E");
+    const bool readable = table.columnCount() >= cCount;
     QList<qint64> ids, parents;
-    ids.reserve(table.rowCount());
-    parents.reserve(table.rowCount());
-    for (const QVariantList& r : table.rows()) {
-        ids << r[cID].toLongLong();
-        parents << r[cParent].toLongLong();
+    if (readable) {
+        ids.reserve(table.rowCount());
+        parents.reserve(table.rowCount());
+        for (const QVariantList& r : table.rows()) {
+            ids << r[cID].toLongLong();
+            parents << r[cParent].toLongLong();
+        }
     }
+    // The tree's nodes come in shown order with their parent's position
+    // among them, which is the position among the grid's rows.
     const qvtree::TTree tree = qvtree::TTree::Build(ids, parents);
     rows.reserve(tree.size());
     for (const qvtree::TTreeNode& node : tree.nodes()) {
         if (node.source < 0) {
-            rows << root;
+            QString* t = rows.append(qvtree::kRootId, -1, false, imgRoot);
+            t[slotLetter] = folderLetter;
+            t[slotTitle] = QStringLiteral("Root");
             continue;
         }
         const QVariantList& r = table.rows()[size_t(node.source)];
-        TVaultRow row;
-        row.id = node.id;
-        row.parent = tree.nodes()[node.parent].id;
-        row.depth = node.depth;
         switch (r[cKind].toInt()) {
-        case kFolder:
-            row.letter = QLatin1Char('N');
-            row.image = imgFolder;
-            row.title = r[cTitle].toString();
+        case kFolder: {
+            QString* t = rows.append(node.id, node.parent, false, imgFolder);
+            t[slotLetter] = folderLetter;
+            t[slotTitle] = r[cTitle].toString();
             break;
-        case kEntry:
-            row.letter = QLatin1Char('E');
-            row.image = imgEntry;
-            row.title = r[cTitle].toString();
-            row.site = r[cSite].toString();
-            row.username = r[cUsername].toString();
-            row.password = DecodePassword(r[cPassword].toString());
-            break;
-        default:
-            break;  // a row of another kind shows its ID only
         }
-        rows << row;
+        case kEntry: {
+            QString* t = rows.append(node.id, node.parent, true, imgEntry);
+            t[slotLetter] = entryLetter;
+            t[slotTitle] = r[cTitle].toString();
+            t[slotSite] = r[cSite].toString();
+            t[slotUsername] = r[cUsername].toString();
+            t[slotPassword] = DecodePassword(r[cPassword].toString());
+            break;
+        }
+        default:
+            rows.append(node.id, node.parent, false, -1);  // its ID only
+            break;
+        }
     }
     return rows;
+}
+
+QStringList FolderTexts(const QString& title)
+{
+    QStringList texts(slotCount);
+    texts[slotLetter] = QStringLiteral("N");
+    texts[slotTitle] = title;
+    return texts;
 }
 
 qint64 AddFolder(orm::RestClient& client, qint64 parent, const QString& title)

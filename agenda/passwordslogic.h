@@ -4,9 +4,10 @@
 // the rows of the tree grid, and the writes of folders and entries, each
 // checked and, where it has several steps, in one transaction.
 
-#include <QChar>
-#include <QList>
+#include "agenda/treegrid.h"
+
 #include <QString>
+#include <QStringList>
 
 class TSQLPassword;
 
@@ -33,21 +34,16 @@ QString DecodePassword(const QString& stored);
 // The list query of slot 9 (the rows in the order of the table).
 QString PasswordsSql();
 
-// One row of the vault grid.
-struct TVaultRow {
-    qint64 id = -1;
-    qint64 parent = -1;  // the parent row's ID; -1 under the root (and for the root)
-    int depth = 0;
-    QChar letter;  // "N" root and folders, "E" entries
-    int image = imgRoot;
-    QString title;
-    QString site;
-    QString username;
-    QString password;  // plain
-};
-// The root "Root" first, then every row whose folders lead to it, each
-// under its folder, siblings by ID.
-QList<TVaultRow> BuildVaultRows(const orm::ResultTable& table);
+// The text slots of a vault grid row (see TTreeRows).
+enum : int { slotLetter, slotTitle, slotSite, slotUsername, slotPassword, slotCount };
+// The rows of the vault grid: the root "Root" (ID -1, kind letter "N")
+// first, then every row whose folders lead to it, each under its folder,
+// siblings by ID. Folders carry their letter "N" and title; entries "E",
+// title, site, user name and the plain password. A row of another kind
+// shows its ID only.
+TTreeRows BuildVaultRows(const orm::ResultTable& table);
+// The texts of a new folder's row.
+QStringList FolderTexts(const QString& title);
 
 // A new folder under parent (-1: the top), in a transaction; its ID, 0 when
 // the add failed (and nothing was kept).

@@ -2,11 +2,13 @@
 
 #include "agenda/passwordform.h"
 #include "agenda/passwordslogic.h"
+#include "agenda/treegrid.h"
 #include "data/messages.h"
 #include "frame/icons.h"
 #include "frame/mainwindow.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
+#include "platform/orm/resulttable.h"
 #include "frame/pagehost.h"
 
 #include "ui_passwordspage.h"
@@ -15,7 +17,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QStyle>
-#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
 
 using qvi18n::MessageButton;
 using qvi18n::MessageKind;
@@ -30,45 +33,37 @@ const QString kDeleteFolder = QStringLiteral("Eliminare il nodo selezionato?");
 
 enum { cID, cType, cCheck, cTitle, cSite, cUsername, cPassword };
 
-qint64 idOf(const QTreeWidgetItem* item) { return item ? item->data(cID, Qt::UserRole).toLongLong() : -2; }
-bool isEntry(const QTreeWidgetItem* item) { return item && item->text(cType) == QLatin1String("E"); }
-
-QTreeWidgetItem* makeItem(const qvpasswords::TVaultRow& row, const QList<QIcon>& images)
+QList<TTreeColumn> vaultColumns()
 {
-    auto* item = new QTreeWidgetItem;
-    item->setData(cID, Qt::UserRole, row.id);
-    item->setText(cID, QString::number(row.id));
-    item->setText(cType, QString(row.letter));
-    item->setText(cTitle, row.title);
-    item->setText(cSite, row.site);
-    item->setText(cUsername, row.username);
-    item->setText(cPassword, row.password);
-    if (row.image >= 0 && row.image < images.size())
-        item->setIcon(cTitle, images[row.image]);
-    // Only entries carry a tick; nothing reads it.
-    if (row.letter == QLatin1Char('E'))
-        item->setCheckState(cCheck, Qt::Unchecked);
-    return item;
+    using K = TTreeColumnKind;
+    // The cell buttons keep their fixed Italian captions; "Vai" does nothing.
+    TTreeColumn site{"clmPasswordSite", "Site", K::Text, 160, QStringLiteral("Vai")};
+    TTreeColumn username{"clmPasswordUsername", "Username", K::Text, 150, QStringLiteral("Copia")};
+    TTreeColumn password{"clmPasswordPassword", "Password", K::Text, 150, QStringLiteral("Copia")};
+    TTreeColumn type{"clmPasswordType", "Type", K::Text};
+    type.hidden = true;
+    return {{"clmPasswordID", "ID", K::Id},
+            type,
+            {"clmPasswordCheck", QString(), K::Check, 22},
+            {"clmPasswordTitle", "Title", K::Tree, 240},
+            site,
+            username,
+            password};
 }
 
 }  // namespace
 
 TPasswordsPage::TPasswordsPage(TAccountingPageContext context, QWidget* parent)
-    : TranslatedWindow<QWidget>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TPasswordsPage>())
+    : TranslatedWindow<QWidget>(parent),
+      context_(std::move(context)),
+      ui(std::make_unique<Ui::TPasswordsPage>()),
+      model_(new TTreeGridModel(vaultColumns(), this))
 {
     ui->setupUi(this);
-    // Icons made once: one made per row costs more than the row.
-    for (const QPixmap& p : qvicons::PasswordTreeImageList())
-        icons_ << QIcon(p);
-    QTreeWidget* grid = ui->grdPassword;
-    grid->setTreePosition(cTitle);
-    grid->hideColumn(cID);
-    grid->hideColumn(cType);
-    grid->setColumnWidth(cCheck, 22);
-    grid->setColumnWidth(cTitle, 220);
-    grid->setColumnWidth(cSite, 160);
-    grid->setColumnWidth(cUsername, 130);
-    grid->header()->setSectionsMovable(false);
+    model_->setPictures(qvicons::PasswordTreeImageList());
+    TTreeGridView* grid = ui->grdPassword;
+    grid->setModel(model_);
+    grid->applyColumnLayout();
     ui->btnPasswordSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     ui->btnPasswordSearchClear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
     auto* menu = new QMenu(this);
@@ -80,22 +75,22 @@ TPasswordsPage::TPasswordsPage(TAccountingPageContext context, QWidget* parent)
     connect(ui->btnPasswordAdd, &QPushButton::clicked, this, &TPasswordsPage::btnPasswordAddClick);
     connect(ui->btnPasswordEdit, &QPushButton::clicked, this, &TPasswordsPage::btnPasswordEditClick);
     connect(ui->btnPasswordDelete, &QPushButton::clicked, this, &TPasswordsPage::btnPasswordDeleteClick);
-    connect(ui->btnPasswordCopyUsername, &QPushButton::clicked, this,
-            &TPasswordsPage::clmPasswordUsernameButtonClick);
-    connect(ui->btnPasswordCopyPassword, &QPushButton::clicked, this,
-            &TPasswordsPage::clmPasswordPasswordButtonClick);
     connect(ui->btnPasswordSearch, &QToolButton::clicked, this, &TPasswordsPage::btnPasswordSearchClick);
     connect(ui->edtPasswordSearch, &QLineEdit::returnPressed, this, &TPasswordsPage::btnPasswordSearchClick);
     connect(ui->btnPasswordSearchClear, &QToolButton::clicked, this, &TPasswordsPage::btnPasswordSearchClearClick);
-    connect(grid, &QTreeWidget::itemSelectionChanged, this, &TPasswordsPage::UpdateButtons);
-    connect(grid, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (Selected())
+    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TPasswordsPage::UpdateButtons);
+    connect(grid, &QAbstractItemView::doubleClicked, this, [this] {
+        if (Selected() >= 0)
             btnPasswordEditClick();
     });
-    qvpasswords::TVaultRow rootRow;
-    rootRow.letter = QLatin1Char('N');
-    rootRow.title = QStringLiteral("Root");
-    grid->addTopLevelItem(makeItem(rootRow, icons_));
+    connect(grid, &TTreeGridView::buttonClicked, this, [this](const QModelIndex& index) {
+        const int node = model_->nodeOf(index);
+        if (index.column() == cUsername)
+            clmPasswordUsernameButtonClick(node);
+        else if (index.column() == cPassword)
+            clmPasswordPasswordButtonClick(node);
+    });
+    model_->setRows(qvpasswords::BuildVaultRows(orm::ResultTable()));
     ApplyTranslation();
 }
 
@@ -104,10 +99,10 @@ TPasswordsPage::~TPasswordsPage() = default;
 void TPasswordsPage::ApplyTranslation()
 {
     TranslatedWindow<QWidget>::ApplyTranslation();
-    const QStringList designed = {QStringLiteral("ID"),    QStringLiteral("Type"),     QString(),
-                                  QStringLiteral("Title"), QStringLiteral("Site"),     QStringLiteral("Username"),
-                                  QStringLiteral("Password")};
-    ui->grdPassword->setHeaderLabels(TranslatedColumnTitles(objectName(), QStringLiteral("grdPassword"), designed));
+    QStringList designed;
+    for (const TTreeColumn& c : vaultColumns())
+        designed << c.title;
+    model_->setTitles(TranslatedColumnTitles(objectName(), QStringLiteral("grdPassword"), designed));
 }
 
 orm::RestClient* TPasswordsPage::Client() const { return context_.client ? context_.client() : nullptr; }
@@ -126,76 +121,42 @@ void TPasswordsPage::LoadPasswords(bool force)
     if (!table)
         return;
     const qint64 remembered = SelectedId();
-    QTreeWidget* grid = ui->grdPassword;
-    grid->setUpdatesEnabled(false);
-    grid->clear();
-    QHash<qint64, QTreeWidgetItem*> items;
-    QTreeWidgetItem* root = nullptr;
-    for (const qvpasswords::TVaultRow& row : qvpasswords::BuildVaultRows(*table)) {
-        QTreeWidgetItem* item = makeItem(row, icons_);
-        if (!root) {
-            root = item;
-        } else {
-            items.value(row.parent, root)->addChild(item);
-        }
-        items.insert(row.id, item);
-    }
-    // The tree is built apart and handed over whole: one insertion in place
-    // of one per row.
-    if (root)
-        grid->addTopLevelItem(root);
-    grid->expandAll();
-    grid->setUpdatesEnabled(true);
+    model_->setRows(qvpasswords::BuildVaultRows(*table));
+    ui->grdPassword->expandAll();
     // The row is found again by its ID: a reload may have moved it.
     SelectId(remembered >= -1 ? remembered : -1);
     ui->btnPasswordEdit->setEnabled(false);
     ui->btnPasswordDelete->setEnabled(false);
 }
 
-QList<QTreeWidgetItem*> TPasswordsPage::Rows() const
-{
-    QList<QTreeWidgetItem*> rows;
-    for (QTreeWidgetItemIterator it(ui->grdPassword); *it; ++it)
-        rows << *it;
-    return rows;
-}
-
-QTreeWidgetItem* TPasswordsPage::RowOfId(qint64 id) const
-{
-    for (QTreeWidgetItemIterator it(ui->grdPassword); *it; ++it)
-        if (idOf(*it) == id)
-            return *it;
-    return nullptr;
-}
+const TTreeGridModel& TPasswordsPage::Grid() const { return *model_; }
+std::vector<int> TPasswordsPage::Rows() const { return model_->shownNodes(); }
+int TPasswordsPage::RowOfId(qint64 id) const { return model_->nodeOfId(id); }
 
 void TPasswordsPage::SelectId(qint64 id)
 {
-    QTreeWidgetItem* item = RowOfId(id);
-    if (!item)
-        item = ui->grdPassword->topLevelItem(0);
-    ui->grdPassword->setCurrentItem(item);
-    if (item)
-        ui->grdPassword->scrollToItem(item);
+    const int node = model_->nodeOfId(id);
+    ui->grdPassword->selectNode(node >= 0 ? node : model_->nodeOfId(qvtree::kRootId));
 }
 
-QTreeWidgetItem* TPasswordsPage::Selected() const
+int TPasswordsPage::Selected() const { return ui->grdPassword->selectedNode(); }
+
+qint64 TPasswordsPage::SelectedId() const
 {
-    const QList<QTreeWidgetItem*> selected = ui->grdPassword->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
+    const int node = Selected();
+    return node < 0 ? -2 : model_->id(node);
 }
 
-qint64 TPasswordsPage::SelectedId() const { return idOf(Selected()); }
-
-QTreeWidgetItem* TPasswordsPage::TargetFolder() const
+int TPasswordsPage::TargetFolder() const
 {
-    QTreeWidgetItem* item = Selected();
-    return isEntry(item) ? item->parent() : item;
+    const int node = Selected();
+    return model_->isEntry(node) ? model_->parentNode(node) : node;
 }
 
 void TPasswordsPage::UpdateButtons()
 {
-    const QTreeWidgetItem* item = Selected();
-    const bool onRow = item && item->parent();
+    const int node = Selected();
+    const bool onRow = node >= 0 && model_->parentNode(node) >= 0;
     ui->btnPasswordEdit->setEnabled(onRow);
     ui->btnPasswordDelete->setEnabled(onRow);
 }
@@ -210,9 +171,9 @@ void TPasswordsPage::btnPasswordAddClick()
 
 void TPasswordsPage::mnuPasswordAddNodeClick()
 {
-    QTreeWidgetItem* folder = TargetFolder();
+    const int folder = TargetFolder();
     orm::RestClient* client = Client();
-    if (!folder || !client)
+    if (folder < 0 || !client)
         return;
     qvi18n::InputRequest request;
     request.caption = kCaption;
@@ -221,28 +182,23 @@ void TPasswordsPage::mnuPasswordAddNodeClick()
     const std::optional<QString> title = qvi18n::prompter().input(request);
     if (!title || title->isEmpty())
         return;
-    const qint64 id = qvpasswords::AddFolder(*client, idOf(folder), *title);
+    const qint64 id = qvpasswords::AddFolder(*client, model_->id(folder), *title);
     if (id <= 0) {
         qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
         return;
     }
-    qvpasswords::TVaultRow row;
-    row.id = id;
-    row.letter = QLatin1Char('N');
-    row.image = qvpasswords::imgFolder;
-    row.title = *title;
-    folder->addChild(makeItem(row, icons_));
-    folder->setExpanded(true);
+    model_->appendNode(folder, id, false, qvpasswords::imgFolder, qvpasswords::FolderTexts(*title));
+    ui->grdPassword->expand(model_->indexOf(folder));
 }
 
 void TPasswordsPage::mnuPasswordAddItemClick()
 {
-    QTreeWidgetItem* folder = TargetFolder();
-    if (!folder)
+    const int folder = TargetFolder();
+    if (folder < 0)
         return;
     TAccountingFormContext editor{Client(), context_.checkAccess};
     TPasswordForm form(editor, window());
-    form.Parent = idOf(folder);
+    form.Parent = model_->id(folder);
     if ((context_.runModal ? context_.runModal(form) : form.exec()) != QDialog::Accepted)
         return;
     const qint64 saved = form.PasswordID;
@@ -250,26 +206,27 @@ void TPasswordsPage::mnuPasswordAddItemClick()
     SelectId(saved);
 }
 
-QTreeWidgetItem* TPasswordsPage::RowToChange(orm::RestClient* client) const
+int TPasswordsPage::RowToChange(orm::RestClient* client) const
 {
     if (!Granted(kWritePasswords))
-        return nullptr;
-    QTreeWidgetItem* item = Selected();
-    return item && item->parent() && client ? item : nullptr;
+        return -1;
+    const int node = Selected();
+    return node >= 0 && model_->parentNode(node) >= 0 && client ? node : -1;
 }
 
 void TPasswordsPage::btnPasswordEditClick()
 {
     orm::RestClient* client = Client();
-    QTreeWidgetItem* item = RowToChange(client);
-    if (!item)
+    const int node = RowToChange(client);
+    if (node < 0)
         return;
-    const qint64 id = idOf(item);
-    if (isEntry(item)) {
+    const qint64 id = model_->id(node);
+    if (model_->isEntry(node)) {
         TAccountingFormContext editor{client, context_.checkAccess};
         TPasswordForm form(editor, window());
         form.PasswordID = id;
-        form.GridRow = int(Rows().indexOf(item));
+        const std::vector<int> rows = Rows();
+        form.GridRow = int(std::find(rows.begin(), rows.end(), node) - rows.begin());
         if ((context_.runModal ? context_.runModal(form) : form.exec()) != QDialog::Accepted)
             return;
         LoadPasswords(true);
@@ -279,7 +236,7 @@ void TPasswordsPage::btnPasswordEditClick()
     qvi18n::InputRequest request;
     request.caption = kCaption;
     request.prompt = MSG_NODENEW;
-    request.text = item->text(cTitle);
+    request.text = model_->text(node, cTitle);
     request.parent = this;
     const std::optional<QString> title = qvi18n::prompter().input(request);
     if (!title)
@@ -288,58 +245,56 @@ void TPasswordsPage::btnPasswordEditClick()
         qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
         return;
     }
-    item->setText(cTitle, *title);
+    model_->setText(node, cTitle, *title);
 }
 
 void TPasswordsPage::btnPasswordDeleteClick()
 {
     orm::RestClient* client = Client();
-    QTreeWidgetItem* item = RowToChange(client);
-    if (!item)
+    const int node = RowToChange(client);
+    if (node < 0)
         return;
-    const bool entry = isEntry(item);
+    const bool entry = model_->isEntry(node);
     if (qvi18n::prompter().message(kCaption, entry ? kDeleteEntry : kDeleteFolder, MessageKind::Confirmation,
                                    MessageButton::Yes | MessageButton::No)
         != MessageButton::Yes)
         return;
-    const qint64 id = idOf(item);
+    const qint64 id = model_->id(node);
     const bool ok = entry ? qvpasswords::DeleteEntry(*client, id) : qvpasswords::DeleteFolder(*client, id);
     if (!ok) {
         qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
         return;
     }
-    delete item;  // its rows below go with it
+    model_->removeNode(node);  // its rows below go with it
     UpdateButtons();
 }
 
 void TPasswordsPage::btnPasswordSearchClick()
 {
-    const QList<QTreeWidgetItem*> rows = Rows();
+    const std::vector<int> rows = Rows();
+    const int selected = int(std::find(rows.begin(), rows.end(), Selected()) - rows.begin());
     const TListSearchResult found =
-        ListSearch(int(rows.size()), int(rows.indexOf(Selected())), ui->edtPasswordSearch->text(),
+        ListSearch(int(rows.size()), selected < int(rows.size()) ? selected : -1, ui->edtPasswordSearch->text(),
                    {cCheck, cTitle, cSite, cUsername},
-                   [&rows](int row, int column) { return rows[row]->text(column); });
+                   [this, &rows](int row, int column) { return model_->text(rows[size_t(row)], column); });
     if (!found.found) {
         qvi18n::prompter().beep();
         return;
     }
-    ui->grdPassword->setCurrentItem(rows[found.row]);
-    ui->grdPassword->scrollToItem(rows[found.row]);
+    ui->grdPassword->selectNode(rows[size_t(found.row)]);
 }
 
 void TPasswordsPage::btnPasswordSearchClearClick() { ui->edtPasswordSearch->clear(); }
 
-void TPasswordsPage::clmPasswordUsernameButtonClick()
+void TPasswordsPage::CopyCell(int node, int column)
 {
-    if (QTreeWidgetItem* item = Selected(); isEntry(item))
-        QGuiApplication::clipboard()->setText(item->text(cUsername));
+    // A folder's buttons do not respond, as its other cells do not.
+    if (model_->isEntry(node))
+        QGuiApplication::clipboard()->setText(model_->text(node, column));
 }
 
-void TPasswordsPage::clmPasswordPasswordButtonClick()
-{
-    if (QTreeWidgetItem* item = Selected(); isEntry(item))
-        QGuiApplication::clipboard()->setText(item->text(cPassword));
-}
+void TPasswordsPage::clmPasswordUsernameButtonClick(int node) { CopyCell(node, cUsername); }
+void TPasswordsPage::clmPasswordPasswordButtonClick(int node) { CopyCell(node, cPassword); }
 
 TPasswordsPage* InstallPasswordsPage(TMainForm& window)
 {

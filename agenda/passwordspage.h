@@ -3,18 +3,17 @@
 // The password vault page of the tools notebook: the tree of folders and
 // entries under the fixed root, with Add (a folder or an entry), Edit (an
 // entry in its editor, a folder's title in an input box), Delete, the copy of
-// a user name or password and a search. InstallPasswordsPage puts it in the
+// an entry's user name or password by the buttons of its row, and a search. InstallPasswordsPage puts it in the
 // main window in place of the designed placeholder.
 
 #include "agenda/accountingpages.h"
 
-#include <QIcon>
-#include <QList>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
-class QTreeWidgetItem;
+class TTreeGridModel;
 
 namespace Ui {
 class TPasswordsPage;
@@ -36,12 +35,17 @@ public:
     void btnPasswordDeleteClick();
     void btnPasswordSearchClick();
     void btnPasswordSearchClearClick();
-    void clmPasswordUsernameButtonClick();
-    void clmPasswordPasswordButtonClick();
+    // The cell buttons of an entry's row: its user name or its plain
+    // password to the clipboard. Folders and the root copy nothing.
+    void clmPasswordUsernameButtonClick(int node);
+    void clmPasswordPasswordButtonClick(int node);
 
-    // The rows in shown order, the root first; the row of an ID (-1: none).
-    QList<QTreeWidgetItem*> Rows() const;
-    QTreeWidgetItem* RowOfId(qint64 id) const;
+    // The grid's rows: TTreeGridModel nodes, in shown order the root first;
+    // the node of an ID (-1: none).
+    const TTreeGridModel& Grid() const;
+    std::vector<int> Rows() const;
+    int RowOfId(qint64 id) const;
+    // Selects the row of an ID, the root when the ID is not shown.
     void SelectId(qint64 id);
     // The ID of the selected row; nothing selected counts as none (-2).
     qint64 SelectedId() const;
@@ -49,20 +53,21 @@ public:
     void ApplyTranslation() override;
 
 private:
-    QTreeWidgetItem* Selected() const;
+    int Selected() const;
     // The folder a new row goes into for the selected row: the root or a
-    // folder itself, an entry's own folder.
-    QTreeWidgetItem* TargetFolder() const;
+    // folder itself, an entry's own folder; -1 when nothing is selected.
+    int TargetFolder() const;
     // The selected row other than the root, once the gate granted writing;
-    // null otherwise or without a client.
-    QTreeWidgetItem* RowToChange(orm::RestClient* client) const;
+    // -1 otherwise or without a client.
+    int RowToChange(orm::RestClient* client) const;
     void UpdateButtons();
+    void CopyCell(int node, int column);
     orm::RestClient* Client() const;
     bool Granted(int code) const;
 
     TAccountingPageContext context_;
     std::unique_ptr<Ui::TPasswordsPage> ui;
-    QList<QIcon> icons_;
+    TTreeGridModel* model_;
 };
 
 TPasswordsPage* InstallPasswordsPage(TMainForm& window);

@@ -1,17 +1,18 @@
 // The vault page: the tree under the root, folders added beside an entry,
 // renamed and deleted with their rows, entries through the editor with
-// their folder fixed, the copy of a password and the search.
+// their folder fixed, the copy buttons of an entry's row and the search.
 
 #include "agenda/passwordform.h"
 #include "agenda/passwordslogic.h"
 #include "agenda/passwordspage.h"
+#include "agenda/treegrid.h"
 #include "tests/agenda/test_accounting_support.h"
 
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeWidgetItem>
 
 namespace accountingtest {
 namespace {
@@ -39,14 +40,31 @@ protected:
         }
         QStringList shown() const
         {
+            const TTreeGridModel& grid = page->Grid();
             QStringList out;
-            for (QTreeWidgetItem* item : page->Rows()) {
+            for (int node : page->Rows()) {
                 int depth = 0;
-                for (auto* p = item->parent(); p; p = p->parent())
+                for (int p = grid.parentNode(node); p >= 0; p = grid.parentNode(p))
                     ++depth;
-                out << QString(depth, QLatin1Char(' ')) + item->text(1) + ":" + item->text(3);
+                out << QString(depth, QLatin1Char(' ')) + grid.text(node, 1) + ":" + grid.text(node, 3);
             }
             return out;
+        }
+        // A click on the button of a cell of the row of an ID, as the mouse
+        // gives it; false when the cell shows no button.
+        bool clickButton(qint64 id, int column)
+        {
+            auto* view = page->findChild<TTreeGridView*>(QStringLiteral("grdPassword"));
+            const QRect button = view->cellButtonRect(page->Grid().indexOf(page->RowOfId(id), column));
+            if (button.isEmpty())
+                return false;
+            const QPoint at = button.center();
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(view->viewport(), &event);
+            }
+            return true;
         }
         TPageQueryCache cache;
         std::function<void(QDialog&)> inEditor;
@@ -92,10 +110,28 @@ TEST_F(PasswordsPageTest, FoldersAndEntriesAreAddedRenamedAndDeletedInTheTree)
     h.page->mnuPasswordAddItemClick();
     EXPECT_EQ(h.shown(), QStringList({"N:Root", " N:Web", "  E:Mail", "  N:Sub|\"x\"", "  E:Bank"}));
 
-    // Copy of the selected entry's password.
-    h.page->SelectId(mail);
-    h.page->clmPasswordPasswordButtonClick();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("s\u20ACcret"));
+    // The buttons of an entry's row copy its own user name or password;
+    // "Vai" and a folder's row copy nothing.
+    h.page->resize(900, 500);
+    h.page->show();
+    QApplication::processEvents();
+    h.page->SelectId(web);
+    QClipboard* clipboard = QApplication::clipboard();
+    ASSERT_TRUE(h.clickButton(mail, 6));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("s\u20ACcret"));
+    EXPECT_EQ(h.page->SelectedId(), mail);
+    TSQLPassword named;
+    ASSERT_TRUE(db->retrieve(mail, named));
+    named.Username = QStringLiteral("mario.rossi");
+    ASSERT_TRUE(db->update(named, {QStringLiteral("Username")}));
+    h.page->LoadPasswords(true);
+    ASSERT_TRUE(h.clickButton(mail, 5));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("mario.rossi"));
+    ASSERT_TRUE(h.clickButton(mail, 4));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("mario.rossi"));
+    EXPECT_FALSE(h.clickButton(web, 5));
+    h.page->clmPasswordPasswordButtonClick(h.page->RowOfId(web));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("mario.rossi"));
 
     // Rename, prefilled with the title.
     h.page->SelectId(web);
@@ -108,7 +144,8 @@ TEST_F(PasswordsPageTest, FoldersAndEntriesAreAddedRenamedAndDeletedInTheTree)
     h.page->SelectId(-1);
     static_cast<QLineEdit*>(h.page->findChild<QLineEdit*>("edtPasswordSearch"))->setText("bank");
     h.page->btnPasswordSearchClick();
-    EXPECT_EQ(h.page->Rows().indexOf(h.page->RowOfId(h.page->SelectedId())), 4);
+    const std::vector<int> rows = h.page->Rows();
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), h.page->RowOfId(h.page->SelectedId())) - rows.begin(), 4);
 
     // Delete of the folder takes everything below it.
     h.page->SelectId(web);

@@ -69,8 +69,14 @@ protected:
         const auto table = client->query(PasswordsSql());
         EXPECT_TRUE(table.has_value());
         QStringList out;
-        for (const TVaultRow& r : BuildVaultRows(*table))
-            out << QStringLiteral("%1%2:%3").arg(QString(r.depth, QLatin1Char(' ')), QString(r.letter), r.title);
+        const TTreeRows rows = BuildVaultRows(*table);
+        for (int i = 0; i < rows.size(); ++i) {
+            int depth = 0;
+            for (int p = rows.parent(i); p >= 0; p = rows.parent(p))
+                ++depth;
+            out << QStringLiteral("%1%2:%3").arg(QString(depth, QLatin1Char(' ')), rows.text(i, slotLetter),
+                                                 rows.text(i, slotTitle));
+        }
         return out;
     }
     TSQLPassword stored(qint64 id)
@@ -95,10 +101,12 @@ TEST_P(PasswordVault, TheTreeShowsFoldersAndEntriesUnderTheRoot)
     row(-1, kEntry, "bad", "abc");
     EXPECT_EQ(shown(), QStringList({"N:Root", " N:Web", "  E:late", " E:bad"}));
     const auto table = client->query(PasswordsSql());
-    const QList<TVaultRow> rows = BuildVaultRows(*table);
-    EXPECT_EQ(rows[2].password, "pw");
-    EXPECT_EQ(rows[2].image, imgEntry);
-    EXPECT_EQ(rows[3].password, "");
+    const TTreeRows rows = BuildVaultRows(*table);
+    EXPECT_EQ(rows.text(2, slotPassword), "pw");
+    EXPECT_EQ(rows.picture(2), imgEntry);
+    EXPECT_TRUE(rows.isEntry(2));
+    EXPECT_FALSE(rows.isEntry(1));
+    EXPECT_EQ(rows.text(3, slotPassword), "");
 }
 
 TEST_P(PasswordVault, FolderRenameAndAddStoreTheTextExactly)
