@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -58,12 +57,7 @@ protected:
             const QRect button = view->cellButtonRect(page->Grid().indexOf(page->RowOfId(id), column));
             if (button.isEmpty())
                 return false;
-            const QPoint at = button.center();
-            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
-                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(view->viewport(), &event);
-            }
+            qvtest::mouseClick(view->viewport(), button.center());
             return true;
         }
         TPageQueryCache cache;

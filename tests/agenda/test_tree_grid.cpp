@@ -6,13 +6,13 @@
 
 #include "agenda/treegrid.h"
 #include "frame/listpage.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QImage>
-#include <QMouseEvent>
 #include <QSignalSpy>
 
 #include <memory>
@@ -151,14 +151,7 @@ protected:
     {
         return view.viewport()->grab().toImage().pixelColor(cellCentre(id, column));
     }
-    void click(const QPoint& at)
-    {
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(view.viewport(), &event);
-        }
-    }
+    void click(const QPoint& at) { qvtest::mouseClick(view.viewport(), at); }
     TTreeGridView view;
 };
 
@@ -210,12 +203,7 @@ TEST_F(TreeGridView, CellButtonsClickOnEntryRowsOnly)
 
     // A press on one button and a release on another is no click.
     const QRect other = view.cellButtonRect(model->indexOf(node(11), cUser));
-    QMouseEvent press(QEvent::MouseButtonPress, other.center(), view.viewport()->mapToGlobal(other.center()),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view.viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, button.center(), view.viewport()->mapToGlobal(button.center()),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(view.viewport(), &release);
+    qvtest::mouseClick(view.viewport(), other.center(), button.center());
     EXPECT_EQ(clicked.size(), 1);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
+
+class QWidget;
 
 namespace qvtest {
 
@@ -19,5 +22,10 @@ private:
 
 QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);
+
+// A left mouse button pressed at one point of a widget and released at
+// another (the same by default), as the mouse sends them.
+void mouseClick(QWidget* target, const QPoint& press, const QPoint& release);
+inline void mouseClick(QWidget* target, const QPoint& at) { mouseClick(target, at, at); }
 
 }  // namespace qvtest
