@@ -442,6 +442,7 @@ TAgendaPage* InstallAgendaPage(TMainForm& window)
     hooks.Add = [page] { page->btnAgendaAddClick(); };
     hooks.Edit = [page] { page->btnAgendaEditClick(); };
     hooks.Delete = [page] { page->btnAgendaDeleteClick(); };
+    hooks.CheckedIds = [page] { return CheckedRowIds(page->Grid()); };
     window.SetPageHooks(wpAgenda, std::move(hooks));
     TAgendaAlarmsContext alarmContext;
     alarmContext.client = [&window] { return window.Session().DatabaseClient(); };

@@ -616,3 +616,13 @@ QStringList TranslatedColumnTitles(const QString& windowName, const QString& gri
     titles << current;
     return titles;
 }
+
+QList<qint64> CheckedRowIds(const TListGridModel& model)
+{
+    QList<qint64> ids;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.isChecked(row))
+            ids.append(model.rowId(row));
+    }
+    return ids;
+}

@@ -166,6 +166,9 @@ private:
     std::vector<QString> texts_;
 };
 
+// The IDs of the ticked rows, in grid order.
+QList<qint64> CheckedRowIds(const TListGridModel& model);
+
 // The view of a list grid: whole rows selected one at a time, no editing
 // but the tick, no row header (the grid has its own number column).
 class TListGridView : public QTableView {

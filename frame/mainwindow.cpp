@@ -4,6 +4,7 @@
 #include "data/models.h"
 #include "frame/alertwindow.h"
 #include "frame/betaform.h"
+#include "frame/databaseserver.h"
 #include "frame/hiddenmode.h"
 #include "frame/icons.h"
 #include "frame/logform.h"
@@ -13,6 +14,7 @@
 #include "platform/i18n/prompter.h"
 #include "platform/i18n/translatedwindow.h"
 #include "platform/orm/database.h"
+#include "platform/orm/inprocessentry.h"
 #include "platform/orm/restclient.h"
 
 #include "ui_mainwindow.h"
@@ -1055,9 +1057,98 @@ void TMainForm::mnuEncryptClick() {}
 void TMainForm::sqlClick() {}
 void TMainForm::mnuCompactClick() {}
 void TMainForm::mnuRepairClick() {}
-void TMainForm::mnuImportClick() {}
-void TMainForm::mnuExportClick() {}
-void TMainForm::mnuPrintClick() {}
+// ---------------------------------------------------------------------------
+// The modules of the program folder
+
+TModuleBridge TMainForm::Modules()
+{
+    TModuleBridge::Context context;
+    context.programFolder = ProgramFolder;
+    context.languageFolder = qvi18n::languageManager().folder();
+    context.languageCode = qvi18n::languageManager().LanguageCode();
+    context.registerServer = [this] {
+        if (TSQLRestServerDBWithService* server = session_->DatabaseServer())
+            orm::setInProcessTarget(server);
+    };
+    return TModuleBridge(std::move(context));
+}
+
+void TMainForm::mnuImportClick()
+{
+    switch (Modules().Import()) {
+    case 0:
+        LoadProjects(false);
+        break;
+    case 1:
+        LoadContacts(false);
+        break;
+    case 2:
+        LoadAgenda(false);
+        break;
+    case 3:
+        LoadPasswords(false);
+        break;
+    case 4:
+        LoadNotes(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::mnuExportClick()
+{
+    const auto checked = [this](TWorkPage page) {
+        QStringList ids;
+        if (const auto& hook = pageHooks_[std::size_t(page)].CheckedIds) {
+            for (qint64 id : hook())
+                ids.append(QString::number(id));
+        }
+        return ids.join(QStringLiteral(", "));
+    };
+    Modules().Export(checked(wpProjects), checked(wpContacts), checked(wpAgenda));
+}
+
+void TMainForm::mnuPrintClick()
+{
+    Modules().Print();
+}
+
+bool TMainForm::CheckForUpdate(bool Silent, bool ShowAlert)
+{
+    if (!Modules().CheckUpdate(Silent, QStringLiteral("1.99.55")))
+        return false;
+    UpdateTimer->stop();
+    if (ShowAlert)
+        this->ShowAlert(MSG_UPDATECAPTION, MSG_UPDATEMESSAGE, 1, true);
+    return true;
+}
+
+void TMainForm::mnuCheckUpdateClick()
+{
+    CheckForUpdate(false, true);
+}
+
+void TMainForm::UpdateTimerTimer()
+{
+    CheckForUpdate(true, true);
+}
+
+void TMainForm::mnuReportEditorClick()
+{
+    Modules().StartProgram(QStringLiteral("qvdesign"));
+}
+
+void TMainForm::mnuURLAuthorizationClick()
+{
+    Modules().StartProgram(QStringLiteral("qvauth"));
+}
+
+void TMainForm::mnuDatabaseUpdateClick()
+{
+    Modules().StartProgram(QStringLiteral("qvdbfix"));
+}
+
 void TMainForm::mnuViewAllarmsClick()
 {
     if (AgendaHooks.ShowAlarmsMenu)
@@ -1071,12 +1162,8 @@ void TMainForm::mnuUsersManagerClick()
     // The users manager's window comes here; the report filters follow what it changed.
     LoadUserList();
 }
-void TMainForm::mnuReportEditorClick() {}
-void TMainForm::mnuURLAuthorizationClick() {}
-void TMainForm::mnuDatabaseUpdateClick() {}
 void TMainForm::mnuCopyToUsbClick() {}
 void TMainForm::mnuSettingsClick() {}
-void TMainForm::mnuCheckUpdateClick() {}
 void TMainForm::mnuAboutClick() {}
 void TMainForm::mnuResetLoginDataClick() { session_->ResetLoginData(); }
 
@@ -1095,7 +1182,6 @@ void TMainForm::FillRecentMenu()
         a->setVisible(false);
 }
 
-void TMainForm::UpdateTimerTimer() {}
 void TMainForm::TimerUltimoDBTimer() {}
 void TMainForm::TimerBackupTimer() {}
 void TMainForm::TimerAllarmeTimer()

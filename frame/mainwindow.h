@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/databasesession.h"
+#include "frame/modulebridge.h"
 #include "frame/pagequerycache.h"
 
 #include <QList>
@@ -74,6 +75,8 @@ struct TPageHooks {
     std::function<void()> Delete;
     // Empties the page's grid (the hidden movements when the hidden mode goes off).
     std::function<void()> Clear;
+    // The IDs of the ticked rows, in grid order (File > Export reads them).
+    std::function<QList<qint64>()> CheckedIds;
 };
 
 // What the agenda plugs in besides its page hooks: the home overview's
@@ -175,6 +178,12 @@ public:
     // The alerts still open, first to last.
     QList<TAlertWindow*> OpenAlerts() const;
     void ApplyColorScheme(int scheme);
+    // Asks the update checker for a version newer than "1.99.55"; a found
+    // update stops the update timer and, with ShowAlert, shows the alert.
+    // A silent check shows no message when the checker is missing.
+    bool CheckForUpdate(bool Silent, bool ShowAlert);
+    // The update timer (10 minutes), for the tests.
+    QTimer* UpdateCheckTimer() const { return UpdateTimer; }
     // The hidden mode: the key chord's timeout switches it on after the
     // access code, or off; nothing while no database is open.
     void ToggleHiddenMode();
@@ -366,6 +375,8 @@ private:
     void PaintLinks(const QList<QWidget*>& others, QWidget* active);
     void PaintStatusPanel(int panel, QLabel* target);
     void RunPageHook(TWorkPage page, const std::function<void()> TPageHooks::*which);
+    // The bridge to the modules of the program folder, for one call.
+    TModuleBridge Modules();
     bool GoToSection(int code, int section);
     void SwitchHiddenModeOn();
     // Shows or hides the hidden columns of the projects summary.

@@ -227,6 +227,7 @@ TContactsPage* InstallContactsPage(TMainForm& window, std::function<bool(qint64 
     hooks.Add = [page] { page->btnContactAddClick(); };
     hooks.Edit = [page] { page->btnContactEditClick(); };
     hooks.Delete = [page] { page->btnContactDeleteClick(); };
+    hooks.CheckedIds = [page] { return CheckedRowIds(page->Grid()); };
     window.SetPageHooks(wpContacts, std::move(hooks));
     if (window.Session().IsOpen())
         page->LoadContacts(true);

@@ -454,6 +454,16 @@ TProjectsPage* InstallProjectsPage(TMainForm& window)
     hooks.Add = [page] { page->btnProjectAddClick(); };
     hooks.Edit = [page] { page->btnProjectEditClick(); };
     hooks.Delete = [page] { page->btnProjectDeleteClick(); };
+    // Every ticked row of the expanded tree, task rows naming their project.
+    hooks.CheckedIds = [page] {
+        const TProjectsFlatRows rows(page->Grid());
+        QList<qint64> ids;
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            if (rows.isChecked(row))
+                ids.append(rows.rowId(row));
+        }
+        return ids;
+    };
     window.SetPageHooks(wpProjects, std::move(hooks));
     if (window.Session().IsOpen())
         page->LoadProjects(true, 0);

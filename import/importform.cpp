@@ -1,0 +1,420 @@
+#include "import/importform.h"
+
+#include "import/librarytexts.h"
+#include "platform/i18n/languagemanager.h"
+#include "platform/i18n/prompter.h"
+#include "platform/i18n/translatedwindow.h"
+
+#include "ui_importform.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTableWidgetItem>
+
+#include <exception>
+
+namespace qvintake {
+
+namespace {
+
+// The hourglass while a step runs.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The file dialog's filter: the type's name, filtering by the table's own
+// patterns (which may differ from the ones the name shows).
+QString dialogFilter(const TInputTypeRow& row)
+{
+    QString patterns = row.filter;
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    return row.name + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')');
+}
+
+}  // namespace
+
+TImportForm::TImportForm(TImportFormContext context, QWidget* parent)
+    : QDialog(parent),
+      context_(std::move(context)),
+      ui(std::make_unique<Ui::TImportForm>()),
+      machine_(TStepMachine::Hooks{
+          [this] { return ui->edtFormatFilename->text(); },
+          [this](int type) { return LoadPreview(type); },
+          [this](int type) { return RunWriter(type); },
+      })
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFixedSize(497, 421);
+    // Only the finish page's Close gives the OK result.
+    connect(ui->btnNext, &QPushButton::clicked, this, &TImportForm::btnNextClick);
+    connect(ui->btnImport, &QPushButton::clicked, this, &TImportForm::btnNextClick);
+    connect(ui->btnPreview, &QPushButton::clicked, this, &TImportForm::btnPreviewClick);
+    connect(ui->btnCancel, &QPushButton::clicked, this, &TImportForm::btnCancelClick);
+    connect(ui->btnClose, &QPushButton::clicked, this, &TImportForm::btnCloseClick);
+    connect(ui->btnFormatFilename, &QToolButton::clicked, this, &TImportForm::edtFormatFilenameButtonClick);
+    connect(ui->cmbFormatDestination, &QComboBox::activated, this, &TImportForm::cmbFormatDestinationSelect);
+    connect(ui->cmbFormatInputType, &QComboBox::activated, this, &TImportForm::cmbFormatInputTypeSelect);
+    connect(ui->cbCSVHeader, &QCheckBox::toggled, this, &TImportForm::cbCSVHeaderChange);
+    connect(ui->grdPreview, &QTableWidget::cellClicked, this,
+            [this](int, int column) { grdPreviewCellClick(column); });
+    connect(ui->grdPreview, &QTableWidget::currentCellChanged, this,
+            [this](int, int column) { HighlightColumn(column); });
+    connect(ui->cmbAssingTo, &QComboBox::activated, this, &TImportForm::cmbAssingToChange);
+    FormCreate();
+}
+
+TImportForm::~TImportForm() = default;
+
+void TImportForm::FormCreate()
+{
+    if (context_.languages) {
+        connect(context_.languages, &qvi18n::LanguageManager::languageChanged, this, &TImportForm::LanguageChanged);
+        if (!context_.languages->LanguageCode().isEmpty())
+            LanguageChanged();
+    }
+    machine_.Reset();
+    ui->nbPages->setCurrentIndex(pgFormatSelect);
+    UpdateStepButtons();
+    UpdateStepTitle();
+}
+
+void TImportForm::showEvent(QShowEvent* event)
+{
+    if (!shown_) {
+        shown_ = true;
+        if (const QScreen* where = screen())
+            move(where->availableGeometry().center() - rect().center());
+        FormShow();
+    }
+    QDialog::showEvent(event);
+}
+
+void TImportForm::FormShow()
+{
+    ui->cmbFormatDestination->clear();
+    ui->cmbFormatDestination->addItems(DestinationNames());
+    ui->cmbFormatDestination->setCurrentIndex(0);
+    cmbFormatDestinationSelect();
+}
+
+int TImportForm::DestinationNumber() const
+{
+    return DestinationIndex(ui->cmbFormatDestination->currentText());
+}
+
+int TImportForm::InputTypeNumber() const
+{
+    return InputTypeIndex(ui->cmbFormatInputType->currentText());
+}
+
+int TImportForm::PageIndex() const
+{
+    return ui->nbPages->currentIndex();
+}
+
+void TImportForm::cmbFormatDestinationSelect()
+{
+    const int destination = DestinationNumber();
+    if (destination < 0)
+        return;
+    const QString before = ui->cmbFormatInputType->currentText();
+    const QStringList types = InputTypesFor(destination);
+    ui->cmbFormatInputType->clear();
+    ui->cmbFormatInputType->addItems(types);
+    const qsizetype kept = types.indexOf(before);
+    ui->cmbFormatInputType->setCurrentIndex(kept < 0 ? 0 : int(kept));
+    cmbFormatInputTypeSelect();
+}
+
+void TImportForm::cmbFormatInputTypeSelect()
+{
+    const TInputTypeRow* row = InputTypeRow(InputTypeNumber());
+    if (!row)
+        return;
+    const bool file = !row->filter.isEmpty();
+    ui->lblFormatFilename->setVisible(file);
+    ui->edtFormatFilename->setVisible(file);
+    ui->btnFormatFilename->setVisible(file);
+    // A type without a file leaves the folder box as it was.
+    if (file)
+        ui->cbImportFolder->setVisible(row->folder);
+}
+
+void TImportForm::edtFormatFilenameButtonClick()
+{
+    const TInputTypeRow* row = InputTypeRow(InputTypeNumber());
+    if (!row || row->filter.isEmpty())
+        return;
+    qvi18n::FileRequest request;
+    request.caption = QStringLiteral("Open file");
+    request.path = ui->edtFormatFilename->text();
+    request.filter = dialogFilter(*row);
+    request.parent = this;
+    const QString chosen = Prompter().openFileName(request);
+    if (!chosen.isEmpty())
+        ui->edtFormatFilename->setText(chosen);
+}
+
+void TImportForm::btnNextClick()
+{
+    MoveStep(+1);
+}
+
+void TImportForm::btnPreviewClick()
+{
+    MoveStep(-1);
+}
+
+void TImportForm::btnCancelClick()
+{
+    reject();
+}
+
+void TImportForm::btnCloseClick()
+{
+    accept();
+}
+
+void TImportForm::MoveStep(int direction)
+{
+    BusyCursor busy;
+    const int type = InputTypeNumber();
+    if (!machine_.MoveStep(direction, type))
+        return;
+    ui->nbPages->setCurrentIndex(machine_.Page());
+    UpdateStepButtons();
+    UpdateStepTitle();
+}
+
+void TImportForm::UpdateStepButtons()
+{
+    const TStepButtons b = StepButtons(machine_.Step());
+    ui->btnPreview->setEnabled(b.previewEnabled);
+    ui->btnPreview->setVisible(b.previewVisible);
+    ui->btnNext->setVisible(b.nextVisible);
+    ui->btnImport->setVisible(b.importVisible);
+    ui->btnCancel->setVisible(b.cancelVisible);
+    ui->btnClose->setVisible(b.closeVisible);
+    if (b.closeVisible)
+        ui->btnClose->setDefault(true);
+    else if (b.importVisible)
+        ui->btnImport->setDefault(true);
+    else
+        ui->btnNext->setDefault(true);
+}
+
+void TImportForm::UpdateStepTitle()
+{
+    const int n = StepTitleIndex(machine_.Step(), machine_.Page());
+    ui->lblStepTitle->setText(StepTitle(n));
+    ui->lblStepLabel->setText(StepLabel(n));
+}
+
+TImportSettings TImportForm::Settings() const
+{
+    TImportSettings s;
+    s.destination = DestinationNumber();
+    s.inputType = InputTypeNumber();
+    s.fileName = ui->edtFormatFilename->text();
+    s.wholeFolder = ui->cbImportFolder->isChecked() && !ui->cbImportFolder->isHidden();
+    s.csvDelimiter = ui->edtCSVDelimiter->text();
+    s.fromLine = ui->edtCSVFromLine->value();
+    s.toLine = ui->edtCSVToLine->value();
+    s.csvHeader = ui->cbCSVHeader->isChecked();
+    s.recordsTag = ui->edtXMLRecordsTag->text();
+    s.recordTag = ui->edtXMLRecordTag->text();
+    s.caseSensitiveNames = ui->cbXMLCaseSensitive->isChecked();
+    s.decimalSymbol = ui->cmbDecimalSymbol->currentText();
+    s.thousandSeparator = ui->cmbThousandSeparator->currentText();
+    s.dateOrder = ui->cmbDateOrder->currentText();
+    s.dateDelimiter = ui->edtDateDelimiter->text().left(1);
+    if (s.dateDelimiter.isEmpty())
+        s.dateDelimiter = QStringLiteral("/");
+    s.timeDelimiter = ui->edtTimeDelimiter->text().left(1);
+    if (s.timeDelimiter.isEmpty())
+        s.timeDelimiter = QStringLiteral(":");
+    s.trueText = ui->edtTrueText->text();
+    s.falseText = ui->edtFalseText->text();
+    s.epimUser = ui->edtEPIMUsername->text();
+    s.epimPassword = ui->edtEPIMPassword->text();
+    return s;
+}
+
+QStringList TImportForm::ResultLines() const
+{
+    const QString text = ui->memResult->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+const TImportHandlers& TImportForm::HandlersOf(int inputType) const
+{
+    return context_.handlers ? context_.handlers(inputType) : ImportHandlersOf(inputType);
+}
+
+qvi18n::Prompter& TImportForm::Prompter() const
+{
+    return context_.prompter ? *context_.prompter : qvi18n::prompter();
+}
+
+bool TImportForm::LoadPreview(int inputType)
+{
+    if (inputType == itCsv) {
+        // 0 stands for the last line.
+        if (ui->edtCSVToLine->value() != 0 && ui->edtCSVToLine->value() < ui->edtCSVFromLine->value())
+            ui->edtCSVToLine->setValue(0);
+    } else if (ui->edtXMLRecordsTag->text().isEmpty() || ui->edtXMLRecordTag->text().isEmpty()) {
+        return false;
+    }
+    grid_.clear();
+    const TImportHandlers& handlers = HandlersOf(inputType);
+    if (handlers.loadPreview && context_.client) {
+        const TImportSettings settings = Settings();
+        TImportJob job{*context_.client, settings, grid_, ui->rtfNote};
+        TStepAnswer answer;
+        try {
+            answer = handlers.loadPreview(job);
+        } catch (const std::exception&) {
+            // What was loaded before the error stays.
+        }
+        if (!answer.accepted) {
+            grid_.clear();
+            ShowPreviewGrid();
+            if (!answer.refusal.isEmpty())
+                Prompter().message(windowTitle(), answer.refusal, qvi18n::MessageKind::Error);
+            return false;
+        }
+    }
+    FinishPreview();
+    return true;
+}
+
+void TImportForm::FinishPreview()
+{
+    ui->cmbAssingTo->clear();
+    ui->cmbAssingTo->addItem(QString());
+    ui->cmbAssingTo->addItems(FieldNames(DestinationNumber()));
+    ui->cmbAssingTo->setCurrentIndex(0);
+    for (int column = grid_.columnCount() - 1; column >= 0; --column) {
+        bool empty = true;
+        for (const QStringList& row : grid_.rows) {
+            if (column < row.size() && !row[column].isEmpty()) {
+                empty = false;
+                break;
+            }
+        }
+        if (!empty)
+            continue;
+        grid_.captions.removeAt(column);
+        for (QStringList& row : grid_.rows) {
+            if (column < row.size())
+                row.removeAt(column);
+        }
+    }
+    ShowPreviewGrid();
+}
+
+void TImportForm::ShowPreviewGrid()
+{
+    QTableWidget* g = ui->grdPreview;
+    g->clear();
+    g->setColumnCount(grid_.columnCount());
+    g->setRowCount(int(grid_.rows.size()));
+    g->setHorizontalHeaderLabels(grid_.captions);
+    for (int r = 0; r < grid_.rows.size(); ++r) {
+        for (int c = 0; c < grid_.columnCount(); ++c)
+            g->setItem(r, c, new QTableWidgetItem(grid_.cell(r, c)));
+    }
+}
+
+void TImportForm::HighlightColumn(int column)
+{
+    QTableWidget* g = ui->grdPreview;
+    const QBrush normal = g->palette().base();
+    const QBrush selected = g->palette().highlight();
+    for (int r = 0; r < g->rowCount(); ++r) {
+        for (int c = 0; c < g->columnCount(); ++c) {
+            if (QTableWidgetItem* item = g->item(r, c))
+                item->setBackground(c == column ? selected : normal);
+        }
+    }
+    const int current = g->currentColumn();
+    const QString caption = current >= 0 && current < grid_.columnCount() ? grid_.captions[current] : QString();
+    const int item = caption.isEmpty() ? -1 : ui->cmbAssingTo->findText(caption);
+    ui->cmbAssingTo->setCurrentIndex(item < 0 ? 0 : item);
+}
+
+void TImportForm::grdPreviewCellClick(int column)
+{
+    HighlightColumn(column);
+}
+
+void TImportForm::cmbAssingToChange()
+{
+    const int column = ui->grdPreview->currentColumn();
+    if (column < 0 || column >= grid_.columnCount())
+        return;
+    const QString chosen = ui->cmbAssingTo->currentText();
+    // A field is assigned to one column at most.
+    for (int c = 0; c < grid_.columnCount(); ++c) {
+        if (c != column && !chosen.isEmpty() && grid_.captions[c] == chosen)
+            grid_.captions[c].clear();
+    }
+    grid_.captions[column] = chosen;
+    ui->grdPreview->setHorizontalHeaderLabels(grid_.captions);
+}
+
+void TImportForm::cbCSVHeaderChange()
+{
+    const bool header = ui->cbCSVHeader->isChecked();
+    ui->edtCSVFromLine->setValue(header ? 1 : 0);
+    ui->edtCSVFromLine->setEnabled(!header);
+}
+
+bool TImportForm::RunWriter(int inputType)
+{
+    const TImportSettings settings = Settings();
+    const TImportHandlers& handlers = HandlersOf(inputType);
+    TImportOutcome outcome;
+    if (!handlers.write || !context_.client) {
+        outcome = TImportOutcome::Failure(MSG_ERRNOREADER);
+    } else {
+        TImportJob job{*context_.client, settings, grid_, ui->rtfNote};
+        TStepAnswer answer;
+        try {
+            answer = handlers.write(job);
+        } catch (const std::exception& e) {
+            answer = TStepAnswer::Done(TImportOutcome::Failure(QString::fromUtf8(e.what())));
+        } catch (...) {
+            answer = TStepAnswer::Done(TImportOutcome::Failure(QString()));
+        }
+        if (!answer.accepted) {
+            if (!answer.refusal.isEmpty())
+                Prompter().message(windowTitle(), answer.refusal, qvi18n::MessageKind::Error);
+            return false;
+        }
+        outcome = answer.outcome;
+    }
+    ui->memResult->setPlainText(outcome.FinishLines().join(QLatin1Char('\n')));
+    return true;
+}
+
+void TImportForm::LanguageChanged()
+{
+    if (!context_.languages)
+        return;
+    qvi18n::LanguageManager& languages = *context_.languages;
+    // The message boxes take their captions and buttons from the manager as they open.
+    UpdateLibraryTexts(languages);
+    languages.releaseConstants();
+    qvi18n::applyWindowTranslation(this, languages, Prompter());
+    qvi18n::notifyLanguageChanged();
+    UpdateStepTitle();
+}
+
+}  // namespace qvintake

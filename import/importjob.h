@@ -1,0 +1,101 @@
+#pragma once
+
+// What a loader or writer of an input type receives and answers. Each input
+// type plugs its preview loader (CSV and XML, step 3) and its writer (step 5)
+// into the table of importhandlers.cpp; a type without a writer there
+// answers a failed import.
+
+#include "import/importwriter.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QTextEdit;
+
+namespace orm {
+class RestClient;
+}
+
+namespace qvintake {
+
+// The wizard's choices and options as values.
+struct TImportSettings {
+    int destination = 1;  // TDestination
+    int inputType = 2;    // TInputType
+    QString fileName;
+    bool wholeFolder = false;  // "Import all file of this folder"
+    // CSV.
+    QString csvDelimiter = QStringLiteral(";");
+    int fromLine = 0;
+    int toLine = 0;
+    bool csvHeader = false;
+    // XML.
+    QString recordsTag;
+    QString recordTag;
+    bool caseSensitiveNames = false;
+    // The formats page.
+    QString decimalSymbol = QStringLiteral(".");
+    QString thousandSeparator = QStringLiteral(",");
+    QString dateOrder = QStringLiteral(",");
+    QString dateDelimiter = QStringLiteral("/");
+    QString timeDelimiter = QStringLiteral(":");
+    QString trueText = QStringLiteral("true");
+    QString falseText = QStringLiteral("false");
+    // EssentialPIM.
+    QString epimUser = QStringLiteral("sysdba");
+    QString epimPassword = QStringLiteral("quillbarn");
+};
+
+// The preview grid as data: per column its caption (the assigned field
+// name; empty: not imported) and per row its cells.
+struct TPreviewGrid {
+    QStringList captions;
+    QList<QStringList> rows;
+
+    int columnCount() const { return int(captions.size()); }
+    void clear()
+    {
+        captions.clear();
+        rows.clear();
+    }
+    // The cell, or the empty text outside the grid.
+    QString cell(int row, int column) const;
+};
+
+struct TImportJob {
+    orm::RestClient& client;
+    const TImportSettings& settings;
+    TPreviewGrid& grid;
+    // The wizard's hidden rich-text view, which turns text into RTF.
+    QTextEdit* rtfNote = nullptr;
+};
+
+// What a loader or writer answers.
+struct TStepAnswer {
+    bool accepted = true;  // false: the wizard stays where it was
+    QString refusal;       // shown in an error box when refused; empty: no box
+    TImportOutcome outcome;  // a writer's outcome for the finish page
+
+    static TStepAnswer Refused(const QString& message = {});
+    static TStepAnswer Done(TImportOutcome outcome);
+};
+
+using TImportStep = std::function<TStepAnswer(TImportJob& job)>;
+
+struct TImportHandlers {
+    TImportStep loadPreview;  // CSV and XML
+    TImportStep write;
+};
+
+// The loader and writer of an input type (1 to 11); empty ones for a type
+// that has none yet.
+const TImportHandlers& ImportHandlersOf(int inputType);
+
+// The refusal of a file whose letters cannot be read for sure (see
+// IsPlainAsciiFile), with its message; an accepted answer for a readable file.
+TStepAnswer CheckPlainTextFile(const QString& fileName);
+
+}  // namespace qvintake

@@ -1,0 +1,215 @@
+#include "import/importwriter.h"
+
+#include "import/librarytexts.h"
+#include "platform/orm/restclient.h"
+
+#include <QFile>
+
+#include <exception>
+
+namespace qvintake {
+
+namespace {
+
+// The finish page's line for a request the server refused or never got.
+QString serverError(const orm::RestClient& client)
+{
+    const QString why = client.lastError().isEmpty() ? QStringLiteral("HTTP %1").arg(client.lastStatus())
+                                                     : client.lastError();
+    return FormatText(MSG_ERRWRITE, {why});
+}
+
+}  // namespace
+
+int TImportOutcome::imported() const
+{
+    int n = 0;
+    for (qint64 r : results) {
+        if (r > 0)
+            ++n;
+    }
+    return n;
+}
+
+QStringList TImportOutcome::FinishLines() const
+{
+    const int done = imported();
+    QStringList lines{FormatText(MSG_IMPORTED, {QString::number(done), QString::number(results.size())})};
+    lines.append(failed || done < results.size() ? MSG_FINISHERR : MSG_FINISHOK);
+    if (!error.isEmpty())
+        lines.append(error);
+    return lines;
+}
+
+TImportOutcome TImportOutcome::Failure(const QString& error)
+{
+    TImportOutcome o;
+    o.failed = true;
+    o.error = error;
+    return o;
+}
+
+TImportWriter::TImportWriter(orm::RestClient& client, const orm::TableInfo& table, Options options)
+    : client_(client), table_(table), options_(options)
+{
+}
+
+TImportWriter::~TImportWriter()
+{
+    if (inTransaction_)
+        RollBack();
+}
+
+bool TImportWriter::Begin()
+{
+    if (!options_.transaction)
+        return true;
+    if (client_.transactionBegin(table_)) {
+        inTransaction_ = true;
+        return true;
+    }
+    // 409: another session's transaction outlasted the wait.
+    Fail(client_.lastStatus() == 409 ? MSG_ERRLOCKED : serverError(client_));
+    return false;
+}
+
+void TImportWriter::Add(const orm::Record& record)
+{
+    if (outcome_.failed || finished_)
+        return;
+    std::unique_ptr<orm::Record> copy = record.clone();
+    if (options_.mode == Mode::Batch) {
+        records_.push_back(std::move(copy));
+        return;
+    }
+    copy->ID = record.ID;
+    outcome_.results.append(client_.add(*copy) > 0 ? 200 : 0);
+}
+
+void TImportWriter::Fail(const QString& reason)
+{
+    if (outcome_.failed)
+        return;
+    outcome_.failed = true;
+    outcome_.error = reason;
+    records_.clear();
+}
+
+void TImportWriter::RollBack()
+{
+    inTransaction_ = false;
+    client_.rollback(table_);
+}
+
+TImportOutcome TImportWriter::Finish()
+{
+    if (finished_)
+        return outcome_;
+    finished_ = true;
+    if (!outcome_.failed && !records_.empty()) {
+        std::vector<orm::Record*> batch;
+        batch.reserve(records_.size());
+        for (const auto& r : records_)
+            batch.push_back(r.get());
+        if (client_.batchAdd(batch)) {
+            for (const orm::Record* r : batch)
+                outcome_.results.append(r->ID);
+        } else {
+            Fail(serverError(client_));
+        }
+        records_.clear();
+    }
+    if (inTransaction_) {
+        if (outcome_.failed) {
+            RollBack();
+        } else {
+            inTransaction_ = false;
+            if (!client_.commit(table_)) {
+                client_.rollback(table_);
+                outcome_.failed = true;
+                outcome_.error = serverError(client_);
+            }
+        }
+        // Rolled back: whatever the server had answered is not in the database.
+        if (outcome_.failed) {
+            for (qint64& r : outcome_.results)
+                r = 0;
+        }
+    }
+    return outcome_;
+}
+
+TImportOutcome TImportWriter::Run(orm::RestClient& client, const orm::TableInfo& table, Options options,
+                                  const std::function<bool(TImportWriter& writer, QString& error)>& fill)
+{
+    TImportWriter writer(client, table, options);
+    if (writer.Begin()) {
+        QString error;
+        try {
+            if (!fill(writer, error))
+                writer.Fail(error);
+        } catch (const std::exception& e) {
+            writer.Fail(QString::fromUtf8(e.what()));
+        } catch (...) {
+            writer.Fail(QString());
+        }
+    }
+    return writer.Finish();
+}
+
+bool IsReadableTextStart(const QByteArray& head, bool cut)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(head.constData());
+    const qsizetype n = head.size();
+    if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF)))
+        return true;
+    qsizetype i = (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) ? 3 : 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c == 0)
+            return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int more = 0;
+        unsigned min = 0;
+        unsigned cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1, min = 0x80, cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2, min = 0x800, cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3, min = 0x10000, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= n)
+                return cut;  // the sequence runs past the bytes read
+            const unsigned char d = p[i + k];
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+bool IsPlainAsciiFile(const QString& fileName, QString* openError)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (openError)
+            *openError = file.errorString();
+        return false;
+    }
+    const QByteArray head = file.read(1000);
+    const bool cut = head.size() == 1000 && !file.atEnd();
+    return IsReadableTextStart(head, cut);
+}
+
+}  // namespace qvintake

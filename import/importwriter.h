@@ -1,0 +1,102 @@
+#pragma once
+
+// The frame every import writer follows: a transaction on the destination
+// table, the records sent in one batch (or one by one), a commit only when
+// everything succeeded and a rollback otherwise, and the lines of the finish
+// page. A writer fills records; the frame decides what reaches the database.
+
+#include "platform/orm/record.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace orm {
+class RestClient;
+class TableInfo;
+}  // namespace orm
+
+namespace qvintake {
+
+// What an import did: one result per record the server answered for (its
+// new ID, or 200, when written; 0 when refused) and what stopped it, if
+// anything did.
+struct TImportOutcome {
+    QList<qint64> results;
+    bool failed = false;
+    QString error;  // one line: why the import stopped; may be empty when failed
+
+    int imported() const;
+    // "Imported n/m items.", then the errors or the success line, then the
+    // error line when there is one.
+    QStringList FinishLines() const;
+    // An import that stopped before anything was written.
+    static TImportOutcome Failure(const QString& error);
+};
+
+class TImportWriter {
+public:
+    enum class Mode {
+        Batch,           // every record in one batch request, all or nothing
+        RecordByRecord,  // each record added on its own; a refused one counts 0
+    };
+    struct Options {
+        bool transaction = true;  // EssentialPIM writes without one
+        Mode mode = Mode::Batch;
+    };
+
+    TImportWriter(orm::RestClient& client, const orm::TableInfo& table, Options options);
+    TImportWriter(orm::RestClient& client, const orm::TableInfo& table) : TImportWriter(client, table, Options{}) {}
+    ~TImportWriter();  // rolls back a transaction still open
+    TImportWriter(const TImportWriter&) = delete;
+    TImportWriter& operator=(const TImportWriter&) = delete;
+
+    // Begins the transaction on the destination. False when the server
+    // refused it (another session holds one, no entry, no login): the
+    // writer has then failed and writes nothing.
+    bool Begin();
+    // Adds a copy of a filled record. Ignored once the writer failed.
+    void Add(const orm::Record& record);
+    // Stops the import for a reason shown on the finish page: nothing more
+    // is sent and Finish rolls the transaction back.
+    void Fail(const QString& reason);
+    bool Failed() const { return outcome_.failed; }
+    int Count() const { return int(records_.size()) + int(outcome_.results.size()); }
+
+    // Sends the batch and commits when every step succeeded; otherwise rolls
+    // back, so the database is as it was. Call once.
+    TImportOutcome Finish();
+
+    // The whole frame: Begin, then `fill` adds the records (answering false,
+    // with a reason, to stop the import; an exception stops it too), then
+    // Finish.
+    static TImportOutcome Run(orm::RestClient& client, const orm::TableInfo& table, Options options,
+                              const std::function<bool(TImportWriter& writer, QString& error)>& fill);
+
+private:
+    void RollBack();
+
+    orm::RestClient& client_;
+    const orm::TableInfo& table_;
+    Options options_;
+    bool inTransaction_ = false;
+    bool finished_ = false;
+    std::vector<std::unique_ptr<orm::Record>> records_;
+    TImportOutcome outcome_;
+};
+
+// Whether a file's first 1000 bytes can be read without guessing its
+// letters: plain ASCII, valid UTF-8 (a sequence cut by the 1000-byte limit
+// counts as valid), or UTF-16 with a byte-order mark. Other bytes above 127
+// (an 8-bit file of unknown code page) or a NUL without the UTF-16 mark
+// answer no. A file that cannot be opened answers no with its error text in
+// `openError`, which the wizard shows in a box.
+bool IsPlainAsciiFile(const QString& fileName, QString* openError = nullptr);
+// The same judgement on bytes already read; `cut` tells that more followed.
+bool IsReadableTextStart(const QByteArray& head, bool cut);
+
+}  // namespace qvintake

@@ -1,0 +1,328 @@
+// The wizard offscreen, driven by its control names, and the library's entry
+// run without loading the shared library.
+
+#include "data/records.h"
+#include "import/importentry.h"
+#include "import/importform.h"
+#include "import/librarytexts.h"
+#include "platform/i18n/languagemanager.h"
+#include "tests/import/test_import_support.h"
+#include "tests/support/scriptedprompter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+using namespace qvintake;
+using qvtest::ScriptedPrompter;
+
+namespace {
+
+template <class T>
+T* control(QWidget& form, const char* name)
+{
+    T* c = form.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+void choose(TImportForm& form, const QString& destination, const QString& type)
+{
+    auto* dest = control<QComboBox>(form, "cmbFormatDestination");
+    dest->setCurrentText(destination);
+    form.cmbFormatDestinationSelect();
+    auto* types = control<QComboBox>(form, "cmbFormatInputType");
+    types->setCurrentText(type);
+    form.cmbFormatInputTypeSelect();
+}
+
+void press(TImportForm& form, const char* button)
+{
+    auto* b = control<QPushButton>(form, button);
+    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << button;
+    b->click();
+}
+
+const QString kVCard = QStringLiteral("vCard files (*.vcf; *.vcard)");
+const QString kText = QStringLiteral("Text files (*.txt)");
+
+class ImportWizard : public qvtest::ImportDatabase {
+protected:
+    void SetUp() override
+    {
+        ResetLibraryTexts();
+        ImportDatabase::SetUp();
+    }
+
+    // A wizard over the test database with these loaders and writers.
+    std::unique_ptr<TImportForm> wizard(std::map<int, TImportHandlers> handlers = {})
+    {
+        handlers_ = std::move(handlers);
+        TImportFormContext context;
+        context.client = client.get();
+        context.prompter = &prompter;
+        context.handlers = [this](int type) -> const TImportHandlers& {
+            static const TImportHandlers none;
+            const auto it = handlers_.find(type);
+            return it == handlers_.end() ? none : it->second;
+        };
+        auto form = std::make_unique<TImportForm>(context);
+        form->show();
+        return form;
+    }
+
+    ScriptedPrompter prompter;
+    std::map<int, TImportHandlers> handlers_;
+};
+
+// A vCard writer that takes only readable text and adds one contact per line.
+TImportHandlers lineWriter()
+{
+    TImportHandlers h;
+    h.write = [](TImportJob& job) {
+        TStepAnswer check = CheckPlainTextFile(job.settings.fileName);
+        if (!check.accepted)
+            return check;
+        const QStringList lines = QString::fromUtf8(qvtest::readFile(job.settings.fileName)).split(QLatin1Char('\n'));
+        return TStepAnswer::Done(TImportWriter::Run(job.client, TSQLContacts::info(), {},
+                                                    [&](TImportWriter& w, QString&) {
+                                                        for (const QString& line : lines) {
+                                                            TSQLContacts c;
+                                                            c.FullName = line;
+                                                            w.Add(c);
+                                                        }
+                                                        return true;
+                                                    }));
+    };
+    return h;
+}
+
+}  // namespace
+
+TEST_F(ImportWizard, NotesOffersItsFourTypesAndTheFolderBoxForFilesOnly)
+{
+    auto form = wizard();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Import"));
+    EXPECT_EQ(form->size(), QSize(497, 421));
+    EXPECT_EQ(control<QComboBox>(*form, "cmbFormatDestination")->currentText(), QStringLiteral("Projects"));
+    EXPECT_EQ(control<QComboBox>(*form, "cmbFormatInputType")->currentText(), QStringLiteral("CSV files (*.csv; *.txt)"));
+    auto* folder = control<QCheckBox>(*form, "cbImportFolder");
+    auto* fileName = control<QLineEdit>(*form, "edtFormatFilename");
+    EXPECT_FALSE(folder->isVisible());
+
+    choose(*form, QStringLiteral("Notes"), kText);
+    auto* types = control<QComboBox>(*form, "cmbFormatInputType");
+    QStringList offered;
+    for (int i = 0; i < types->count(); ++i)
+        offered.append(types->itemText(i));
+    EXPECT_EQ(offered, QStringList({kText, "Rich Text Format files (*.rft)", "Outlook", "EssentialPIM files (*.epim)"}));
+    struct Case {
+        QString type;
+        bool fileShown;
+        bool folderShown;
+    };
+    // Outlook hides the file name and leaves the folder box as it was.
+    const Case cases[] = {{kText, true, true},
+                          {QStringLiteral("Outlook"), false, true},
+                          {QStringLiteral("EssentialPIM files (*.epim)"), true, false},
+                          {QStringLiteral("Outlook"), false, false},
+                          {QStringLiteral("Rich Text Format files (*.rft)"), true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        choose(*form, QStringLiteral("Notes"), c.type);
+        EXPECT_EQ(fileName->isVisible(), c.fileShown);
+        EXPECT_EQ(folder->isVisible(), c.folderShown);
+    }
+    // A destination that offers the type shown keeps it.
+    choose(*form, QStringLiteral("Agenda"), QStringLiteral("Outlook"));
+    choose(*form, QStringLiteral("Contacts"), QString());
+    EXPECT_EQ(types->currentText(), QStringLiteral("Outlook"));
+
+    // The file dialog shows the type's name and filters by its own patterns.
+    choose(*form, QStringLiteral("Notes"), QStringLiteral("Rich Text Format files (*.rft)"));
+    prompter.answerFile(QStringLiteral("/tmp/chosen.rtf"));
+    form->edtFormatFilenameButtonClick();
+    ASSERT_EQ(prompter.shownOf(ScriptedPrompter::What::OpenFile).size(), 1);
+    EXPECT_EQ(prompter.shownOf(ScriptedPrompter::What::OpenFile)[0].caption, QStringLiteral("Open file"));
+    EXPECT_EQ(prompter.shownOf(ScriptedPrompter::What::OpenFile)[0].filter,
+              QStringLiteral("Rich Text Format files (*.rft) (*.rtf)"));
+    EXPECT_EQ(fileName->text(), QStringLiteral("/tmp/chosen.rtf"));
+}
+
+TEST_F(ImportWizard, OneNextRunsAFileWriterAndTheFinishPageKeepsOnlyClose)
+{
+    const QString file = dir.file(QStringLiteral("people.vcf"));
+    ASSERT_TRUE(qvtest::writeFile(file, "Rossi Mario\nNiccol\xC3\xB2 Bianchi\nVerdi Luca"));
+    auto form = wizard({{itVCard, lineWriter()}});
+    choose(*form, QStringLiteral("Contacts"), kVCard);
+    control<QLineEdit>(*form, "edtFormatFilename")->setText(file);
+    press(*form, "btnNext");
+    EXPECT_EQ(form->PageIndex(), pgFinish);
+    EXPECT_EQ(form->ResultLines(), QStringList({"Imported 3/3 items.", "Import completed successfully."}));
+    EXPECT_EQ(control<QLabel>(*form, "lblStepTitle")->text(), QStringLiteral("Finish"));
+    for (const char* hidden : {"btnNext", "btnImport", "btnPreview", "btnCancel"})
+        EXPECT_FALSE(control<QPushButton>(*form, hidden)->isVisible()) << hidden;
+    press(*form, "btnClose");
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(rows(QStringLiteral("Contacts")), 3);
+}
+
+TEST_F(ImportWizard, AFileThatCannotBeReadRightStaysOnTheFirstPageWithItsMessage)
+{
+    const QString latin1 = dir.file(QStringLiteral("latin1.vcf"));
+    ASSERT_TRUE(qvtest::writeFile(latin1, "BEGIN:VCARD\r\nN:Niccol\xF2;Mario\r\nEND:VCARD\r\n"));
+    struct Case {
+        const char* name;
+        QString file;
+        bool boxShown;
+    };
+    const Case cases[] = {
+        {"no file name", QString(), false},
+        {"an 8-bit file", latin1, true},
+        {"a file that cannot be opened", dir.file(QStringLiteral("missing.vcf")), true},
+    };
+    auto form = wizard({{itVCard, lineWriter()}});
+    choose(*form, QStringLiteral("Contacts"), kVCard);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.clear();
+        control<QLineEdit>(*form, "edtFormatFilename")->setText(c.file);
+        press(*form, "btnNext");
+        EXPECT_EQ(form->PageIndex(), pgFormatSelect);
+        EXPECT_EQ(form->Step(), 1);
+        EXPECT_FALSE(control<QPushButton>(*form, "btnPreview")->isEnabled());
+        EXPECT_TRUE(control<QPushButton>(*form, "btnNext")->isVisible());
+        const auto boxes = prompter.shownOf(ScriptedPrompter::What::Message);
+        ASSERT_EQ(boxes.size(), c.boxShown ? 1 : 0);
+        if (c.boxShown)
+            EXPECT_EQ(boxes[0].kind, qvi18n::MessageKind::Error);
+    }
+    EXPECT_EQ(rows(QStringLiteral("Contacts")), 0);
+}
+
+TEST_F(ImportWizard, ATypeWithoutAWriterEndsAsAFailedImport)
+{
+    const QString file = dir.file(QStringLiteral("note.txt"));
+    ASSERT_TRUE(qvtest::writeFile(file, "a note"));
+    auto form = wizard();
+    choose(*form, QStringLiteral("Notes"), kText);
+    control<QLineEdit>(*form, "edtFormatFilename")->setText(file);
+    press(*form, "btnNext");
+    EXPECT_EQ(form->ResultLines(),
+              QStringList({"Imported 0/0 items.", "Import completed with errors.", MSG_ERRNOREADER}));
+    // The CSV path runs through its pages; the formats page's Import runs the (missing) grid writer.
+    auto csv = wizard();
+    choose(*csv, QStringLiteral("Projects"), QStringLiteral("CSV files (*.csv; *.txt)"));
+    control<QLineEdit>(*csv, "edtFormatFilename")->setText(file);
+    press(*csv, "btnNext");
+    EXPECT_EQ(csv->PageIndex(), pgFormatCSV);
+    press(*csv, "btnNext");
+    EXPECT_EQ(csv->PageIndex(), pgPreviewFile);
+    press(*csv, "btnNext");
+    EXPECT_EQ(csv->PageIndex(), pgFormats);
+    EXPECT_FALSE(control<QPushButton>(*csv, "btnNext")->isVisible());
+    press(*csv, "btnImport");
+    EXPECT_EQ(csv->PageIndex(), pgFinish);
+    EXPECT_EQ(csv->ResultLines().value(1), QStringLiteral("Import completed with errors."));
+}
+
+namespace {
+
+// Runs a wizard call: `drive` acts on the shown wizard and answers its result.
+int runImport(const QString& folder, const QString& code, QvRequestEntry entry,
+              std::function<void(TImportForm&)> drive)
+{
+    TImportRunOptions options;
+    options.runModal = [&](QDialog& dialog) {
+        auto& form = static_cast<TImportForm&>(dialog);
+        form.show();
+        drive(form);
+        return form.result();
+    };
+    return RunImport(folder.toUtf8().constData(), code.toUtf8().constData(), entry, options);
+}
+
+}  // namespace
+
+TEST_F(ImportWizard, TheEntryAnswersMinusOneOnCancelAndTheDestinationOnClose)
+{
+    ScriptedPrompter quiet;
+    EXPECT_EQ(runImport(QString(), QString(), &QvInProcessRequest, [](TImportForm& f) { press(f, "btnCancel"); }), -1);
+    const QString file = dir.file(QStringLiteral("note.txt"));
+    ASSERT_TRUE(qvtest::writeFile(file, "a note"));
+    // Close after a failed import still answers the destination: 4, Notes.
+    QStringList finish;
+    const int answer = runImport(QString(), QString(), nullptr, [&](TImportForm& f) {
+        choose(f, QStringLiteral("Notes"), kText);
+        control<QLineEdit>(f, "edtFormatFilename")->setText(file);
+        press(f, "btnNext");
+        finish = f.ResultLines();
+        press(f, "btnClose");
+    });
+    EXPECT_EQ(answer, 4);
+    EXPECT_EQ(finish.mid(0, 2), QStringList({"Imported 0/0 items.", "Import completed with errors."}));
+}
+
+TEST_F(ImportWizard, TextsFollowTheLanguageAndStartInEnglishAtEveryCall)
+{
+    ScriptedPrompter quiet;
+    ASSERT_TRUE(qvtest::writeFile(dir.file(QStringLiteral("qvintake.xx.lng")),
+                                  "[Language]\nName=Test\n[Constants]\nARR_PROJECTFIELD_1=Titolo\n"
+                                  "ARR_DESTINATION_1=Progetti\nMSG_STEPTITLE_1=Origine\n"
+                                  "[ImportForm]\nbtnNext.Caption=Avanti >\n"));
+    QString destination, title, next;
+    QStringList projectFields;
+    runImport(dir.path(), QStringLiteral("xx"), &QvInProcessRequest, [&](TImportForm& f) {
+        destination = control<QComboBox>(f, "cmbFormatDestination")->itemText(0);
+        title = control<QLabel>(f, "lblStepTitle")->text();
+        next = control<QPushButton>(f, "btnNext")->text();
+        projectFields = FieldNames(dsProjects);
+        press(f, "btnCancel");
+    });
+    EXPECT_EQ(destination, QStringLiteral("Progetti"));
+    EXPECT_EQ(title, QStringLiteral("Origine"));
+    EXPECT_EQ(next, QStringLiteral("Avanti >"));
+    EXPECT_EQ(projectFields.value(0), QStringLiteral("Titolo"));
+    // A name the file lacks keeps its text.
+    EXPECT_EQ(ARR_AGENDAFIELD_2, QStringLiteral("Place"));
+    EXPECT_EQ(projectFields.value(1), QStringLiteral("Kind"));
+
+    // The next call without a language is English again, though the texts
+    // of the library outlive a call.
+    runImport(QString(), QString(), &QvInProcessRequest, [&](TImportForm& f) {
+        destination = control<QComboBox>(f, "cmbFormatDestination")->itemText(0);
+        title = control<QLabel>(f, "lblStepTitle")->text();
+        press(f, "btnCancel");
+    });
+    EXPECT_EQ(destination, QStringLiteral("Projects"));
+    EXPECT_EQ(title, QStringLiteral("Input file"));
+    EXPECT_EQ(ARR_PROJECTFIELD_1, QStringLiteral("Title"));
+}
+
+TEST(ImportLanguages, TheShippedFilesTranslateTheWizardAndHoldTheSameKeys)
+{
+    const QString folder = QStringLiteral(QV_PROGRAM_DIR "/languages");
+    for (const char* code : {"en", "it"}) {
+        SCOPED_TRACE(code);
+        ResetLibraryTexts();
+        qvi18n::LanguageManager languages(QStringLiteral("qvintake"));
+        languages.setFolder(folder);
+        ASSERT_TRUE(languages.setLanguage(QString::fromLatin1(code))) << languages.LastError().toStdString();
+        UpdateLibraryTexts(languages);
+        ScriptedPrompter prompter;
+        TImportFormContext context;
+        context.prompter = &prompter;
+        TImportForm form(context);
+        EXPECT_TRUE(languages.translateWindow(&form)) << languages.LastError().toStdString();
+        // Every name of the catalogue is in the file.
+        for (const LibraryText& t : libraryTexts()) {
+            const QString missing = QStringLiteral("\x01missing");
+            EXPECT_NE(languages.lookup(QString::fromLatin1(t.name), missing), missing) << t.name;
+        }
+    }
+    ResetLibraryTexts();
+}

@@ -1,0 +1,164 @@
+// The frame every writer follows, against a real database through the entry.
+
+#include "data/records.h"
+#include "import/importwriter.h"
+#include "import/librarytexts.h"
+#include "tests/import/test_import_support.h"
+
+#include <stdexcept>
+
+using namespace qvintake;
+
+namespace {
+
+TSQLContacts contact(const QString& name)
+{
+    TSQLContacts c;
+    c.FullName = name;
+    return c;
+}
+
+class ImportWriter : public qvtest::ImportDatabase {
+protected:
+    void SetUp() override
+    {
+        ResetLibraryTexts();
+        ImportDatabase::SetUp();
+    }
+};
+
+}  // namespace
+
+TEST_F(ImportWriter, CommitsTheWholeBatchAndReportsEachNewId)
+{
+    const TImportOutcome o = TImportWriter::Run(*client, TSQLContacts::info(), {}, [](TImportWriter& w, QString&) {
+        for (const char* name : {"Rossi Mario", "Bianchi Anna", "Verdi Luca"})
+            w.Add(contact(QString::fromLatin1(name)));
+        return true;
+    });
+    EXPECT_FALSE(o.failed);
+    ASSERT_EQ(o.results.size(), 3);
+    for (qint64 id : o.results)
+        EXPECT_GT(id, 0);
+    EXPECT_EQ(o.FinishLines(), QStringList({"Imported 3/3 items.", "Import completed successfully."}));
+    EXPECT_EQ(rows(QStringLiteral("Contacts")), 3);
+}
+
+TEST_F(ImportWriter, AnErrorWhileFillingRollsBackAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(TImportWriter&, QString&)> fill;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"refused item",
+         [](TImportWriter& w, QString& error) {
+             w.Add(contact(QStringLiteral("One")));
+             w.Add(contact(QStringLiteral("Two")));
+             error = QStringLiteral("Row 3: \"31/02/2020\" is not a date.");
+             return false;
+         },
+         QStringLiteral("Row 3: \"31/02/2020\" is not a date.")},
+        {"exception",
+         [](TImportWriter& w, QString&) -> bool {
+             w.Add(contact(QStringLiteral("One")));
+             throw std::runtime_error("the reader broke");
+         },
+         QStringLiteral("the reader broke")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TImportOutcome o = TImportWriter::Run(*client, TSQLContacts::info(), {}, c.fill);
+        EXPECT_TRUE(o.failed);
+        EXPECT_EQ(o.FinishLines(), QStringList({"Imported 0/0 items.", "Import completed with errors.", c.reason}));
+        EXPECT_EQ(rows(QStringLiteral("Contacts")), 0);
+    }
+    // The transaction was rolled back, not left open: the next import commits.
+    const TImportOutcome next = TImportWriter::Run(*client, TSQLContacts::info(), {}, [](TImportWriter& w, QString&) {
+        w.Add(contact(QStringLiteral("After")));
+        return true;
+    });
+    EXPECT_FALSE(next.failed);
+    EXPECT_EQ(rows(QStringLiteral("Contacts")), 1);
+}
+
+TEST_F(ImportWriter, ARefusedBeginWritesNothing)
+{
+    served->server->setTransactionWaitMs(100);
+    auto other = served->client(false);
+    ASSERT_TRUE(other->transactionBegin(TSQLContacts::info()));
+    bool filled = false;
+    const TImportOutcome o = TImportWriter::Run(*client, TSQLContacts::info(), {}, [&](TImportWriter& w, QString&) {
+        filled = true;
+        w.Add(contact(QStringLiteral("Nobody")));
+        return true;
+    });
+    EXPECT_FALSE(filled);
+    EXPECT_EQ(o.FinishLines(), QStringList({"Imported 0/0 items.", "Import completed with errors.", MSG_ERRLOCKED}));
+    ASSERT_TRUE(other->rollback(TSQLContacts::info()));
+    EXPECT_EQ(rows(QStringLiteral("Contacts")), 0);
+
+    // Without an entry nothing is reached at all.
+    auto unreachable = entryClient(nullptr);
+    const TImportOutcome none = TImportWriter::Run(*unreachable, TSQLContacts::info(), {}, [](TImportWriter& w, QString&) {
+        w.Add(contact(QStringLiteral("Nobody")));
+        return true;
+    });
+    EXPECT_TRUE(none.failed);
+    EXPECT_EQ(none.FinishLines().mid(0, 2), QStringList({"Imported 0/0 items.", "Import completed with errors."}));
+    EXPECT_EQ(rows(QStringLiteral("Contacts")), 0);
+}
+
+TEST_F(ImportWriter, RecordByRecordCountsRefusedRecordsAndNamesTheImportedFirst)
+{
+    // A record that takes an ID already in use is refused by the server.
+    TSQLNotes taken;
+    taken.Title = QStringLiteral("already there");
+    ASSERT_GT(client->add(taken), 0);
+    TImportWriter::Options byRecord;
+    byRecord.mode = TImportWriter::Mode::RecordByRecord;
+    const TImportOutcome o = TImportWriter::Run(*client, TSQLNotes::info(), byRecord, [&](TImportWriter& w, QString&) {
+        for (int i = 0; i < 5; ++i) {
+            TSQLNotes n;
+            n.Title = QStringLiteral("note %1").arg(i);
+            n.ID = i % 2 == 1 ? taken.ID : 0;
+            w.Add(n);
+        }
+        return true;
+    });
+    EXPECT_EQ(o.results, QList<qint64>({200, 0, 200, 0, 200}));
+    EXPECT_EQ(o.FinishLines(), QStringList({"Imported 3/5 items.", "Import completed with errors."}));
+    EXPECT_EQ(rows(QStringLiteral("Notes")), 4);
+}
+
+TEST(ImportTextCheck, WhatCanBeReadRightPasses)
+{
+    struct Case {
+        const char* name;
+        QByteArray head;
+        bool cut;
+        bool readable;
+    };
+    const QByteArray utf8Cut = QByteArray(999, 'a') + "\xC3";
+    const Case cases[] = {
+        {"ASCII", "BEGIN:VCARD\r\nFN:Mario\r\n", false, true},
+        {"UTF-8", "FN:Niccol\xC3\xB2\r\n", false, true},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" "FN:Jos\xC3\xA9", false, true},
+        {"UTF-16 LE with its mark", QByteArray("\xFF\xFE" "F\0N\0", 6), false, true},
+        {"UTF-16 BE with its mark", QByteArray("\xFE\xFF\0F\0N", 6), false, true},
+        {"UTF-8 cut by the limit", utf8Cut, true, true},
+        {"UTF-8 cut at the end of the file", utf8Cut, false, false},
+        {"Windows-1252", "FN:Niccol\xF2\r\n", false, false},
+        {"overlong UTF-8", "A\xC0\xAF", false, false},
+        {"UTF-16 without a mark", QByteArray("F\0N\0", 4), false, false},
+        {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsReadableTextStart(c.head, c.cut), c.readable);
+    }
+    QString error;
+    EXPECT_FALSE(IsPlainAsciiFile(QStringLiteral("/nonexistent/folder/file.vcf"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
