@@ -1,5 +1,6 @@
 #include "import/importform.h"
 
+#include "import/gridreaders.h"
 #include "import/librarytexts.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
@@ -300,22 +301,7 @@ void TImportForm::FinishPreview()
     ui->cmbAssingTo->addItem(QString());
     ui->cmbAssingTo->addItems(FieldNames(DestinationNumber()));
     ui->cmbAssingTo->setCurrentIndex(0);
-    for (int column = grid_.columnCount() - 1; column >= 0; --column) {
-        bool empty = true;
-        for (const QStringList& row : grid_.rows) {
-            if (column < row.size() && !row[column].isEmpty()) {
-                empty = false;
-                break;
-            }
-        }
-        if (!empty)
-            continue;
-        grid_.captions.removeAt(column);
-        for (QStringList& row : grid_.rows) {
-            if (column < row.size())
-                row.removeAt(column);
-        }
-    }
+    DropEmptyColumns(&grid_);
     ShowPreviewGrid();
 }
 

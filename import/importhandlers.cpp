@@ -1,19 +1,13 @@
 #include "import/importjob.h"
 
+#include "import/filewriters.h"
+
 #include "import/importsteps.h"
 #include "import/librarytexts.h"
 
 #include <map>
 
 namespace qvintake {
-
-QString TPreviewGrid::cell(int row, int column) const
-{
-    if (row < 0 || row >= rows.size())
-        return QString();
-    const QStringList& cells = rows[row];
-    return column >= 0 && column < cells.size() ? cells[column] : QString();
-}
 
 TStepAnswer TStepAnswer::Refused(const QString& message)
 {
@@ -42,6 +36,12 @@ const TImportHandlers& ImportHandlersOf(int inputType)
 {
     // One line per input type whose reader exists.
     static const std::map<int, TImportHandlers> table = {
+        {itText, {{}, ImportFromTextFiles}},
+        {itCsv, {LoadCsvPreviewStep, ImportFromGrid}},
+        {itXml, {LoadXmlPreviewStep, ImportFromGrid}},
+        {itRtf, {{}, ImportFromTextFiles}},
+        {itICalendar, {{}, ImportFromICalendar}},
+        {itVCard, {{}, ImportFromVCard}},
     };
     static const TImportHandlers none;
     const auto it = table.find(inputType);

@@ -114,7 +114,12 @@ namespace qvintake {
     X(MSG_ERRNOTPLAINTEXT, "The file is not plain text (ASCII, UTF-8, or UTF-16 with a byte-order mark), so its letters cannot be read for sure: %s") \
     X(MSG_ERRLOCKED, "Another user is changing the destination: nothing was imported. Try again later.") \
     X(MSG_ERRNOREADER, "This input type cannot be imported.") \
-    X(MSG_ERRWRITE, "The database refused the import: %s")
+    X(MSG_ERRWRITE, "The database refused the import: %s") \
+    X(MSG_ERRDELIMITER, "The delimiter cannot be empty.") \
+    X(MSG_ERRNOITEMS, "The file holds nothing to import.") \
+    X(MSG_ERRDATE, "Row %s: \"%s\" is not a date.") \
+    X(MSG_ERRNOFILE, "No text or RTF file to import: %s") \
+    X(MSG_ERRNOTRTF, "The file is not RTF: %s")
 
 #define QV_DECLARE_LIBRARY_TEXT(name, text) extern QString name;
 QV_LIBRARY_TEXTS(QV_DECLARE_LIBRARY_TEXT)

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -258,6 +259,41 @@ TEST_F(ModuleBridge, TheRealLibraryAnswersCancelAndTheDestinationOnClose)
     window->mnuImportClick();
     EXPECT_EQ(finish.mid(0, 2), QStringList({"Imported 0/0 items.", "Import completed with errors."}));
     EXPECT_EQ(loads, (std::array<int, 5>{0, 1, 0, 0, 0}));
+}
+
+TEST_F(ModuleBridge, ThreeContactsOfAVCardFileShowAfterClose)
+{
+    place(QV_IMPORT_LIBRARY, QStringLiteral("qvintake"));
+    TContactsPage* page = InstallContactsPage(*window);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(openNewDatabase(), nullptr);
+    page->LoadContacts(true);
+    const QString file = dir.file(QStringLiteral("people.vcf"));
+    ASSERT_TRUE(qvtest::writeFile(file, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Niccol\xC3\xB2;Mario;;;\r\nEND:VCARD\r\n"
+                                        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Rossi;Anna;;;\r\nEND:VCARD\r\n"
+                                        "BEGIN:VCARD\r\nVERSION:3.0\r\nORG:Acme;Sales\r\nEND:VCARD\r\n"));
+    whenWizardShows([&](QWidget& form) {
+        auto* destination = form.findChild<QComboBox*>(QStringLiteral("cmbFormatDestination"));
+        destination->setCurrentIndex(1);
+        emit destination->activated(1);
+        auto* type = form.findChild<QComboBox*>(QStringLiteral("cmbFormatInputType"));
+        type->setCurrentText(QStringLiteral("vCard files (*.vcf; *.vcard)"));
+        emit type->activated(type->currentIndex());
+        form.findChild<QLineEdit*>(QStringLiteral("edtFormatFilename"))->setText(file);
+        click(form, "btnNext");
+        click(form, "btnClose");
+    });
+    window->mnuImportClick();
+    ASSERT_EQ(page->Grid().rowCount(), 3);
+    QStringList lastNames;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < page->Grid().columnCount(); ++c)
+            if (!page->Grid().text(r, c).isEmpty()) {
+                lastNames.append(page->Grid().text(r, c));
+                break;
+            }
+    }
+    EXPECT_TRUE(lastNames.contains(QStringLiteral("Niccol\u00F2"))) << lastNames.join(',').toStdString();
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QTableWidget>
 
 using namespace qvintake;
 using qvtest::ScriptedPrompter;
@@ -325,4 +327,66 @@ TEST(ImportLanguages, TheShippedFilesTranslateTheWizardAndHoldTheSameKeys)
         }
     }
     ResetLibraryTexts();
+}
+
+TEST_F(ImportWizard, ACsvFileThroughEveryPageIntoProjects)
+{
+    const QString file = dir.file(QStringLiteral("projects.csv"));
+    ASSERT_TRUE(qvtest::writeFile(file, "Title;Kind;From\nSkip;me;01/01/2020\nPonte;Civile;01/02/2024\n"
+                                        "Strada;;15/03/2024\n"));
+    auto form = wizard({{itCsv, ImportHandlersOf(itCsv)}});
+    choose(*form, QStringLiteral("Projects"), QStringLiteral("CSV files (*.csv; *.txt)"));
+    control<QLineEdit>(*form, "edtFormatFilename")->setText(file);
+    press(*form, "btnNext");
+    // "From line:" 2 and "To line:" 1: from line 2 to the last.
+    control<QSpinBox>(*form, "edtCSVFromLine")->setValue(2);
+    control<QSpinBox>(*form, "edtCSVToLine")->setValue(1);
+    press(*form, "btnNext");
+    ASSERT_EQ(form->PageIndex(), pgPreviewFile);
+    EXPECT_EQ(control<QSpinBox>(*form, "edtCSVToLine")->value(), 0);
+    EXPECT_EQ(form->PreviewGrid().rows, QList<QStringList>({{"Ponte", "Civile", "01/02/2024"},
+                                                            {"Strada", "", "15/03/2024"}}));
+    auto* grid = control<QTableWidget>(*form, "grdPreview");
+    auto* assign = control<QComboBox>(*form, "cmbAssingTo");
+    EXPECT_EQ(assign->count(), 8) << "the empty item and the seven project fields";
+    const auto assignColumn = [&](int column, const QString& field) {
+        grid->setCurrentCell(0, column);
+        form->grdPreviewCellClick(column);
+        assign->setCurrentText(field);
+        form->cmbAssingToChange();
+    };
+    assignColumn(1, QStringLiteral("Title"));
+    assignColumn(0, QStringLiteral("Title"));  // a field names one column at most
+    assignColumn(2, QStringLiteral("From"));
+    EXPECT_EQ(form->PreviewGrid().captions, QStringList({"Title", "", "From"}));
+    grid->setCurrentCell(0, 2);
+    EXPECT_EQ(assign->currentText(), QStringLiteral("From"));
+    press(*form, "btnNext");
+    ASSERT_EQ(form->PageIndex(), pgFormats);
+    // Back to the preview reloads the file and forgets the assignments.
+    press(*form, "btnPreview");
+    EXPECT_EQ(form->PreviewGrid().captions, QStringList({"", "", ""}));
+    assignColumn(0, QStringLiteral("Title"));
+    assignColumn(2, QStringLiteral("From"));
+    press(*form, "btnNext");
+    press(*form, "btnImport");
+    EXPECT_EQ(form->ResultLines(), QStringList({"Imported 2/2 items.", "Import completed successfully."}));
+    auto admin = served->client(false);
+    const auto t = admin->query(QStringLiteral("SELECT Title, Kind, DateFrom FROM Projects ORDER BY ID"));
+    ASSERT_TRUE(t && t->rowCount() == 2);
+    EXPECT_EQ(t->text(0, 0), QStringLiteral("Ponte"));
+    EXPECT_TRUE(t->text(0, 1).isEmpty());
+    EXPECT_EQ(t->text(1, 2), QStringLiteral("2024-03-15T00:00:00"));
+
+    // An empty delimiter is refused with its message on the options page.
+    auto again = wizard({{itCsv, ImportHandlersOf(itCsv)}});
+    choose(*again, QStringLiteral("Projects"), QStringLiteral("CSV files (*.csv; *.txt)"));
+    control<QLineEdit>(*again, "edtFormatFilename")->setText(file);
+    press(*again, "btnNext");
+    control<QLineEdit>(*again, "edtCSVDelimiter")->clear();
+    prompter.clear();
+    press(*again, "btnNext");
+    EXPECT_EQ(again->PageIndex(), pgFormatCSV);
+    ASSERT_EQ(prompter.shownOf(ScriptedPrompter::What::Message).size(), 1);
+    EXPECT_EQ(prompter.shownOf(ScriptedPrompter::What::Message)[0].text, MSG_ERRDELIMITER);
 }

@@ -1,0 +1,356 @@
+#include "import/filewriters.h"
+
+#include "data/codepage.h"
+#include "import/gridreaders.h"
+#include "import/importfile.h"
+#include "import/importsteps.h"
+#include "import/librarytexts.h"
+#include "platform/richtext/richtext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextDocument>
+#include <QTextEdit>
+
+namespace qvintake {
+
+namespace {
+
+enum class Conversion { Text, Date, Bool, Base64, Int4, Int1, Int6 };
+
+struct Column {
+    const char* name;
+    Conversion conversion;
+};
+
+// The columns field names 1, 2, ... of each destination go to.
+QList<Column> columnsOf(int destination)
+{
+    using C = Conversion;
+    switch (destination) {
+    case dsProjects:
+        return {{"Title", C::Text}, {"Kind", C::Text},  {"Files", C::Text}, {"DateFrom", C::Date},
+                {"DateTo", C::Date}, {"Status", C::Int6}, {"Note", C::Text}};
+    case dsContacts:
+        return {{"PrivateFirstName", C::Text},       {"PrivateLastName", C::Text},
+                {"PrivateAddress", C::Text},         {"PrivateCity", C::Text},
+                {"PrivatePostalCode", C::Text},      {"PrivateProvince", C::Text},
+                {"PrivateCountry", C::Text},         {"PrivateBirthDate", C::Date},
+                {"PrivateBirthCity", C::Text},       {"PrivateBirthCountry", C::Text},
+                {"PrivateFiscalCode", C::Text},      {"PrivateTelephone", C::Text},
+                {"PrivateMobile", C::Text},          {"PrivateFax", C::Text},
+                {"PrivateEMail", C::Text},           {"PrivateWebsite", C::Text},
+                {"PrivateNetworkTwitter", C::Text},  {"PrivateNetworkFacebook", C::Text},
+                {"PrivateNetworkGoogle", C::Text},   {"PrivateNetworkLinkedIn", C::Text},
+                {"WorkCompany", C::Text},            {"WorkJob", C::Text},
+                {"WorkAddress", C::Text},            {"WorkCity", C::Text},
+                {"WorkPostalCode", C::Text},         {"WorkProvince", C::Text},
+                {"WorkCountry", C::Text},            {"WorkVATID", C::Text},
+                {"WorkTelephone", C::Text},          {"WorkMobile", C::Text},
+                {"WorkFax", C::Text},                {"WorkEMail", C::Text},
+                {"WorkWebsite", C::Text},            {"WorkNetworkTwitter", C::Text},
+                {"WorkNetworkFacebook", C::Text},    {"WorkNetworkGoogle", C::Text},
+                {"WorkNetworkLinkedIn", C::Text},    {"Note", C::Text}};
+    case dsAgenda:
+        return {{"Title", C::Text}, {"Place", C::Text},   {"Priority", C::Int4}, {"Kind", C::Int1},
+                {"Note", C::Text},  {"DateFrom", C::Date}, {"DateTo", C::Date},   {"AllDay", C::Bool}};
+    case dsPasswords:
+        return {{"Title", C::Text}, {"Site", C::Text}, {"Username", C::Text}, {"Password", C::Base64},
+                {"Note", C::Text}};
+    default:
+        return {};
+    }
+}
+
+std::unique_ptr<orm::Record> recordOf(int destination)
+{
+    switch (destination) {
+    case dsProjects:
+        return std::make_unique<TSQLProjects>();
+    case dsContacts:
+        return std::make_unique<TSQLContacts>();
+    case dsAgenda:
+        return std::make_unique<TSQLAgenda>();
+    case dsPasswords:
+        return std::make_unique<TSQLPassword>();
+    case dsNotes:
+        return std::make_unique<TSQLNotes>();
+    default:
+        return nullptr;
+    }
+}
+
+// Last name and first name, else either, else the company.
+QString fullName(const QString& last, const QString& first, const QString& company)
+{
+    if (!last.isEmpty() && !first.isEmpty())
+        return last + QLatin1Char(' ') + first;
+    if (!last.isEmpty())
+        return last;
+    if (!first.isEmpty())
+        return first;
+    return company;
+}
+
+// A file for a reader that needs readable text: the refusal, or the bytes.
+bool readTextFile(const QString& fileName, QByteArray* bytes, TStepAnswer* refusal)
+{
+    *refusal = CheckPlainTextFile(fileName);
+    if (!refusal->accepted)
+        return false;
+    QString error;
+    if (!ReadImportFile(fileName, bytes, &error)) {
+        *refusal = TStepAnswer::Refused(error);
+        return false;
+    }
+    return true;
+}
+
+TStepAnswer loadPreview(TImportJob& job, bool csv)
+{
+    if (csv && job.settings.csvDelimiter.isEmpty())
+        return TStepAnswer::Refused(MSG_ERRDELIMITER);
+    QByteArray bytes;
+    TStepAnswer refusal;
+    if (!readTextFile(job.settings.fileName, &bytes, &refusal))
+        return refusal;
+    if (csv)
+        LoadCsvPreview(bytes, job.settings, &job.grid);
+    else
+        LoadXmlPreview(bytes, job.settings, &job.grid);
+    return {};
+}
+
+}  // namespace
+
+TStepAnswer LoadCsvPreviewStep(TImportJob& job)
+{
+    return loadPreview(job, true);
+}
+
+TStepAnswer LoadXmlPreviewStep(TImportJob& job)
+{
+    return loadPreview(job, false);
+}
+
+bool GridRowRecord(const TPreviewGrid& grid, int row, const TImportSettings& settings, orm::Record* record,
+                   QString* error)
+{
+    const QStringList names = FieldNames(settings.destination);
+    const QList<Column> columns = columnsOf(settings.destination);
+    const orm::TableInfo& table = record->tableInfo();
+    record->clearFields();
+    QString first, last, company;
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        const QString& caption = grid.captions[c];
+        if (caption.isEmpty())
+            continue;
+        const qsizetype k = names.indexOf(caption);
+        if (k < 0 || k >= columns.size())
+            continue;
+        const QString cell = grid.cell(row, c);
+        const Column& column = columns[k];
+        QVariant value;
+        switch (column.conversion) {
+        case Conversion::Text:
+            value = cell;
+            break;
+        case Conversion::Date: {
+            QString date;
+            if (!ReadDateCell(cell, settings, &date)) {
+                *error = FormatText(MSG_ERRDATE, {QString::number(row + 1), cell});
+                return false;
+            }
+            value = date;
+            break;
+        }
+        case Conversion::Bool:
+            value = SameTextAscii(cell, settings.trueText);
+            break;
+        case Conversion::Base64:
+            value = QString::fromLatin1(toCodePageBytes(cell).toBase64());
+            break;
+        case Conversion::Int4:
+            value = StrToIntBounded(cell, 4);
+            break;
+        case Conversion::Int1:
+            value = StrToIntBounded(cell, 1);
+            break;
+        case Conversion::Int6:
+            value = StrToIntBounded(cell, 6);
+            break;
+        }
+        record->setValue(table.fieldIndex(QString::fromLatin1(column.name)), value);
+        if (settings.destination == dsContacts) {
+            if (k == 0)
+                first = cell;
+            else if (k == 1)
+                last = cell;
+            else if (k == 20)
+                company = cell;
+        }
+    }
+    if (settings.destination == dsContacts) {
+        record->setValue(table.fieldIndex(QStringLiteral("FullName")), fullName(last, first, company));
+        record->setValue(table.fieldIndex(QStringLiteral("Role")), 0);
+    } else if (settings.destination == dsPasswords) {
+        record->setValue(table.fieldIndex(QStringLiteral("Kind")), 1);
+        record->setValue(table.fieldIndex(QStringLiteral("Parent")), -1);
+    }
+    return true;
+}
+
+TStepAnswer ImportFromGrid(TImportJob& job)
+{
+    std::unique_ptr<orm::Record> record = recordOf(job.settings.destination);
+    if (!record || job.settings.destination == dsNotes)
+        return TStepAnswer::Done(TImportOutcome::Failure(MSG_ERRNOREADER));
+    return TStepAnswer::Done(
+        TImportWriter::Run(job.client, record->tableInfo(), {}, [&](TImportWriter& w, QString& error) {
+            for (int row = 0; row < job.grid.rows.size(); ++row) {
+                if (!GridRowRecord(job.grid, row, job.settings, record.get(), &error))
+                    return false;
+                w.Add(*record);
+            }
+            return true;
+        }));
+}
+
+TSQLContacts ContactFromCard(const TvCardItem& card)
+{
+    TSQLContacts c;
+    const TVCNameRec& name = card.Identity.Name;
+    c.PrivateFirstName = name.GivenName;
+    c.PrivateLastName = name.FamilyName;
+    c.WorkCompany = card.Identity.Company.CompanyName;
+    const TVCAddressRec& home = card.Address[0];
+    c.PrivateAddress = home.Street;
+    c.PrivateCity = home.Locality;
+    c.PrivatePostalCode = home.PostalCode;
+    c.PrivateCountry = home.Country;
+    const TVCAddressRec& work = card.Address[1];
+    c.WorkAddress = work.Street;
+    c.WorkCity = work.Locality;
+    c.WorkPostalCode = work.PostalCode;
+    c.WorkCountry = work.Country;
+    c.PrivateTelephone = card.Phone[0].Number;
+    c.WorkTelephone = card.Phone[1].Number;
+    c.PrivateEMail = card.EmailAddress[0].Address;
+    c.WorkEMail = card.EmailAddress[1].Address;
+    c.PrivateWebsite = card.URL1;
+    c.WorkWebsite = card.URL2;
+    c.FullName = fullName(name.FamilyName, name.GivenName, c.WorkCompany);
+    c.Role = 0;
+    return c;
+}
+
+TStepAnswer ImportFromVCard(TImportJob& job)
+{
+    job.grid.clear();
+    QByteArray bytes;
+    TStepAnswer refusal;
+    if (!readTextFile(job.settings.fileName, &bytes, &refusal))
+        return refusal;
+    TvCard cards;
+    cards.LoadFromBytes(bytes);
+    if (cards.Count() == 0)
+        return TStepAnswer::Done(TImportOutcome::Failure(MSG_ERRNOITEMS));
+    return TStepAnswer::Done(TImportWriter::Run(job.client, TSQLContacts::info(), {}, [&](TImportWriter& w, QString&) {
+        for (int i = 0; i < cards.Count(); ++i)
+            w.Add(ContactFromCard(*cards.Item(i)));
+        return true;
+    }));
+}
+
+TSQLAgenda EventFromCalendar(const TiCalendarItem& event)
+{
+    TSQLAgenda a;
+    a.Title = event.Summary;
+    a.Place = event.Location;
+    a.Note = event.Description;
+    a.Priority = 2;
+    a.Kind = 0;
+    a.DateFrom = event.Start;
+    a.DateTo = event.End;
+    a.AllDay = event.AllDay;
+    return a;
+}
+
+TStepAnswer ImportFromICalendar(TImportJob& job)
+{
+    job.grid.clear();
+    QByteArray bytes;
+    TStepAnswer refusal;
+    if (!readTextFile(job.settings.fileName, &bytes, &refusal))
+        return refusal;
+    TiCalendar calendar;
+    QString error;
+    if (!calendar.LoadFromBytes(bytes, &error))
+        return TStepAnswer::Done(TImportOutcome::Failure(error));
+    if (calendar.Count() == 0)
+        return TStepAnswer::Done(TImportOutcome::Failure(MSG_ERRNOITEMS));
+    return TStepAnswer::Done(TImportWriter::Run(job.client, TSQLAgenda::info(), {}, [&](TImportWriter& w, QString&) {
+        for (int i = 0; i < calendar.Count(); ++i)
+            w.Add(EventFromCalendar(*calendar.Item(i)));
+        return true;
+    }));
+}
+
+QStringList NoteFiles(const TImportSettings& settings)
+{
+    const QFileInfo chosen(settings.fileName);
+    if (!settings.wholeFolder)
+        return chosen.isFile() ? QStringList{chosen.absoluteFilePath()} : QStringList{};
+    const QString suffix = chosen.suffix().toLower();
+    QDir folder = chosen.absoluteDir();
+    QStringList files;
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& f : entries) {
+        if (f.isFile() && f.suffix().toLower() == suffix && !suffix.isEmpty())
+            files.append(f.absoluteFilePath());
+    }
+    return files;
+}
+
+TStepAnswer ImportFromTextFiles(TImportJob& job)
+{
+    const QStringList files = NoteFiles(job.settings);
+    if (files.isEmpty())
+        return TStepAnswer::Done(TImportOutcome::Failure(
+            FormatText(MSG_ERRNOFILE, {job.settings.fileName})));
+    QTextDocument scratch;
+    QTextDocument* doc = job.rtfNote ? job.rtfNote->document() : &scratch;
+    return TStepAnswer::Done(TImportWriter::Run(job.client, TSQLNotes::info(), {}, [&](TImportWriter& w, QString& error) {
+        for (const QString& file : files) {
+            const QFileInfo info(file);
+            const QString extension = info.suffix().toLower();
+            if (extension != QLatin1String("txt") && extension != QLatin1String("rtf")) {
+                error = FormatText(MSG_ERRNOFILE, {file});
+                return false;
+            }
+            QByteArray bytes;
+            if (!ReadImportFile(file, &bytes, &error))
+                return false;
+            doc->clear();
+            if (extension == QLatin1String("rtf")) {
+                if (!richtext::readRtf(bytes, doc)) {
+                    error = FormatText(MSG_ERRNOTRTF, {file});
+                    return false;
+                }
+            } else {
+                doc->setPlainText(DecodeFileText(bytes));
+            }
+            TSQLNotes note;
+            note.Title = info.fileName();
+            note.Note = QString::fromLatin1(richtext::writeRtf(doc));
+            note.Text = richtext::plainText(doc);
+            note.Parent = -1;
+            note.Kind = 1;
+            w.Add(note);
+        }
+        return true;
+    }));
+}
+
+}  // namespace qvintake

@@ -1,0 +1,36 @@
+#pragma once
+
+// The loaders and writers of the file types: CSV and XML through the
+// preview grid, vCard into contacts, iCalendar into the agenda, text and
+// RTF files into notes. Each reads its file through the pure readers and
+// writes in the frame of TImportWriter.
+
+#include "import/icalendar.h"
+#include "import/importjob.h"
+#include "import/vcard.h"
+
+#include "data/records.h"
+
+namespace qvintake {
+
+TStepAnswer LoadCsvPreviewStep(TImportJob& job);
+TStepAnswer LoadXmlPreviewStep(TImportJob& job);
+// The grid writer of CSV and XML: one record of the destination per row,
+// each column filled from the field assigned to it.
+TStepAnswer ImportFromGrid(TImportJob& job);
+TStepAnswer ImportFromVCard(TImportJob& job);
+TStepAnswer ImportFromICalendar(TImportJob& job);
+TStepAnswer ImportFromTextFiles(TImportJob& job);
+
+// The record of one grid row; false, with the reason, for a date cell that
+// is not a date.
+bool GridRowRecord(const TPreviewGrid& grid, int row, const TImportSettings& settings, orm::Record* record,
+                   QString* error);
+TSQLContacts ContactFromCard(const TvCardItem& card);
+TSQLAgenda EventFromCalendar(const TiCalendarItem& event);
+// The files of a notes import: the chosen one when it exists, or with the
+// folder box every regular file of its folder whose extension matches
+// without regard to case (hidden ones too), sorted by name.
+QStringList NoteFiles(const TImportSettings& settings);
+
+}  // namespace qvintake

@@ -1,0 +1,198 @@
+#include "import/gridreaders.h"
+
+#include "import/importfile.h"
+
+#include <QDate>
+#include <QHash>
+#include <QTime>
+#include <QXmlStreamReader>
+
+namespace qvintake {
+
+namespace {
+
+QString foldAscii(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return out;
+}
+
+// Puts a cell in column `column` of the last row, growing the grid as needed.
+void setCell(TPreviewGrid* grid, int column, const QString& text)
+{
+    while (grid->columnCount() <= column)
+        grid->captions.append(QString());
+    QStringList& row = grid->rows.last();
+    while (row.size() <= column)
+        row.append(QString());
+    row[column] = text;
+}
+
+// Every row as wide as the grid.
+void squareUp(TPreviewGrid* grid)
+{
+    for (QStringList& row : grid->rows) {
+        while (row.size() < grid->columnCount())
+            row.append(QString());
+    }
+}
+
+}  // namespace
+
+bool LoadCsvPreview(const QByteArray& bytes, const TImportSettings& settings, TPreviewGrid* grid)
+{
+    grid->clear();
+    const QString& delimiter = settings.csvDelimiter;
+    if (delimiter.isEmpty())
+        return false;
+    const QStringList lines = SplitLines(DecodeFileText(bytes));
+    const int lastIndex = int(lines.size()) - 1;
+    int first = settings.fromLine;
+    int last = settings.toLine;
+    if (first > lastIndex || first < 0)
+        first = 0;
+    if (last > lastIndex || last <= 0)
+        last = lastIndex;
+    for (int l = first; l <= last; ++l) {
+        // Cut at every whole delimiter: the same cells as cutting the line
+        // with the delimiter appended, without the overlap that appending
+        // makes when the line ends in part of a longer delimiter ("x|" and "||").
+        grid->rows.append(QStringList());
+        const QStringList cells = lines[l].split(delimiter);
+        for (int column = 0; column < cells.size(); ++column)
+            setCell(grid, column, cells[column]);
+    }
+    squareUp(grid);
+    return true;
+}
+
+void LoadXmlPreview(const QByteArray& bytes, const TImportSettings& settings, TPreviewGrid* grid)
+{
+    grid->clear();
+    const bool exact = settings.caseSensitiveNames;
+    const auto same = [exact](QStringView a, const QString& b) {
+        return exact ? a == b : SameTextAscii(a.toString(), b);
+    };
+    QHash<QString, int> columns;  // attribute name (folded unless exact) to column
+    QXmlStreamReader xml(bytes);
+    int depth = 0;
+    bool inRecords = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 2) {
+                inRecords = same(xml.name(), settings.recordsTag);
+            } else if (depth == 3 && inRecords && same(xml.name(), settings.recordTag)) {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                if (attributes.isEmpty())
+                    continue;
+                grid->rows.append(QStringList());
+                for (const QXmlStreamAttribute& a : attributes) {
+                    const QString key = exact ? a.name().toString() : foldAscii(a.name().toString());
+                    auto it = columns.find(key);
+                    if (it == columns.end())
+                        it = columns.insert(key, int(columns.size()));
+                    setCell(grid, it.value(), a.value().toString());
+                }
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 2)
+                inRecords = false;
+            --depth;
+        }
+    }
+    squareUp(grid);
+}
+
+void DropEmptyColumns(TPreviewGrid* grid)
+{
+    for (int column = grid->columnCount() - 1; column >= 0; --column) {
+        bool empty = true;
+        for (const QStringList& row : grid->rows) {
+            if (column < row.size() && !row[column].isEmpty()) {
+                empty = false;
+                break;
+            }
+        }
+        if (!empty)
+            continue;
+        grid->captions.removeAt(column);
+        for (QStringList& row : grid->rows) {
+            if (column < row.size())
+                row.removeAt(column);
+        }
+    }
+}
+
+int StrToIntBounded(const QString& text, int bound)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        return 0;
+    if (bound > 0 && value > bound)
+        return 0;
+    return value;
+}
+
+bool SameTextAscii(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && foldAscii(a) == foldAscii(b);
+}
+
+bool ReadDateCell(const QString& cell, const TImportSettings& settings, QString* date)
+{
+    const QString text = cell.trimmed();
+    if (text.isEmpty()) {
+        date->clear();
+        return true;
+    }
+    QDate d;
+    QTime t(0, 0);
+    // ISO first: it cannot be mistaken for a day-month-year date.
+    if (text.size() >= 10 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-')) {
+        d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (text.size() > 10) {
+            if (text[10] != QLatin1Char('T') && text[10] != QLatin1Char(' '))
+                return false;
+            t = QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss"));
+        }
+    } else {
+        const QString dateDelimiter = settings.dateDelimiter.isEmpty() ? QStringLiteral("/") : settings.dateDelimiter;
+        const QString timeDelimiter = settings.timeDelimiter.isEmpty() ? QStringLiteral(":") : settings.timeDelimiter;
+        const qsizetype blank = text.indexOf(QLatin1Char(' '));
+        const QStringList parts = text.left(blank < 0 ? text.size() : blank).split(dateDelimiter);
+        if (parts.size() != 3)
+            return false;
+        bool okDay = false, okMonth = false, okYear = false;
+        const int day = parts[0].toInt(&okDay);
+        const int month = parts[1].toInt(&okMonth);
+        const int year = parts[2].toInt(&okYear);
+        if (!okDay || !okMonth || !okYear || parts[2].size() != 4)
+            return false;
+        d = QDate(year, month, day);
+        if (blank >= 0) {
+            const QStringList hms = text.mid(blank + 1).trimmed().split(timeDelimiter);
+            if (hms.size() < 2 || hms.size() > 3)
+                return false;
+            bool okH = false, okM = false, okS = true;
+            const int h = hms[0].toInt(&okH);
+            const int m = hms[1].toInt(&okM);
+            const int s = hms.size() == 3 ? hms[2].toInt(&okS) : 0;
+            if (!okH || !okM || !okS)
+                return false;
+            t = QTime(h, m, s);
+        }
+    }
+    if (!d.isValid() || !t.isValid())
+        return false;
+    *date = d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + t.toString(QStringLiteral("HH:mm:ss"));
+    return true;
+}
+
+}  // namespace qvintake

@@ -1,0 +1,42 @@
+#pragma once
+
+// The readers of the preview grid: CSV and XML files to rows of text cells,
+// and the conversions the grid writer applies to a cell. Pure: Qt Core
+// only, no widgets, no database.
+
+#include "import/importsettings.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace qvintake {
+
+// CSV: the lines from "From line:" to "To line:" (0: the last line; a first
+// line beyond the end starts at 0), each cut at every occurrence of the
+// delimiter, which may be longer than one character; quotes mean nothing.
+// The header line's texts are not captions. An empty delimiter is refused
+// (answer false).
+bool LoadCsvPreview(const QByteArray& bytes, const TImportSettings& settings, TPreviewGrid* grid);
+
+// XML: each child of the root named as the records tag, and each child of
+// that named as the record tag, gives a row; its attributes fill the columns
+// by name, in the order the names are first met. Names compare exactly when
+// the settings say so, else after folding ASCII capitals. A parse error ends
+// the loading with what was read. Entities expand within Qt's bound.
+void LoadXmlPreview(const QByteArray& bytes, const TImportSettings& settings, TPreviewGrid* grid);
+
+// Removes every column whose cells are all empty, from the last to the first.
+void DropEmptyColumns(TPreviewGrid* grid);
+
+// The integer of a text; 0 when it is none, or when the bound is positive
+// and the value above it. Negative values pass.
+int StrToIntBounded(const QString& text, int bound);
+// Equal after folding the ASCII capitals A to Z.
+bool SameTextAscii(const QString& a, const QString& b);
+// A date cell as a 19-character local time: day, month and year with the
+// date delimiter, an optional time with the time delimiter, or ISO
+// "yyyy-MM-dd[THH:mm:ss]". An empty cell is no date (the empty text, true);
+// false for anything else that is not a date.
+bool ReadDateCell(const QString& cell, const TImportSettings& settings, QString* date);
+
+}  // namespace qvintake

@@ -1,0 +1,284 @@
+#include "import/icalendar.h"
+
+#include "import/importfile.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace qvintake {
+
+namespace {
+
+constexpr const char* kIso = "yyyy-MM-ddTHH:mm:ss";
+// An event without an end, or one whose end comes first, lasts this long.
+constexpr int kShortestEventSeconds = 17;
+
+// Naive wall-clock times are carried as UTC so that no arithmetic ever
+// meets a daylight-saving change.
+QDateTime naive(const QDate& d, const QTime& t)
+{
+    return QDateTime(d, t, QTimeZone::utc());
+}
+
+QString iso(const QDateTime& naiveTime)
+{
+    return naiveTime.toString(QLatin1String(kIso));
+}
+
+QDateTime fromIso(const QString& text)
+{
+    return naive(QDate::fromString(text.left(10), Qt::ISODate), QTime::fromString(text.mid(11), Qt::ISODate));
+}
+
+// A content line: NAME *(;PARAM) : value, the name at the start of the line.
+struct Property {
+    QString name;  // upper case
+    QString tzid;
+    bool dateValue = false;  // VALUE=DATE
+    QString value;
+};
+
+bool parseProperty(const QString& line, Property* p)
+{
+    static const QRegularExpression namePattern(QStringLiteral("^[A-Za-z0-9-]+"));
+    const QRegularExpressionMatch m = namePattern.match(line);
+    if (!m.hasMatch())
+        return false;
+    const qsizetype end = m.capturedLength();
+    if (end >= line.size() || (line[end] != QLatin1Char(':') && line[end] != QLatin1Char(';')))
+        return false;
+    p->name = m.captured().toUpper();
+    qsizetype i = end;
+    bool quoted = false;
+    QString params;
+    for (; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (c == QLatin1Char(':') && !quoted)
+            break;
+        params += c;
+    }
+    if (i >= line.size())
+        return false;
+    p->value = line.mid(i + 1);
+    for (const QString& param : params.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = param.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = param.left(eq).trimmed().toUpper();
+        QString value = param.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        if (key == QLatin1String("TZID"))
+            p->tzid = value;
+        else if (key == QLatin1String("VALUE"))
+            p->dateValue = value.compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0;
+    }
+    return true;
+}
+
+// "P1W", "P2DT3H", "-PT15M": seconds; false when it is none.
+bool readDuration(const QString& text, qint64* seconds)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^([+-]?)P(?:(\\d+)W)?(?:(\\d+)D)?(?:T(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+)S)?)?$"));
+    const QRegularExpressionMatch m = pattern.match(text.trimmed());
+    if (!m.hasMatch() || text.trimmed().size() < 3)
+        return false;
+    qint64 s = m.captured(2).toLongLong() * 7 * 86400 + m.captured(3).toLongLong() * 86400
+               + m.captured(4).toLongLong() * 3600 + m.captured(5).toLongLong() * 60 + m.captured(6).toLongLong();
+    if (s > qint64(100) * 366 * 86400)
+        return false;
+    *seconds = m.captured(1) == QLatin1String("-") ? -s : s;
+    return true;
+}
+
+QTimeZone zoneOf(const QString& tzid)
+{
+    if (tzid.isEmpty())
+        return QTimeZone();
+    QTimeZone zone(tzid.toUtf8());
+    if (zone.isValid())
+        return zone;
+    const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(tzid.toUtf8());
+    return iana.isEmpty() ? QTimeZone() : QTimeZone(iana);
+}
+
+}  // namespace
+
+bool ReadICalDateTime(const QString& value, const QString& tzid, QString* local, bool* isDate)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:T(\\d{2})(\\d{2})(\\d{2})(Z?))?$"));
+    const QRegularExpressionMatch m = pattern.match(value.trimmed());
+    if (!m.hasMatch())
+        return false;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid())
+        return false;
+    *isDate = m.captured(4).isEmpty();
+    if (*isDate) {
+        *local = iso(naive(date, QTime(0, 0)));
+        return true;
+    }
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!time.isValid())
+        return false;
+    QDateTime moment;
+    if (!m.captured(7).isEmpty())
+        moment = QDateTime(date, time, QTimeZone::utc());
+    else if (const QTimeZone zone = zoneOf(tzid); zone.isValid())
+        moment = QDateTime(date, time, zone);
+    if (!moment.isValid()) {
+        // Floating, or a zone this system does not know: as written.
+        *local = iso(naive(date, time));
+        return true;
+    }
+    const QDateTime here = moment.toLocalTime();
+    *local = iso(naive(here.date(), here.time()));
+    return true;
+}
+
+const TiCalendarItem* TiCalendar::Item(int index) const
+{
+    return index >= 0 && index < items_.size() ? &items_[index] : nullptr;
+}
+
+bool TiCalendar::LoadFromBytes(const QByteArray& bytes, QString* error)
+{
+    items_.clear();
+    const QStringList lines = SplitLines(UnfoldLines(DecodeFileText(bytes)));
+    bool open = false;
+    int nested = 0;  // depth of components inside the open event
+    TiCalendarItem event;
+    QString durationText;
+    bool hasEnd = false;
+    QString* continued = nullptr;  // the text a stray line joins
+
+    const auto close = [&] {
+        const QDateTime start = fromIso(event.Start);
+        if (event.AllDay) {
+            // DTEND is exclusive: the last day is the one before it.
+            QDate last = start.date();
+            qint64 seconds = 0;
+            if (hasEnd && !event.End.isEmpty())
+                last = fromIso(event.End).date().addDays(-1);
+            else if (readDuration(durationText, &seconds))
+                last = start.date().addDays(seconds / 86400 - 1);
+            if (last < start.date())
+                last = start.date();
+            event.End = iso(naive(last, QTime(23, 55)));
+        } else if (!event.Start.isEmpty()) {
+            qint64 seconds = 0;
+            if (!hasEnd && readDuration(durationText, &seconds))
+                event.End = iso(start.addSecs(seconds));
+            if (event.End.isEmpty() || fromIso(event.End) < start)
+                event.End = iso(start.addSecs(kShortestEventSeconds));
+        }
+        items_.append(event);
+        open = false;
+    };
+
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        Property p;
+        if (!parseProperty(line, &p)) {
+            // A stray line goes on with the text before it.
+            if (open && nested == 0 && continued)
+                *continued += QLatin1Char('\n') + line;
+            continue;
+        }
+        continued = nullptr;
+        const QString value = p.value;
+        if (p.name == QLatin1String("BEGIN")) {
+            if (value.trimmed().compare(QLatin1String("VEVENT"), Qt::CaseInsensitive) == 0 && !open) {
+                event = TiCalendarItem();
+                durationText.clear();
+                hasEnd = false;
+                open = true;
+                nested = 0;
+            } else if (open) {
+                ++nested;
+            }
+            continue;
+        }
+        if (p.name == QLatin1String("END")) {
+            if (!open)
+                continue;
+            if (nested > 0)
+                --nested;
+            else if (value.trimmed().compare(QLatin1String("VEVENT"), Qt::CaseInsensitive) == 0)
+                close();
+            continue;
+        }
+        if (!open || nested > 0)
+            continue;
+        const auto dateTime = [&](QString* text, QString* target, bool* isDate) {
+            *text = value;
+            bool dummy = false;
+            if (!ReadICalDateTime(value, p.tzid, target, isDate ? isDate : &dummy)) {
+                *error = QStringLiteral("line %1: \"%2\" is not a date-time").arg(i + 1).arg(value);
+                return false;
+            }
+            return true;
+        };
+        const QString& n = p.name;
+        if (n == QLatin1String("DTSTART")) {
+            if (!dateTime(&event.StartText, &event.Start, &event.AllDay))
+                return false;
+        } else if (n == QLatin1String("DTEND")) {
+            bool endIsDate = false;
+            if (!dateTime(&event.EndText, &event.End, &endIsDate))
+                return false;
+            hasEnd = true;
+        } else if (n == QLatin1String("DURATION")) {
+            durationText = value;
+        } else if (n == QLatin1String("LAST-MODIFIED")) {
+            if (!dateTime(&event.LastModifiedText, &event.LastModified, nullptr))
+                return false;
+        } else if (n == QLatin1String("DTSTAMP")) {
+            if (!dateTime(&event.StampText, &event.Stamp, nullptr))
+                return false;
+        } else if (n == QLatin1String("CREATED")) {
+            if (!dateTime(&event.CreatedText, &event.Created, nullptr))
+                return false;
+        } else if (n == QLatin1String("SUMMARY")) {
+            event.Summary = Unescape(value);
+            continued = &event.Summary;
+        } else if (n == QLatin1String("DESCRIPTION")) {
+            event.Description = Unescape(value);
+            continued = &event.Description;
+        } else if (n == QLatin1String("LOCATION")) {
+            event.Location = Unescape(value);
+            continued = &event.Location;
+        } else if (n == QLatin1String("CLASS")) {
+            event.Class = value;
+        } else if (n == QLatin1String("UID")) {
+            event.UID = value;
+        } else if (n == QLatin1String("RRULE")) {
+            event.RecurrenceRule = value;
+        } else if (n == QLatin1String("ORGANIZER")) {
+            event.Organizer = value;
+        } else if (n == QLatin1String("SEQUENCE")) {
+            event.Sequence = value;
+        } else if (n == QLatin1String("STATUS")) {
+            event.Status = value;
+        } else if (n == QLatin1String("TRANSP")) {
+            event.Transparency = value;
+        } else if (n == QLatin1String("TZOFFSETFROM")) {
+            event.TzOffsetFrom = value;
+        } else if (n == QLatin1String("TZOFFSETTO")) {
+            event.TzOffsetTo = value;
+        } else if (n == QLatin1String("TZNAME")) {
+            event.TzName = value;
+        }
+    }
+    // An event left open at the end of the file is read as it stands.
+    if (open && !event.Start.isEmpty())
+        close();
+    return true;
+}
+
+}  // namespace qvintake
