@@ -80,17 +80,6 @@ std::unique_ptr<orm::Record> recordOf(int destination)
     }
 }
 
-// Last name and first name, else either, else the company.
-QString fullName(const QString& last, const QString& first, const QString& company)
-{
-    if (!last.isEmpty() && !first.isEmpty())
-        return last + QLatin1Char(' ') + first;
-    if (!last.isEmpty())
-        return last;
-    if (!first.isEmpty())
-        return first;
-    return company;
-}
 
 // A file for a reader that needs readable text: the refusal, or the bytes.
 bool readTextFile(const QString& fileName, QByteArray* bytes, TStepAnswer* refusal)
@@ -122,6 +111,17 @@ TStepAnswer loadPreview(TImportJob& job, bool csv)
 }
 
 }  // namespace
+
+QString ContactFullName(const QString& last, const QString& first, const QString& company)
+{
+    if (!last.isEmpty() && !first.isEmpty())
+        return last + QLatin1Char(' ') + first;
+    if (!last.isEmpty())
+        return last;
+    if (!first.isEmpty())
+        return first;
+    return company;
+}
 
 TStepAnswer LoadCsvPreviewStep(TImportJob& job)
 {
@@ -191,7 +191,7 @@ bool GridRowRecord(const TPreviewGrid& grid, int row, const TImportSettings& set
         }
     }
     if (settings.destination == dsContacts) {
-        record->setValue(table.fieldIndex(QStringLiteral("FullName")), fullName(last, first, company));
+        record->setValue(table.fieldIndex(QStringLiteral("FullName")), ContactFullName(last, first, company));
         record->setValue(table.fieldIndex(QStringLiteral("Role")), 0);
     } else if (settings.destination == dsPasswords) {
         record->setValue(table.fieldIndex(QStringLiteral("Kind")), 1);
@@ -239,7 +239,7 @@ TSQLContacts ContactFromCard(const TvCardItem& card)
     c.WorkEMail = card.EmailAddress[1].Address;
     c.PrivateWebsite = card.URL1;
     c.WorkWebsite = card.URL2;
-    c.FullName = fullName(name.FamilyName, name.GivenName, c.WorkCompany);
+    c.FullName = ContactFullName(name.FamilyName, name.GivenName, c.WorkCompany);
     c.Role = 0;
     return c;
 }

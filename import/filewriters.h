@@ -22,6 +22,9 @@ TStepAnswer ImportFromVCard(TImportJob& job);
 TStepAnswer ImportFromICalendar(TImportJob& job);
 TStepAnswer ImportFromTextFiles(TImportJob& job);
 
+// The full name of an imported contact: last name, one blank and first name
+// when both are there, else either, else the company.
+QString ContactFullName(const QString& last, const QString& first, const QString& company);
 // The record of one grid row; false, with the reason, for a date cell that
 // is not a date.
 bool GridRowRecord(const TPreviewGrid& grid, int row, const TImportSettings& settings, orm::Record* record,
