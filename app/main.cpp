@@ -9,6 +9,7 @@
 #include "platform/i18n/prompter.h"
 #include "platform/os/singleinstance.h"
 #include "projects/contactspage.h"
+#include "projects/fiscalcodeform.h"
 #include "projects/projectspage.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ int main(int argc, char* argv[])
     InstallDocumentsPage(window);
     InstallPasswordsPage(window);
     InstallAgendaPage(window);
+    InstallFiscalCode(window);
     if (projects)
         projects->SetEventEditor([&window](const qvprojects::TTaskEventRequest& request) {
             return EditTaskEvent(window, request);

@@ -1155,7 +1155,11 @@ void TMainForm::mnuViewAllarmsClick()
         AgendaHooks.ShowAlarmsMenu();
 }
 void TMainForm::mnuAdvancedSearchClick() {}
-void TMainForm::mnuFiscalCodeClick() {}
+void TMainForm::mnuFiscalCodeClick()
+{
+    if (FiscalCodeHook)
+        FiscalCodeHook();
+}
 void TMainForm::mnuLanViewClick() {}
 void TMainForm::mnuUsersManagerClick()
 {

@@ -157,6 +157,8 @@ public:
     QTimer* AlarmTimer() const { return TimerAllarme; }
     // The summaries of the reports page, recomputed at the end of a reload.
     std::function<void()> RefreshSummariesHook;
+    // Tools > Fiscal Code: the calculator, installed by the program's entry.
+    std::function<void()> FiscalCodeHook;
 
     void LoadProjects(bool force);
     void LoadCommonCashFlows(bool force);

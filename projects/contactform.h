@@ -10,6 +10,7 @@
 // the window open with what was typed, so closing with OK means saved.
 
 #include "platform/i18n/translatedwindow.h"
+#include "projects/fiscalcode.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -32,16 +33,6 @@ class RestClient;
 namespace Ui {
 class TContactForm;
 }
-
-// What the fiscal-code calculator starts with.
-struct TFiscalCodeRequest {
-    QString firstName;
-    QString lastName;
-    QString sex;  // "M" or "F"
-    QString birthCountry;
-    QString birthCity;
-    QDate birthDate;
-};
 
 // What the editor takes from outside.
 struct TContactFormContext {

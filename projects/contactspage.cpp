@@ -10,6 +10,8 @@
 #include "projects/contactpictures.h"
 #include "frame/pagehost.h"
 #include "projects/contactspagelogic.h"
+#include "projects/fiscalcodeform.h"
+#include "projects/tagstringgeneratorform.h"
 
 #include "ui_contactspage.h"
 
@@ -199,6 +201,20 @@ void TContactsPage::lnkContactsMapClick()
 // ---------------------------------------------------------------------------
 // The main window
 
+void SetContactEditorHooks(TContactFormContext& editor, TMainForm& window)
+{
+    const auto runModal = [&window](QDialog& dialog) { return window.ExecModal(dialog); };
+    editor.readVariable = [&window](const QString& key, const QString& fallback) {
+        return window.Settings().ReadString(QStringLiteral("Variables"), key, fallback);
+    };
+    editor.fiscalCode = [&window, runModal](const TFiscalCodeRequest& request) {
+        return RunFiscalCode(window.ArchiveClient(), &request, runModal, &window);
+    };
+    editor.tagString = [&window, runModal](const QString& text) {
+        return RunTagStringGenerator(0, text, runModal, &window);
+    };
+}
+
 TContactsPage* InstallContactsPage(TMainForm& window, std::function<bool(qint64 projectId)> showProject)
 {
     auto* host = window.findChild<QWidget*>(QStringLiteral("pagContacts"));
@@ -213,9 +229,7 @@ TContactsPage* InstallContactsPage(TMainForm& window, std::function<bool(qint64 
     context.reloadContacts = [&window](bool force) { window.LoadContacts(force); };
     context.runModal = [&window](QDialog& dialog) { return window.ExecModal(dialog); };
     context.editor.showProject = std::move(showProject);
-    context.editor.readVariable = [&window](const QString& key, const QString& fallback) {
-        return window.Settings().ReadString(QStringLiteral("Variables"), key, fallback);
-    };
+    SetContactEditorHooks(context.editor, window);
 
     auto* page = new TContactsPage(std::move(context), host);
     ReplacePlaceholder(*host, page);

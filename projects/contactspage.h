@@ -95,3 +95,8 @@ private:
 // when a database is open. showProject is what the editor's project list
 // opens a project with.
 TContactsPage* InstallContactsPage(TMainForm& window, std::function<bool(qint64 projectId)> showProject = {});
+
+// What the contact editor takes from the main window wherever it is opened:
+// the default variables of the settings file, the fiscal-code calculator and
+// the tag string generator.
+void SetContactEditorHooks(TContactFormContext& editor, TMainForm& window);

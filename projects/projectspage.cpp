@@ -7,6 +7,7 @@
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
 #include "projects/contactpictures.h"
+#include "projects/contactspage.h"
 #include "frame/pagehost.h"
 #include "projects/projectsgrid.h"
 #include "projects/projectspagelogic.h"
@@ -440,9 +441,7 @@ TProjectsPage* InstallProjectsPage(TMainForm& window)
         window.LoadContacts(false);
         window.LoadProjects(false);
     };
-    context.editor.contactEditor.readVariable = [&window](const QString& key, const QString& fallback) {
-        return window.Settings().ReadString(QStringLiteral("Variables"), key, fallback);
-    };
+    SetContactEditorHooks(context.editor.contactEditor, window);
 
     auto* page = new TProjectsPage(std::move(context), host);
     ReplacePlaceholder(*host, page);

@@ -1,0 +1,90 @@
+// Opening the fiscal-code calculator against the two raw SELECTs of its
+// lists, in one run, over a reference database of the real size (7 900
+// municipalities in name order, some sharing a name, and 280 foreign states):
+//   raw     both lists' queries stepped with SQLite's C API, every column read
+//           (baseline);
+//   window  the calculator window created: its layout, both lists read
+//           through the database object, same-name entries marked, the
+//           drop-down lists filled.
+// Each variant alternates with the raw one and reports its best round.
+// Run: build/bench/bench_fiscalcode   (the goal: window at most 3x raw)
+
+#include "bench/pageload.h"
+#include "bench/ratioreporter.h"
+#include "data/models.h"
+#include "data/records.h"
+#include "platform/orm/database.h"
+#include "projects/fiscalcodeform.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+struct Env {
+    Env()
+    {
+        model = CreateArchiveModel();
+        archive = orm::Database::open(dir.filePath(QStringLiteral("archive.db")), *model, {});
+        archive->completeSchema();
+        archive->beginTransaction();
+        for (int i = 0; i < 7900; ++i) {
+            TSQLComuni c;
+            // In name order, as the shipped file holds them; one name in forty
+            // is shared by two provinces.
+            c.comune = QStringLiteral("COMUNE DI PROVA %1").arg(i % 40 == 1 ? i - 1 : i, 4, 10, QLatin1Char('0'));
+            c.provincia = QStringLiteral("P%1").arg(QChar(u'A' + i % 2));
+            c.codice_catastale = QStringLiteral("%1%2").arg(QChar(u'A' + i / 1000)).arg(i % 1000, 3, 10, QLatin1Char('0'));
+            archive->add(c);
+        }
+        for (int i = 0; i < 280; ++i) {
+            TSQLPaesi_Esteri s;
+            s.paese = QStringLiteral("STATO %1").arg(i);
+            s.codice_catastale = QStringLiteral("Z%1").arg(i + 100);
+            archive->add(s);
+        }
+        archive->commit();
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<TSQLModel> model;
+    std::unique_ptr<orm::Database> archive;
+};
+
+std::unique_ptr<Env> theEnv;
+
+qint64 raw()
+{
+    return qvbench::StepAll(theEnv->archive->handle(), QStringLiteral("SELECT paese FROM Paesi_Esteri")) +
+           qvbench::StepAll(theEnv->archive->handle(),
+                            QStringLiteral("SELECT comune, provincia, codice_catastale FROM Comuni"));
+}
+
+qint64 window()
+{
+    TFiscalCodeForm form(theEnv->archive.get());
+    return qint64(form.PlaceLists().states.size() + form.PlaceLists().municipalities.size());
+}
+
+void open(benchmark::State& state, bool ownWindow)
+{
+    qvbench::LoadAlternating(state, [ownWindow](bool own) { return own && ownWindow ? window() : raw(); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    theEnv = std::make_unique<Env>();
+    benchmark::RegisterBenchmark("FiscalCodeOpen/raw", open, false)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+    benchmark::RegisterBenchmark("FiscalCodeOpen/window", open, true)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+    const int status = qvbench::runWithRatios(argc, argv, "raw");
+    theEnv.reset();
+    return status;
+}
