@@ -442,6 +442,8 @@ private:
     {
         const QTextBlockFormat bf = block.blockFormat();
         body_.append("\n\\pard\\plain");
+        if (level == 0 && (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+            body_.append("\\pagebb");
         if (level > 0) {
             body_.append("\\intbl\\itap");
             appendInt(body_, level);
