@@ -5,6 +5,7 @@
 #include "data/codepage.h"
 #include "import/filewriters.h"
 #include "import/gridreaders.h"
+#include "import/importfile.h"
 #include "import/importsteps.h"
 #include "import/librarytexts.h"
 #include "tests/import/test_import_support.h"
@@ -318,4 +319,27 @@ TEST_F(ImportFiles, VCardAndICalendarFilesAreWrittenWholeOrNotAtAll)
                                       "BEGIN:VEVENT\nDTSTART;VALUE=DATE:20240102\nSUMMARY:B\nEND:VEVENT\n");
     EXPECT_FALSE(run(ImportFromICalendar, events).outcome.failed);
     EXPECT_EQ(rows(QStringLiteral("Agenda")), 2);
+}
+
+TEST_F(ImportFiles, FilesOverTheLimitAreRefusedWithAMessage)
+{
+    // Text for the first 1000 bytes that the byte check reads, then a hole.
+    const QString cards = file("huge.vcf", "BEGIN:VCARD\nNOTE:" + QByteArray(2000, 'x') + "\nEND:VCARD\n");
+    const QString notes = file("huge.txt", "text");
+    for (const QString& path : {cards, notes}) {
+        QFile f(path);
+        ASSERT_TRUE(f.resize(kMaxImportFileBytes + 1));  // sparse: nothing is written
+    }
+    TImportSettings s;
+    s.destination = dsContacts;
+    s.fileName = cards;
+    const TStepAnswer refused = run(ImportFromVCard, s);
+    EXPECT_FALSE(refused.accepted);
+    EXPECT_TRUE(refused.refusal.contains(QStringLiteral("64 MiB"))) << refused.refusal.toStdString();
+    s.destination = dsNotes;
+    s.fileName = notes;
+    const TStepAnswer failed = run(ImportFromTextFiles, s);
+    EXPECT_TRUE(failed.outcome.failed);
+    EXPECT_TRUE(failed.outcome.error.contains(QStringLiteral("64 MiB"))) << failed.outcome.error.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("Contacts")) + rows(QStringLiteral("Notes")), 0);
 }
