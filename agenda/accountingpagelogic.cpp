@@ -211,27 +211,17 @@ TListRows BuildMovementBRows(const orm::ResultTable& table)
 
 QString DecipherField(const QByteArray& blob)
 {
-    QByteArray text = blob;
-    if (!CryptText(text, false))
-        return QString();
-    return fromCodePageBytes(text);
+    return DecipherField(QVariant(blob));
 }
 
 QString DecipherField(const QVariant& blob)
 {
-    // A blob column that was never written reads as NULL, or as a text when
-    // another program wrote it; only bytes can hold a ciphertext.
-    if (blob.typeId() != QMetaType::QByteArray)
-        return QString();
-    return DecipherField(blob.toByteArray());
+    QString text;
+    DecipherTextField(blob, &text);
+    return text;
 }
 
-QByteArray EncipherField(const QString& text)
-{
-    QByteArray bytes = toCodePageBytes(text);
-    CryptText(bytes, true);
-    return bytes;
-}
+QByteArray EncipherField(const QString& text) { return EncipherTextField(text); }
 
 std::optional<QDate> ReadMovementBDate(const QString& text)
 {

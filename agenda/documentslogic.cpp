@@ -146,15 +146,6 @@ qint64 SaveDocument(orm::RestClient& client, TSQLDocuments& document, qint64 id,
     return 0;
 }
 
-QString ExportFileName(const QString& stored)
-{
-    const qsizetype cut = std::max(stored.lastIndexOf(QLatin1Char('/')), stored.lastIndexOf(QLatin1Char('\\')));
-    const QString name = stored.mid(cut + 1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return QString();
-    return name;
-}
-
 TExportResult ExportDocument(orm::RestClient& client, qint64 id, const QString& folder,
                              const std::function<bool()>& replace, const TDocumentStep& step)
 {

@@ -4,6 +4,7 @@
 // the reading of a chosen file, the save of a document with its file in one
 // transaction, and the export of a stored file into a folder.
 
+#include "data/files.h"
 #include "frame/listpage.h"
 
 #include <QByteArray>
@@ -68,9 +69,7 @@ TFileRead ReadDocumentFile(const QString& path, QByteArray* content, const TDocu
 // row, or 0 when any step failed and nothing was kept.
 qint64 SaveDocument(orm::RestClient& client, TSQLDocuments& document, qint64 id, const QByteArray* content);
 
-// The name an exported file takes: what follows the last "/" or "\" of the
-// stored name; empty when that leaves no usable name ("", "." or "..").
-QString ExportFileName(const QString& stored);
+using ::ExportFileName;
 
 enum class TExportResult { Written, Declined, Failed };
 // Writes a stored document's file into a folder, whole or not at all. An

@@ -94,6 +94,15 @@ qvos::FolderCopyResult CopyFolderTree(const QString& source, const QString& dest
     return qvos::copyFolderTree(source, destination, progress);
 }
 
+QString ExportFileName(const QString& stored)
+{
+    const qsizetype cut = std::max(stored.lastIndexOf(QLatin1Char('/')), stored.lastIndexOf(QLatin1Char('\\')));
+    const QString name = stored.mid(cut + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    return name;
+}
+
 QString BrowseForFolder(const QString& title, const QString& initialFolder, bool allowNewFolder)
 {
     return qvi18n::prompter().folder(title, initialFolder, allowNewFolder);

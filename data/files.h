@@ -15,6 +15,10 @@ int FileKindOfExtension(const QString& fileName);
 // 1 000 bytes. The empty text when there is no such file.
 QString FileSizeText(const QString& fileName, int inKilobytes);
 
+// The name an exported file takes: what follows the last "/" or "\" of a
+// stored name; empty when that leaves no usable name ("", "." or "..").
+QString ExportFileName(const QString& stored);
+
 // The size in bytes as text, "-1" when there is no such file. The second
 // argument is not used.
 QString FileSizeByName(const QString& fileName, int unused = 0);

@@ -1,5 +1,6 @@
 #include "data/textcipher.h"
 
+#include "data/codepage.h"
 #include "data/textciphercore.h"
 
 bool CryptText(QByteArray& text, bool encrypt)
@@ -17,5 +18,27 @@ bool CryptText(QByteArray& text, bool encrypt)
     if (n < 0)
         return false;
     text = QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(n));
+    return true;
+}
+
+QByteArray EncipherTextField(const QString& text)
+{
+    QByteArray bytes = toCodePageBytes(text);
+    CryptText(bytes, true);
+    return bytes;
+}
+
+bool DecipherTextField(const QVariant& stored, QString* text)
+{
+    text->clear();
+    if (stored.isNull())
+        return true;
+    // Only bytes can hold a ciphertext; a text means another program wrote it.
+    if (stored.typeId() != QMetaType::QByteArray)
+        return false;
+    QByteArray bytes = stored.toByteArray();
+    if (!CryptText(bytes, false))
+        return false;
+    *text = fromCodePageBytes(bytes);
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <QVariant>
 
 // Enciphers (`encrypt`) or deciphers a text field of the hidden accounting in
 // place, with the key derived from the program's pass phrase. The text is the
@@ -9,3 +11,11 @@
 // answers false and leaves the text as it was when the header check fails or
 // the length does not match the header (a plain text, another key, damage).
 bool CryptText(QByteArray& text, bool encrypt);
+
+// A text field of the hidden accounting as it is stored: the text's
+// code-page bytes, enciphered.
+QByteArray EncipherTextField(const QString& text);
+// The text of a stored field. A field never written (NULL) or empty is the
+// empty text. False, with the text left empty, when the field is not bytes
+// or does not decipher, so that ciphertext is never shown as text.
+bool DecipherTextField(const QVariant& stored, QString* text);

@@ -2,19 +2,24 @@
 
 #include "data/messages.h"
 #include "data/records.h"
+#include "frame/icons.h"
 #include "frame/listpage.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
 #include "projects/contactspagelogic.h"
 #include "frame/waitcursor.h"
+#include "data/files.h"
 
 #include "ui_projectform.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDateEdit>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -32,15 +37,37 @@ constexpr int kWriteProjects = 11;
 constexpr int kWriteContacts = 31;
 constexpr int kWriteAgenda = 41;
 
-// Columns of the three grids.
+// Columns of the grids.
 enum CustomerColumn { ccID, ccNumber, ccImage, ccName, ccRole, ccQuote, ccNewUser, ccCount };
 enum UserColumn { ucID, ucNumber, ucImage, ucName, ucCount };
 enum TaskColumn { tcID, tcNumber, tcCheck, tcImage, tcTitle, tcUser, tcDate, tcHours, tcQuote, tcEvent, tcCount };
+enum FlowColumn { fcID, fcNumber, fcImage, fcSKU, fcTitle, fcUser, fcCustomer, fcDate, fcValue, fcInvoice, fcCount };
+enum FlowBColumn { bcID, bcNumber, bcImage, bcTitle, bcUser, bcCustomer, bcDate, bcValue, bcCount };
+enum DocumentColumn {
+    dcID, dcNumber, dcImage, dcTitle, dcUser, dcDate, dcFilename, dcFileFlag, dcSize, dcHelp, dcCount
+};
+enum InvoiceColumn { icID, icNumber, icTitle, icUser, icCustomer, icDate, icValue, icOutgoings, icIDUser,
+                     icIDCustomer, icCount };
+enum StatisticsColumn { scID, scCustomer, scValue, scCount };
 
 const QStringList kCustomerColumns = {"ID", "#", "", "Name", "Role", "Quote", "NewUser"};
 const QStringList kUserColumns = {"ID", "#", "", "Name"};
 const QStringList kTaskColumns = {"ID", "#", "", "", "Title", "User", "Date", "Hours", "Quote", "IDEvento"};
+const QStringList kFlowColumns = {"ID", "#", "", "SKU", "Title", "User", "Customer", "Date", "Value", "IDFattura"};
+// The hidden page's texts are fixed: no language file changes them.
+const QStringList kFlowBColumns = {"ID", "#", "", "Descrizione", "Utente", "Cliente", "Data", "Importo"};
+const QStringList kDocumentColumns = {"ID", "#", "", "Title", "User", "Date", "Filename", "FileEditFlag", "Size",
+                                      "Aiuto"};
+const QStringList kInvoiceColumns = {"ID", "#", "Title", "User", "Customer", "Date", "Value", "Outgoings",
+                                     "IDUser", "IDCustomer"};
+const QStringList kStatisticsColumns = {"ID", "Customer", "Value"};
 const QStringList kCustomerRoles = {"Buyer", "Intermediary", "Owner", "Seller"};
+const QString kLoadDocumentTitle = QStringLiteral("Load document");
+const QString kExportFolderTitle = QStringLiteral("Selezionare una cartella");
+const QString kExportFailed = QStringLiteral("Errore durante l'esportazione del file!");
+const QColor kBilledText(0x80, 0x80, 0x80);
+const QColor kFlowBOddRow(0xEB, 0xEB, 0xEB);
+const QColor kFlowBEvenRow(0xD9, 0xD9, 0xD9);
 
 // The lock of a row in use, and the mark of a task with an event.
 QPixmap padlockPicture()
@@ -88,23 +115,39 @@ QTableWidgetItem* pictureCell(bool on, const QPixmap& picture)
     return item;
 }
 
+// A picture from a list by index; none for 0.
+QTableWidgetItem* indexedPictureCell(int index, const QPixmap& picture)
+{
+    auto* item = cell(QString());
+    item->setData(Qt::UserRole, index);
+    if (!picture.isNull())
+        item->setData(Qt::DecorationRole, picture);
+    return item;
+}
+
+QString gridDate(const QString& stored)
+{
+    const QDate day = DayOfStored(stored);
+    return day.isValid() ? day.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
 // The in-place editors of the editor's grids. Text is written into the
 // draft as it is typed, so that OK saves what is being typed; a choice of a
 // person goes through the grid's accept rule.
 class TProjectCellDelegate : public QStyledItemDelegate {
 public:
-    enum Grid { Customers, Users, Tasks };
+    enum Grid { Customers, Users, Tasks, Flows, FlowsB, Documents };
     TProjectCellDelegate(TProjectForm* form, Grid grid) : QStyledItemDelegate(form), form_(form), grid_(grid) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         const int row = index.row();
         const int column = index.column();
-        TProjectDraft& d = form_->Draft();
+        if (!(index.flags() & Qt::ItemIsEditable))
+            return nullptr;  // a billed or unreadable flow refuses before the edit starts
         if (isPersonColumn(column)) {
             auto* box = new QComboBox(parent);
-            const TPeople people = peopleOf(column);
-            for (const TPerson& p : people)
+            for (const TPerson& p : peopleOf(column))
                 box->addItem(p.name, p.id);
             return box;
         }
@@ -116,22 +159,35 @@ public:
                              [this, row](const QString& t) { form_->grdCustomersEdit(row, ccRole, t); });
             return box;
         }
-        if (grid_ == Tasks && column == tcDate) {
+        if (isDateColumn(column)) {
             auto* edit = new QDateEdit(parent);
             edit->setCalendarPopup(true);
             edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
             QObject::connect(edit, &QDateEdit::dateChanged, form_,
-                             [this, row](const QDate& day) { form_->grdTasksEdit(row, tcDate, day); });
+                             [this, row, column](const QDate& day) { this->edit(row, column, day); });
             return edit;
         }
+        if (grid_ == Documents && column == dcFilename) {
+            // The name comes only from the chooser: no typing, no pasting.
+            auto* box = new QWidget(parent);
+            auto* layout = new QHBoxLayout(box);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
+            auto* name = new QLineEdit(box);
+            name->setReadOnly(true);
+            auto* choose = new QToolButton(box);
+            choose->setText(QStringLiteral("..."));
+            layout->addWidget(name);
+            layout->addWidget(choose);
+            QObject::connect(choose, &QToolButton::clicked, form_, [form = form_] {
+                QMetaObject::invokeMethod(form, [form] { form->clmDocumentFilenameButtonClick(); },
+                                          Qt::QueuedConnection);
+            });
+            return box;
+        }
         auto* edit = new QLineEdit(parent);
-        QObject::connect(edit, &QLineEdit::textEdited, form_, [this, row, column](const QString& t) {
-            if (grid_ == Customers)
-                form_->grdCustomersEdit(row, column, t);
-            else
-                form_->grdTasksEdit(row, column, t);
-        });
-        Q_UNUSED(d);
+        QObject::connect(edit, &QLineEdit::textEdited, form_,
+                         [this, row, column](const QString& t) { this->edit(row, column, t); });
         return edit;
     }
 
@@ -139,22 +195,25 @@ public:
     {
         const int row = index.row();
         const int column = index.column();
-        const TProjectDraft& d = form_->Draft();
         if (auto* box = qobject_cast<QComboBox*>(editor); box && isPersonColumn(column)) {
-            box->setCurrentIndex(box->findData(personOf(row)));
+            box->setCurrentIndex(box->findData(personOf(row, column)));
             return;
         }
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
-            box->setCurrentText(d.customers.value(row).role);
+            box->setCurrentText(form_->Draft().customers.value(row).role);
             return;
         }
         if (auto* edit = qobject_cast<QDateEdit*>(editor)) {
-            const QDate day = DayOfStored(d.tasks.value(row).date);
+            const QDate day = dateOf(row);
             edit->setDate(day.isValid() ? day : QDate::currentDate());
             return;
         }
-        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
             edit->setText(index.data().toString());
+            return;
+        }
+        if (auto* name = editor->findChild<QLineEdit*>())
+            name->setText(index.data().toString());
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
@@ -168,36 +227,110 @@ public:
             else if (grid_ == Users)
                 form_->grdUsersEditAccept(row, id);
             else
-                form_->grdTasksEdit(row, tcUser, id);
-            return;
+                edit(row, column, id);
         }
         // The value went in while it was typed; the rows are shown again
         // once the editor has closed.
         QMetaObject::invokeMethod(form_, [form = form_, grid = grid_] {
-            if (grid == Tasks)
+            if (grid != Customers && grid != Users)
                 form->BuildProjectPickLists();
-            else
-                form->UpdateLocks();
+            form->UpdateLocks();
         }, Qt::QueuedConnection);
     }
 
 private:
+    void edit(int row, int column, const QVariant& value) const
+    {
+        switch (grid_) {
+        case Customers:
+            form_->grdCustomersEdit(row, column, value);
+            break;
+        case Tasks:
+            form_->grdTasksEdit(row, column, value);
+            break;
+        case Flows:
+            form_->grdCashFlowsEdit(row, column, value);
+            break;
+        case FlowsB:
+            form_->grdFlussiBEdit(row, column, value);
+            break;
+        case Documents:
+            form_->grdDocumentsEdit(row, column, value);
+            break;
+        case Users:
+            break;
+        }
+    }
     bool isPersonColumn(int column) const
     {
-        return (grid_ == Customers && column == ccName) || (grid_ == Users && column == ucName)
-               || (grid_ == Tasks && column == tcUser);
+        switch (grid_) {
+        case Customers:
+            return column == ccName;
+        case Users:
+            return column == ucName;
+        case Tasks:
+            return column == tcUser;
+        case Flows:
+            return column == fcUser || column == fcCustomer;
+        case FlowsB:
+            return column == bcUser || column == bcCustomer;
+        case Documents:
+            return column == dcUser;
+        }
+        return false;
     }
-    TPeople peopleOf(int) const
+    bool isDateColumn(int column) const
+    {
+        return (grid_ == Tasks && column == tcDate) || (grid_ == Flows && column == fcDate)
+               || (grid_ == FlowsB && column == bcDate) || (grid_ == Documents && column == dcDate);
+    }
+    bool isCustomerColumn(int column) const
+    {
+        return (grid_ == Flows && column == fcCustomer) || (grid_ == FlowsB && column == bcCustomer);
+    }
+    TPeople peopleOf(int column) const
     {
         const TProjectDraft& d = form_->Draft();
-        return grid_ == Customers ? d.allCustomers : grid_ == Users ? d.allUsers : form_->ProjectUsers();
+        if (grid_ == Customers)
+            return d.allCustomers;
+        if (grid_ == Users)
+            return d.allUsers;
+        return isCustomerColumn(column) ? form_->ProjectCustomers() : form_->ProjectUsers();
     }
-    qint64 personOf(int row) const
+    qint64 personOf(int row, int column) const
     {
         const TProjectDraft& d = form_->Draft();
-        return grid_ == Customers ? d.customers.value(row).contactId
-               : grid_ == Users   ? d.users.value(row).userId
-                                  : d.tasks.value(row).userId;
+        switch (grid_) {
+        case Customers:
+            return d.customers.value(row).contactId;
+        case Users:
+            return d.users.value(row).userId;
+        case Tasks:
+            return d.tasks.value(row).userId;
+        case Flows:
+            return isCustomerColumn(column) ? d.flows.value(row).customerId : d.flows.value(row).userId;
+        case FlowsB:
+            return isCustomerColumn(column) ? d.flowsB.value(row).customerId : d.flowsB.value(row).userId;
+        case Documents:
+            return d.documents.value(row).userId;
+        }
+        return 0;
+    }
+    QDate dateOf(int row) const
+    {
+        const TProjectDraft& d = form_->Draft();
+        switch (grid_) {
+        case Tasks:
+            return DayOfStored(d.tasks.value(row).date);
+        case Flows:
+            return DayOfStored(d.flows.value(row).date);
+        case FlowsB:
+            return FlowBDate(d.flowsB.value(row).date);
+        case Documents:
+            return DayOfStored(d.documents.value(row).date);
+        default:
+            return QDate();
+        }
     }
 
     TProjectForm* form_;
@@ -220,6 +353,29 @@ TProjectForm::TProjectForm(TProjectFormContext context, QWidget* parent)
     ui->grdTasks->setColumnWidth(tcTitle, 200);
     ui->grdCustomers->setColumnWidth(ccName, 220);
     ui->grdUsers->setColumnWidth(ucName, 220);
+    SetUpGrid(*ui->grdCashFlows, kFlowColumns, {fcID, fcInvoice});
+    SetUpGrid(*ui->grdFlussiB, kFlowBColumns, {bcID});
+    SetUpGrid(*ui->grdDocuments, kDocumentColumns, {dcID, dcFileFlag, dcHelp});
+    SetUpGrid(*ui->grdInvoices, kInvoiceColumns, {icID, icIDUser, icIDCustomer});
+    SetUpGrid(*ui->grdStatistics, kStatisticsColumns, {scID});
+    ui->grdCashFlows->setItemDelegate(new TProjectCellDelegate(this, TProjectCellDelegate::Flows));
+    ui->grdFlussiB->setItemDelegate(new TProjectCellDelegate(this, TProjectCellDelegate::FlowsB));
+    ui->grdDocuments->setItemDelegate(new TProjectCellDelegate(this, TProjectCellDelegate::Documents));
+    ui->grdInvoices->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->grdStatistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->grdInvoices->setColumnWidth(icNumber, 30);
+    ui->grdInvoices->setColumnWidth(icTitle, 180);
+    ui->grdInvoices->setColumnWidth(icCustomer, 160);
+    ui->grdStatistics->setColumnWidth(scCustomer, 260);
+    ui->grdCashFlows->setColumnWidth(fcTitle, 180);
+    ui->grdFlussiB->setColumnWidth(bcTitle, 200);
+    ui->grdDocuments->setColumnWidth(dcTitle, 180);
+    ui->grdDocuments->setColumnWidth(dcFilename, 160);
+    ui->pcProject->setTabVisible(ui->pcProject->indexOf(ui->tbsFlussiB), false);
+    if (!context_.openInvoiceBuilder) {
+        ui->btnInvoiceAdd->setEnabled(false);
+        ui->btnInvoiceShow->setEnabled(false);
+    }
 
     // The tools of the tasks page.
     popTaskTools = new QMenu(this);
@@ -259,6 +415,19 @@ TProjectForm::TProjectForm(TProjectFormContext context, QWidget* parent)
         {ui->grdTasks, "popTasks",
          {{"mnuTaskAdd", "Add", &TProjectForm::btnTaskAddClick, false},
           {"mnuTaskDelete", "Delete", &TProjectForm::btnTaskDeleteClick, true}}},
+        {ui->grdCashFlows, "popCashFlows",
+         {{"mnuCashFlowAdd", "Add", &TProjectForm::btnCashFlowAddClick, false},
+          {"mnuCashFlowDelete", "Delete", &TProjectForm::btnCashFlowDeleteClick, false}}},
+        {ui->grdFlussiB, "popFlussiB",
+         {{"mnuFlussiBAggiungi", "Aggiungi", &TProjectForm::btnFlussiBAggiungiClick, false},
+          {"mnuFlussiBElimina", "Elimina", &TProjectForm::btnFlussiBEliminaClick, false}}},
+        {ui->grdDocuments, "popDocuments",
+         {{"mnuDocumentAdd", "Add", &TProjectForm::btnDocumentAddClick, false},
+          {"mnuDocumentDelete", "Delete", &TProjectForm::btnDocumentDeleteClick, true},
+          {"mnuDocumentExport", "Export", &TProjectForm::btnDocumentExportClick, true}}},
+        {ui->grdInvoices, "popInvoices",
+         {{"mnuInvoiceDelete", "Delete", &TProjectForm::btnInvoiceDeleteClick, true},
+          {"mnuInvoiceShow", "Show", &TProjectForm::btnInvoiceShowClick, true}}},
     };
     for (const Popup& p : popups) {
         auto* menu = new QMenu(this);
@@ -292,7 +461,21 @@ TProjectForm::TProjectForm(TProjectFormContext context, QWidget* parent)
     connect(ui->btnTaskAdd, &QPushButton::clicked, this, &TProjectForm::btnTaskAddClick);
     connect(ui->btnTaskDelete, &QPushButton::clicked, this, &TProjectForm::btnTaskDeleteClick);
     connect(ui->btnTaskTools, &QPushButton::clicked, this, &TProjectForm::btnTaskToolsClick);
-    connect(ui->pcProject, &QTabWidget::currentChanged, this, &TProjectForm::pcProjectChange);
+    connect(ui->btnCashFlowAdd, &QPushButton::clicked, this, &TProjectForm::btnCashFlowAddClick);
+    connect(ui->btnCashFlowDelete, &QPushButton::clicked, this, &TProjectForm::btnCashFlowDeleteClick);
+    connect(ui->btnFlussiBAggiungi, &QPushButton::clicked, this, &TProjectForm::btnFlussiBAggiungiClick);
+    connect(ui->btnFlussiBElimina, &QPushButton::clicked, this, &TProjectForm::btnFlussiBEliminaClick);
+    connect(ui->btnDocumentAdd, &QPushButton::clicked, this, &TProjectForm::btnDocumentAddClick);
+    connect(ui->btnDocumentDelete, &QPushButton::clicked, this, &TProjectForm::btnDocumentDeleteClick);
+    connect(ui->btnDocumentExport, &QPushButton::clicked, this, &TProjectForm::btnDocumentExportClick);
+    connect(ui->btnInvoiceAdd, &QPushButton::clicked, this, &TProjectForm::btnInvoiceAddClick);
+    connect(ui->btnInvoiceShow, &QPushButton::clicked, this, &TProjectForm::btnInvoiceShowClick);
+    connect(ui->btnInvoiceDelete, &QPushButton::clicked, this, &TProjectForm::btnInvoiceDeleteClick);
+    connect(ui->grdCashFlows, &QTableWidget::currentCellChanged, this,
+            [this](int row) { grdCashFlowsSelectCell(row); });
+    connect(ui->grdCashFlows, &QTableWidget::cellDoubleClicked, this,
+            [this](int row) { grdCashFlowsCellDblClick(row); });
+    connect(ui->pcProject, &QTabWidget::currentChanged, this, &TProjectForm::pcProjectChanging);
     // Rows are moved by dragging them; the drop moves the draft's row.
     for (QTableWidget* grid : {ui->grdCustomers, ui->grdTasks}) {
         grid->setDragEnabled(true);
@@ -315,7 +498,9 @@ void TProjectForm::ApplyTranslation()
     const struct {
         QTableWidget* grid;
         const QStringList& designed;
-    } grids[] = {{ui->grdCustomers, kCustomerColumns}, {ui->grdUsers, kUserColumns}, {ui->grdTasks, kTaskColumns}};
+    } grids[] = {{ui->grdCustomers, kCustomerColumns}, {ui->grdUsers, kUserColumns}, {ui->grdTasks, kTaskColumns},
+                 {ui->grdCashFlows, kFlowColumns},     {ui->grdDocuments, kDocumentColumns},
+                 {ui->grdInvoices, kInvoiceColumns},   {ui->grdStatistics, kStatisticsColumns}};
     for (const auto& g : grids)
         g.grid->setHorizontalHeaderLabels(TranslatedColumnTitles(objectName(), g.grid->objectName(), g.designed));
 }
@@ -324,6 +509,13 @@ QTableWidget& TProjectForm::CustomersGrid() const { return *ui->grdCustomers; }
 QTableWidget& TProjectForm::UsersGrid() const { return *ui->grdUsers; }
 QTableWidget& TProjectForm::TasksGrid() const { return *ui->grdTasks; }
 QMenu& TProjectForm::TaskTools() const { return *popTaskTools; }
+QTableWidget& TProjectForm::CashFlowsGrid() const { return *ui->grdCashFlows; }
+QTableWidget& TProjectForm::FlowsBGrid() const { return *ui->grdFlussiB; }
+QTableWidget& TProjectForm::DocumentsGrid() const { return *ui->grdDocuments; }
+QTableWidget& TProjectForm::InvoicesGrid() const { return *ui->grdInvoices; }
+QTableWidget& TProjectForm::StatisticsGrid() const { return *ui->grdStatistics; }
+
+bool TProjectForm::HiddenMode() const { return context_.hiddenMode && context_.hiddenMode(); }
 
 bool TProjectForm::Granted(int code) const { return !context_.checkAccess || context_.checkAccess(code); }
 
@@ -428,11 +620,15 @@ void TProjectForm::showEvent(QShowEvent* event)
 void TProjectForm::FormShow()
 {
     WaitCursor wait;
-    ui->pcProject->setTabVisible(ui->pcProject->indexOf(ui->pagCashFlowsB), false);
+    ui->pcProject->setTabVisible(ui->pcProject->indexOf(ui->tbsFlussiB), false);
     ui->cbbFrom->setDate(Today());
     ui->cbbTo->setDate(Today());
     ui->cbbStatus->setCurrentIndex(0);
     draft_.ProjectID = ProjectID;
+    // The B flows are shown, loaded and saved only when the window opens in
+    // the hidden mode.
+    const bool hidden = HiddenMode();
+    draft_.hiddenMode = hidden;
     if (context_.client) {
         draft_.LoadKindAndFileLists(*context_.client);
         draft_.LoadCustomerAndUserLists(*context_.client);
@@ -443,11 +639,19 @@ void TProjectForm::FormShow()
         ui->cbbNumber->addItems(draft_.files);
         ui->cbbNumber->setCurrentText(QString());
         // A failed read leaves the rest of the load undone; what was read stays.
-        if (ProjectID >= 0 && draft_.LoadProject(*context_.client))
+        orm::RestClient& client = *context_.client;
+        if (ProjectID >= 0 && draft_.LoadProject(client)) {
             ShowHeader();
+            draft_.LoadProjectCashFlows(client);
+            if (hidden)
+                draft_.LoadProjectCashFlowsB(client);
+            draft_.LoadProjectDocuments(client);
+            LoadProjectInvoices();
+            ComputeProjectStatistics();
+        }
     }
-    if (context_.hiddenMode)
-        ui->pcProject->setTabVisible(ui->pcProject->indexOf(ui->pagCashFlowsB), true);
+    if (hidden)
+        ui->pcProject->setTabVisible(ui->pcProject->indexOf(ui->tbsFlussiB), true);
     if (ui->pcProject->currentIndex() != 0)
         ui->pcProject->setCurrentIndex(0);  // the page change rebuilds the lists
     else
@@ -553,6 +757,13 @@ void TProjectForm::ShowTasks()
     rendering_ = false;
 }
 
+void TProjectForm::pcProjectChanging(int index)
+{
+    if (index == ui->pcProject->indexOf(ui->pagStatistics))
+        ComputeProjectStatistics();
+    pcProjectChange();
+}
+
 void TProjectForm::pcProjectChange()
 {
     RemoveDuplicateRows();
@@ -570,7 +781,11 @@ void TProjectForm::RemoveDuplicateRows()
 void TProjectForm::BuildProjectPickLists()
 {
     projectUsers_ = draft_.ProjectUsers();
+    projectCustomers_ = draft_.ProjectCustomers();
     ShowTasks();
+    ShowCashFlows();
+    ShowFlowsB();
+    ShowDocuments();
 }
 
 void TProjectForm::UpdateLocks()
@@ -827,7 +1042,15 @@ void TProjectForm::mnuCashFlowNewClick()
     if (row < 0 || row >= draft_.tasks.size())
         return;
     const TTaskRow& t = draft_.tasks[row];
-    draft_.newFlows.append({t.title, t.userId, StoredDay(Today()), t.quote});
+    TFlowRow flow;
+    flow.title = t.title;
+    flow.userId = t.userId;
+    flow.customerId = projectCustomers_.isEmpty() ? 0 : projectCustomers_.first().id;
+    flow.date = StoredDay(Today());
+    flow.value = t.quote;
+    flow.picture = FlowPicture(flow.value);
+    draft_.flows.append(flow);
+    ShowCashFlows();
     ui->pcProject->setCurrentWidget(ui->pagCashFlows);
 }
 
@@ -881,6 +1104,461 @@ void TProjectForm::mnuEventDeleteClick()
 }
 
 // ---------------------------------------------------------------------------
+// Cash flows
+
+namespace {
+
+// The pictures of the cash-flow grid: none, deposit, withdrawal, and the
+// two again with the mark of a billed flow.
+const QList<QPixmap>& flowPictures()
+{
+    static const QList<QPixmap> pictures = [] {
+        QList<QPixmap> list = qvicons::FlussiImageList();
+        for (int i : {1, 2}) {
+            QPixmap billed = list.value(i);
+            QPainter painter(&billed);
+            painter.setPen(QColor(0x30, 0x30, 0x30));
+            painter.setBrush(QColor(0xFF, 0xF4, 0xC0));
+            const int w = billed.width();
+            const int h = billed.height();
+            painter.drawRect(QRect(w / 2, h / 2, w / 2 - 1, h / 2 - 1));
+            list.append(billed);
+        }
+        return list;
+    }();
+    return pictures;
+}
+
+}  // namespace
+
+void TProjectForm::ShowCashFlows()
+{
+    const int selected = SelectedRow(*ui->grdCashFlows);
+    rendering_ = true;
+    QTableWidget& g = *ui->grdCashFlows;
+    g.setRowCount(int(draft_.flows.size()));
+    for (int r = 0; r < g.rowCount(); ++r) {
+        const TFlowRow& f = draft_.flows[r];
+        const bool editable = !f.invoiced();
+        g.setItem(r, fcID, cell(f.rowId > 0 ? QString::number(f.rowId) : QString()));
+        g.setItem(r, fcNumber, cell(QString::number(r + 1)));
+        g.setItem(r, fcImage, indexedPictureCell(f.picture, flowPictures().value(f.picture)));
+        g.setItem(r, fcSKU, cell(f.sku, editable));
+        g.setItem(r, fcTitle, cell(f.title, editable));
+        g.setItem(r, fcUser, cell(PersonName(projectUsers_, f.userId), editable));
+        g.setItem(r, fcCustomer, cell(PersonName(projectCustomers_, f.customerId), editable));
+        g.setItem(r, fcDate, cell(gridDate(f.date), editable));
+        g.setItem(r, fcValue, cell(f.value, editable));
+        g.item(r, fcValue)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        g.setItem(r, fcInvoice, cell(f.invoiceId >= 0 ? QString::number(f.invoiceId) : QString()));
+        for (int col = 0; col < fcCount; ++col) {
+            if (f.invoiced())
+                g.item(r, col)->setForeground(kBilledText);
+            if (r % 2 == 0)
+                g.item(r, col)->setBackground(kListEvenRowColour);
+        }
+    }
+    SelectRow(g, selected);
+    rendering_ = false;
+}
+
+void TProjectForm::btnCashFlowAddClick()
+{
+    TFlowRow f;
+    f.userId = projectUsers_.isEmpty() ? 0 : projectUsers_.first().id;
+    f.customerId = projectCustomers_.isEmpty() ? 0 : projectCustomers_.first().id;
+    f.date = StoredDay(Today());
+    f.value = QuoteText(QString());
+    draft_.flows.append(f);
+    ShowCashFlows();
+    SelectRow(*ui->grdCashFlows, int(draft_.flows.size()) - 1);
+}
+
+void TProjectForm::btnCashFlowDeleteClick()
+{
+    const int row = SelectedRow(*ui->grdCashFlows);
+    if (row < 0 || row >= draft_.flows.size())
+        return;
+    if (qvi18n::prompter().message(kCaption, MSG_DELETEITEMS, MessageKind::Confirmation,
+                                   MessageButton::Yes | MessageButton::No)
+        != MessageButton::Yes)
+        return;
+    if (!draft_.RemoveFlow(row))
+        return;  // a billed flow stays
+    ShowCashFlows();
+    UpdateLocks();
+}
+
+bool TProjectForm::grdCashFlowsEdit(int row, int column, const QVariant& value)
+{
+    if (row < 0 || row >= draft_.flows.size() || draft_.flows[row].invoiced())
+        return false;
+    TFlowRow& f = draft_.flows[row];
+    switch (column) {
+    case fcSKU:
+        f.sku = value.toString();
+        return true;
+    case fcTitle:
+        f.title = value.toString();
+        return true;
+    case fcUser:
+        f.userId = value.toLongLong();
+        return true;
+    case fcCustomer:
+        f.customerId = value.toLongLong();
+        return true;
+    case fcDate:
+        if (const QDate day = value.toDate(); day.isValid()) {
+            f.date = StoredDay(day);
+            return true;
+        }
+        return false;
+    case fcValue:
+        if (!AmountTextAccepted(value.toString()))
+            return false;
+        f.value = QuoteText(value.toString());
+        // The picture follows the sign; a billed offset only comes with a load.
+        f.picture = FlowPicture(f.value);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TProjectForm::grdCashFlowsSelectCell(int row)
+{
+    if (row < 0 || row >= draft_.flows.size() || draft_.flows[row].invoiceId < 0)
+        return;  // a flow added here leaves Delete as it is
+    const bool free = !draft_.flows[row].invoiced();
+    ui->btnCashFlowDelete->setEnabled(free);
+    if (auto* popup = findChild<QAction*>(QStringLiteral("mnuCashFlowDelete")))
+        popup->setEnabled(free);
+}
+
+void TProjectForm::grdCashFlowsCellDblClick(int row)
+{
+    if (row < 0 || row >= draft_.flows.size() || !draft_.flows[row].invoiced())
+        return;
+    const qint64 invoice = draft_.flows[row].invoiceId;
+    for (int r = 0; r < draft_.invoices.size(); ++r)
+        if (draft_.invoices[r].id == invoice) {
+            ui->grdInvoices->selectRow(r);
+            ui->grdInvoices->scrollToItem(ui->grdInvoices->item(r, icTitle));
+            break;
+        }
+    ui->pcProject->setCurrentWidget(ui->pagInvoices);
+}
+
+void TProjectForm::RefreshFlowInvoiceLinks()
+{
+    if (context_.client && draft_.RefreshFlowInvoiceLinks(*context_.client))
+        ShowCashFlows();
+}
+
+// ---------------------------------------------------------------------------
+// Hidden B flows
+
+void TProjectForm::ShowFlowsB()
+{
+    const int selected = SelectedRow(*ui->grdFlussiB);
+    rendering_ = true;
+    QTableWidget& g = *ui->grdFlussiB;
+    g.setRowCount(int(draft_.flowsB.size()));
+    for (int r = 0; r < g.rowCount(); ++r) {
+        const TFlowBRow& f = draft_.flowsB[r];
+        const bool editable = !f.damaged;
+        g.setItem(r, bcID, cell(f.rowId > 0 ? QString::number(f.rowId) : QString()));
+        g.setItem(r, bcNumber, cell(QString::number(r + 1)));
+        g.setItem(r, bcImage, indexedPictureCell(f.picture, flowPictures().value(f.picture)));
+        g.setItem(r, bcTitle, cell(f.title, editable));
+        g.setItem(r, bcUser, cell(PersonName(projectUsers_, f.userId), editable));
+        g.setItem(r, bcCustomer, cell(PersonName(projectCustomers_, f.customerId), editable));
+        g.setItem(r, bcDate, cell(f.date, editable));
+        g.setItem(r, bcValue, cell(f.value, editable));
+        g.item(r, bcValue)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (int col = 0; col < bcCount; ++col)
+            g.item(r, col)->setBackground(r % 2 ? kFlowBOddRow : kFlowBEvenRow);
+    }
+    SelectRow(g, selected);
+    rendering_ = false;
+}
+
+void TProjectForm::btnFlussiBAggiungiClick()
+{
+    TFlowBRow f;
+    f.userId = projectUsers_.isEmpty() ? 0 : projectUsers_.first().id;
+    f.customerId = projectCustomers_.isEmpty() ? 0 : projectCustomers_.first().id;
+    f.date = FlowBDateText(Today());
+    f.value = QuoteText(QString());
+    draft_.flowsB.append(f);
+    ShowFlowsB();
+    SelectRow(*ui->grdFlussiB, int(draft_.flowsB.size()) - 1);
+}
+
+void TProjectForm::btnFlussiBEliminaClick()
+{
+    const int row = SelectedRow(*ui->grdFlussiB);
+    if (row < 0 || row >= draft_.flowsB.size())
+        return;
+    if (qvi18n::prompter().message(kCaption, MSG_DELETEITEMS, MessageKind::Confirmation,
+                                   MessageButton::Yes | MessageButton::No)
+        != MessageButton::Yes)
+        return;
+    draft_.RemoveFlowB(row);
+    ShowFlowsB();
+    UpdateLocks();
+}
+
+bool TProjectForm::grdFlussiBEdit(int row, int column, const QVariant& value)
+{
+    if (row < 0 || row >= draft_.flowsB.size() || draft_.flowsB[row].damaged)
+        return false;
+    TFlowBRow& f = draft_.flowsB[row];
+    switch (column) {
+    case bcTitle:
+        f.title = value.toString();
+        return true;
+    case bcUser:
+        f.userId = value.toLongLong();
+        return true;
+    case bcCustomer:
+        f.customerId = value.toLongLong();
+        return true;
+    case bcDate:
+        if (const QDate day = value.toDate(); day.isValid()) {
+            f.date = FlowBDateText(day);
+            return true;
+        }
+        return false;
+    case bcValue:
+        if (!AmountTextAccepted(value.toString()))
+            return false;
+        f.value = QuoteText(value.toString());
+        f.picture = FlowPicture(f.value);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Documents
+
+void TProjectForm::ShowDocuments()
+{
+    const int selected = SelectedRow(*ui->grdDocuments);
+    rendering_ = true;
+    static const QList<QPixmap> kinds = qvicons::MimeImageList();
+    QTableWidget& g = *ui->grdDocuments;
+    g.setRowCount(int(draft_.documents.size()));
+    for (int r = 0; r < g.rowCount(); ++r) {
+        const TDocumentRow& d = draft_.documents[r];
+        g.setItem(r, dcID, cell(d.rowId > 0 ? QString::number(d.rowId) : QString()));
+        g.setItem(r, dcNumber, cell(QString::number(r + 1)));
+        g.setItem(r, dcImage, indexedPictureCell(d.picture, d.rowId > 0 ? kinds.value(d.picture) : QPixmap()));
+        g.setItem(r, dcTitle, cell(d.title, true));
+        g.setItem(r, dcUser, cell(PersonName(projectUsers_, d.userId), true));
+        g.setItem(r, dcDate, cell(gridDate(d.date), true));
+        g.setItem(r, dcFilename, cell(QDir::toNativeSeparators(d.filename), true));
+        g.setItem(r, dcFileFlag, cell(d.fileChosen ? QStringLiteral("1") : QStringLiteral("0")));
+        g.setItem(r, dcSize, cell(d.size));
+        g.item(r, dcSize)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        g.setItem(r, dcHelp, cell(QString()));
+        for (int col = 0; col < dcCount && r % 2 == 0; ++col)
+            g.item(r, col)->setBackground(kListEvenRowColour);
+    }
+    SelectRow(g, selected);
+    rendering_ = false;
+}
+
+void TProjectForm::btnDocumentAddClick()
+{
+    TDocumentRow d;
+    d.userId = projectUsers_.isEmpty() ? 0 : projectUsers_.first().id;
+    d.date = StoredDay(Today());
+    draft_.documents.append(d);
+    ShowDocuments();
+    SelectRow(*ui->grdDocuments, int(draft_.documents.size()) - 1);
+}
+
+void TProjectForm::btnDocumentDeleteClick()
+{
+    const int row = SelectedRow(*ui->grdDocuments);
+    if (row < 0 || row >= draft_.documents.size())
+        return;
+    if (qvi18n::prompter().message(kCaption, MSG_DELETEITEMS, MessageKind::Confirmation,
+                                   MessageButton::Yes | MessageButton::No)
+        != MessageButton::Yes)
+        return;
+    draft_.RemoveDocument(row);
+    ShowDocuments();
+    UpdateLocks();
+}
+
+void TProjectForm::clmDocumentFilenameButtonClick()
+{
+    const int row = SelectedRow(*ui->grdDocuments);
+    if (row < 0 || row >= draft_.documents.size())
+        return;
+    qvi18n::FileRequest request;
+    request.caption = kLoadDocumentTitle;
+    request.parent = this;
+    const QString path = qvi18n::prompter().openFileName(request);
+    if (path.isEmpty())
+        return;
+    switch (CheckProjectDocumentFile(path)) {
+    case TFileCheck::Unreadable:
+        qvi18n::prompter().message(kCaption, MSG_TEXTEDITORNOOPEN, MessageKind::Error);
+        return;
+    case TFileCheck::TooLarge:
+        qvi18n::prompter().message(kCaption, MSG_DOCUMENTTOOLARGE, MessageKind::Error);
+        return;
+    case TFileCheck::Ok:
+        break;
+    }
+    ChooseDocumentFile(draft_.documents[row], path);
+    ShowDocuments();
+}
+
+void TProjectForm::grdDocumentsEdit(int row, int column, const QVariant& value)
+{
+    if (row < 0 || row >= draft_.documents.size())
+        return;
+    TDocumentRow& d = draft_.documents[row];
+    if (column == dcTitle)
+        d.title = value.toString();
+    else if (column == dcUser)
+        d.userId = value.toLongLong();
+    else if (column == dcDate && value.toDate().isValid())
+        d.date = StoredDay(value.toDate());
+}
+
+void TProjectForm::btnDocumentExportClick()
+{
+    const int row = SelectedRow(*ui->grdDocuments);
+    // A document not saved yet has nothing to export.
+    if (row < 0 || row >= draft_.documents.size() || draft_.documents[row].rowId <= 0 || !context_.client)
+        return;
+    qvi18n::Prompter& prompter = qvi18n::prompter();
+    const QString folder = prompter.folder(kExportFolderTitle, QString(), true, this);
+    if (folder.isEmpty())
+        return;
+    if (ExportProjectDocument(*context_.client, draft_.documents[row].rowId, folder) == TDocumentExport::Failed)
+        prompter.message(kCaption, kExportFailed, MessageKind::Error);
+}
+
+// ---------------------------------------------------------------------------
+// Invoices
+
+void TProjectForm::ShowInvoices()
+{
+    QTableWidget& g = *ui->grdInvoices;
+    g.setRowCount(int(draft_.invoices.size()));
+    for (int r = 0; r < g.rowCount(); ++r) {
+        const TInvoiceRow& i = draft_.invoices[r];
+        const QString texts[icCount] = {QString::number(i.id), QString::number(r + 1), i.title, i.user,
+                                        i.customers, gridDate(i.date), i.withdrawals, i.deposits,
+                                        QString(), QString()};
+        for (int col = 0; col < icCount; ++col) {
+            g.setItem(r, col, cell(texts[col]));
+            if (r % 2 == 0)
+                g.item(r, col)->setBackground(kListEvenRowColour);
+        }
+    }
+    g.resizeRowsToContents();
+    if (g.rowCount() > 0)
+        g.selectRow(0);
+}
+
+void TProjectForm::LoadProjectInvoices()
+{
+    if (context_.client && ProjectID >= 0) {
+        draft_.ProjectID = ProjectID;
+        draft_.LoadProjectInvoices(*context_.client);
+    }
+    ShowInvoices();
+}
+
+void TProjectForm::AfterInvoiceBuilder()
+{
+    RefreshFlowInvoiceLinks();
+    LoadProjectInvoices();
+    ComputeProjectStatistics();
+}
+
+void TProjectForm::btnInvoiceAddClick()
+{
+    if (!context_.openInvoiceBuilder)
+        return;
+    // Also for a project not saved yet: the builder is told its negative ID.
+    context_.openInvoiceBuilder(ProjectID, -1);
+    AfterInvoiceBuilder();
+}
+
+void TProjectForm::btnInvoiceShowClick()
+{
+    const int row = SelectedRow(*ui->grdInvoices);
+    if (!context_.openInvoiceBuilder || row < 0 || row >= draft_.invoices.size() || draft_.invoices[row].id <= 0)
+        return;
+    context_.openInvoiceBuilder(ProjectID, draft_.invoices[row].id);
+    AfterInvoiceBuilder();
+}
+
+void TProjectForm::btnInvoiceDeleteClick()
+{
+    const int row = SelectedRow(*ui->grdInvoices);
+    if (row < 0 || row >= draft_.invoices.size())
+        return;
+    if (qvi18n::prompter().message(kCaption, MSG_DELETEITEMS, MessageKind::Confirmation,
+                                   MessageButton::Yes | MessageButton::No)
+        != MessageButton::Yes)
+        return;
+    draft_.RemoveInvoice(row);
+    ShowInvoices();
+}
+
+// ---------------------------------------------------------------------------
+// Statistics
+
+void TProjectForm::ComputeProjectStatistics()
+{
+    CollectHeader();
+    TStatisticsInput input;
+    input.projectId = ProjectID;
+    input.hiddenMode = HiddenMode();
+    for (const TFlowRow& f : draft_.flows)
+        input.flowValues << f.value;
+    for (const TFlowBRow& f : draft_.flowsB)
+        input.flowBValues << f.value;
+    input.dateFrom = draft_.header.DateFrom;
+    input.dateTo = draft_.header.DateTo;
+    input.now = context_.now ? context_.now() : QDateTime::currentDateTime();
+    for (const TTaskRow& t : draft_.tasks)
+        input.taskHours << t.hours;
+    statistics_ = qvprojects::ComputeProjectStatistics(context_.client, input);
+
+    ui->lblWithdrawalsValue->setText(statistics_.withdrawals);
+    ui->lblDepositsValue->setText(statistics_.deposits);
+    ui->lblLengthValue->setText(statistics_.length);
+    QPalette palette = ui->lblLengthValue->palette();
+    palette.setColor(QPalette::WindowText, statistics_.ended ? QColor(0xFF, 0, 0) : QColor(Qt::black));
+    ui->lblLengthValue->setPalette(palette);
+    ui->lblTasksValue->setText(statistics_.tasks);
+    ui->lblTasksLengthValue->setText(statistics_.tasksLength);
+    QTableWidget& g = *ui->grdStatistics;
+    g.setRowCount(int(statistics_.customers.size()));
+    for (int r = 0; r < g.rowCount(); ++r) {
+        const TCustomerSum& c = statistics_.customers[r];
+        g.setItem(r, scID, cell(QString::number(c.contactId)));
+        g.setItem(r, scCustomer, cell(c.name));
+        g.setItem(r, scValue, cell(c.value));
+        g.item(r, scValue)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (int col = 0; col < scCount && r % 2 == 0; ++col)
+            g.item(r, col)->setBackground(kListEvenRowColour);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // OK and Cancel
 
 bool TProjectForm::btnOKClick()
@@ -894,10 +1572,19 @@ bool TProjectForm::btnOKClick()
     {
         WaitCursor wait;
         draft_.ProjectID = ProjectID;
+        draft_.saveFlowsB = HiddenMode() && ui->pcProject->isTabVisible(ui->pcProject->indexOf(ui->tbsFlussiB));
         saved = context_.client && draft_.Save(*context_.client);
     }
     if (!saved) {
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        // A chosen file that could not be read is named; nothing was written.
+        if (draft_.failedFile.isEmpty())
+            qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        else
+            qvi18n::prompter().message(kCaption,
+                                       (draft_.failedFileCheck == TFileCheck::TooLarge ? MSG_DOCUMENTTOOLARGE
+                                                                                         : MSG_TEXTEDITORNOOPEN)
+                                           + QLatin1Char('\n') + QDir::toNativeSeparators(draft_.failedFile),
+                                       MessageKind::Error);
         return false;
     }
     ProjectID = draft_.ProjectID;

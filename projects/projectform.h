@@ -1,8 +1,8 @@
 #pragma once
 
-// The project editor: one project with its customers, users and tasks (the
-// cash flows, documents, invoices and statistics pages are named and empty
-// for now; a task can already become a new cash flow, which OK writes).
+// The project editor: one project with its customers, users, tasks,
+// documents, cash flows, hidden B flows (shown in the hidden mode only),
+// invoices and statistics.
 //
 // The caller creates it, sets ProjectID (negative for a new project), shows
 // it modally and frees it. The window only shows and collects: the rows
@@ -15,7 +15,9 @@
 #include "platform/i18n/translatedwindow.h"
 #include "projects/contactform.h"
 #include "projects/projectformlogic.h"
+#include "projects/projectstatistics.h"
 
+#include <QDateTime>
 #include <QDialog>
 
 #include <functional>
@@ -45,8 +47,15 @@ struct TProjectFormContext {
     std::function<qint64(const qvprojects::TTaskEventRequest& request)> editEvent;
     // Today, for new rows and a new project's period; the clock's when not set.
     std::function<QDate()> today;
-    // The hidden mode: the hidden-flows page is shown.
-    bool hiddenMode = false;
+    // Whether the hidden mode is on: the B flows page is shown when it is on
+    // as the window opens, and the statistics count B amounts while it is.
+    std::function<bool()> hiddenMode;
+    // The invoice builder for a project (negative: not saved yet) and an
+    // invoice (-1: a new one), shown modally; Add and Show stay disabled
+    // while it is not set.
+    std::function<void(qint64 projectId, qint64 invoiceId)> openInvoiceBuilder;
+    // The wall clock of the project's length; the current time when not set.
+    std::function<QDateTime()> now;
 };
 
 class TProjectForm : public qvi18n::TranslatedWindow<QDialog> {
@@ -98,14 +107,53 @@ public:
     void mnuEventEditClick();
     void mnuEventDeleteClick();
 
+    // Cash flows. An edit answers whether the cell took it: a billed flow
+    // takes none, an amount cell no text that is not a number.
+    void btnCashFlowAddClick();
+    void btnCashFlowDeleteClick();
+    bool grdCashFlowsEdit(int row, int column, const QVariant& value);
+    void grdCashFlowsSelectCell(int row);
+    void grdCashFlowsCellDblClick(int row);
+    // The invoice each stored flow is billed to now (after the invoice builder).
+    void RefreshFlowInvoiceLinks();
+
+    // Hidden B flows; a row whose fields did not decipher takes no edit.
+    void btnFlussiBAggiungiClick();
+    void btnFlussiBEliminaClick();
+    bool grdFlussiBEdit(int row, int column, const QVariant& value);
+
+    // Documents.
+    void btnDocumentAddClick();
+    void btnDocumentDeleteClick();
+    void btnDocumentExportClick();
+    void clmDocumentFilenameButtonClick();
+    void grdDocumentsEdit(int row, int column, const QVariant& value);
+
+    // Invoices.
+    void btnInvoiceAddClick();
+    void btnInvoiceShowClick();
+    void btnInvoiceDeleteClick();
+    void LoadProjectInvoices();
+
+    // Statistics, and the page change that runs them before their page.
+    void ComputeProjectStatistics();
+    void pcProjectChanging(int index);
+
     // ---- state -------------------------------------------------------------------
     qvprojects::TProjectDraft& Draft() { return draft_; }
     QTableWidget& CustomersGrid() const;
     QTableWidget& UsersGrid() const;
     QTableWidget& TasksGrid() const;
     QMenu& TaskTools() const;
+    QTableWidget& CashFlowsGrid() const;
+    QTableWidget& FlowsBGrid() const;
+    QTableWidget& DocumentsGrid() const;
+    QTableWidget& InvoicesGrid() const;
+    QTableWidget& StatisticsGrid() const;
+    const qvprojects::TProjectStatistics& Statistics() const { return statistics_; }
     // The people the task and flow User columns choose from.
     const qvprojects::TPeople& ProjectUsers() const { return projectUsers_; }
+    const qvprojects::TPeople& ProjectCustomers() const { return projectCustomers_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -122,6 +170,12 @@ private:
     void ShowCustomers();
     void ShowUsers();
     void ShowTasks();
+    void ShowCashFlows();
+    void ShowFlowsB();
+    void ShowDocuments();
+    void ShowInvoices();
+    bool HiddenMode() const;
+    void AfterInvoiceBuilder();
     void SetUpGrid(QTableWidget& grid, const QStringList& columns, const QList<int>& hidden);
     bool OpenContactEditor(qint64 contactId, qint64* savedId);
     void DeleteContactsMadeHere(const QList<qint64>& ids);
@@ -130,6 +184,8 @@ private:
     std::unique_ptr<Ui::TProjectForm> ui;
     qvprojects::TProjectDraft draft_;
     qvprojects::TPeople projectUsers_;
+    qvprojects::TPeople projectCustomers_;
+    qvprojects::TProjectStatistics statistics_;
     QMenu* popTaskTools = nullptr;
     QMenu* mnuCashFlow = nullptr;
     QMenu* mnuEvent = nullptr;

@@ -4,7 +4,6 @@
 #include "data/textcase.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
-#include "frame/boundids.h"
 
 #include <QLocale>
 #include <QSet>
@@ -42,31 +41,6 @@ bool loadTitles(orm::RestClient& client, const QString& sql, QStringList* titles
     return true;
 }
 
-// Deletes stored rows of the project by ID.
-bool deleteRows(orm::RestClient& client, const QString& table, const QList<qint64>& ids, qint64 projectId)
-{
-    for (qsizetype from = 0; from < ids.size(); from += kBoundIdChunk) {
-        const QList<qint64> chunk = ids.mid(from, kBoundIdChunk);
-        QVariantList values = BoundIds(chunk);
-        values << projectId;
-        if (!client.recordsDelete(table,
-                                  QStringLiteral("ID IN (") + SqlPlaceholders(chunk.size())
-                                      + QStringLiteral(") AND IDProject = ?"),
-                                  values))
-            return false;
-    }
-    return true;
-}
-
-// Adds a row (id 0) or updates it.
-bool writeRow(orm::RestClient& client, orm::Record& record, qint64 id)
-{
-    record.ID = id;
-    if (id > 0)
-        return client.update(record);
-    return client.add(record) > 0;
-}
-
 // Adds a title to a pick list unless the list holds it.
 bool addToPickList(orm::RestClient& client, orm::Record& record, QString& title, const QString& text,
                    const QString& table)
@@ -92,32 +66,6 @@ bool firstInGrid(const QList<qint64>& ids, int row)
 }
 
 }  // namespace
-
-QString PersonName(const TPeople& people, qint64 id)
-{
-    for (const TPerson& p : people)
-        if (p.id == id)
-            return p.name;
-    return QString();
-}
-
-bool HasPerson(const TPeople& people, qint64 id)
-{
-    if (id <= 0)
-        return false;
-    for (const TPerson& p : people)
-        if (p.id == id)
-            return true;
-    return false;
-}
-
-int FlowPicture(const QString& value)
-{
-    const double v = DecimalTextToFloat(value);
-    return v > 0 ? 2 : v < 0 ? 1 : 0;
-}
-
-QString QuoteText(const QString& stored) { return QLocale::c().toString(DecimalTextToFloat(stored), 'f', 2); }
 
 qint32 WholeHours(double hours) { return qint32(std::nearbyint(hours)); }
 
@@ -172,7 +120,18 @@ bool TProjectDraft::CustomerLocked(int row) const
     for (const TCustomerRow& c : customers)
         ids << c.contactId;
     // A duplicate can always be removed.
-    return firstInGrid(ids, row) && namedCustomers.contains(customers[row].contactId);
+    if (!firstInGrid(ids, row))
+        return false;
+    const qint64 customer = customers[row].contactId;
+    if (namedCustomers.contains(customer))
+        return true;
+    for (const TFlowRow& f : flows)
+        if (f.customerId == customer)
+            return true;
+    for (const TFlowBRow& f : flowsB)
+        if (f.customerId == customer)
+            return true;
+    return false;
 }
 
 bool TProjectDraft::UserLocked(int row) const
@@ -190,8 +149,14 @@ bool TProjectDraft::UserLocked(int row) const
     for (const TTaskRow& t : tasks)
         if (t.userId == user)
             return true;
-    for (const TFlowRow& f : newFlows)
+    for (const TFlowRow& f : flows)
         if (f.userId == user)
+            return true;
+    for (const TFlowBRow& f : flowsB)
+        if (f.userId == user)
+            return true;
+    for (const TDocumentRow& d : documents)
+        if (d.userId == user)
             return true;
     return false;
 }
@@ -245,6 +210,43 @@ void TProjectDraft::RemoveTask(int row)
     if (tasks[row].rowId > 0)
         removedTasks << tasks[row].rowId;
     tasks.removeAt(row);
+}
+
+bool TProjectDraft::RemoveFlow(int row)
+{
+    if (row < 0 || row >= flows.size() || flows[row].invoiced())
+        return false;
+    if (flows[row].rowId > 0)
+        removedFlows << flows[row].rowId;
+    flows.removeAt(row);
+    return true;
+}
+
+void TProjectDraft::RemoveFlowB(int row)
+{
+    if (row < 0 || row >= flowsB.size())
+        return;
+    if (flowsB[row].rowId > 0)
+        removedFlowsB << flowsB[row].rowId;
+    flowsB.removeAt(row);
+}
+
+void TProjectDraft::RemoveDocument(int row)
+{
+    if (row < 0 || row >= documents.size())
+        return;
+    if (documents[row].rowId > 0)
+        removedDocuments << documents[row].rowId;
+    documents.removeAt(row);
+}
+
+void TProjectDraft::RemoveInvoice(int row)
+{
+    if (row < 0 || row >= invoices.size())
+        return;
+    if (invoices[row].id > 0)
+        removedInvoices << invoices[row].id;
+    invoices.removeAt(row);
 }
 
 // ---------------------------------------------------------------------------
@@ -321,20 +323,43 @@ bool TProjectDraft::LoadProject(orm::RestClient& client)
         tasks.append(t);
     }
 
-    const auto named = client.query(
-        QStringLiteral("SELECT IDUser, IDCustomer FROM ProjectsFlows WHERE IDProject = ? "
-                       "UNION ALL SELECT IDUser, -1 FROM ProjectsDocuments WHERE IDProject = ? "
-                       "UNION ALL SELECT bbb, ccc FROM ProjectsFlowsB WHERE aaa = ?"),
-        {ProjectID, ProjectID, ProjectID});
-    if (!named)
-        return false;
     namedUsers.clear();
     namedCustomers.clear();
+    if (hiddenMode)
+        return true;  // the B flows are rows of their grid
+    const auto named = client.query(QStringLiteral("SELECT bbb, ccc FROM ProjectsFlowsB WHERE aaa = ?"), id);
+    if (!named)
+        return false;
     for (int r = 0; r < named->rowCount(); ++r) {
         namedUsers << named->int64(r, 0);
         namedCustomers << named->int64(r, 1);
     }
     return true;
+}
+
+bool TProjectDraft::LoadProjectCashFlows(orm::RestClient& client)
+{
+    return qvprojects::LoadProjectCashFlows(client, ProjectID, &flows);
+}
+
+bool TProjectDraft::LoadProjectCashFlowsB(orm::RestClient& client)
+{
+    return qvprojects::LoadProjectCashFlowsB(client, ProjectID, &flowsB);
+}
+
+bool TProjectDraft::LoadProjectDocuments(orm::RestClient& client)
+{
+    return qvprojects::LoadProjectDocuments(client, ProjectID, &documents);
+}
+
+bool TProjectDraft::LoadProjectInvoices(orm::RestClient& client)
+{
+    return qvprojects::LoadProjectInvoices(client, ProjectID, removedInvoices, &invoices);
+}
+
+bool TProjectDraft::RefreshFlowInvoiceLinks(orm::RestClient& client)
+{
+    return qvprojects::RefreshFlowInvoiceLinks(client, ProjectID, flows);
 }
 
 // ---------------------------------------------------------------------------
@@ -345,6 +370,8 @@ bool TProjectDraft::Save(orm::RestClient& client)
     const orm::TableInfo& table = TSQLProjects::info();
     qint64 projectId = ProjectID;
     bool ok = false;
+    failedFile.clear();
+    failedFileCheck = TFileCheck::Ok;
     try {
         if (!client.transactionBegin(table))
             return false;
@@ -364,7 +391,10 @@ bool TProjectDraft::Save(orm::RestClient& client)
     removedCustomers.clear();
     removedUsers.clear();
     removedTasks.clear();
-    newFlows.clear();
+    removedFlows.clear();
+    removedFlowsB.clear();
+    removedDocuments.clear();
+    removedInvoices.clear();
     return true;
 }
 
@@ -383,7 +413,7 @@ bool TProjectDraft::SaveSteps(orm::RestClient& client, qint64& projectId)
     }
     const qint32 pid = qint32(projectId);
 
-    if (!deleteRows(client, QStringLiteral("ProjectsCustomers"), removedCustomers, projectId))
+    if (!DeleteProjectRows(client, QStringLiteral("ProjectsCustomers"), QStringLiteral("IDProject"), removedCustomers, projectId))
         return false;
     for (const TCustomerRow& row : customers) {
         if (!HasPerson(allCustomers, row.contactId))
@@ -393,11 +423,11 @@ bool TProjectDraft::SaveSteps(orm::RestClient& client, qint64& projectId)
         link.IDCustomer = qint32(row.contactId);
         link.Role = row.role;
         link.Quote = row.quote;
-        if (!writeRow(client, link, row.rowId))
+        if (!WriteProjectRow(client, link, row.rowId))
             return false;
     }
 
-    if (!deleteRows(client, QStringLiteral("ProjectsUsers"), removedUsers, projectId))
+    if (!DeleteProjectRows(client, QStringLiteral("ProjectsUsers"), QStringLiteral("IDProject"), removedUsers, projectId))
         return false;
     for (const TUserRow& row : users) {
         if (!HasPerson(allUsers, row.userId))
@@ -405,7 +435,7 @@ bool TProjectDraft::SaveSteps(orm::RestClient& client, qint64& projectId)
         TSQLProjectsUsers link;
         link.IDProject = pid;
         link.IDUser = qint32(row.userId);
-        if (!writeRow(client, link, row.rowId))
+        if (!WriteProjectRow(client, link, row.rowId))
             return false;
     }
 
@@ -418,7 +448,7 @@ bool TProjectDraft::SaveSteps(orm::RestClient& client, qint64& projectId)
 
     // A task without a title or a user is not written; a stored one stays
     // as it is. Its agenda event stays when the task goes.
-    if (!deleteRows(client, QStringLiteral("ProjectsTasks"), removedTasks, projectId))
+    if (!DeleteProjectRows(client, QStringLiteral("ProjectsTasks"), QStringLiteral("IDProject"), removedTasks, projectId))
         return false;
     const TPeople staff = ProjectUsers();
     for (const TTaskRow& row : tasks) {
@@ -433,22 +463,22 @@ bool TProjectDraft::SaveSteps(orm::RestClient& client, qint64& projectId)
         task.Date = row.date;
         task.Hours = WholeHours(row.hours);
         task.Value = row.quote;
-        if (!writeRow(client, task, row.rowId))
+        if (!WriteProjectRow(client, task, row.rowId))
             return false;
     }
 
-    for (const TFlowRow& row : newFlows) {
-        TSQLProjectsFlows flow;
-        flow.IDProject = pid;
-        flow.IDUser = qint32(HasPerson(staff, row.userId) ? row.userId : -1);
-        flow.IDCustomer = -1;
-        flow.IDInvoice = 0;
-        flow.Title = row.title;
-        flow.Date = row.date;
-        flow.Value = row.value;
-        if (!writeRow(client, flow, 0))
+    const TPeople clients = ProjectCustomers();
+    if (!SaveProjectCashFlows(client, projectId, flows, removedFlows, staff, clients, removedInvoices))
+        return false;
+    // Hidden flows are neither read nor deleted nor written outside the
+    // hidden mode.
+    if (saveFlowsB && !SaveProjectCashFlowsB(client, projectId, flowsB, removedFlowsB, staff, clients))
+        return false;
+    if (!SaveProjectDocuments(client, projectId, documents, removedDocuments, staff, &failedFile, &failedFileCheck))
+        return false;
+    for (qint64 invoice : removedInvoices)
+        if (!DeleteProjectInvoice(client, invoice, projectId))
             return false;
-    }
     return true;
 }
 

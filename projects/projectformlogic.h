@@ -1,8 +1,9 @@
 #pragma once
 
 // The project editor without its window: a draft of one project with the
-// rows of its customers, users, tasks and new cash flows, the people its
-// grids choose from, and the load and the save through the database client.
+// rows of its customers, users, tasks, cash flows, hidden B flows, documents
+// and invoices, the people its grids choose from, and the load and the save
+// through the database client.
 //
 // Grids refer to people by ID. A row keeps its person's ID whatever happens
 // to the lists; it shows (and counts as having a person) only while that ID
@@ -12,12 +13,17 @@
 // The save writes exactly what this window changed: stored rows removed here
 // are deleted by ID, rows that were never loaded (a customer link whose
 // contact is no longer a customer, a task of a deleted user) stay untouched.
-// It is one transaction over the header and every child table: a refused
-// step, or an exception, leaves the database as it was and the draft as it
-// was typed (a new project's ID back at -1), so OK can simply be pressed
-// again.
+// It is one transaction over the header and every child table, the blobs of
+// B flows and documents and the deletes of removed invoices included: a
+// refused step, or an exception, leaves the database as it was and the draft
+// as it was typed (a new project's ID back at -1), so OK can simply be
+// pressed again.
 
 #include "data/records.h"
+#include "projects/projectdocuments.h"
+#include "projects/projectflows.h"
+#include "projects/projectinvoices.h"
+#include "projects/projectrows.h"
 
 #include <QColor>
 #include <QDate>
@@ -32,16 +38,6 @@ class RestClient;
 }
 
 namespace qvprojects {
-
-struct TPerson {
-    QString name;
-    qint64 id = 0;
-};
-using TPeople = QList<TPerson>;
-
-// The person's full name; empty when the ID is not in the list.
-QString PersonName(const TPeople& people, qint64 id);
-bool HasPerson(const TPeople& people, qint64 id);
 
 struct TCustomerRow {
     qint64 rowId = 0;      // ProjectsCustomers.ID; 0 for a row added here
@@ -68,20 +64,6 @@ struct TTaskRow {
     bool hasEvent() const { return eventId >= 1; }
 };
 
-// A cash flow made from a task; written (added) by the save.
-struct TFlowRow {
-    QString title;
-    qint64 userId = -1;
-    QString date;
-    QString value;
-};
-
-// The picture of a flow by the sign of its value: 2 above 0, 1 below, 0 for 0.
-int FlowPicture(const QString& value);
-
-// The amount as the grids show it: money text read leniently (a comma for
-// the point, unreadable as 0), written with the C locale.
-QString QuoteText(const QString& stored);
 // Whole hours, halves to even.
 qint32 WholeHours(double hours);
 // Hours from typed text; 0 when it is not a number.
@@ -108,15 +90,30 @@ public:
     QList<TCustomerRow> customers;
     QList<TUserRow> users;
     QList<TTaskRow> tasks;
-    QList<TFlowRow> newFlows;
+    QList<TFlowRow> flows;
+    QList<TFlowBRow> flowsB;
+    QList<TDocumentRow> documents;
+    QList<TInvoiceRow> invoices;
     // Stored rows removed in this window.
     QList<qint64> removedCustomers;
     QList<qint64> removedUsers;
     QList<qint64> removedTasks;
-    // People that the project's stored cash flows, hidden flows and
-    // documents name (they lock their rows).
+    QList<qint64> removedFlows;
+    QList<qint64> removedFlowsB;
+    QList<qint64> removedDocuments;
+    QList<qint64> removedInvoices;
+    // The hidden mode: the B flows are loaded (LoadProject leaves them to
+    // LoadProjectCashFlowsB), and saveFlowsB lets the save write them.
+    bool hiddenMode = false;
+    bool saveFlowsB = false;
+    // People that stored B flows name while they are not loaded (they lock
+    // their rows all the same).
     QList<qint64> namedCustomers;
     QList<qint64> namedUsers;
+    // Why the last save failed when a chosen file was the cause; empty when
+    // it was the database.
+    QString failedFile;
+    TFileCheck failedFileCheck = TFileCheck::Ok;
 
     // The people of the project as the grids stand (one entry per row that
     // has a person; a person in two rows twice).
@@ -131,6 +128,11 @@ public:
     void RemoveCustomer(int row);
     void RemoveUser(int row);
     void RemoveTask(int row);
+    // A billed flow is never removed; false when the row stays.
+    bool RemoveFlow(int row);
+    void RemoveFlowB(int row);
+    void RemoveDocument(int row);
+    void RemoveInvoice(int row);
 
     // The pick lists of Type and Number; false when a read failed.
     bool LoadKindAndFileLists(orm::RestClient& client);
@@ -139,6 +141,12 @@ public:
     // The header, customers, users and tasks of ProjectID; false when a read
     // failed (what was read stays).
     bool LoadProject(orm::RestClient& client);
+    // The other pages of ProjectID; false when a read failed.
+    bool LoadProjectCashFlows(orm::RestClient& client);
+    bool LoadProjectCashFlowsB(orm::RestClient& client);
+    bool LoadProjectDocuments(orm::RestClient& client);
+    bool LoadProjectInvoices(orm::RestClient& client);
+    bool RefreshFlowInvoiceLinks(orm::RestClient& client);
 
     // Writes the draft in one transaction (see the file comment). A new
     // project gets its ID only when the whole save committed. Never throws.

@@ -249,7 +249,7 @@ void TProjectsPage::OpenEditor(qint64 projectId)
     editor.runModal = context_.runModal;
     if (!editor.reloadPages)
         editor.reloadPages = [this] { LoadProjects(false, 0); };
-    editor.hiddenMode = context_.hiddenMode && context_.hiddenMode();
+    editor.hiddenMode = context_.hiddenMode;
     TProjectForm form(std::move(editor), window());
     form.ProjectID = projectId;
     if (context_.runModal)

@@ -1,0 +1,84 @@
+#pragma once
+
+// The money of a project in its editor: the cash flows and the hidden B
+// flows as the two grids hold them, their loads and their steps of the
+// editor's save.
+//
+// Flows are listed whatever became of their user or customer (the person
+// cell is then empty), so that a save never loses a flow it did not show.
+// A B flow whose enciphered fields do not decipher is listed blank and
+// read-only, and is never written back from those blanks.
+
+#include "projects/projectrows.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace orm {
+class RestClient;
+}
+
+namespace qvprojects {
+
+struct TFlowRow {
+    qint64 rowId = 0;  // ProjectsFlows.ID; 0 for a flow added here
+    QString sku;
+    QString title;
+    qint64 userId = 0;  // a person of the project, or nobody
+    qint64 customerId = 0;
+    QString date;   // stored form
+    QString value;  // the amount as shown
+    // IDInvoice: -1 while unknown (a flow added here), 0 not billed, else the invoice.
+    qint64 invoiceId = -1;
+    int picture = 0;
+    bool invoiced() const { return invoiceId > 0; }
+};
+
+struct TFlowBRow {
+    qint64 rowId = 0;  // ProjectsFlowsB.ID; 0 for a flow added here
+    QString title;
+    qint64 userId = 0;
+    qint64 customerId = 0;
+    QString date;   // the short date text that is enciphered ("dd/MM/yyyy")
+    QString value;  // the amount as shown
+    int picture = 0;
+    bool damaged = false;  // its fields did not decipher
+};
+
+// The picture of a flow by the sign of its value: 2 above 0, 1 below, 0 for
+// 0 or a text that is no amount.
+int FlowPicture(const QString& value);
+// The picture a loaded cash flow shows: a billed one two further on.
+int LoadedFlowPicture(const TFlowRow& row);
+// The amount as the grids show it: money text read leniently (a comma for
+// the point, unreadable as 0), written with the C locale.
+QString QuoteText(const QString& stored);
+// Whether a typed amount is one a number cell takes ("", "-12,5", "3.").
+bool AmountTextAccepted(const QString& typed);
+// The date of a B flow as it is enciphered.
+QString FlowBDateText(const QDate& day);
+QDate FlowBDate(const QString& text);
+
+// The project's cash flows by date. False when the query failed (no rows).
+bool LoadProjectCashFlows(orm::RestClient& client, qint64 projectId, QList<TFlowRow>* rows);
+// The project's B flows, each field deciphered once. False when the query
+// failed (no rows).
+bool LoadProjectCashFlowsB(orm::RestClient& client, qint64 projectId, QList<TFlowBRow>* rows);
+// Gives the rows of stored flows the invoice their stored row has now;
+// pictures and flows added here stay as they are.
+bool RefreshFlowInvoiceLinks(orm::RestClient& client, qint64 projectId, QList<TFlowRow>& rows);
+
+// Save steps, inside the editor's transaction: the stored rows removed here
+// are deleted, every row is added or updated. Person cells that refer to
+// nobody in the project's lists are written as -1; a flow billed to one of
+// `unbilled` invoices (removed in the window) is written unbilled.
+bool SaveProjectCashFlows(orm::RestClient& client, qint64 projectId, const QList<TFlowRow>& rows,
+                          const QList<qint64>& removed, const TPeople& users, const TPeople& customers,
+                          const QList<qint64>& unbilled);
+// The B flows: each record with its three enciphered fields; damaged rows
+// are left as they are stored.
+bool SaveProjectCashFlowsB(orm::RestClient& client, qint64 projectId, const QList<TFlowBRow>& rows,
+                           const QList<qint64>& removed, const TPeople& users, const TPeople& customers);
+
+}  // namespace qvprojects
