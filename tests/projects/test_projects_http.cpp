@@ -4,6 +4,8 @@
 
 #include "tests/projects/test_projects_support.h"
 
+#include "data/textcipher.h"
+
 #include <QTabWidget>
 
 namespace projectstest {
@@ -72,6 +74,54 @@ TEST_F(ProjectsOverHttp, ASecondInstanceWritesAndTheFirstSeesItOnRefresh)
     for (const char* table : {"Projects", "ProjectsCustomers", "ProjectsUsers", "ProjectsTasks"})
         EXPECT_EQ(count(table), 0) << table;
     EXPECT_EQ(messageTexts(prompter), QStringList{MSG_DELETEPROJECT});
+}
+
+// The editor of a second instance stores a document with its file and a
+// hidden flow with its three enciphered fields in its one transaction.
+TEST_F(ProjectsOverHttp, ASecondInstanceSavesADocumentAndHiddenFlows)
+{
+    qvtest::ScriptedPrompter prompter;
+    qvtest::TempDir files;
+    const QString path = files.file("plan.txt");
+    ASSERT_TRUE(qvtest::writeFile(path, "the plan"));
+    const qint64 customer = addContact("Rossi", "Mario");
+    const qint64 user = addUser("Worker");
+    const qint64 project = addProjectRow("Bridge");
+    linkCustomer(project, customer);
+    linkUser(project, user);
+    auto remote = httpClient();
+
+    FormHarness h(remote.get(), project, true);
+    h.form->btnDocumentAddClick();
+    h.form->DocumentsGrid().selectRow(0);
+    prompter.answerFile(path);
+    h.form->clmDocumentFilenameButtonClick();
+    h.form->btnFlussiBAggiungiClick();
+    h.form->grdFlussiBEdit(0, 3, QString::fromUtf8("Caffè"));
+    h.form->grdFlussiBEdit(0, 7, "-5");
+    ASSERT_TRUE(h.form->btnOKClick());
+
+    const auto document = db->query("SELECT ID, Filename, Size, IDUser FROM ProjectsDocuments");
+    ASSERT_EQ(document->rowCount(), 1);
+    EXPECT_EQ(document->text(0, 1), "plan.txt");
+    EXPECT_EQ(document->int64(0, 3), user);
+    QByteArray blob;
+    ASSERT_TRUE(db->retrieveBlob(TSQLProjectsDocuments::info(), document->int64(0, 0), "Document", &blob));
+    EXPECT_EQ(blob, "the plan");
+    const auto flow = db->query("SELECT ddd, fff, ccc FROM ProjectsFlowsB");
+    ASSERT_EQ(flow->rowCount(), 1);
+    QString title, amount;
+    ASSERT_TRUE(DecipherTextField(flow->value(0, 0), &title));
+    ASSERT_TRUE(DecipherTextField(flow->value(0, 1), &amount));
+    EXPECT_EQ(title, QString::fromUtf8("Caffè"));
+    EXPECT_EQ(amount, "-5.00");
+    EXPECT_EQ(flow->int64(0, 2), customer);
+
+    // Read back over HTTP as it was written.
+    FormHarness again(remote.get(), project, true);
+    ASSERT_EQ(again.draft().flowsB.size(), 1);
+    EXPECT_EQ(again.draft().flowsB[0].title, QString::fromUtf8("Caffè"));
+    EXPECT_EQ(again.draft().documents.value(0).size, "1KB");
 }
 
 }  // namespace

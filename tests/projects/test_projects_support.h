@@ -9,6 +9,7 @@
 #include "projects/projectspagelogic.h"
 #include "tests/projects/test_contacts_support.h"
 
+#include <QTableWidget>
 #include <QTreeView>
 
 namespace projectstest {
@@ -152,6 +153,90 @@ struct ProjectsPageHarness {
     QPushButton highlight;
     QPushButton expand;
     std::unique_ptr<TProjectsPage> page;
+};
+
+// A project editor over a client, with a recorded gate, a contact editor
+// that the test fills, an event editor that writes Agenda and AgendaUsers
+// as the agenda's editor will, a recorded invoice builder, the hidden mode
+// as the test sets it and the tests' clock.
+struct FormHarness {
+    FormHarness(orm::RestClient* client, qint64 projectId, bool hidden = false)
+    {
+        TProjectFormContext context;
+        context.hiddenMode = [this] { return hiddenMode; };
+        hiddenMode = hidden;
+        context.now = [] { return testNow(); };
+        context.openInvoiceBuilder = [this](qint64 project, qint64 invoice) {
+            builderCalls.append({project, invoice});
+            if (inBuilder)
+                inBuilder(project, invoice);
+        };
+        context.client = client;
+        context.checkAccess = [this](int code) {
+            gateCodes << code;
+            return !refused.contains(code);
+        };
+        context.reloadPages = [this] { ++reloads; };
+        context.today = [] { return QDate(2024, 6, 1); };
+        context.runModal = [this](QDialog& dialog) {
+            dialog.setResult(0);
+            dialog.show();
+            if (auto* contact = qobject_cast<TContactForm*>(&dialog); contact && inContactEditor)
+                inContactEditor(*contact);
+            dialog.hide();
+            return dialog.result();
+        };
+        context.editEvent = [this, client](const qvprojects::TTaskEventRequest& request) -> qint64 {
+            events << request;
+            if (!storeEvents || request.eventId > 0)
+                return 0;
+            TSQLAgenda event;
+            event.Title = request.title;
+            event.DateFrom = request.dateFrom;
+            event.DateTo = request.dateTo;
+            const qint64 id = client->add(event);
+            if (request.userId > 0) {
+                TSQLAgendaUsers eu;
+                eu.IDEvent = qint32(id);
+                eu.IDUser = qint32(request.userId);
+                client->add(eu);
+            }
+            return id;
+        };
+        form = std::make_unique<TProjectForm>(std::move(context));
+        form->ProjectID = projectId;
+        form->show();
+    }
+    ~FormHarness() { form->hide(); }
+
+    qvprojects::TProjectDraft& draft() { return form->Draft(); }
+    template <class T = QWidget>
+    T* control(const char* name) const
+    {
+        T* c = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    void selectTask(int row) { form->TasksGrid().selectRow(row); }
+    QStringList taskColumn(int column) const { return gridColumn(form->TasksGrid(), column); }
+    static QStringList gridColumn(const QTableWidget& grid, int column)
+    {
+        QStringList texts;
+        for (int r = 0; r < grid.rowCount(); ++r)
+            texts << grid.item(r, column)->text();
+        return texts;
+    }
+
+    QList<int> gateCodes;
+    QList<int> refused;
+    int reloads = 0;
+    bool storeEvents = true;
+    QList<qvprojects::TTaskEventRequest> events;
+    std::function<void(TContactForm&)> inContactEditor;
+    bool hiddenMode = false;
+    QList<QPair<qint64, qint64>> builderCalls;
+    std::function<void(qint64 project, qint64 invoice)> inBuilder;
+    std::unique_ptr<TProjectForm> form;
 };
 
 }  // namespace projectstest
