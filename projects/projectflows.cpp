@@ -27,6 +27,15 @@ bool AmountTextAccepted(const QString& typed)
     return amount.match(typed).hasMatch();
 }
 
+bool TakeTypedAmount(const QString& typed, QString* value, int* picture)
+{
+    if (!AmountTextAccepted(typed))
+        return false;
+    *value = QuoteText(typed);
+    *picture = FlowPicture(*value);
+    return true;
+}
+
 QString FlowBDateText(const QDate& day) { return day.toString(QStringLiteral("dd/MM/yyyy")); }
 
 QDate FlowBDate(const QString& text) { return QDate::fromString(text.trimmed(), QStringLiteral("d/M/yyyy")); }

@@ -56,6 +56,9 @@ int LoadedFlowPicture(const TFlowRow& row);
 QString QuoteText(const QString& stored);
 // Whether a typed amount is one a number cell takes ("", "-12,5", "3.").
 bool AmountTextAccepted(const QString& typed);
+// A typed amount into a flow's value and picture; false (nothing changed)
+// when the text is no amount.
+bool TakeTypedAmount(const QString& typed, QString* value, int* picture);
 // The date of a B flow as it is enciphered.
 QString FlowBDateText(const QDate& day);
 QDate FlowBDate(const QString& text);

@@ -539,6 +539,18 @@ void TProjectForm::SetUpGrid(QTableWidget& grid, const QStringList& columns, con
         grid.hideColumn(c);
 }
 
+int TProjectForm::ConfirmedRow(const QTableWidget& grid, qsizetype rows) const
+{
+    const int row = SelectedRow(grid);
+    if (row < 0 || row >= rows)
+        return -1;
+    if (qvi18n::prompter().message(kCaption, MSG_DELETEITEMS, MessageKind::Confirmation,
+                                   MessageButton::Yes | MessageButton::No)
+        != MessageButton::Yes)
+        return -1;
+    return row;
+}
+
 int TProjectForm::SelectedRow(const QTableWidget& grid) const
 {
     const QList<QTableWidgetItem*> items = grid.selectedItems();
@@ -975,12 +987,8 @@ void TProjectForm::btnTaskAddClick()
 
 void TProjectForm::btnTaskDeleteClick()
 {
-    const int row = SelectedRow(*ui->grdTasks);
-    if (row < 0 || row >= draft_.tasks.size())
-        return;
-    if (qvi18n::prompter().message(kCaption, MSG_DELETEITEMS, MessageKind::Confirmation,
-                                   MessageButton::Yes | MessageButton::No)
-        != MessageButton::Yes)
+    const int row = ConfirmedRow(*ui->grdTasks, draft_.tasks.size());
+    if (row < 0)
         return;
     const TTaskRow t = draft_.tasks[row];
     // The event of a task never saved goes with it; a stored task's stays.
@@ -1176,12 +1184,8 @@ void TProjectForm::btnCashFlowAddClick()
 
 void TProjectForm::btnCashFlowDeleteClick()
 {
-    const int row = SelectedRow(*ui->grdCashFlows);
-    if (row < 0 || row >= draft_.flows.size())
-        return;
-    if (qvi18n::prompter().message(kCaption, MSG_DELETEITEMS, MessageKind::Confirmation,
-                                   MessageButton::Yes | MessageButton::No)
-        != MessageButton::Yes)
+    const int row = ConfirmedRow(*ui->grdCashFlows, draft_.flows.size());
+    if (row < 0)
         return;
     if (!draft_.RemoveFlow(row))
         return;  // a billed flow stays
@@ -1214,12 +1218,8 @@ bool TProjectForm::grdCashFlowsEdit(int row, int column, const QVariant& value)
         }
         return false;
     case fcValue:
-        if (!AmountTextAccepted(value.toString()))
-            return false;
-        f.value = QuoteText(value.toString());
         // The picture follows the sign; a billed offset only comes with a load.
-        f.picture = FlowPicture(f.value);
-        return true;
+        return TakeTypedAmount(value.toString(), &f.value, &f.picture);
     default:
         return false;
     }
@@ -1297,12 +1297,8 @@ void TProjectForm::btnFlussiBAggiungiClick()
 
 void TProjectForm::btnFlussiBEliminaClick()
 {
-    const int row = SelectedRow(*ui->grdFlussiB);
-    if (row < 0 || row >= draft_.flowsB.size())
-        return;
-    if (qvi18n::prompter().message(kCaption, MSG_DELETEITEMS, MessageKind::Confirmation,
-                                   MessageButton::Yes | MessageButton::No)
-        != MessageButton::Yes)
+    const int row = ConfirmedRow(*ui->grdFlussiB, draft_.flowsB.size());
+    if (row < 0)
         return;
     draft_.RemoveFlowB(row);
     ShowFlowsB();
@@ -1331,11 +1327,7 @@ bool TProjectForm::grdFlussiBEdit(int row, int column, const QVariant& value)
         }
         return false;
     case bcValue:
-        if (!AmountTextAccepted(value.toString()))
-            return false;
-        f.value = QuoteText(value.toString());
-        f.picture = FlowPicture(f.value);
-        return true;
+        return TakeTypedAmount(value.toString(), &f.value, &f.picture);
     default:
         return false;
     }
@@ -1383,12 +1375,8 @@ void TProjectForm::btnDocumentAddClick()
 
 void TProjectForm::btnDocumentDeleteClick()
 {
-    const int row = SelectedRow(*ui->grdDocuments);
-    if (row < 0 || row >= draft_.documents.size())
-        return;
-    if (qvi18n::prompter().message(kCaption, MSG_DELETEITEMS, MessageKind::Confirmation,
-                                   MessageButton::Yes | MessageButton::No)
-        != MessageButton::Yes)
+    const int row = ConfirmedRow(*ui->grdDocuments, draft_.documents.size());
+    if (row < 0)
         return;
     draft_.RemoveDocument(row);
     ShowDocuments();
@@ -1506,12 +1494,8 @@ void TProjectForm::btnInvoiceShowClick()
 
 void TProjectForm::btnInvoiceDeleteClick()
 {
-    const int row = SelectedRow(*ui->grdInvoices);
-    if (row < 0 || row >= draft_.invoices.size())
-        return;
-    if (qvi18n::prompter().message(kCaption, MSG_DELETEITEMS, MessageKind::Confirmation,
-                                   MessageButton::Yes | MessageButton::No)
-        != MessageButton::Yes)
+    const int row = ConfirmedRow(*ui->grdInvoices, draft_.invoices.size());
+    if (row < 0)
         return;
     draft_.RemoveInvoice(row);
     ShowInvoices();

@@ -164,6 +164,9 @@ private:
     int RunModal(QDialog& dialog);
     QDate Today() const;
     int SelectedRow(const QTableWidget& grid) const;
+    // The selected row of a grid of `rows` rows once the user confirmed its
+    // deletion; -1 otherwise.
+    int ConfirmedRow(const QTableWidget& grid, qsizetype rows) const;
     void SelectRow(QTableWidget& grid, int row);
     void ShowHeader();
     void CollectHeader();

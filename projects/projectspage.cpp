@@ -419,6 +419,11 @@ void TProjectsPage::SetEventEditor(std::function<qint64(const qvprojects::TTaskE
     context_.editor.editEvent = std::move(editEvent);
 }
 
+void TProjectsPage::SetInvoiceBuilder(std::function<void(qint64 projectId, qint64 invoiceId)> openInvoiceBuilder)
+{
+    context_.editor.openInvoiceBuilder = std::move(openInvoiceBuilder);
+}
+
 // ---------------------------------------------------------------------------
 // The main window
 

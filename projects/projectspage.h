@@ -108,6 +108,9 @@ public:
     // open (the agenda's); it answers the stored event's ID, 0 when nothing
     // was stored. Without one, those commands store nothing.
     void SetEventEditor(std::function<qint64(const qvprojects::TTaskEventRequest& request)> editEvent);
+    // The invoice builder that the project editor's Add and Show open for a
+    // project and an invoice (-1: a new one). Without one, both stay disabled.
+    void SetInvoiceBuilder(std::function<void(qint64 projectId, qint64 invoiceId)> openInvoiceBuilder);
 
     void ApplyTranslation() override;
 
