@@ -23,6 +23,14 @@ TAgendaAlarms::TAgendaAlarms(TAgendaAlarmsContext context, TAgendaPage& page, QO
     connect(&page_, &TAgendaPage::loadStarted, this, [this] { loading_ = true; });
     connect(&page_, &TAgendaPage::loaded, this, &TAgendaAlarms::loaded);
     connect(&page_, &TAgendaPage::eventStored, this, &TAgendaAlarms::eventStored);
+    connect(&page_, &TAgendaPage::eventMoved, this, [this](qint64 id) {
+        if (const TAgendaEvent* e = page_.Store().find(id); e && e->DateFrom.isValid())
+            scheduler_.MoveAlarm(id, e->LeadMinutes(), e->DateFrom);
+    });
+    connect(&page_, &TAgendaPage::eventsRemoved, this, [this](const QList<qint64>& ids) {
+        for (qint64 id : ids)
+            scheduler_.RemoveAlarm(id);
+    });
 }
 
 void TAgendaAlarms::loaded()

@@ -2,6 +2,7 @@
 
 #include "agenda/agendapagelogic.h"
 #include "agenda/agendaalarms.h"
+#include "agenda/agendaplanners.h"
 #include "agenda/agendapictures.h"
 #include "agenda/eventform.h"
 #include "data/messages.h"
@@ -342,19 +343,71 @@ void TAgendaPage::btnAgendaDeleteClick()
         != MessageButton::Yes) {
         return;
     }
-    orm::RestClient* client = Client();
-    if (!client || !DeleteAgendaEvents(*client, ids)) {
-        prompter.message(kCaption, MSG_CANNOTITEMSDEL, MessageKind::Error);
+    if (!DeleteEvents(ids))
         return;
-    }
-    for (qint64 id : ids)
-        store_.remove(id);
-    ShowStore(0);
-    Q_EMIT storeChanged();
     if (context_.reloadAgenda)
         context_.reloadAgenda(true);
     else
         LoadAgenda(true);
+}
+
+void TAgendaPage::AddEventAt(const QDateTime& start, const QDateTime& end)
+{
+    if (!Granted(kWriteAgenda))
+        return;
+    if (!start.isValid() || !end.isValid() || !context_.addEventAt) {
+        OpenEditor(-1, -1);
+        return;
+    }
+    const qint64 stored = context_.addEventAt(start, end);
+    if (stored > 0) {
+        RefreshEvent(stored);
+        Q_EMIT eventStored(stored, true);
+    }
+}
+
+void TAgendaPage::EditEventById(qint64 id)
+{
+    if (!Granted(kWriteAgenda))
+        return;
+    // An event that the list does not show is not edited.
+    const int row = store_.indexOf(id);
+    if (row < 0)
+        return;
+    OpenEditor(id, row);
+}
+
+bool TAgendaPage::DeleteEvents(const QList<qint64>& ids)
+{
+    orm::RestClient* client = Client();
+    if (!client || !DeleteAgendaEvents(*client, ids)) {
+        qvi18n::prompter().message(kCaption, MSG_CANNOTITEMSDEL, MessageKind::Error);
+        return false;
+    }
+    const qint64 selected = list_->selectedId();
+    for (qint64 id : ids)
+        store_.remove(id);
+    ShowStore(selected);
+    TimerAggiornaBachecaTimer();
+    Q_EMIT eventsRemoved(ids);
+    Q_EMIT storeChanged();
+    return true;
+}
+
+void TAgendaPage::EventMoved(qint64 id, const QString& title, const QDateTime& from, const QDateTime& to)
+{
+    const TAgendaEvent* old = store_.find(id);
+    if (!old)
+        return;
+    TAgendaEvent moved = *old;
+    moved.Title = title;
+    moved.DateFrom = from;
+    moved.DateTo = to;
+    const qint64 selected = list_->selectedId();
+    store_.put(std::move(moved));
+    ShowStore(selected);
+    TimerAggiornaBachecaTimer();
+    Q_EMIT eventMoved(id);
 }
 
 void TAgendaPage::btnAgendaCercaClick() { list_->search(); }
@@ -429,6 +482,12 @@ TAgendaPage* InstallAgendaPage(TMainForm& window)
     context.editEvent = [&window](qint64 eventId, int gridRow) {
         return EditAgendaEvent(window, eventId, gridRow, nullptr);
     };
+    context.addEventAt = [&window](const QDateTime& start, const QDateTime& end) {
+        return EditAgendaEvent(window, -1, -1, [&](TEventForm& form) {
+            form.SetStart(start);
+            form.SetEnd(end);
+        });
+    };
 
     auto* page = new TAgendaPage(std::move(context), host);
     ReplacePlaceholder(*host, page);
@@ -444,6 +503,7 @@ TAgendaPage* InstallAgendaPage(TMainForm& window)
     hooks.Delete = [page] { page->btnAgendaDeleteClick(); };
     hooks.CheckedIds = [page] { return CheckedRowIds(page->Grid()); };
     window.SetPageHooks(wpAgenda, std::move(hooks));
+    InstallAgendaPlanners(window, *page);
     TAgendaAlarmsContext alarmContext;
     alarmContext.client = [&window] { return window.Session().DatabaseClient(); };
     alarmContext.userId = [&window] { return qint64(window.Session().UserData.ID); };

@@ -52,6 +52,9 @@ struct TAgendaPageContext {
     // Opens the event editor for an event (-1: a new one) whose list row is
     // gridRow (-1: none); answers the stored event's ID, 0 when nothing was stored.
     std::function<qint64(qint64 eventId, int gridRow)> editEvent;
+    // Opens the event editor for a new event that starts and ends as given;
+    // editEvent(-1, -1) when not set.
+    std::function<qint64(const QDateTime& start, const QDateTime& end)> addEventAt;
     // The frame's reload of this page; the page's own LoadAgenda when not set.
     std::function<void(bool force)> reloadAgenda;
     // Called before a load changes the store and after it (the alarms hold
@@ -94,6 +97,22 @@ public:
     // re-read by ID; removed when the filters no longer show it.
     void RefreshEvent(qint64 id);
 
+    // What the planners ask of the page. The gate of a code (every code is
+    // granted when the context has none).
+    bool CheckAccess(int code) const { return Granted(code); }
+    // The editor for a new event over a chosen range (none when a date is
+    // invalid: then it starts and ends now), and for a shown event by ID
+    // (nothing when the store does not show it). Both ask the write gate.
+    void AddEventAt(const QDateTime& start, const QDateTime& end);
+    void EditEventById(qint64 id);
+    // Deletes the events with their participants and confirmations in one
+    // transaction; on success takes them out of the store, the grid and the
+    // overview, else reports the failure and keeps everything.
+    bool DeleteEvents(const QList<qint64>& ids);
+    // An event stored with a new title, start and end (a planner's drag):
+    // its row follows, From, To and Duration included, as a reload would show it.
+    void EventMoved(qint64 id, const QString& title, const QDateTime& from, const QDateTime& to);
+
     const TAgendaStore& Store() const { return store_; }
     TListGridModel& Grid() const;
     TListPage& List() const;
@@ -112,6 +131,9 @@ Q_SIGNALS:
     void loaded();
     // The editor stored an event (isNew: it was added).
     void eventStored(qint64 id, bool isNew);
+    // An event moved (EventMoved), and events deleted (DeleteEvents).
+    void eventMoved(qint64 id);
+    void eventsRemoved(const QList<qint64>& ids);
 
 private:
     void OpenEditor(qint64 eventId, int gridRow);

@@ -105,4 +105,25 @@ QList<QPixmap> AgendaKindPictures()
     return pictures;
 }
 
+QList<QPixmap> AgendaSmallPictures()
+{
+    static const QList<QPixmap> pictures = [] {
+        const auto small = [](const QPixmap& p) {
+            return p.scaled(13, 13, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        };
+        QList<QPixmap> list;
+        for (const QPixmap& p : AgendaAlarmPictures())
+            list << small(p);
+        QPixmap none(13, 13);
+        none.fill(Qt::transparent);
+        list << none;
+        for (const QPixmap& p : AgendaKindPictures().mid(0, 2))
+            list << small(p);
+        for (const QPixmap& p : AgendaPriorityPictures())
+            list << small(p);
+        return list;
+    }();
+    return pictures;
+}
+
 }  // namespace qvagenda

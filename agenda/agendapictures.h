@@ -12,5 +12,8 @@ namespace qvagenda {
 QList<QPixmap> AgendaPriorityPictures();
 QList<QPixmap> AgendaAlarmPictures();
 QList<QPixmap> AgendaKindPictures();
+// The planners' item icons, 13 x 13 (AgendaBMPSmallImageList): 0 no alarm,
+// 1 an alarm, 2 none, 3 + kind, 5 + priority.
+QList<QPixmap> AgendaSmallPictures();
 
 }  // namespace qvagenda

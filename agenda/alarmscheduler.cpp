@@ -47,6 +47,17 @@ void TAlarmScheduler::UpdateAlarm(qint64 eventId, qint64 leadMinutes, const QDat
     place(std::move(item));
 }
 
+void TAlarmScheduler::MoveAlarm(qint64 eventId, qint64 leadMinutes, const QDateTime& eventTime)
+{
+    const int i = FindAlarm(eventId);
+    if (i < 0)
+        return;
+    TAllarmItem item = AlarmList.takeAt(i);
+    item.EventTime = eventTime;
+    item.AlarmTime = eventTime.addSecs(-leadMinutes * 60);
+    place(std::move(item));
+}
+
 void TAlarmScheduler::RemoveAlarm(qint64 eventId)
 {
     const int i = FindAlarm(eventId);

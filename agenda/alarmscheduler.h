@@ -40,6 +40,9 @@ public:
     // alarms again, even when it was confirmed).
     void UpdateAlarm(qint64 eventId, qint64 leadMinutes, const QDateTime& eventTime);
     void RemoveAlarm(qint64 eventId);
+    // The event's alarm, when it has one, placed at its new start with the
+    // same lead, keeping both flags (an event moved in a planner).
+    void MoveAlarm(qint64 eventId, qint64 leadMinutes, const QDateTime& eventTime);
     // The index of the event's item in AlarmList; -1 when none.
     int FindAlarm(qint64 eventId) const;
 

@@ -136,6 +136,10 @@ struct PageHarness {
             edits << qMakePair(id, row);
             return editor ? editor(id, row) : 0;
         };
+        context.addEventAt = [this](const QDateTime& start, const QDateTime& end) {
+            adds << qMakePair(start, end);
+            return editor ? editor(-1, -1) : 0;
+        };
         context.loadStarting = [this] { ++loads; };
         page = std::make_unique<TAgendaPage>(std::move(context));
         page->AttachSidePanel(&showAll, &showTask);
@@ -167,6 +171,7 @@ struct PageHarness {
     QDateTime now = at(2026, 6, 10, 12, 0, 0);
     QList<int> gateCodes;
     QList<QPair<qint64, int>> edits;
+    QList<QPair<QDateTime, QDateTime>> adds;  // new events over a chosen range
     std::function<qint64(qint64, int)> editor;
     std::function<void()> whileAsking;
     int loads = 0;

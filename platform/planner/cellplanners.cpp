@@ -1,0 +1,274 @@
+#include "platform/planner/cellplanners.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QColor kOtherMonth(0xF2, 0xF2, 0xF2);
+const QColor kWeekend(0xF7, 0xF4, 0xEC);
+const QColor kLines(0xC8, 0xC8, 0xC8);
+const QColor kDropTarget(0x33, 0x99, 0xFF, 60);
+
+}  // namespace
+
+TDayCellPlanner::TDayCellPlanner(QWidget* parent) : TPlannerView(parent) {}
+
+void TDayCellPlanner::relayout()
+{
+    const QDate first = FirstDay();
+    const int days = DayCount();
+    cells_.assign(size_t(days), {});
+    if (Source()) {
+        const qint64 from = PlannerDaySecs(first);
+        const auto byDay = ItemsByDay(Source()->Range(from, from + qint64(days) * 86400), first, days);
+        for (int d = 0; d < days; ++d) {
+            const QRectF r = DayRect(d);
+            if (!r.isEmpty())
+                cells_[size_t(d)] = LayoutCell(byDay[size_t(d)], r, cellTop(), barHeight());
+        }
+    }
+    update();
+}
+
+void TDayCellPlanner::resizeEvent(QResizeEvent*) { relayout(); }
+
+int TDayCellPlanner::DayAt(const QPoint& p) const
+{
+    for (int d = 0; d < DayCount(); ++d)
+        if (DayRect(d).contains(p))
+            return d;
+    return -1;
+}
+
+QRect TDayCellPlanner::ItemRect(qint64 key, int day) const
+{
+    for (int d = 0; d < int(cells_.size()); ++d) {
+        if (day >= 0 && d != day)
+            continue;
+        for (const TCellBar& b : cells_[size_t(d)].bars)
+            if (b.item->Key == key)
+                return b.rect.toAlignedRect();
+    }
+    return {};
+}
+
+qint64 TDayCellPlanner::keyAt(const QPoint& p, int* day) const
+{
+    *day = DayAt(p);
+    if (*day < 0)
+        return 0;
+    for (const TCellBar& b : cells_[size_t(*day)].bars)
+        if (b.rect.contains(p))
+            return b.item->Key;
+    return 0;
+}
+
+void TDayCellPlanner::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    const QPoint p = event->position().toPoint();
+    int day = -1;
+    const qint64 key = keyAt(p, &day);
+    dragKey_ = 0;
+    dragStarted_ = false;
+    if (key == 0) {
+        ClearSelection();
+        return;
+    }
+    if (event->modifiers() & Qt::ControlModifier) {
+        Select(key, true);
+        return;
+    }
+    if (!IsSelected(key))
+        Select(key);
+    dragKey_ = key;
+    dragFrom_ = dragTo_ = day;
+    pressAt_ = p;
+}
+
+void TDayCellPlanner::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragKey_ == 0)
+        return;
+    const QPoint p = event->position().toPoint();
+    if (!dragStarted_ && (p - pressAt_).manhattanLength() < QApplication::startDragDistance())
+        return;
+    dragStarted_ = true;
+    // Past the edge the drag stays on the nearest day the grid has.
+    const int day = DayAt(p);
+    if (day >= 0)
+        dragTo_ = day;
+    update();
+}
+
+void TDayCellPlanner::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || dragKey_ == 0)
+        return;
+    const qint64 key = dragKey_;
+    const int by = dragTo_ - dragFrom_;
+    dragKey_ = 0;
+    update();
+    if (dragStarted_ && by != 0)
+        moveItem(key, qint64(by) * 86400);
+}
+
+void TDayCellPlanner::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    dragKey_ = 0;
+    int day = -1;
+    const qint64 key = keyAt(event->position().toPoint(), &day);
+    if (key == 0)
+        return;
+    if (!IsSelected(key) || SelectedCount() != 1)
+        Select(key);
+    Q_EMIT doubleClicked();
+}
+
+void TDayCellPlanner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    paintFrame(painter);
+    const QFontMetrics fm = fontMetrics();
+    const QList<QPixmap> images = Source() ? Source()->Images() : QList<QPixmap>();
+    for (const TCellLayout& cell : cells_) {
+        for (const TCellBar& b : cell.bars) {
+            const TPlannerItem& item = *b.item;
+            painter.fillRect(b.rect, item.Colour.isValid() ? item.Colour : QColor(Qt::white));
+            const bool selected = IsSelected(item.Key);
+            painter.setPen(selected ? QPen(SelectionColour(), 2) : QPen(QColor(0x80, 0x80, 0x80), 1));
+            painter.drawRect(b.rect.adjusted(0.5, 0.5, -0.5, -0.5));
+            if (!barText())
+                continue;
+            QRectF text = b.rect.adjusted(2, 0, -1, 0);
+            if (!item.Icons.empty() && item.Icons[0] >= 0 && item.Icons[0] < images.size() && text.width() > 60) {
+                painter.drawPixmap(QPointF(text.left(), text.top() + (text.height() - 13) / 2), images[item.Icons[0]]);
+                text.setLeft(text.left() + 14);
+            }
+            const QString label = item.AllDay ? item.Subject
+                                              : item.Start.toString(QStringLiteral("hh:mm ")) + item.Subject;
+            painter.setPen(Qt::black);
+            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                             fm.elidedText(label, Qt::ElideRight, int(text.width())));
+        }
+        if (cell.hidden > 0) {
+            painter.setPen(Qt::black);
+            painter.drawText(cell.moreRect, Qt::AlignCenter, QStringLiteral("+%1").arg(cell.hidden));
+        }
+    }
+    if (dragKey_ != 0 && dragStarted_ && dragTo_ >= 0)
+        painter.fillRect(DayRect(dragTo_), kDropTarget);
+}
+
+// ---------------------------------------------------------------------------
+// Month
+
+TMonthPlanner::TMonthPlanner(QWidget* parent) : TDayCellPlanner(parent)
+{
+    setObjectName(QStringLiteral("PlannerMese"));
+}
+
+QDate TMonthPlanner::FirstDay() const
+{
+    const QDate first(Date().year(), Date().month(), 1);
+    return first.addDays(1 - first.dayOfWeek());
+}
+
+int TMonthPlanner::headerHeight() const { return fontMetrics().height() + 6; }
+
+qreal TMonthPlanner::cellTop() const { return fontMetrics().height() + 2; }
+
+qreal TMonthPlanner::barHeight() const { return std::max(fontMetrics().height() + 2, 15); }
+
+QRectF TMonthPlanner::DayRect(int day) const
+{
+    if (day < 0 || day >= 42)
+        return {};
+    const qreal w = qreal(width()) / 7, h = qreal(height() - headerHeight()) / 6;
+    return QRectF((day % 7) * w, headerHeight() + (day / 7) * h, w, h);
+}
+
+void TMonthPlanner::paintFrame(QPainter& painter)
+{
+    const QLocale c = QLocale::c();
+    const QDate first = FirstDay();
+    const int header = headerHeight();
+    painter.fillRect(QRect(0, 0, width(), header), QColor(0xF0, 0xF0, 0xF0));
+    painter.setPen(Qt::black);
+    for (int d = 0; d < 7; ++d) {
+        const QRectF r = DayRect(d);
+        painter.drawText(QRectF(r.left(), 0, r.width(), header), Qt::AlignCenter, c.dayName(d + 1, QLocale::LongFormat));
+    }
+    for (int d = 0; d < 42; ++d) {
+        const QRectF r = DayRect(d);
+        const QDate day = first.addDays(d);
+        if (day.month() != Date().month())
+            painter.fillRect(r, kOtherMonth);
+        else if (day.dayOfWeek() >= 6)
+            painter.fillRect(r, kWeekend);
+        painter.setPen(kLines);
+        painter.drawRect(r.adjusted(0, 0, -0.5, -0.5));
+        QFont f = font();
+        f.setBold(day == QDate::currentDate());
+        painter.setFont(f);
+        painter.setPen(day.month() == Date().month() ? Qt::black : Qt::gray);
+        painter.drawText(r.adjusted(3, 1, -3, 0), Qt::AlignRight | Qt::AlignTop, QString::number(day.day()));
+        painter.setFont(font());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Year
+
+TYearPlanner::TYearPlanner(QWidget* parent) : TDayCellPlanner(parent)
+{
+    setObjectName(QStringLiteral("PlannerAnno"));
+}
+
+QDate TYearPlanner::FirstDay() const { return QDate(Date().year(), 1, 1); }
+
+int TYearPlanner::DayCount() const { return QDate(Date().year(), 1, 1).daysInYear(); }
+
+int TYearPlanner::headerHeight() const { return fontMetrics().height() + 6; }
+
+int TYearPlanner::labelWidth() const { return fontMetrics().horizontalAdvance(QStringLiteral("Sep ")) + 8; }
+
+QRectF TYearPlanner::DayRect(int day) const
+{
+    const QDate d = FirstDay().addDays(day);
+    if (day < 0 || d.year() != Date().year())
+        return {};
+    const qreal w = qreal(width() - labelWidth()) / 31, h = qreal(height() - headerHeight()) / 12;
+    return QRectF(labelWidth() + (d.day() - 1) * w, headerHeight() + (d.month() - 1) * h, w, h);
+}
+
+void TYearPlanner::paintFrame(QPainter& painter)
+{
+    const QLocale c = QLocale::c();
+    const int header = headerHeight(), label = labelWidth();
+    const qreal w = qreal(width() - label) / 31, h = qreal(height() - header) / 12;
+    painter.fillRect(QRect(0, 0, width(), header), QColor(0xF0, 0xF0, 0xF0));
+    painter.fillRect(QRect(0, header, label, height() - header), QColor(0xF0, 0xF0, 0xF0));
+    painter.setPen(Qt::black);
+    for (int d = 1; d <= 31; ++d)
+        painter.drawText(QRectF(label + (d - 1) * w, 0, w, header), Qt::AlignCenter, QString::number(d));
+    for (int m = 1; m <= 12; ++m)
+        painter.drawText(QRectF(4, header + (m - 1) * h, label - 4, h), Qt::AlignLeft | Qt::AlignVCenter,
+                         c.monthName(m, QLocale::ShortFormat));
+    for (int day = 0; day < DayCount(); ++day) {
+        const QRectF r = DayRect(day);
+        if (FirstDay().addDays(day).dayOfWeek() >= 6)
+            painter.fillRect(r, kWeekend);
+        painter.setPen(kLines);
+        painter.drawRect(r.adjusted(0, 0, -0.5, -0.5));
+    }
+}

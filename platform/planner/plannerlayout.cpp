@@ -1,0 +1,164 @@
+#include "platform/planner/plannerlayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+struct Piece {
+    const TPlannerItem* item;
+    qint64 from;
+    qint64 to;  // what is drawn: at least one slot
+};
+
+// Places one group of overlapping pieces of a day into lanes.
+void placeGroup(const std::vector<Piece>& group, int day, qint64 dayStart, const TDayGeometry& g, TDayLayout& out)
+{
+    std::vector<qint64> laneEnds;
+    std::vector<int> laneOf(group.size());
+    for (size_t i = 0; i < group.size(); ++i) {
+        size_t lane = 0;
+        while (lane < laneEnds.size() && laneEnds[lane] > group[i].from)
+            ++lane;
+        if (lane == laneEnds.size())
+            laneEnds.push_back(0);
+        laneEnds[lane] = group[i].to;
+        laneOf[i] = int(lane);
+    }
+    const int lanes = int(laneEnds.size());
+    const qreal dayWidth = g.area.width() / g.days;
+    const int fit = std::max(1, int(std::floor(dayWidth / g.floorWidth)));
+    const int shown = lanes <= fit ? lanes : std::max(1, fit - 1);
+    const int columns = lanes <= fit ? lanes : shown + 1;
+    const qreal laneWidth = dayWidth / columns;
+    const qreal x0 = g.area.left() + day * dayWidth;
+    const auto y = [&](qint64 secs) { return g.area.top() + qreal(secs - dayStart) / 86400.0 * g.area.height(); };
+    int hidden = 0;
+    qint64 top = group.front().from;
+    for (size_t i = 0; i < group.size(); ++i) {
+        if (laneOf[i] >= shown) {
+            ++hidden;
+            continue;
+        }
+        TDayBox box;
+        box.item = group[i].item;
+        box.day = day;
+        box.lane = laneOf[i];
+        box.lanes = columns;
+        box.rect = QRectF(x0 + laneOf[i] * laneWidth, y(group[i].from), laneWidth, y(group[i].to) - y(group[i].from));
+        out.boxes.push_back(box);
+    }
+    if (hidden > 0) {
+        const qreal slot = g.area.height() * g.slotMinutes / 1440.0;
+        out.more.push_back({day, QRectF(x0 + shown * laneWidth, y(top), laneWidth, slot), hidden});
+    }
+}
+
+}  // namespace
+
+int PlannerDayIndex(const QDate& firstDay, qint64 secs)
+{
+    return int(floorDiv(secs - PlannerDaySecs(firstDay), 86400));
+}
+
+TDayLayout LayoutDays(const std::vector<const TPlannerItem*>& items, const TDayGeometry& g)
+{
+    TDayLayout out;
+    if (g.days <= 0 || !g.firstDay.isValid())
+        return out;
+    const qint64 first = PlannerDaySecs(g.firstDay);
+    const qint64 slot = qint64(std::max(1, g.slotMinutes)) * 60;
+
+    // The all-day lane: the first row whose last bar ends before the item's first day.
+    std::vector<int> rowEnds;
+    std::vector<std::vector<Piece>> perDay(size_t(g.days));
+    for (const TPlannerItem* item : items) {
+        if (item->InAllDayLane()) {
+            const qint64 last = item->finishSecs > item->startSecs ? item->finishSecs - 1 : item->startSecs;
+            const int a = std::max(0, PlannerDayIndex(g.firstDay, item->startSecs));
+            const int b = std::min(g.days - 1, PlannerDayIndex(g.firstDay, last));
+            if (a > b)
+                continue;
+            size_t row = 0;
+            while (row < rowEnds.size() && rowEnds[row] >= a)
+                ++row;
+            if (row == rowEnds.size())
+                rowEnds.push_back(0);
+            rowEnds[row] = b;
+            out.allDay.push_back({item, a, b, int(row)});
+            continue;
+        }
+        const int a = std::max(0, PlannerDayIndex(g.firstDay, item->startSecs));
+        const qint64 lastMoment = item->finishSecs > item->startSecs ? item->finishSecs - 1 : item->startSecs;
+        const int b = std::min(g.days - 1, PlannerDayIndex(g.firstDay, lastMoment));
+        for (int day = a; day <= b; ++day) {
+            const qint64 dayStart = first + qint64(day) * 86400, dayEnd = dayStart + 86400;
+            qint64 from = std::max(item->startSecs, dayStart);
+            const qint64 to = std::min(dayEnd, std::max(std::min(item->finishSecs, dayEnd), from + slot));
+            from = std::min(from, to - slot);
+            perDay[size_t(day)].push_back({item, from, to});
+        }
+    }
+    out.allDayRows = int(rowEnds.size());
+
+    for (int day = 0; day < g.days; ++day) {
+        std::vector<Piece>& pieces = perDay[size_t(day)];
+        std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& x, const Piece& y) {
+            return x.from != y.from ? x.from < y.from : x.to > y.to;
+        });
+        const qint64 dayStart = first + qint64(day) * 86400;
+        std::vector<Piece> group;
+        qint64 groupEnd = 0;
+        for (const Piece& p : pieces) {
+            if (!group.empty() && p.from >= groupEnd) {
+                placeGroup(group, day, dayStart, g, out);
+                group.clear();
+            }
+            groupEnd = group.empty() ? p.to : std::max(groupEnd, p.to);
+            group.push_back(p);
+        }
+        if (!group.empty())
+            placeGroup(group, day, dayStart, g, out);
+    }
+    return out;
+}
+
+std::vector<std::vector<const TPlannerItem*>> ItemsByDay(const std::vector<const TPlannerItem*>& items,
+                                                         const QDate& firstDay, int days)
+{
+    std::vector<std::vector<const TPlannerItem*>> out(size_t(std::max(0, days)));
+    for (const TPlannerItem* item : items) {
+        const qint64 last = item->finishSecs > item->startSecs ? item->finishSecs - 1 : item->startSecs;
+        const int a = std::max(0, PlannerDayIndex(firstDay, item->startSecs));
+        const int b = std::min(days - 1, PlannerDayIndex(firstDay, last));
+        for (int day = a; day <= b; ++day)
+            out[size_t(day)].push_back(item);
+    }
+    return out;
+}
+
+TCellLayout LayoutCell(const std::vector<const TPlannerItem*>& dayItems, const QRectF& cell, qreal top,
+                       qreal barHeight)
+{
+    TCellLayout out;
+    if (barHeight <= 0)
+        return out;
+    const int n = int(dayItems.size());
+    const int fit = std::max(0, int(std::floor((cell.height() - top) / barHeight)));
+    const int shown = n <= fit ? n : std::max(0, fit - 1);
+    for (int i = 0; i < shown; ++i)
+        out.bars.push_back({dayItems[size_t(i)],
+                            QRectF(cell.left() + 1, cell.top() + top + i * barHeight, cell.width() - 2, barHeight - 1)});
+    out.hidden = n - shown;
+    if (out.hidden > 0)
+        out.moreRect = QRectF(cell.left() + 1, cell.top() + top + shown * barHeight, cell.width() - 2, barHeight);
+    return out;
+}

@@ -1,0 +1,269 @@
+#include "platform/planner/plannersource.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QDate kEpoch(1970, 1, 1);
+
+bool lessByKey(const TPlannerItem* a, const TPlannerItem* b) { return PlannerItemBefore(*a, *b); }
+
+}  // namespace
+
+qint64 PlannerSecs(const QDateTime& value)
+{
+    if (!value.isValid())
+        return 0;
+    return kEpoch.daysTo(value.date()) * 86400 + value.time().msecsSinceStartOfDay() / 1000;
+}
+
+QDateTime PlannerDateTime(qint64 secs)
+{
+    qint64 days = secs / 86400;
+    qint64 rest = secs % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(rest) * 1000), Qt::UTC);
+}
+
+qint64 PlannerDaySecs(const QDate& day) { return kEpoch.daysTo(day) * 86400; }
+
+bool PlannerItemBefore(const TPlannerItem& a, const TPlannerItem& b)
+{
+    if (a.startSecs != b.startSecs)
+        return a.startSecs < b.startSecs;
+    if (a.finishSecs != b.finishSecs)
+        return a.finishSecs < b.finishSecs;
+    if (a.AllDay != b.AllDay)
+        return a.AllDay;
+    const int c = QString::compare(a.Subject, b.Subject, Qt::CaseSensitive);
+    if (c != 0)
+        return c > 0;  // descending
+    return a.Key < b.Key;
+}
+
+TPlannerSource::TPlannerSource(QObject* parent) : QObject(parent) {}
+TPlannerSource::~TPlannerSource() = default;
+
+QString TPlannerSource::FinishBeforeStartText() { return QStringLiteral("End time cannot be earlier than start time"); }
+
+const TPlannerItem* TPlannerSource::Find(qint64 key) const
+{
+    const auto it = byKey_.find(key);
+    return it == byKey_.end() ? nullptr : it->second.get();
+}
+
+int TPlannerSource::IndexOf(qint64 key) const
+{
+    const TPlannerItem* item = Find(key);
+    if (!item)
+        return -1;
+    const auto at = std::lower_bound(order_.begin(), order_.end(), item, lessByKey);
+    return at != order_.end() && *at == item ? int(at - order_.begin()) : -1;
+}
+
+void TPlannerSource::normalise(TPlannerItem& item) const
+{
+    item.startSecs = PlannerSecs(item.Start);
+    if (!item.Finish.isValid() || PlannerSecs(item.Finish) < item.startSecs)
+        item.Finish = item.Start;
+    item.finishSecs = PlannerSecs(item.Finish);
+}
+
+void TPlannerSource::place(TPlannerItem* item)
+{
+    order_.insert(std::upper_bound(order_.begin(), order_.end(), item, lessByKey), item);
+    longest_ = std::max(longest_, item->finishSecs - item->startSecs);
+}
+
+void TPlannerSource::unplace(TPlannerItem* item)
+{
+    const auto at = std::lower_bound(order_.begin(), order_.end(), item, lessByKey);
+    if (at != order_.end() && *at == item)
+        order_.erase(at);
+}
+
+void TPlannerSource::touch()
+{
+    if (holds_ > 0) {
+        pending_ = true;
+        return;
+    }
+    Q_EMIT changed();
+}
+
+bool TPlannerSource::Add(TPlannerItem item)
+{
+    if (!item.Start.isValid())
+        return false;
+    normalise(item);
+    auto it = byKey_.find(item.Key);
+    if (it != byKey_.end()) {
+        unplace(it->second.get());
+        *it->second = std::move(item);
+        place(it->second.get());
+    } else {
+        auto owned = std::make_unique<TPlannerItem>(std::move(item));
+        TPlannerItem* raw = owned.get();
+        byKey_.emplace(raw->Key, std::move(owned));
+        place(raw);
+    }
+    touch();
+    return true;
+}
+
+bool TPlannerSource::Update(const TPlannerItem& item, QString* error)
+{
+    auto it = byKey_.find(item.Key);
+    if (it == byKey_.end() || !item.Start.isValid())
+        return false;
+    if (!item.Finish.isValid() || PlannerSecs(item.Finish) < PlannerSecs(item.Start)) {
+        if (error)
+            *error = FinishBeforeStartText();
+        return false;
+    }
+    TPlannerItem* target = it->second.get();
+    unplace(target);
+    *target = item;
+    normalise(*target);
+    place(target);
+    touch();
+    return true;
+}
+
+bool TPlannerSource::Remove(qint64 key)
+{
+    auto it = byKey_.find(key);
+    if (it == byKey_.end())
+        return false;
+    unplace(it->second.get());
+    byKey_.erase(it);
+    touch();
+    return true;
+}
+
+void TPlannerSource::Clear()
+{
+    order_.clear();
+    byKey_.clear();
+    longest_ = 0;
+    touch();
+}
+
+void TPlannerSource::Assign(std::vector<TPlannerItem> items)
+{
+    order_.clear();
+    byKey_.clear();
+    longest_ = 0;
+    for (TPlannerItem& item : items) {
+        if (!item.Start.isValid())
+            continue;
+        normalise(item);
+        auto owned = std::make_unique<TPlannerItem>(std::move(item));
+        TPlannerItem* raw = owned.get();
+        byKey_[raw->Key] = std::move(owned);
+    }
+    order_.reserve(byKey_.size());
+    for (auto& [key, item] : byKey_) {
+        order_.push_back(item.get());
+        longest_ = std::max(longest_, item->finishSecs - item->startSecs);
+    }
+    std::sort(order_.begin(), order_.end(), lessByKey);
+    touch();
+}
+
+namespace {
+
+// The item's values with one change, or nothing when there is no such item.
+template <class Change>
+bool changeOne(TPlannerSource& source, qint64 key, Change change, QString* error = nullptr)
+{
+    const TPlannerItem* item = source.Find(key);
+    if (!item)
+        return false;
+    TPlannerItem copy = *item;
+    change(copy);
+    return source.Update(copy, error);
+}
+
+}  // namespace
+
+bool TPlannerSource::SetSubject(qint64 key, const QString& subject)
+{
+    return changeOne(*this, key, [&](TPlannerItem& i) { i.Subject = subject; });
+}
+
+bool TPlannerSource::SetStart(qint64 key, const QDateTime& start)
+{
+    return changeOne(*this, key, [&](TPlannerItem& i) {
+        i.Start = start;
+        if (PlannerSecs(i.Finish) < PlannerSecs(start))
+            i.Finish = start;
+    });
+}
+
+bool TPlannerSource::SetFinish(qint64 key, const QDateTime& finish, QString* error)
+{
+    return changeOne(*this, key, [&](TPlannerItem& i) { i.Finish = finish; }, error);
+}
+
+bool TPlannerSource::SetAllDay(qint64 key, bool allDay)
+{
+    return changeOne(*this, key, [&](TPlannerItem& i) { i.AllDay = allDay; });
+}
+
+bool TPlannerSource::SetColour(qint64 key, const QColor& colour)
+{
+    return changeOne(*this, key, [&](TPlannerItem& i) { i.Colour = colour; });
+}
+
+std::vector<const TPlannerItem*> TPlannerSource::Range(qint64 fromSecs, qint64 toSecs) const
+{
+    std::vector<const TPlannerItem*> out;
+    // No item that starts before from - longest_ can reach from.
+    TPlannerItem probe;
+    probe.startSecs = fromSecs - longest_;
+    probe.finishSecs = std::numeric_limits<qint64>::min();
+    probe.AllDay = true;
+    auto it = std::lower_bound(order_.begin(), order_.end(), &probe,
+                               [](const TPlannerItem* a, const TPlannerItem* b) { return a->startSecs < b->startSecs; });
+    for (; it != order_.end() && (*it)->startSecs < toSecs; ++it) {
+        const TPlannerItem* item = *it;
+        if (item->finishSecs > fromSecs || item->startSecs >= fromSecs)
+            out.push_back(item);
+    }
+    return out;
+}
+
+void TPlannerSource::HoldRedraw() { ++holds_; }
+
+void TPlannerSource::ReleaseRedraw()
+{
+    if (holds_ > 0 && --holds_ == 0 && pending_) {
+        pending_ = false;
+        Q_EMIT changed();
+    }
+}
+
+void TPlannerSource::SetImages(QList<QPixmap> images)
+{
+    images_ = std::move(images);
+    touch();
+}
+
+bool TPlannerSource::ItemSave(const TPlannerItem& changed)
+{
+    const TPlannerItem* item = Find(changed.Key);
+    if (!item)
+        return false;
+    const TPlannerItem before = *item;
+    if (!Update(changed))
+        return false;
+    if (!OnItemSave || OnItemSave(*Find(changed.Key)))
+        return true;
+    Update(before);
+    return false;
+}

@@ -1,0 +1,191 @@
+// The planners' layout as plain functions: lanes and rectangles of a day,
+// the all-day lane, and the bars and hidden count of a month or year cell.
+
+#include "platform/planner/plannerlayout.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+QDateTime at(int d, int h, int mi = 0) { return QDateTime(QDate(2011, 3, d), QTime(h, mi), Qt::UTC); }
+
+// Items made in a source, handed to the layout as the source's range gives them.
+struct Items {
+    TPlannerSource source;
+    qint64 next = 1;
+    qint64 add(const QDateTime& s, const QDateTime& f, bool allDay = false)
+    {
+        TPlannerItem i;
+        i.Key = next++;
+        i.Subject = QStringLiteral("e%1").arg(i.Key);
+        i.Start = s;
+        i.Finish = f;
+        i.AllDay = allDay;
+        source.Add(i);
+        return i.Key;
+    }
+    std::vector<const TPlannerItem*> range(const QDate& first, int days) const
+    {
+        const qint64 from = PlannerDaySecs(first);
+        return source.Range(from, from + qint64(days) * 86400);
+    }
+};
+
+// A day of 1440 pixels: one pixel a minute, 200 wide.
+TDayGeometry oneDay(int d = 3, int days = 1)
+{
+    TDayGeometry g;
+    g.firstDay = QDate(2011, 3, d);
+    g.days = days;
+    g.area = QRectF(0, 0, 200.0 * days, 1440);
+    return g;
+}
+
+const TDayBox* boxOf(const TDayLayout& l, qint64 key, int day = -1)
+{
+    for (const TDayBox& b : l.boxes)
+        if (b.item->Key == key && (day < 0 || b.day == day))
+            return &b;
+    return nullptr;
+}
+
+bool overlap(const QRectF& a, const QRectF& b) { return a.intersected(b).width() > 0.01 && a.intersected(b).height() > 0.01; }
+
+}  // namespace
+
+TEST(PlannerLayout, DayLanesFollowTheOverlaps)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QDateTime, QDateTime>> items;
+        std::vector<int> lanes;  // per item, in order of adding
+        std::vector<int> columns;
+    };
+    const Case cases[] = {
+        {"no overlap", {{at(3, 9), at(3, 10)}, {at(3, 11), at(3, 12)}}, {0, 0}, {1, 1}},
+        {"two overlapping", {{at(3, 9), at(3, 11)}, {at(3, 10), at(3, 12)}}, {0, 1}, {2, 2}},
+        {"chain A-B-C, A and C apart",
+         {{at(3, 9), at(3, 10)}, {at(3, 9, 30), at(3, 11)}, {at(3, 10, 30), at(3, 12)}},
+         {0, 1, 0},
+         {2, 2, 2}},
+        {"end touching start", {{at(3, 9), at(3, 10)}, {at(3, 10), at(3, 11)}}, {0, 0}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        Items items;
+        std::vector<qint64> keys;
+        for (const auto& [s, f] : c.items)
+            keys.push_back(items.add(s, f));
+        const TDayLayout l = LayoutDays(items.range(QDate(2011, 3, 3), 1), oneDay());
+        ASSERT_EQ(l.boxes.size(), keys.size()) << c.name;
+        EXPECT_TRUE(l.more.empty()) << c.name;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const TDayBox* b = boxOf(l, keys[i]);
+            ASSERT_NE(b, nullptr) << c.name;
+            EXPECT_EQ(b->lane, c.lanes[i]) << c.name << " item " << i;
+            EXPECT_EQ(b->lanes, c.columns[i]) << c.name << " item " << i;
+            EXPECT_DOUBLE_EQ(b->rect.width(), 200.0 / c.columns[i]) << c.name;
+            const QDateTime& s = c.items[i].first;
+            EXPECT_DOUBLE_EQ(b->rect.top(), s.time().hour() * 60 + s.time().minute()) << c.name;
+        }
+        for (const TDayBox& a : l.boxes)
+            for (const TDayBox& b : l.boxes)
+                if (&a != &b)
+                    EXPECT_FALSE(overlap(a.rect, b.rect)) << c.name;
+    }
+}
+
+TEST(PlannerLayout, AcrossMidnightIsDrawnOnEachDay)
+{
+    Items items;
+    const qint64 k = items.add(at(3, 22), at(4, 2));
+    const TDayLayout l = LayoutDays(items.range(QDate(2011, 3, 3), 2), oneDay(3, 2));
+    const TDayBox* first = boxOf(l, k, 0);
+    const TDayBox* second = boxOf(l, k, 1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->rect, QRectF(0, 22 * 60, 200, 120));
+    EXPECT_EQ(second->rect, QRectF(200, 0, 200, 120));
+    EXPECT_TRUE(l.allDay.empty());
+}
+
+TEST(PlannerLayout, AFinishBeforeTheStartIsDrawnAtTheStartOneSlotHigh)
+{
+    Items items;
+    const qint64 k = items.add(at(3, 10), at(3, 9));
+    const TDayLayout l = LayoutDays(items.range(QDate(2011, 3, 3), 1), oneDay());
+    const TDayBox* b = boxOf(l, k);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->rect, QRectF(0, 600, 200, 30));
+}
+
+TEST(PlannerLayout, AllDayAndDayLongItemsLieInTheirOwnLane)
+{
+    Items items;
+    const qint64 allDay = items.add(at(3, 0), at(3, 23, 55), true);
+    const qint64 dayLong = items.add(at(3, 12), at(4, 12));
+    const qint64 week = items.add(at(1, 0), at(20, 0));
+    const qint64 timed = items.add(at(3, 9), at(3, 10));
+    const TDayLayout l = LayoutDays(items.range(QDate(2011, 3, 3), 3), oneDay(3, 3));
+    ASSERT_EQ(l.allDay.size(), 3u);
+    EXPECT_EQ(l.boxes.size(), 1u);
+    EXPECT_EQ(l.boxes.front().item->Key, timed);
+    for (const TAllDayBar& b : l.allDay) {
+        if (b.item->Key == allDay)
+            EXPECT_EQ(std::make_pair(b.firstDay, b.lastDay), std::make_pair(0, 0));
+        else if (b.item->Key == dayLong)
+            EXPECT_EQ(std::make_pair(b.firstDay, b.lastDay), std::make_pair(0, 1));
+        else if (b.item->Key == week)
+            EXPECT_EQ(std::make_pair(b.firstDay, b.lastDay), std::make_pair(0, 2));  // cut to the shown days
+    }
+    EXPECT_EQ(l.allDayRows, 3);  // all three share day 0
+}
+
+TEST(PlannerLayout, ManyItemsInOneHourNarrowToTheFloorAndCountTheRest)
+{
+    for (int count : {30, 100}) {
+        Items items;
+        for (int i = 0; i < count; ++i)
+            items.add(at(3, 9), at(3, 10));
+        TDayGeometry g = oneDay();
+        g.floorWidth = 12;  // 200 / 12: 16 columns, the last for "+n"
+        const TDayLayout l = LayoutDays(items.range(QDate(2011, 3, 3), 1), g);
+        ASSERT_EQ(l.more.size(), 1u) << count;
+        EXPECT_EQ(int(l.boxes.size()) + l.more.front().count, count);
+        EXPECT_EQ(l.boxes.size(), 15u) << count;
+        for (const TDayBox& b : l.boxes)
+            EXPECT_GE(b.rect.width(), g.floorWidth);
+        for (const TDayBox& a : l.boxes) {
+            EXPECT_FALSE(overlap(a.rect, l.more.front().rect));
+            for (const TDayBox& b : l.boxes)
+                if (&a != &b)
+                    EXPECT_FALSE(overlap(a.rect, b.rect));
+        }
+    }
+}
+
+TEST(PlannerLayout, ACellShowsWhatFitsAndCountsTheRest)
+{
+    Items items;
+    for (int i = 0; i < 7; ++i)
+        items.add(at(3, 8 + i), at(3, 9 + i));
+    const auto byDay = ItemsByDay(items.range(QDate(2011, 3, 1), 5), QDate(2011, 3, 1), 5);
+    ASSERT_EQ(byDay[2].size(), 7u);
+    EXPECT_TRUE(byDay[1].empty());
+    const QRectF cell(0, 0, 100, 100);
+    struct Case {
+        qreal bar;
+        size_t shown;
+        int hidden;
+    };
+    // 100 - 16 of day number: 84 pixels.
+    for (const Case& c : {Case{12, 7, 0}, Case{20, 3, 4}, Case{90, 0, 7}}) {
+        const TCellLayout l = LayoutCell(byDay[2], cell, 16, c.bar);
+        EXPECT_EQ(l.bars.size(), c.shown) << c.bar;
+        EXPECT_EQ(l.hidden, c.hidden) << c.bar;
+        for (const TCellBar& b : l.bars)
+            EXPECT_TRUE(cell.contains(b.rect)) << c.bar;
+        if (c.hidden > 0)
+            EXPECT_TRUE(cell.contains(l.moreRect) || c.bar > 84) << c.bar;
+    }
+}
