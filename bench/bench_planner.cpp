@@ -8,9 +8,12 @@
 //   Drag/base    one paint of that week (no layout);
 //   Drag/step    one step of a drag in the 50 000-item source: the item
 //                updated and re-sorted, the week laid out and painted.
+// Each load runs ten renders; it alternates with its base's and reports its
+// best round, so a passing disturbance of the shared machine does not count.
 // Goals: Month at most 3x, Week at most 1.2x, Drag at most 2x.
 // Run: build/bench/bench_planner
 
+#include "bench/pageload.h"
 #include "bench/ratioreporter.h"
 #include "platform/planner/cellplanners.h"
 #include "platform/planner/dayplanner.h"
@@ -114,34 +117,50 @@ void setUp()
     weekBig = std::make_unique<Scene>(std::make_unique<TDayPlanner>(TDayPlanner::WeekMode), weekItems(49700), kWeek);
 }
 
-void layoutAndPaint(benchmark::State& state, Scene* scene)
+// What one measured load runs, a few times over.
+enum class Kind { MonthEmpty, MonthFull, WeekOwn, WeekBig, Paint, DragStep };
+constexpr int kRepeats = 10;
+
+qint64 run(Kind kind)
 {
-    for (auto _ : state) {
-        scene->layout();
-        scene->paint();
+    static bool forward = true;
+    for (int n = 0; n < kRepeats; ++n) {
+        switch (kind) {
+        case Kind::MonthEmpty:
+        case Kind::MonthFull:
+        case Kind::WeekOwn:
+        case Kind::WeekBig: {
+            Scene* scene = kind == Kind::MonthEmpty ? monthEmpty.get()
+                           : kind == Kind::MonthFull ? monthFull.get()
+                           : kind == Kind::WeekOwn   ? weekOwn.get()
+                                                     : weekBig.get();
+            scene->layout();
+            scene->paint();
+            break;
+        }
+        case Kind::Paint:
+            weekBig->paint();
+            break;
+        case Kind::DragStep: {
+            // An item of the shown week moved back and forth by half an hour:
+            // updated and re-sorted, the week laid out again, then painted.
+            TPlannerItem moved = *weekBig->source.Find(150);
+            const qint64 by = forward ? 1800 : -1800;
+            forward = !forward;
+            moved.Start = PlannerDateTime(moved.startSecs + by);
+            moved.Finish = PlannerDateTime(moved.finishSecs + by);
+            weekBig->source.Update(moved);
+            weekBig->paint();
+            break;
+        }
+        }
     }
+    return kRepeats;
 }
 
-void paintOnly(benchmark::State& state, Scene* scene)
+void load(benchmark::State& state, Kind kind, Kind base)
 {
-    for (auto _ : state)
-        scene->paint();
-}
-
-void dragStep(benchmark::State& state, Scene* scene)
-{
-    // An item of the shown week moved back and forth by half an hour.
-    const qint64 key = 150;
-    bool forward = true;
-    for (auto _ : state) {
-        TPlannerItem moved = *scene->source.Find(key);
-        const qint64 by = forward ? 1800 : -1800;
-        moved.Start = PlannerDateTime(moved.startSecs + by);
-        moved.Finish = PlannerDateTime(moved.finishSecs + by);
-        forward = !forward;
-        scene->source.Update(moved);  // re-sorts and lays the week out again
-        scene->paint();
-    }
+    qvbench::LoadAlternating(state, [kind, base](bool own) { return run(own ? kind : base); });
 }
 
 }  // namespace
@@ -152,12 +171,20 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     setUp();
-    benchmark::RegisterBenchmark("Month/base", layoutAndPaint, monthEmpty.get())->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Month/full", layoutAndPaint, monthFull.get())->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Week/base", layoutAndPaint, weekOwn.get())->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Week/full", layoutAndPaint, weekBig.get())->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Drag/base", paintOnly, weekBig.get())->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Drag/step", dragStep, weekBig.get())->Unit(benchmark::kMillisecond);
+    const struct {
+        const char* name;
+        Kind kind;
+        Kind base;
+    } cases[] = {
+        {"Month/base", Kind::MonthEmpty, Kind::MonthEmpty}, {"Month/full", Kind::MonthFull, Kind::MonthEmpty},
+        {"Week/base", Kind::WeekOwn, Kind::WeekOwn},        {"Week/full", Kind::WeekBig, Kind::WeekOwn},
+        {"Drag/base", Kind::Paint, Kind::Paint},            {"Drag/step", Kind::DragStep, Kind::Paint},
+    };
+    for (const auto& c : cases)
+        benchmark::RegisterBenchmark(c.name, load, c.kind, c.base)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(15);
     const int status = qvbench::runWithRatios(argc, argv, "base");
     monthEmpty.reset();
     monthFull.reset();

@@ -15,6 +15,16 @@ const QColor kWeekend(0xF7, 0xF4, 0xEC);
 const QColor kLines(0xC8, 0xC8, 0xC8);
 const QColor kDropTarget(0x33, 0x99, 0xFF, 60);
 
+// Cell (column, row) of a grid over an area, on whole pixels: lines stay
+// sharp and pictures and text are drawn without resampling.
+QRectF gridCell(const QRectF& area, int column, int row, int columns, int rows)
+{
+    const auto edge = [](qreal from, qreal size, int i, int n) { return std::round(from + size * i / n); };
+    const qreal x0 = edge(area.left(), area.width(), column, columns), x1 = edge(area.left(), area.width(), column + 1, columns);
+    const qreal y0 = edge(area.top(), area.height(), row, rows), y1 = edge(area.top(), area.height(), row + 1, rows);
+    return QRectF(x0, y0, x1 - x0, y1 - y0);
+}
+
 }  // namespace
 
 TDayCellPlanner::TDayCellPlanner(QWidget* parent) : TPlannerView(parent) {}
@@ -24,6 +34,8 @@ void TDayCellPlanner::relayout()
     const QDate first = FirstDay();
     const int days = DayCount();
     cells_.assign(size_t(days), {});
+    if (texts_.size() > 8192)
+        texts_.clear();  // items long gone; what shows is laid out again
     if (Source()) {
         const qint64 from = PlannerDaySecs(first);
         const auto byDay = ItemsByDay(Source()->Range(from, from + qint64(days) * 86400), first, days);
@@ -133,36 +145,59 @@ void TDayCellPlanner::mouseDoubleClickEvent(QMouseEvent* event)
     Q_EMIT doubleClicked();
 }
 
+const QStaticText& TDayCellPlanner::barLabel(const TPlannerItem& item, int width)
+{
+    BarText& t = texts_[item.Key];
+    if (t.width != width || t.subject != item.Subject || t.start != item.startSecs || t.allDay != item.AllDay) {
+        t.subject = item.Subject;
+        t.start = item.startSecs;
+        t.allDay = item.AllDay;
+        t.width = width;
+        const QString label = item.AllDay ? item.Subject
+                                          : item.Start.toString(QStringLiteral("hh:mm ")) + item.Subject;
+        t.text = QStaticText(fontMetrics().elidedText(label, Qt::ElideRight, width));
+        t.text.setTextFormat(Qt::PlainText);
+        t.text.prepare(QTransform(), font());
+    }
+    return t.text;
+}
+
 void TDayCellPlanner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     paintFrame(painter);
-    const QFontMetrics fm = fontMetrics();
-    const QList<QPixmap> images = Source() ? Source()->Images() : QList<QPixmap>();
+    std::vector<QRectF> outlines, selected;
     for (const TCellLayout& cell : cells_) {
         for (const TCellBar& b : cell.bars) {
             const TPlannerItem& item = *b.item;
             painter.fillRect(b.rect, item.Colour.isValid() ? item.Colour : QColor(Qt::white));
-            const bool selected = IsSelected(item.Key);
-            painter.setPen(selected ? QPen(SelectionColour(), 2) : QPen(QColor(0x80, 0x80, 0x80), 1));
-            painter.drawRect(b.rect.adjusted(0.5, 0.5, -0.5, -0.5));
-            if (!barText())
-                continue;
-            QRectF text = b.rect.adjusted(2, 0, -1, 0);
-            if (!item.Icons.empty() && item.Icons[0] >= 0 && item.Icons[0] < images.size() && text.width() > 60) {
-                painter.drawPixmap(QPointF(text.left(), text.top() + (text.height() - 13) / 2), images[item.Icons[0]]);
-                text.setLeft(text.left() + 14);
+            (IsSelected(item.Key) ? selected : outlines).push_back(b.rect.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+    }
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.drawRects(outlines.data(), int(outlines.size()));
+    painter.setPen(QPen(SelectionColour(), 2));
+    painter.drawRects(selected.data(), int(selected.size()));
+    painter.setPen(Qt::black);
+    for (const TCellLayout& cell : cells_) {
+        if (barText()) {
+            for (const TCellBar& b : cell.bars) {
+                const TPlannerItem& item = *b.item;
+                const QRectF text = b.rect.adjusted(2, 0, -1, 0);
+                const QStaticText& laid = barLabel(item, int(text.width()));
+                painter.drawStaticText(QPointF(text.left(), std::round(text.top() + (text.height() - laid.size().height()) / 2)),
+                                       laid);
             }
-            const QString label = item.AllDay ? item.Subject
-                                              : item.Start.toString(QStringLiteral("hh:mm ")) + item.Subject;
-            painter.setPen(Qt::black);
-            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                             fm.elidedText(label, Qt::ElideRight, int(text.width())));
         }
         if (cell.hidden > 0) {
-            painter.setPen(Qt::black);
-            painter.drawText(cell.moreRect, Qt::AlignCenter, QStringLiteral("+%1").arg(cell.hidden));
+            auto it = moreTexts_.find(cell.hidden);
+            if (it == moreTexts_.end()) {
+                it = moreTexts_.insert(cell.hidden, QStaticText(QStringLiteral("+%1").arg(cell.hidden)));
+                it->prepare(QTransform(), font());
+            }
+            const QSizeF size = it->size();
+            painter.drawStaticText(cell.moreRect.center() - QPointF(size.width() / 2, size.height() / 2), *it);
         }
     }
     if (dragKey_ != 0 && dragStarted_ && dragTo_ >= 0)
@@ -193,8 +228,7 @@ QRectF TMonthPlanner::DayRect(int day) const
 {
     if (day < 0 || day >= 42)
         return {};
-    const qreal w = qreal(width()) / 7, h = qreal(height() - headerHeight()) / 6;
-    return QRectF((day % 7) * w, headerHeight() + (day / 7) * h, w, h);
+    return gridCell(QRectF(0, headerHeight(), width(), height() - headerHeight()), day % 7, day / 7, 7, 6);
 }
 
 void TMonthPlanner::paintFrame(QPainter& painter)
@@ -247,8 +281,8 @@ QRectF TYearPlanner::DayRect(int day) const
     const QDate d = FirstDay().addDays(day);
     if (day < 0 || d.year() != Date().year())
         return {};
-    const qreal w = qreal(width() - labelWidth()) / 31, h = qreal(height() - headerHeight()) / 12;
-    return QRectF(labelWidth() + (d.day() - 1) * w, headerHeight() + (d.month() - 1) * h, w, h);
+    return gridCell(QRectF(labelWidth(), headerHeight(), width() - labelWidth(), height() - headerHeight()),
+                    d.day() - 1, d.month() - 1, 31, 12);
 }
 
 void TYearPlanner::paintFrame(QPainter& painter)

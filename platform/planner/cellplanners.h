@@ -9,6 +9,9 @@
 #include "platform/planner/plannerlayout.h"
 #include "platform/planner/plannerview.h"
 
+#include <QHash>
+#include <QStaticText>
+
 class TDayCellPlanner : public TPlannerView {
     Q_OBJECT
 public:
@@ -42,7 +45,21 @@ protected:
 private:
     qint64 keyAt(const QPoint& p, int* day) const;
 
+    // A bar's text laid out once, elided to its width; laid out again only
+    // when the text or the width changes. Shaping dominates a full month's
+    // paint otherwise.
+    struct BarText {
+        QString subject;
+        qint64 start = 0;
+        bool allDay = false;
+        int width = -1;
+        QStaticText text;
+    };
+    const QStaticText& barLabel(const TPlannerItem& item, int width);
+
     std::vector<TCellLayout> cells_;
+    QHash<qint64, BarText> texts_;
+    QHash<int, QStaticText> moreTexts_;  // "+n" by n
     qint64 dragKey_ = 0;
     int dragFrom_ = -1;
     int dragTo_ = -1;
