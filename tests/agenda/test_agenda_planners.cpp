@@ -58,18 +58,20 @@ void drag(QWidget& w, QPoint from, QPoint to)
     QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, to);
 }
 
+// A step of a view's arrows: from a date, back or forth, to a date.
+struct StepCase {
+    AgendaView view;
+    QDate from;
+    bool forward;
+    QDate to;
+};
+
 }  // namespace
 
 TEST(AgendaPlannerSteps, PickerStepsTakeTheMonthsLastDayAndStayInRange)
 {
     const QDate min(1752, 9, 14), max(9999, 12, 31);
-    struct Case {
-        AgendaView view;
-        QDate from;
-        bool forward;
-        QDate to;
-    };
-    const Case cases[] = {
+    const StepCase cases[] = {
         {avDay, QDate(2011, 3, 1), false, QDate(2011, 2, 28)},
         {avWeek, QDate(2011, 3, 3), false, QDate(2011, 2, 24)},
         {avMonth, QDate(2011, 1, 31), true, QDate(2011, 2, 28)},
@@ -77,7 +79,7 @@ TEST(AgendaPlannerSteps, PickerStepsTakeTheMonthsLastDayAndStayInRange)
         {avYear, QDate(9999, 6, 1), true, max},
         {avWeek, QDate(1752, 9, 16), false, min},
     };
-    for (const Case& c : cases)
+    for (const StepCase& c : cases)
         EXPECT_EQ(StepPickerDate(c.view, c.from, c.forward, min, max), c.to) << c.from.toString(Qt::ISODate).toStdString();
 }
 
@@ -86,18 +88,12 @@ class AgendaPlannersTest : public AgendaDatabase {};
 TEST_F(AgendaPlannersTest, ArrowsMoveEveryPickerAndPlannerOnce)
 {
     PlannersHarness h(own.get());
-    struct Case {
-        AgendaView view;
-        QDate from;
-        bool forward;
-        QDate to;
-    };
-    const Case cases[] = {
+    const StepCase cases[] = {
         {avWeek, QDate(2011, 3, 3), false, QDate(2011, 2, 24)},
         {avMonth, QDate(2011, 1, 31), true, QDate(2011, 2, 28)},
         {avYear, QDate(2012, 2, 29), true, QDate(2013, 2, 28)},
     };
-    for (const Case& c : cases) {
+    for (const StepCase& c : cases) {
         h.setDate(c.from);
         std::vector<std::unique_ptr<QSignalSpy>> spies;
         for (int v = 0; v < kAgendaViewCount; ++v)
