@@ -4,6 +4,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
+#include <cstdint>
+
 // Enciphers (`encrypt`) or deciphers a text field of the hidden accounting in
 // place, with the key derived from the program's pass phrase. The text is the
 // field's code-page bytes when enciphering and the stored blob when
@@ -19,3 +22,19 @@ QByteArray EncipherTextField(const QString& text);
 // empty text. False, with the text left empty, when the field is not bytes
 // or does not decipher, so that ciphertext is never shown as text.
 bool DecipherTextField(const QVariant& stored, QString* text);
+
+// Deciphers the fields of one load with one key derivation, where thousands
+// of fields are read at once. The key lives only as long as the object and
+// is wiped when it goes. Main thread only, like CryptText.
+class TextFieldDecipherer {
+public:
+    TextFieldDecipherer();
+    ~TextFieldDecipherer();
+    TextFieldDecipherer(const TextFieldDecipherer&) = delete;
+    TextFieldDecipherer& operator=(const TextFieldDecipherer&) = delete;
+    // As DecipherTextField.
+    bool decipher(const QVariant& stored, QString* text) const;
+
+private:
+    std::array<std::uint8_t, 32> key_{};
+};

@@ -96,8 +96,11 @@ struct CtxFree {
 // Every block by itself under the same key: ECB without padding, in place.
 bool ecb(const AesKey256& key, bool encrypt, std::uint8_t* data, std::size_t length)
 {
+    // Fetched once: an implicit fetch on every init takes the provider
+    // store's locks, which costs more than deciphering a short field.
+    static EVP_CIPHER* const aes = EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr);
     std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_ecb(), nullptr, key.data(), nullptr, encrypt ? 1 : 0) != 1)
+    if (!ctx || !aes || EVP_CipherInit_ex(ctx.get(), aes, nullptr, key.data(), nullptr, encrypt ? 1 : 0) != 1)
         return false;
     EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
     // EVP takes int lengths: go in slices.
@@ -180,23 +183,23 @@ std::int64_t AesEncodeDecode(AesStreamHeader& header, const std::uint8_t* key, i
 
     if (inputLength < 16 || inputLength % 16 != 0)
         return -1;
-    std::uint8_t block[16];
-    std::memcpy(block, input, 16);
-    if (!ecb(k, false, block, 16))
-        return -1;
-    const AesStreamHeader h = loadWords(block);
-    if (AesHeaderCheck(k, h.fullLength, h.sourceLength, h.random) != h.check)
-        return -1;
-    // Exactly the blocks the length needs: never more plain bytes than the
-    // header gives, never a read past the input.
-    if (AesCipherLength(h.sourceLength) != inputLength)
-        return -1;
-    header = h;
-    output.assign(input + 16, input + inputLength);
+    // Every block is enciphered by itself: all of them in one pass, the
+    // header checked before any plain byte is handed out.
+    output.assign(input, input + inputLength);
     if (!ecb(k, false, output.data(), output.size())) {
         output.clear();
         return -1;
     }
+    const AesStreamHeader h = loadWords(output.data());
+    // Exactly the blocks the length needs: never more plain bytes than the
+    // header gives, never a read past the input.
+    if (AesHeaderCheck(k, h.fullLength, h.sourceLength, h.random) != h.check
+        || AesCipherLength(h.sourceLength) != inputLength) {
+        output.clear();
+        return -1;
+    }
+    header = h;
+    output.erase(output.begin(), output.begin() + 16);
     output.resize(h.sourceLength);
     return h.sourceLength;
 }

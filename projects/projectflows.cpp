@@ -75,15 +75,16 @@ bool LoadProjectCashFlowsB(orm::RestClient& client, qint64 projectId, QList<TFlo
     if (!table)
         return false;
     rows->reserve(table->rowCount());
+    const TextFieldDecipherer cipher;
     for (int r = 0; r < table->rowCount(); ++r) {
         TFlowBRow f;
         f.rowId = table->int64(r, 0);
         f.userId = table->int64(r, 4);
         f.customerId = table->int64(r, 5);
         QString amount;
-        const bool readable = DecipherTextField(table->value(r, 1), &f.title)
-                              && DecipherTextField(table->value(r, 2), &f.date)
-                              && DecipherTextField(table->value(r, 3), &amount);
+        const bool readable = cipher.decipher(table->value(r, 1), &f.title)
+                              && cipher.decipher(table->value(r, 2), &f.date)
+                              && cipher.decipher(table->value(r, 3), &amount);
         if (readable) {
             f.value = QuoteText(amount);
             f.picture = FlowPicture(amount);

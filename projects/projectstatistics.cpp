@@ -50,10 +50,11 @@ QList<TCustomerSum> customerSums(orm::RestClient& client, qint64 projectId, bool
         byCustomer[flows->int64(r, 0)] += DecimalTextToFloat(flows->text(r, 1));
     if (hiddenMode) {
         // Each B amount deciphered once; one that does not decipher counts 0.
+        const TextFieldDecipherer cipher;
         if (const auto b = client.query(QStringLiteral("SELECT ccc, fff FROM ProjectsFlowsB WHERE aaa = ?"), project))
             for (int r = 0; r < b->rowCount(); ++r) {
                 QString amount;
-                if (DecipherTextField(b->value(r, 1), &amount))
+                if (cipher.decipher(b->value(r, 1), &amount))
                     byCustomer[b->int64(r, 0)] += DecimalTextToFloat(amount);
             }
     }
