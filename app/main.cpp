@@ -10,6 +10,7 @@
 #include "platform/os/singleinstance.h"
 #include "projects/contactspage.h"
 #include "projects/fiscalcodeform.h"
+#include "projects/tagstringgeneratorform.h"
 #include "projects/projectspage.h"
 
 #include <QApplication>
@@ -35,6 +36,14 @@ int main(int argc, char* argv[])
     InstallPasswordsPage(window);
     InstallAgendaPage(window);
     InstallFiscalCode(window);
+    // The users manager and the settings window reach the calculator and the generator through the frame.
+    const auto runModal = [&window](QDialog& dialog) { return window.ExecModal(dialog); };
+    window.ToolHooks.FiscalCode = [&window, runModal](const TFiscalCodeRequest& request) {
+        return RunFiscalCode(window.ArchiveClient(), &request, runModal, &window);
+    };
+    window.ToolHooks.TagString = [&window, runModal](int mode, const QString& text) {
+        return RunTagStringGenerator(mode, text, runModal, &window);
+    };
     if (projects)
         projects->SetEventEditor([&window](const qvprojects::TTaskEventRequest& request) {
             return EditTaskEvent(window, request);

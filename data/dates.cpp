@@ -140,3 +140,18 @@ QString DateTimeSpanText(const TTimeSpanParts& parts)
     }
     return text;
 }
+
+QDate StoredDate(const QString& text)
+{
+    if (text.isEmpty())
+        return QDate();
+    const QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return dt.isValid() ? dt.date() : QDate::fromString(text.left(10), Qt::ISODate);
+}
+
+QString StoredDateText(const QDate& date)
+{
+    if (!date.isValid())
+        return QString();
+    return QDateTime(date, QTime(0, 0)).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}

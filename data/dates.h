@@ -54,3 +54,8 @@ void SplitDateTimeSpan(TTimeSpanParts& parts, const QDateTime& a, const QDateTim
 // The span in Italian, down to minutes: "2 anni 1 giorno 3 ore ". Each part
 // ends with a blank; a span under a minute is the empty text.
 QString DateTimeSpanText(const TTimeSpanParts& parts);
+
+// A date as a date item stores it: "yyyy-MM-ddT00:00:00", or the empty text
+// for none; and back (a text that is no date gives none).
+QString StoredDateText(const QDate& date);
+QDate StoredDate(const QString& text);

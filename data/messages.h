@@ -18,6 +18,7 @@ class LanguageManager;
 #define QV_MESSAGES(X) \
     X(MSG_ADMINDEL, "The selected user is an administrator!\nYou cannot delete an administrator.") \
     X(MSG_ADMINNEW, "Admin user changed!\nThe old administrator has been revoked all permits.") \
+    X(MSG_ADMINNOACCOUNT, "The selected user has no login!\nSave a username and a password first.") \
     X(MSG_ALL, "All") \
     X(MSG_ALLARMSNONE, "There is not allarms in this moment.") \
     X(MSG_BACKUPDELETEOLD, "Cannot delete old backup files.") \
@@ -118,6 +119,8 @@ class LanguageManager;
     X(MSG_SETTINGSCATSTART, "Start") \
     X(MSG_SETTINGSCATUPDATE, "Upgrade") \
     X(MSG_SETTINGSCATVARIABLES, "Variables") \
+    X(MSG_SETTINGSNOSAVE, "Cannot save the settings!") \
+    X(MSG_SETTINGSSAMEPORTS, "The database port and the message port must be different.") \
     X(MSG_STATUSBARDATABASE, "Database:") \
     X(MSG_STATUSBARWORK, "Status:") \
     X(MSG_TASKEVENTDEL, "Remove the event associated with the selected task?") \
@@ -130,6 +133,8 @@ class LanguageManager;
     X(MSG_TRAYDBOPEN, "opening database. Wait ...") \
     X(MSG_UPDATECAPTION, "Update available!") \
     X(MSG_UPDATEMESSAGE, "A new version of Quorvel is available.<br>You can download it from the About menu.") \
+    X(MSG_USERNAMEEMPTY, "Enter a username for the user's login.") \
+    X(MSG_USERNAMEINUSE, "The username is already used by another user!") \
     X(MSG_USERNOTSELECTED, "No user selected.")
 
 #define QV_DECLARE_MESSAGE(name, text) extern QString name;

@@ -360,4 +360,28 @@ QList<QPixmap> FlussiImageList()
             arrowPicture(true, QColor(0x30, 0xA0, 0x40))};
 }
 
+QList<QPixmap> UsersImageList()
+{
+    QList<QPixmap> list;
+    for (const QColor& colour : {QColor(0x3A, 0xA0, 0x48), QColor(0xD0, 0x38, 0x30)}) {
+        for (bool inUse : {false, true}) {
+            QPixmap p(16, 16);
+            p.fill(Qt::transparent);
+            QPainter painter(&p);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(colour.darker(150), 1));
+            painter.setBrush(colour);
+            painter.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+            if (inUse) {
+                // A dark bar across: the user is named somewhere and stays.
+                painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 2));
+                painter.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
+            }
+            painter.end();
+            list << p;
+        }
+    }
+    return list;
+}
+
 }  // namespace qvicons

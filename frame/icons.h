@@ -31,5 +31,8 @@ QList<QPixmap> MimeImageList();
 QList<QPixmap> PasswordTreeImageList();
 // FlussiImageList: 0 a stop sign (zero), 1 an arrow down, 2 an arrow up.
 QList<QPixmap> FlussiImageList();
+// The users manager's pictures: 0 "Verde" (a user), 1 "Verde_b" (a user in
+// use), 2 "Rosso" (the administrator), 3 "Rosso_b" (the administrator in use).
+QList<QPixmap> UsersImageList();
 
 }  // namespace qvicons

@@ -10,6 +10,8 @@
 #include "frame/logform.h"
 #include "frame/sessionlog.h"
 #include "frame/settingsfile.h"
+#include "frame/settingsform.h"
+#include "frame/usersform.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
 #include "platform/i18n/translatedwindow.h"
@@ -1163,11 +1165,35 @@ void TMainForm::mnuFiscalCodeClick()
 void TMainForm::mnuLanViewClick() {}
 void TMainForm::mnuUsersManagerClick()
 {
-    // The users manager's window comes here; the report filters follow what it changed.
+    TUsersFormContext context;
+    context.client = session_->DatabaseClient();
+    context.programFolder = ProgramFolder;
+    context.readVariable = [this](const QString& key, const QString& fallback) {
+        return Settings().ReadString(QStringLiteral("Variables"), key, fallback);
+    };
+    context.fiscalCode = ToolHooks.FiscalCode;
+    if (ToolHooks.TagString)
+        context.tagString = [tags = ToolHooks.TagString](const QString& text) { return tags(1, text); };
+    {
+        TUsersForm form(std::move(context), this);
+        ExecModal(form);
+    }
+    // The report filters follow what it changed.
     LoadUserList();
 }
 void TMainForm::mnuCopyToUsbClick() {}
-void TMainForm::mnuSettingsClick() {}
+void TMainForm::mnuSettingsClick()
+{
+    TSettingsFormContext context;
+    context.settingsPath = Settings().FileName();
+    context.programFolder = ProgramFolder;
+    context.backupTimer = TimerBackup;
+    context.refreshTimer = TimerGUI;
+    context.connectionMode = [this] { return int(session_->ConnectionMode()); };
+    context.tagString = ToolHooks.TagString;
+    TSettingsForm form(std::move(context), this);
+    ExecModal(form);
+}
 void TMainForm::mnuAboutClick() {}
 void TMainForm::mnuResetLoginDataClick() { session_->ResetLoginData(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/fiscalcoderequest.h"
 #include "frame/databasesession.h"
 #include "frame/modulebridge.h"
 #include "frame/pagequerycache.h"
@@ -90,6 +91,16 @@ struct TAgendaHooks {
     std::function<void()> DatabaseClosed;
 };
 
+// What the projects module lends the frame's own windows (the users manager
+// and the settings window): the fiscal-code calculator and the tag string
+// generator (mode 1 users, 0 contacts), each answering the text when its
+// window closed with OK. Empty until the program's entry sets them; their
+// buttons do nothing meanwhile.
+struct TToolHooks {
+    std::function<std::optional<QString>(const TFiscalCodeRequest& request)> FiscalCode;
+    std::function<std::optional<QString>(int mode, const QString& text)> TagString;
+};
+
 // The window: menus, navigation, the pages of the work area, status bar and
 // tray icon; it owns the database session, the log, the page query cache and
 // the models for the whole run, and is the session's host.
@@ -153,6 +164,7 @@ public:
     void SetPageHooks(TWorkPage page, TPageHooks hooks);
     const TPageHooks& PageHooks(TWorkPage page) const { return pageHooks_[std::size_t(page)]; }
     TAgendaHooks AgendaHooks;
+    TToolHooks ToolHooks;
     // The alarm timer (1 s), off until the agenda's first load.
     QTimer* AlarmTimer() const { return TimerAllarme; }
     // The summaries of the reports page, recomputed at the end of a reload.

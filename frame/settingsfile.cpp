@@ -1,5 +1,6 @@
 #include "frame/settingsfile.h"
 
+#include "data/codepage.h"
 #include "platform/os/atomicfile.h"
 
 #include <QDir>
@@ -76,7 +77,9 @@ QStringList TSettingsFile::readLines(QString* lineBreak) const
     QFile f(path_);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QString text = QString::fromUtf8(f.readAll());
+    // A file carried over from Windows is in its code page; it is read as
+    // such so that a rewrite (always UTF-8) keeps every character.
+    QString text = fromCodePageBytes(f.readAll());
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     if (lineBreak)
@@ -170,12 +173,14 @@ bool TSettingsFile::ReadBool(const QString& section, const QString& key, bool de
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-bool TSettingsFile::WriteString(const QString& section, const QString& key, const QString& value, QString* error)
-{
-    QString lineBreak = QStringLiteral("\n");
-    QStringList lines = readLines(&lineBreak);
-    const QString entry = key + QLatin1Char('=') + value;
+namespace {
 
+// Puts one entry into the lines: in place of the first entry of the key in
+// the first section of the name, else after that section's last entry, else
+// in a new section at the end.
+void applyEntry(QStringList& lines, const QString& section, const QString& key, const QString& value)
+{
+    const QString entry = key + QLatin1Char('=') + value;
     qsizetype sectionLine = -1;  // the first section of the name
     qsizetype lastEntry = -1;    // its last entry line
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -196,18 +201,53 @@ bool TSettingsFile::WriteString(const QString& section, const QString& key, cons
         lastEntry = i;
         if (const auto e = entryOf(line); e && sameName(e->key, key)) {
             lines[i] = entry;
-            sectionLine = -2;  // written
-            break;
+            return;
         }
     }
     if (sectionLine >= 0) {
         lines.insert(lastEntry + 1, entry);
-    } else if (sectionLine == -1) {
-        if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
-            lines.append(QString());
-        lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        lines.append(entry);
+        return;
     }
+    if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
+        lines.append(QString());
+    lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+    lines.append(entry);
+}
+
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+}  // namespace
+
+QString TSettingsFile::RefusedEntry(const QString& section, const QString& key, const QString& value)
+{
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))
+        return QStringLiteral("A setting cannot hold a line break.");
+    if (section.trimmed().isEmpty() || section.contains(QLatin1Char(']')))
+        return QStringLiteral("The section name \"%1\" cannot be written.").arg(section);
+    const QString k = key.trimmed();
+    if (k.isEmpty() || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char(';'))
+        || k.startsWith(QLatin1Char('[')))
+        return QStringLiteral("The key name \"%1\" cannot be written.").arg(key);
+    return {};
+}
+
+bool TSettingsFile::WriteValues(const QList<TSettingsValue>& values, QString* error)
+{
+    for (const TSettingsValue& v : values) {
+        const QString refused = RefusedEntry(v.section, v.key, v.value);
+        if (!refused.isEmpty()) {
+            if (error)
+                *error = refused;
+            return false;
+        }
+    }
+    QString lineBreak = QStringLiteral("\n");
+    QStringList lines = readLines(&lineBreak);
+    for (const TSettingsValue& v : values)
+        applyEntry(lines, v.section, v.key, v.value);
 
     QDir().mkpath(QFileInfo(path_).absolutePath());
     unsigned mode = 0644;
@@ -224,6 +264,11 @@ bool TSettingsFile::WriteString(const QString& section, const QString& key, cons
         if (p & QFileDevice::WriteOther) mode |= 0002;
     }
     return qvos::writeFileAtomically(path_, (lines.join(lineBreak) + lineBreak).toUtf8(), mode, error);
+}
+
+bool TSettingsFile::WriteString(const QString& section, const QString& key, const QString& value, QString* error)
+{
+    return WriteValues({{section, key, value}}, error);
 }
 
 bool TSettingsFile::WriteInteger(const QString& section, const QString& key, int value, QString* error)

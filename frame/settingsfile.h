@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +16,16 @@
 //   that is not one reads as the default; booleans are integers, 0 is false.
 // A write changes the first entry of the key in place, or adds it at the end
 // of its section, or adds the section at the end of the file, and replaces
-// the file whole. Every call reads the file as it is on disk now.
+// the file whole (written as UTF-8). Every call reads the file as it is on
+// disk now: UTF-8, or Windows-1252 when the bytes are not valid UTF-8.
+
+// One entry to write.
+struct TSettingsValue {
+    QString section;
+    QString key;
+    QString value;
+};
+
 class TSettingsFile {
 public:
     static constexpr const char* kFileName = "quorvel.ini";
@@ -38,6 +48,15 @@ public:
     bool WriteString(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
     bool WriteInteger(const QString& section, const QString& key, int value, QString* error = nullptr);
     bool WriteBool(const QString& section, const QString& key, bool value, QString* error = nullptr);
+    // Writes the entries in order in one replacement of the file: all of
+    // them or, when one is refused or the file cannot be replaced, none (the
+    // file stays byte for byte as it was); `error` says why.
+    bool WriteValues(const QList<TSettingsValue>& values, QString* error = nullptr);
+
+    // Why an entry cannot be written so that it reads back the same: a line
+    // break anywhere, an empty section or one with "]", an empty key or one
+    // with "=" or starting with ";" or "["; the empty text when it can.
+    static QString RefusedEntry(const QString& section, const QString& key, const QString& value);
 
     // An integer as the profile functions read it; false when the text is none.
     static bool ParseInteger(const QString& text, int* value);

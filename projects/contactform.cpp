@@ -4,6 +4,7 @@
 #include "data/messages.h"
 #include "data/pictures.h"
 #include "data/records.h"
+#include "frame/documentpicture.h"
 #include "frame/listpage.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
@@ -15,7 +16,6 @@
 
 #include "ui_contactform.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
@@ -23,12 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 
 using qvi18n::MessageButton;
 using qvi18n::MessageKind;
@@ -50,14 +46,6 @@ QList<TListColumn> projectColumns()
         {QStringLiteral("clmProjectStatus"), QString(), K::Picture, 22, true},
         {QStringLiteral("clmProjectTitle"), QStringLiteral("Title"), K::Text, -1, true},
     };
-}
-
-QString pictureFilter()
-{
-    QStringList patterns;
-    for (const QByteArray& format : QImageReader::supportedImageFormats())
-        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-    return QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 }  // namespace
@@ -468,69 +456,18 @@ void TContactForm::resizeEvent(QResizeEvent* event)
 
 void TContactForm::btnDocumentLoadClick()
 {
-    qvi18n::FileRequest request;
-    request.caption = QStringLiteral("Carica immagine");
-    request.filter = pictureFilter();
-    request.parent = this;
-    const QString path = qvi18n::prompter().openFileName(request);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
-        qvi18n::prompter().message(kCaption, MSG_TEXTEDITORNOIMAGE, MessageKind::Error);
-        return;
-    }
-    SetDocumentPicture(picture);
+    if (const auto picture = qvdocument::LoadDocumentPicture(this))
+        SetDocumentPicture(*picture);
 }
 
 void TContactForm::btnDocumentRemoveClick() { SetDocumentPicture(QImage()); }
 
 void TContactForm::btnDocumentExportClick()
 {
-    if (document_.isNull())
-        return;
-    const QDate expiry = ItemDate(QStringLiteral("insItemDocumentExpiry"));
-    if (expiry.isValid() && QDateTime::currentDateTime() >= QDateTime(expiry, QTime(0, 0))
-        && qvi18n::prompter().message(kCaption, MSG_DOCUMENTEXPIRED, MessageKind::Confirmation,
-                                      MessageButton::Yes | MessageButton::No)
-               != MessageButton::Yes)
-        return;
-    qvi18n::FileRequest request;
-    request.caption = QStringLiteral("Salva immagine");
-    request.filter = QStringLiteral("File bitmap (*.bmp)");
-    request.parent = this;
-    const QString path = qvcontacts::BitmapExportFileName(qvi18n::prompter().saveFileName(request));
-    if (path.isEmpty())
-        return;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!document_.save(&buffer, "BMP") || !qvos::writeFileAtomically(path, bytes))
-        qvi18n::prompter().message(kCaption, MSG_TEXTEDITORNOSAVE, MessageKind::Error);
+    qvdocument::ExportDocumentPicture(document_, ItemDate(QStringLiteral("insItemDocumentExpiry")), this);
 }
 
-void TContactForm::btnDocumentPrintClick()
-{
-    if (document_.isNull())
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    const bool confirmed = context_.askPrinter ? context_.askPrinter(printer) : [&] {
-        QPrintDialog dialog(&printer, this);
-        return dialog.exec() == QDialog::Accepted;
-    }();
-    if (!confirmed)
-        return;
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const QRect target =
-        qvcontacts::DocumentPrintRect(page.size(), printer.logicalDpiX(), printer.logicalDpiY(), document_.size());
-    painter.drawImage(target, document_);
-    painter.end();
-}
+void TContactForm::btnDocumentPrintClick() { qvdocument::PrintDocumentPicture(document_, context_.askPrinter, this); }
 
 TListGridModel& TContactForm::ProjectsGrid() const { return *projectsModel_; }
 TListPage& TContactForm::ProjectsList() const { return *projectsList_; }

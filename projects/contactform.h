@@ -9,8 +9,8 @@
 // that cannot be made (no permission, no full name, a failed write) keeps
 // the window open with what was typed, so closing with OK means saved.
 
+#include "data/fiscalcoderequest.h"
 #include "platform/i18n/translatedwindow.h"
-#include "projects/fiscalcode.h"
 
 #include <QByteArray>
 #include <QDate>

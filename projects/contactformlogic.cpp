@@ -4,13 +4,8 @@
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QImageWriter>
-#include <QPainter>
-
-#include <cmath>
 
 namespace qvcontacts {
 
@@ -66,8 +61,6 @@ constexpr TContactItem kItems[] = {
     {"Variable3", "insItemInvoiceVariable3", K::Line},
 };
 
-const char kDateFormat[] = "yyyy-MM-ddTHH:mm:ss";
-
 }  // namespace
 
 std::span<const TContactItem> ContactItems() { return kItems; }
@@ -88,103 +81,6 @@ QString SuggestFullName(const QString& current, bool fullNameFixed, qint64 conta
     return current;
 }
 
-QString FiscalCodeSexPreset(const QString& firstName)
-{
-    if (firstName.isEmpty())
-        return QStringLiteral("M");
-    const QChar c = firstName.size() == 1 ? firstName[0] : firstName[firstName.size() - 2];
-    return c == QLatin1Char('A') ? QStringLiteral("F") : QStringLiteral("M");
-}
-
-QImage ScaleDocumentPicture(const QImage& picture)
-{
-    if (picture.isNull() || (picture.width() <= kDocumentMaxSide && picture.height() <= kDocumentMaxSide))
-        return picture;
-    return picture.scaled(kDocumentMaxSide, kDocumentMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
-QByteArray EncodeDocumentPicture(const QImage& picture)
-{
-    if (picture.isNull())
-        return {};
-    QImage scaled = ScaleDocumentPicture(picture);
-    // JPEG has no transparency: what was transparent becomes white, not black.
-    if (scaled.hasAlphaChannel()) {
-        QImage flat(scaled.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, scaled);
-        painter.end();
-        scaled = flat;
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(kDocumentJpegQuality);
-    if (!writer.write(scaled))
-        return {};
-    return bytes;
-}
-
-QRect DocumentPrintRect(const QSize& page, int dpiX, int dpiY, const QSize& picture)
-{
-    const double w = double(picture.width()) * dpiX / 70.0;
-    const double h = double(picture.height()) * dpiY / 70.0;
-    const int left = int(std::lround((page.width() - w) / 2.0));
-    const int top = int(std::lround((page.height() - h) / 2.0));
-    return QRect(QPoint(left, top), QSize(int(std::lround(w)), int(std::lround(h))));
-}
-
-QString BitmapExportFileName(const QString& chosen)
-{
-    if (chosen.isEmpty())
-        return chosen;
-    return chosen.toLower().endsWith(QLatin1String(".bmp")) ? chosen : chosen + QStringLiteral(".bmp");
-}
-
-const QStringList& CountryNames()
-{
-    static const QStringList names = {
-        "Afghanistan", "Aland Islands", "Albania", "Algeria", "American Samoa", "Andorra", "Angola", "Anguilla",
-        "Antarctica", "Antigua and Barbuda", "Argentina", "Armenia", "Aruba", "Australia", "Austria", "Azerbaijan",
-        "Bahamas", "Bahrain", "Bangladesh", "Barbados", "Belarus", "Belgium", "Belize", "Benin", "Bermuda",
-        "Bhutan", "Bolivia", "Bosnia and Herzegovina", "Botswana", "Bouvet Island", "Brazil",
-        "British Indian Ocean Territory", "Brunei Darussalam", "Bulgaria", "Burkina Faso", "Burundi", "Cambodia",
-        "Cameroon", "Canada", "Cape Verde", "Cayman Islands", "Central African Republic", "Chad", "Chile", "China",
-        "Christmas Island", "Cocos (Keeling) Islands", "Colombia", "Comoros", "Congo", "Congo, Democratic Republic",
-        "Cook Islands", "Costa Rica", "Croatia", "Cuba", "Curacao", "Cyprus", "Czech Republic", "Denmark",
-        "Djibouti", "Dominica", "Dominican Republic", "Ecuador", "Egypt", "El Salvador", "Equatorial Guinea",
-        "Eritrea", "Estonia", "Eswatini", "Ethiopia", "Falkland Islands", "Faroe Islands", "Fiji", "Finland",
-        "France", "French Guiana", "French Polynesia", "French Southern Territories", "Gabon", "Gambia", "Georgia",
-        "Germany", "Ghana", "Gibraltar", "Greece", "Greenland", "Grenada", "Guadeloupe", "Guam", "Guatemala",
-        "Guernsey", "Guinea", "Guinea-Bissau", "Guyana", "Haiti", "Heard Island and McDonald Islands", "Holy See",
-        "Honduras", "Hong Kong", "Hungary", "Iceland", "India", "Indonesia", "Iran", "Iraq", "Ireland",
-        "Isle of Man", "Israel", "Italy", "Ivory Coast", "Jamaica", "Japan", "Jemen", "Jersey", "Jordan",
-        "Kazakhstan", "Kenya", "Kiribati", "Korea, North", "Korea, South", "Kosovo", "Kuwait", "Kyrgyzstan", "Laos",
-        "Latvia", "Lebanon", "Lesotho", "Liberia", "Libya", "Liechtenstein", "Lithuania", "Luxembourg", "Macao",
-        "Madagascar", "Malawi", "Malaysia", "Maldives", "Mali", "Malta", "Marshall Islands", "Martinique",
-        "Mauritania", "Mauritius", "Mayotte", "Mexico", "Micronesia", "Moldova", "Monaco", "Mongolia",
-        "Montenegro", "Montserrat", "Morocco", "Mozambique", "Myanmar", "Namibia", "Nauru", "Nepal", "Netherlands",
-        "New Caledonia", "New Zealand", "Nicaragua", "Niger", "Nigeria", "Niue", "Norfolk Island",
-        "North Macedonia", "Northern Mariana Islands", "Norway", "Oman", "Pakistan", "Palau", "Palestine", "Panama",
-        "Papua New Guinea", "Paraguay", "Peru", "Philippines", "Pitcairn", "Poland", "Portugal", "Puerto Rico",
-        "Qatar", "Reunion", "Romania", "Russian Federation", "Rwanda", "Saint Barthelemy", "Saint Helena",
-        "Saint Kitts and Nevis", "Saint Lucia", "Saint Martin", "Saint Pierre and Miquelon",
-        "Saint Vincent and the Grenadines", "Samoa", "San Marino", "Sao Tome and Principe", "Saudi Arabia",
-        "Senegal", "Serbia", "Seychelles", "Sierra Leone", "Singapore", "Sint Maarten", "Slovakia", "Slovenia",
-        "Solomon Islands", "Somalia", "South Africa", "South Georgia and the South Sandwich Islands",
-        "South Sudan", "Spain", "Sri Lanka", "Sudan", "Suriname", "Svalbard and Jan Mayen", "Sweden",
-        "Switzerland", "Syria", "Taiwan", "Tajikistan", "Tanzania", "Thailand", "Timor-Leste", "Togo", "Tokelau",
-        "Tonga", "Trinidad and Tobago", "Tunisia", "Turkey", "Turkmenistan", "Turks and Caicos Islands", "Tuvalu",
-        "Uganda", "Ukraine", "United Arab Emirates", "United Kingdom", "United States",
-        "United States Minor Outlying Islands", "Uruguay", "Uzbekistan", "Vanuatu", "Venezuela", "Viet Nam",
-        "Virgin Islands, British", "Virgin Islands, U.S.", "Wallis and Futuna", "Western Sahara", "Zambia",
-        "Zimbabwe",
-    };
-    return names;
-}
-
 QString ContactVariableKey(int n) { return QStringLiteral("Contact%1").arg(n); }
 
 QString DefaultContactVariable(int n)
@@ -193,21 +89,6 @@ QString DefaultContactVariable(int n)
         return QStringLiteral("[PrivateFirstName] [PrivateLastName] - F.C. [PrivateFiscalCode] - VAT-ID [WorkVATID]"
                               "[/n]        [PrivateAddress] - [PrivatePostalCode] [PrivateCity] ([PrivateProvince])");
     return QString();
-}
-
-QDate StoredDate(const QString& text)
-{
-    if (text.isEmpty())
-        return QDate();
-    const QDateTime dt = QDateTime::fromString(text, QLatin1String(kDateFormat));
-    return dt.isValid() ? dt.date() : QDate::fromString(text.left(10), Qt::ISODate);
-}
-
-QString StoredDateText(const QDate& date)
-{
-    if (!date.isValid())
-        return QString();
-    return QDateTime(date, QTime(0, 0)).toString(QLatin1String(kDateFormat));
 }
 
 bool LoadContact(orm::RestClient& client, qint64 id, TSQLContacts* contact)

@@ -4,6 +4,11 @@
 // full-name rule, the fiscal-code sex preset, the document picture, and the
 // reads and the save through the database client.
 
+#include "data/countries.h"
+#include "data/dates.h"
+#include "data/fiscalcoderequest.h"
+#include "data/pictures.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QImage>
@@ -49,29 +54,17 @@ std::span<const TContactItem> ContactItems();
 QString SuggestFullName(const QString& current, bool fullNameFixed, qint64 contactId, const QString& lastName,
                         const QString& firstName, const QString& company);
 
-// The sex the fiscal-code calculator starts with: "F" when the second-to-last
-// character of the first name (the only one of a one-letter name) is an
-// upper-case "A", else "M".
-QString FiscalCodeSexPreset(const QString& firstName);
+// The sex preset, the document picture routines and the country names
+// live in the data layer, shared with the users manager.
+using ::BitmapExportFileName;
+using ::CountryNames;
+using ::DocumentPrintRect;
+using ::EncodeDocumentPicture;
+using ::FiscalCodeSexPreset;
+using ::kDocumentJpegQuality;
+using ::kDocumentMaxSide;
+using ::ScaleDocumentPicture;
 
-// The document picture as it is stored: at most 1500 pixels on its longer
-// side (scaled down keeping its proportions), JPEG of quality 80; an empty
-// blob for no picture.
-inline constexpr int kDocumentMaxSide = 1500;
-inline constexpr int kDocumentJpegQuality = 80;
-QImage ScaleDocumentPicture(const QImage& picture);
-QByteArray EncodeDocumentPicture(const QImage& picture);
-
-// Where a printed picture goes: centred on the page, scaled as if it had 70
-// pixels per inch at the printer's resolution.
-QRect DocumentPrintRect(const QSize& page, int dpiX, int dpiY, const QSize& picture);
-
-// The export file of the picture: ".bmp" added unless the name ends with it
-// (in any case).
-QString BitmapExportFileName(const QString& chosen);
-
-// The 249 country names the country items suggest, in alphabetical order.
-const QStringList& CountryNames();
 // Index of the entry a country list of more than that many entries starts on.
 inline constexpr int kCountryPresetIndex = 113;
 
@@ -83,9 +76,8 @@ QString DefaultContactVariable(int n);
 // The expiry date a new contact's document starts with.
 inline const QDate kDefaultDocumentExpiry(2011, 1, 13);
 
-// Dates as stored: "yyyy-MM-ddTHH:mm:ss", or the empty text for none.
-QDate StoredDate(const QString& text);
-QString StoredDateText(const QDate& date);
+using ::StoredDate;
+using ::StoredDateText;
 
 // Reads a contact's row and its document picture; false when the row
 // cannot be read (the record is then empty).

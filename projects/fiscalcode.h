@@ -8,6 +8,8 @@
 // read as its plain letter, and codes shared by two persons (homocodes) are
 // not told apart.
 
+#include "data/fiscalcoderequest.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -18,16 +20,6 @@
 namespace orm {
 class Database;
 }
-
-// What the calculator starts with when an editor opens it.
-struct TFiscalCodeRequest {
-    QString firstName;
-    QString lastName;
-    QString sex;  // "M" or "F"
-    QString birthCountry;
-    QString birthCity;
-    QDate birthDate;
-};
 
 namespace qvfiscal {
 
