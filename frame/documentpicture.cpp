@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -32,6 +33,45 @@ QString pictureFilter()
 }
 
 }  // namespace
+
+TDocumentPictureItem::TDocumentPictureItem(QLabel* label) : label_(label), noPictureText_(label->text()) {}
+
+void TDocumentPictureItem::Load(const QByteArray& stored)
+{
+    stored_ = stored;
+    changed_ = false;
+    picture_ = stored.isEmpty() ? QImage() : BlobToBitmap(stored);
+    Show();
+}
+
+void TDocumentPictureItem::Set(const QImage& picture)
+{
+    picture_ = picture;
+    changed_ = true;
+    Show();
+}
+
+QByteArray TDocumentPictureItem::Bytes() const { return changed_ ? EncodeDocumentPicture(picture_) : stored_; }
+
+void TDocumentPictureItem::Saved(const QByteArray& stored)
+{
+    stored_ = stored;
+    changed_ = false;
+}
+
+void TDocumentPictureItem::Show()
+{
+    // A translation writes its text over the label, picture or not.
+    if (!label_->text().isEmpty())
+        noPictureText_ = label_->text();
+    if (picture_.isNull()) {
+        label_->setPixmap(QPixmap());
+        label_->setText(noPictureText_);
+        return;
+    }
+    const QSize room = label_->size().boundedTo(picture_.size()).expandedTo(QSize(1, 1));
+    label_->setPixmap(QPixmap::fromImage(picture_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
 
 std::optional<QImage> LoadDocumentPicture(QWidget* parent)
 {

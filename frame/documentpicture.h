@@ -4,16 +4,47 @@
 // users manager share: Load, Export and Print of the picture, each asking
 // through the prompter (or the printer seam) and reporting its own failure.
 
+#include <QByteArray>
 #include <QDate>
 #include <QImage>
+#include <QString>
 
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QPrinter;
 class QWidget;
 
 namespace qvdocument {
+
+// The picture of an editor's document page, shown in its label. The stored
+// bytes are kept while the picture is the one read, so a save that did not
+// touch it writes them back as they were instead of compressing them again.
+class TDocumentPictureItem {
+public:
+    explicit TDocumentPictureItem(QLabel* label);
+    // The picture of stored bytes, as read (none for no bytes or no picture).
+    void Load(const QByteArray& stored);
+    // A picture chosen, or none: stored at the next save.
+    void Set(const QImage& picture);
+    const QImage& Picture() const { return picture_; }
+    // What a save stores: the bytes read while untouched, else the picture
+    // encoded (EncodeDocumentPicture).
+    QByteArray Bytes() const;
+    // After a save of these bytes: they are now what was read.
+    void Saved(const QByteArray& stored);
+    // Shows the picture fitted into the label, or, with none, the label's own
+    // text (as designed or translated) for no picture.
+    void Show();
+
+private:
+    QLabel* label_;
+    QImage picture_;
+    QByteArray stored_;
+    bool changed_ = false;
+    QString noPictureText_;
+};
 
 // Asks for a picture file ("Carica immagine", every format Qt reads) and
 // reads it. Nothing when cancelled; a file that is no picture shows

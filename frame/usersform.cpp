@@ -7,6 +7,7 @@
 #include "data/records.h"
 #include "frame/documentpicture.h"
 #include "frame/icons.h"
+#include "frame/itemcontrols.h"
 #include "frame/listpage.h"
 #include "frame/settingsformlogic.h"
 #include "frame/usersformlogic.h"
@@ -35,9 +36,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("Quorvel");
 
-// A date item shows "None" at its lowest date.
-const QDate kNoDate(100, 1, 1);
-
 QList<TListColumn> userColumns()
 {
     using K = TListColumnKind;
@@ -63,7 +61,7 @@ TUsersForm::~TUsersForm() = default;
 
 void TUsersForm::FormCreate()
 {
-    noDocumentText_ = ui->imgDocument->text();
+    picture_ = std::make_unique<qvdocument::TDocumentPictureItem>(ui->imgDocument);
     usersModel_ = new TListGridModel(userColumns(), this);
     usersModel_->setPictures(qvicons::UsersImageList());
     usersList_ = new TListPage(usersModel_, ui->grdUsers, this);
@@ -72,16 +70,8 @@ void TUsersForm::FormCreate()
     connect(ui->grdUsers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { grdUsersSelect(); });
 
-    for (QDateEdit* d : {ui->insItemBirthDate, ui->insItemDocumentExpiry}) {
-        d->setMinimumDate(kNoDate);
-        d->setDate(kNoDate);
-    }
-    const auto dateButtons = [this](QAbstractButton* none, QAbstractButton* today, QDateEdit* date) {
-        connect(none, &QAbstractButton::clicked, this, [date] { date->setDate(kNoDate); });
-        connect(today, &QAbstractButton::clicked, this, [date] { date->setDate(QDate::currentDate()); });
-    };
-    dateButtons(ui->btnBirthDateNone, ui->btnBirthDateToday, ui->insItemBirthDate);
-    dateButtons(ui->btnDocumentExpiryNone, ui->btnDocumentExpiryToday, ui->insItemDocumentExpiry);
+    qvitems::SetUpDateItem(ui->insItemBirthDate, ui->btnBirthDateNone, ui->btnBirthDateToday);
+    qvitems::SetUpDateItem(ui->insItemDocumentExpiry, ui->btnDocumentExpiryNone, ui->btnDocumentExpiryToday);
     for (QComboBox* country : {ui->insItemBirthCountry, ui->insItemCountry}) {
         country->addItems(CountryNames());
         country->setInsertPolicy(QComboBox::NoInsert);
@@ -125,9 +115,7 @@ void TUsersForm::FormCreate()
 void TUsersForm::ApplyTranslation()
 {
     TranslatedWindow<QDialog>::ApplyTranslation();
-    if (!ui->imgDocument->text().isEmpty())
-        noDocumentText_ = ui->imgDocument->text();
-    ShowPicture();
+    picture_->Show();
     ui->insItemBirthDate->setSpecialValueText(ui->btnBirthDateNone->text());
     ui->insItemDocumentExpiry->setSpecialValueText(ui->btnDocumentExpiryNone->text());
     QStringList designed;
@@ -238,35 +226,11 @@ void TUsersForm::grdUsersSelect()
 // ---------------------------------------------------------------------------
 // Items
 
-QString TUsersForm::ItemText(const QString& control) const
-{
-    if (auto* line = findChild<QLineEdit*>(control))
-        return line->text();
-    if (auto* combo = findChild<QComboBox*>(control))
-        return combo->currentText();
-    return QString();
-}
-
-void TUsersForm::SetItemText(const QString& control, const QString& text)
-{
-    if (auto* line = findChild<QLineEdit*>(control)) {
-        line->setText(text);
-    } else if (auto* combo = findChild<QComboBox*>(control)) {
-        combo->setCurrentIndex(-1);
-        combo->setCurrentText(text);
-    }
-}
-
-QDate TUsersForm::ItemDate(const QString& control) const
-{
-    const auto* edit = findChild<QDateEdit*>(control);
-    return edit && edit->date() != kNoDate ? edit->date() : QDate();
-}
+QDate TUsersForm::ItemDate(const QString& control) const { return qvitems::ItemDate(this, control); }
 
 void TUsersForm::SetItemDate(const QString& control, const QDate& date)
 {
-    if (auto* edit = findChild<QDateEdit*>(control))
-        edit->setDate(date.isValid() && date > kNoDate ? date : kNoDate);
+    qvitems::SetItemDate(this, control, date);
 }
 
 bool TUsersForm::Right(const char* column) const
@@ -301,7 +265,7 @@ void TUsersForm::ClearPages()
         if (item.kind == TUserItemKind::Date)
             SetItemDate(control, QDate());
         else
-            SetItemText(control, QString());
+            qvitems::SetItemText(this, control, QString());
     }
     loadedDates_.clear();
     ui->insItemInvoiceUse->setCurrentIndex(0);
@@ -315,10 +279,7 @@ void TUsersForm::ClearPages()
         SetRight(r.readColumn, false);
         SetRight(r.writeColumn, false);
     }
-    loadedDocument_.clear();
-    documentChanged_ = false;
-    document_ = QImage();
-    ShowPicture();
+    picture_->Load(QByteArray());
 }
 
 void TUsersForm::LoadUser(qint64 id)
@@ -341,7 +302,7 @@ void TUsersForm::LoadUser(qint64 id)
             loadedDates_.insert(control, value);
             SetItemDate(control, StoredDate(value));
         } else {
-            SetItemText(control, value);
+            qvitems::SetItemText(this, control, value);
         }
     }
     ui->insItemInvoiceUse->setCurrentIndex(u.InvoiceUse ? 1 : 0);
@@ -361,9 +322,7 @@ void TUsersForm::LoadUser(qint64 id)
         SetRight(r.readColumn, u.value(table.fieldIndex(QString::fromLatin1(r.readColumn))).toInt() != 0);
         SetRight(r.writeColumn, u.value(table.fieldIndex(QString::fromLatin1(r.writeColumn))).toInt() != 0);
     }
-    loadedDocument_ = u.Document;
-    document_ = u.Document.isEmpty() ? QImage() : BlobToBitmap(u.Document);
-    ShowPicture();
+    picture_->Load(u.Document);
 }
 
 void TUsersForm::CollectItems(TSQLUsers& u) const
@@ -373,12 +332,9 @@ void TUsersForm::CollectItems(TSQLUsers& u) const
         const QString control = QString::fromLatin1(item.control);
         QString value;
         if (item.kind == TUserItemKind::Date) {
-            const QDate date = ItemDate(control);
-            const QString loaded = loadedDates_.value(control);
-            // A date left as it was keeps the time of day it was stored with.
-            value = date.isValid() && date == StoredDate(loaded) ? loaded : StoredDateText(date);
+            value = qvitems::StoredItemDate(ItemDate(control), loadedDates_.value(control));
         } else {
-            value = ItemText(control);
+            value = qvitems::ItemText(this, control);
         }
         u.setValue(table.fieldIndex(QString::fromLatin1(item.column)), value);
     }
@@ -394,14 +350,7 @@ void TUsersForm::CollectItems(TSQLUsers& u) const
         u.setValue(table.fieldIndex(QString::fromLatin1(r.readColumn)), Right(r.readColumn) ? 1 : 0);
         u.setValue(table.fieldIndex(QString::fromLatin1(r.writeColumn)), Right(r.writeColumn) ? 1 : 0);
     }
-    u.Document = DocumentBytes();
-}
-
-QByteArray TUsersForm::DocumentBytes() const
-{
-    if (!documentChanged_)
-        return loadedDocument_;
-    return EncodeDocumentPicture(document_);
+    u.Document = picture_->Bytes();
 }
 
 // ---------------------------------------------------------------------------
@@ -468,8 +417,7 @@ bool TUsersForm::btnSaveClick()
     }
     accountId_ = save.accountId;
     ui->edtPassword->clear();
-    loadedDocument_ = user.Document;
-    documentChanged_ = false;
+    picture_->Saved(user.Document);
     // The grid shows "Last First"; the stored full name is the Full Name item's.
     for (TUserListRow& r : rows_)
         if (r.id == user.ID)
@@ -583,30 +531,15 @@ void TUsersForm::insItemVariableButtonClick(int n)
 // ---------------------------------------------------------------------------
 // Document
 
-void TUsersForm::SetDocumentPicture(const QImage& picture)
-{
-    document_ = picture;
-    documentChanged_ = true;
-    ShowPicture();
-}
+void TUsersForm::SetDocumentPicture(const QImage& picture) { picture_->Set(picture); }
 
-void TUsersForm::ShowPicture()
-{
-    QLabel* label = ui->imgDocument;
-    if (document_.isNull()) {
-        label->setPixmap(QPixmap());
-        label->setText(noDocumentText_);
-        return;
-    }
-    const QSize room = label->size().boundedTo(document_.size()).expandedTo(QSize(1, 1));
-    label->setPixmap(QPixmap::fromImage(document_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-}
+QImage TUsersForm::DocumentPicture() const { return picture_->Picture(); }
 
 void TUsersForm::resizeEvent(QResizeEvent* event)
 {
     TranslatedWindow<QDialog>::resizeEvent(event);
-    if (!document_.isNull())
-        ShowPicture();
+    if (!picture_->Picture().isNull())
+        picture_->Show();
 }
 
 void TUsersForm::btnDocumentLoadClick()
@@ -619,10 +552,10 @@ void TUsersForm::btnDocumentRemoveClick() { SetDocumentPicture(QImage()); }
 
 void TUsersForm::btnDocumentExportClick()
 {
-    qvdocument::ExportDocumentPicture(document_, ItemDate(QStringLiteral("insItemDocumentExpiry")), this);
+    qvdocument::ExportDocumentPicture(picture_->Picture(), ItemDate(QStringLiteral("insItemDocumentExpiry")), this);
 }
 
-void TUsersForm::btnDocumentPrintClick() { qvdocument::PrintDocumentPicture(document_, context_.askPrinter, this); }
+void TUsersForm::btnDocumentPrintClick() { qvdocument::PrintDocumentPicture(picture_->Picture(), context_.askPrinter, this); }
 
 TListGridModel& TUsersForm::UsersGrid() const { return *usersModel_; }
 TListPage& TUsersForm::UsersList() const { return *usersList_; }

@@ -35,6 +35,9 @@ class RestClient;
 namespace Ui {
 class TUsersForm;
 }
+namespace qvdocument {
+class TDocumentPictureItem;
+}
 namespace qvusers {
 struct TUserListRow;
 }
@@ -86,7 +89,7 @@ public:
     qint64 ShownUserId() const { return shownId_; }
     // The account ID of the user shown; 0 when it has none.
     qint64 ShownAccountId() const { return accountId_; }
-    QImage DocumentPicture() const { return document_; }
+    QImage DocumentPicture() const;
     void SetDocumentPicture(const QImage& picture);
     // The date of a date item; null for none.
     QDate ItemDate(const QString& control) const;
@@ -105,13 +108,9 @@ private:
     void ShowPages(bool visible);
     void CollectItems(TSQLUsers& user) const;
     void ApplyParameterNames();
-    void ShowPicture();
     int SelectedRow() const;
-    QString ItemText(const QString& control) const;
-    void SetItemText(const QString& control, const QString& text);
     bool Right(const char* column) const;
     void SetRight(const char* column, bool on);
-    QByteArray DocumentBytes() const;
 
     TUsersFormContext context_;
     std::unique_ptr<Ui::TUsersForm> ui;
@@ -123,10 +122,7 @@ private:
     bool filling_ = false;
     qint64 shownId_ = 0;
     qint64 accountId_ = 0;
-    QImage document_;
-    QString noDocumentText_;
-    QByteArray loadedDocument_;
-    bool documentChanged_ = false;
+    std::unique_ptr<qvdocument::TDocumentPictureItem> picture_;
     // Stored date texts as read, so an untouched date keeps its time of day.
     QHash<QString, QString> loadedDates_;
 };

@@ -5,6 +5,7 @@
 #include "data/pictures.h"
 #include "data/records.h"
 #include "frame/documentpicture.h"
+#include "frame/itemcontrols.h"
 #include "frame/listpage.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
@@ -34,9 +35,6 @@ namespace {
 const QString kCaption = QStringLiteral("Quorvel");
 constexpr int kWriteContacts = 31;
 
-// A date item shows "None" at its lowest date.
-const QDate kNoDate(100, 1, 1);
-
 QList<TListColumn> projectColumns()
 {
     using K = TListColumnKind;
@@ -64,20 +62,12 @@ void TContactForm::FormCreate()
 {
     ui->pcContact->setCurrentWidget(ui->pagPersonal);
     ui->insItemCategory->setCurrentIndex(1);
-    noDocumentText_ = ui->imgDocument->text();
+    picture_ = std::make_unique<qvdocument::TDocumentPictureItem>(ui->imgDocument);
     fullNameFixed_ = false;
 
-    for (QDateEdit* d : {ui->insItemPrivateBirthDate, ui->insItemDocumentExpiry}) {
-        d->setMinimumDate(kNoDate);
-        d->setDate(kNoDate);
-    }
+    qvitems::SetUpDateItem(ui->insItemPrivateBirthDate, ui->btnPrivateBirthDateNone, ui->btnPrivateBirthDateToday);
+    qvitems::SetUpDateItem(ui->insItemDocumentExpiry, ui->btnDocumentExpiryNone, ui->btnDocumentExpiryToday);
     ui->insItemDocumentExpiry->setDate(qvcontacts::kDefaultDocumentExpiry);
-    const auto dateButtons = [this](QAbstractButton* none, QAbstractButton* today, QDateEdit* date) {
-        connect(none, &QAbstractButton::clicked, this, [date] { date->setDate(kNoDate); });
-        connect(today, &QAbstractButton::clicked, this, [date] { date->setDate(QDate::currentDate()); });
-    };
-    dateButtons(ui->btnPrivateBirthDateNone, ui->btnPrivateBirthDateToday, ui->insItemPrivateBirthDate);
-    dateButtons(ui->btnDocumentExpiryNone, ui->btnDocumentExpiryToday, ui->insItemDocumentExpiry);
 
     // The country names come as suggestions while typing; the drop-down lists
     // stay as the language file makes them.
@@ -127,9 +117,7 @@ void TContactForm::ApplyTranslation()
     TranslatedWindow<QDialog>::ApplyTranslation();
     // The translation writes the caption of the empty picture over a picture
     // shown, and the date items say "none" as their None buttons do.
-    if (!ui->imgDocument->text().isEmpty())
-        noDocumentText_ = ui->imgDocument->text();
-    ShowPicture();
+    picture_->Show();
     ui->insItemPrivateBirthDate->setSpecialValueText(ui->btnPrivateBirthDateNone->text());
     ui->insItemDocumentExpiry->setSpecialValueText(ui->btnDocumentExpiryNone->text());
     QStringList designed;
@@ -196,10 +184,7 @@ void TContactForm::LoadItems(const TSQLContacts& c)
         }
     }
     ui->memNote->setPlainText(c.Note);
-    loadedDocument_ = c.Document;
-    documentChanged_ = false;
-    document_ = c.Document.isEmpty() ? QImage() : BlobToBitmap(c.Document);
-    ShowPicture();
+    picture_->Load(c.Document);
 }
 
 void TContactForm::LoadProjects()
@@ -217,33 +202,18 @@ void TContactForm::LoadProjects()
 // ---------------------------------------------------------------------------
 // Items
 
-QString TContactForm::ItemText(const QString& control) const
-{
-    if (auto* line = findChild<QLineEdit*>(control))
-        return line->text();
-    if (auto* combo = findChild<QComboBox*>(control))
-        return combo->currentText();
-    return QString();
-}
+QString TContactForm::ItemText(const QString& control) const { return qvitems::ItemText(this, control); }
 
 void TContactForm::SetItemText(const QString& control, const QString& text)
 {
-    if (auto* line = findChild<QLineEdit*>(control))
-        line->setText(text);
-    else if (auto* combo = findChild<QComboBox*>(control))
-        combo->setCurrentText(text);
+    qvitems::SetItemText(this, control, text);
 }
 
-QDate TContactForm::ItemDate(const QString& control) const
-{
-    const auto* edit = findChild<QDateEdit*>(control);
-    return edit && edit->date() != kNoDate ? edit->date() : QDate();
-}
+QDate TContactForm::ItemDate(const QString& control) const { return qvitems::ItemDate(this, control); }
 
 void TContactForm::SetItemDate(const QString& control, const QDate& date)
 {
-    if (auto* edit = findChild<QDateEdit*>(control))
-        edit->setDate(date.isValid() && date > kNoDate ? date : kNoDate);
+    qvitems::SetItemDate(this, control, date);
 }
 
 void TContactForm::CollectItems(TSQLContacts& c) const
@@ -255,25 +225,14 @@ void TContactForm::CollectItems(TSQLContacts& c) const
         const QString control = QString::fromLatin1(item.control);
         QString value;
         if (item.kind == qvcontacts::TContactItemKind::Date) {
-            const QDate date = ItemDate(control);
-            const QString loaded = loadedDates_.value(control);
-            // A date left as it was keeps the time of day it was stored with.
-            value = date.isValid() && date == qvcontacts::StoredDate(loaded) ? loaded
-                                                                             : qvcontacts::StoredDateText(date);
+            value = qvitems::StoredItemDate(ItemDate(control), loadedDates_.value(control));
         } else {
             value = ItemText(control);
         }
         c.setValue(table.fieldIndex(QString::fromLatin1(item.column)), value);
     }
     c.Note = ui->memNote->toPlainText();
-    c.Document = DocumentBytes();
-}
-
-QByteArray TContactForm::DocumentBytes() const
-{
-    if (!documentChanged_)
-        return loadedDocument_;
-    return qvcontacts::EncodeDocumentPicture(document_);
+    c.Document = picture_->Bytes();
 }
 
 // ---------------------------------------------------------------------------
@@ -317,10 +276,12 @@ bool TContactForm::btnOKClick()
         return false;
     }
     qint64 id = 0;
+    QByteArray document;
     {
         WaitCursor wait;
         TSQLContacts contact;
         CollectItems(contact);
+        document = contact.Document;
         if (context_.client)
             id = qvcontacts::SaveContact(*context_.client, contact, ContactID);
     }
@@ -331,8 +292,7 @@ bool TContactForm::btnOKClick()
     ContactID = id;
     SavedFullName = fullName;
     // What is saved now is what was read.
-    loadedDocument_ = DocumentBytes();
-    documentChanged_ = false;
+    picture_->Saved(document);
     if (!FromProject && context_.reloadContacts)
         context_.reloadContacts(true);
     accept();
@@ -428,30 +388,15 @@ void TContactForm::btnNoteExportClick()
 // ---------------------------------------------------------------------------
 // Document
 
-void TContactForm::SetDocumentPicture(const QImage& picture)
-{
-    document_ = picture;
-    documentChanged_ = true;
-    ShowPicture();
-}
+void TContactForm::SetDocumentPicture(const QImage& picture) { picture_->Set(picture); }
 
-void TContactForm::ShowPicture()
-{
-    QLabel* label = ui->imgDocument;
-    if (document_.isNull()) {
-        label->setPixmap(QPixmap());
-        label->setText(noDocumentText_);
-        return;
-    }
-    const QSize room = label->size().boundedTo(document_.size()).expandedTo(QSize(1, 1));
-    label->setPixmap(QPixmap::fromImage(document_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-}
+QImage TContactForm::DocumentPicture() const { return picture_->Picture(); }
 
 void TContactForm::resizeEvent(QResizeEvent* event)
 {
     TranslatedWindow<QDialog>::resizeEvent(event);
-    if (!document_.isNull())
-        ShowPicture();
+    if (!picture_->Picture().isNull())
+        picture_->Show();
 }
 
 void TContactForm::btnDocumentLoadClick()
@@ -464,10 +409,10 @@ void TContactForm::btnDocumentRemoveClick() { SetDocumentPicture(QImage()); }
 
 void TContactForm::btnDocumentExportClick()
 {
-    qvdocument::ExportDocumentPicture(document_, ItemDate(QStringLiteral("insItemDocumentExpiry")), this);
+    qvdocument::ExportDocumentPicture(picture_->Picture(), ItemDate(QStringLiteral("insItemDocumentExpiry")), this);
 }
 
-void TContactForm::btnDocumentPrintClick() { qvdocument::PrintDocumentPicture(document_, context_.askPrinter, this); }
+void TContactForm::btnDocumentPrintClick() { qvdocument::PrintDocumentPicture(picture_->Picture(), context_.askPrinter, this); }
 
 TListGridModel& TContactForm::ProjectsGrid() const { return *projectsModel_; }
 TListPage& TContactForm::ProjectsList() const { return *projectsList_; }

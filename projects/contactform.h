@@ -30,6 +30,9 @@ class TListPage;
 namespace orm {
 class RestClient;
 }
+namespace qvdocument {
+class TDocumentPictureItem;
+}
 namespace Ui {
 class TContactForm;
 }
@@ -99,7 +102,7 @@ public:
 
     // ---- state -------------------------------------------------------------------
     bool FullNameFixed() const { return fullNameFixed_; }
-    QImage DocumentPicture() const { return document_; }
+    QImage DocumentPicture() const;
     void SetDocumentPicture(const QImage& picture);
     TListGridModel& ProjectsGrid() const;
     TListPage& ProjectsList() const;
@@ -117,10 +120,8 @@ private:
     void LoadItems(const class TSQLContacts& contact);
     void CollectItems(class TSQLContacts& contact) const;
     void LoadProjects();
-    void ShowPicture();
     QString ItemText(const QString& control) const;
     void SetItemText(const QString& control, const QString& text);
-    QByteArray DocumentBytes() const;
 
     TContactFormContext context_;
     std::unique_ptr<Ui::TContactForm> ui;
@@ -129,11 +130,7 @@ private:
     bool fullNameFixed_ = false;
     bool shown_ = false;
     qint32 loadedRole_ = 1;
-    // The picture as shown, and the stored bytes while it is the one read.
-    QImage document_;
-    QString noDocumentText_;
-    QByteArray loadedDocument_;
-    bool documentChanged_ = false;
+    std::unique_ptr<qvdocument::TDocumentPictureItem> picture_;
     // Stored date texts as read, so an untouched date keeps its time of day.
     QHash<QString, QString> loadedDates_;
 };
