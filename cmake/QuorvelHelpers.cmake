@@ -19,3 +19,13 @@ function(qv_add_test)
       TIMEOUT ${T_TIMEOUT}
       LABELS "${T_LABELS}")
 endfunction()
+
+# qv_stamp_version(<target>)
+# Stamps a shared library of ours with the program's version, so that
+# GetFileVersionText reads it without loading the library: an ELF note
+# (name "Quorvel", type 1, the text "a.b.c.d") in its own note section.
+function(qv_stamp_version target)
+  set(stamp ${CMAKE_BINARY_DIR}/versionstamp.c)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/versionstamp.c.in ${stamp} @ONLY)
+  target_sources(${target} PRIVATE ${stamp})
+endfunction()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/os/fileversion.h"
 #include "platform/os/foldercopy.h"
 
 #include <QString>
@@ -31,6 +32,10 @@ QStringList ListFilesByDate(const QString& pathWithMask);
 // Copies the contents of a folder into another (see qvos::copyFolderTree).
 qvos::FolderCopyResult CopyFolderTree(const QString& source, const QString& destination,
                                       const qvos::FolderCopyProgressFn& progress = {});
+
+// The file version of a library of ours, "a.b.c.d" (see
+// qvos::fileVersionText); the empty text when it has none or is unreadable.
+inline QString GetFileVersionText(const QString& fileName) { return qvos::fileVersionText(fileName); }
 
 // Asks for a folder through the prompter; the empty text when cancelled.
 QString BrowseForFolder(const QString& title, const QString& initialFolder, bool allowNewFolder);

@@ -2,8 +2,10 @@
 
 #include "data/messages.h"
 #include "data/models.h"
+#include "frame/aboutform.h"
 #include "frame/alertwindow.h"
 #include "frame/betaform.h"
+#include "frame/chatform.h"
 #include "frame/databaseserver.h"
 #include "frame/hiddenmode.h"
 #include "frame/icons.h"
@@ -11,6 +13,7 @@
 #include "frame/sessionlog.h"
 #include "frame/settingsfile.h"
 #include "frame/settingsform.h"
+#include "frame/usbcopyform.h"
 #include "frame/usersform.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
@@ -31,6 +34,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
@@ -53,7 +57,6 @@ namespace {
 std::atomic<TSessionLog*> gSessionLog{nullptr};
 
 const QString kCaption = QStringLiteral("Quorvel");
-const QString kWebsite = QStringLiteral("https://quorvel.hollowmere.example/");
 
 // Colours of the navigation links: the page shown, and the others.
 const QColor kLinkActive(0xFE, 0x8F, 0x00);
@@ -605,7 +608,8 @@ void TMainForm::mnuTrayShowClick()
 
 void TMainForm::mnuTrayChatClick()
 {
-    // The chat window arrives with the message bus.
+    TChatForm form(this);
+    ExecModal(form);
 }
 
 void TMainForm::mnuTrayCloseClick()
@@ -1181,7 +1185,35 @@ void TMainForm::mnuUsersManagerClick()
     // The report filters follow what it changed.
     LoadUserList();
 }
-void TMainForm::mnuCopyToUsbClick() {}
+void TMainForm::mnuCopyToUsbClick()
+{
+    TUsbCopyContext context;
+    context.programFolder = ProgramFolder;
+    // The open database may lie in the program folder: while its file is
+    // copied nobody writes it (served clients wait) and no backup starts.
+    context.holdStill = [this]() -> std::shared_ptr<void> {
+        struct Still {
+            std::unique_lock<std::recursive_mutex> lock;
+            QPointer<QTimer> backup;
+            bool restart = false;
+            ~Still()
+            {
+                if (restart && backup)
+                    backup->start();
+            }
+        };
+        auto still = std::make_shared<Still>();
+        if (orm::Database* db = session_->Database())
+            still->lock = std::unique_lock(db->lock());
+        still->backup = TimerBackup;
+        still->restart = TimerBackup && TimerBackup->isActive();
+        if (still->restart)
+            TimerBackup->stop();
+        return still;
+    };
+    TUsbCopyForm form(std::move(context), this);
+    ExecModal(form);
+}
 void TMainForm::mnuSettingsClick()
 {
     TSettingsFormContext context;
@@ -1194,7 +1226,11 @@ void TMainForm::mnuSettingsClick()
     TSettingsForm form(std::move(context), this);
     ExecModal(form);
 }
-void TMainForm::mnuAboutClick() {}
+void TMainForm::mnuAboutClick()
+{
+    TAboutForm form(ProgramFolder, this);
+    ExecModal(form);
+}
 void TMainForm::mnuResetLoginDataClick() { session_->ResetLoginData(); }
 
 void TMainForm::OpenRecentDatabase(int entry)
@@ -1260,7 +1296,7 @@ void TMainForm::mnuHelpClick()
     }
 }
 
-void TMainForm::mnuWebsiteClick() { qvi18n::prompter().openUrl(QUrl(kWebsite)); }
+void TMainForm::mnuWebsiteClick() { qvi18n::prompter().openUrl(QUrl(kProductWebsite)); }
 
 void TMainForm::mnuShowLogClick()
 {
