@@ -294,10 +294,16 @@ QVariant TListGridModel::data(const QModelIndex& index, int role) const
         }
         [[fallthrough]];
     case TListColumnKind::Text:
-    case TListColumnKind::Memo:
+    case TListColumnKind::Memo: {
+        const QString& text = texts_[size_t(row) * size_t(textCount_) + size_t(textSlot(index.column()))];
         if (role == Qt::DisplayRole || role == kListValueRole || role == Qt::ToolTipRole)
-            return texts_[size_t(row) * size_t(textCount_) + size_t(textSlot(index.column()))];
+            return text;
+        if (role == Qt::TextAlignmentRole && column.alignRight)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::ForegroundRole && column.positiveColour.isValid() && text.toDouble() > 0)
+            return column.positiveColour;
         break;
+    }
     }
     return {};
 }

@@ -47,6 +47,10 @@ struct TListColumn {
     TListColumnKind kind = TListColumnKind::Text;
     int width = -1;  // pixels; -1 leaves the grid's default
     bool sortable = false;
+    // Text columns: right-aligned, and the colour of a text that reads as a
+    // number above 0 (invalid: the grid's colour).
+    bool alignRight = false;
+    QColor positiveColour = QColor();
 };
 
 // The background of the even rows (0, 2, 4, ...) that are not selected.
