@@ -222,7 +222,7 @@ int TMonthPlanner::headerHeight() const { return fontMetrics().height() + 6; }
 
 qreal TMonthPlanner::cellTop() const { return fontMetrics().height() + 2; }
 
-qreal TMonthPlanner::barHeight() const { return std::max(fontMetrics().height() + 2, 15); }
+qreal TMonthPlanner::barHeight() const { return std::max(fontMetrics().height() + 4, 18); }
 
 QRectF TMonthPlanner::DayRect(int day) const
 {

@@ -5,6 +5,7 @@
 
 #include "platform/planner/cellplanners.h"
 #include "platform/planner/dayplanner.h"
+#include "platform/planner/plannercalendar.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -206,4 +208,25 @@ TEST_F(PlannerWidgets, AFullMonthDayShowsPlusN)
     const TCellLayout& cell = month.Cell(day);
     EXPECT_GT(cell.hidden, 0);
     EXPECT_EQ(int(cell.bars.size()) + cell.hidden, 40);
+}
+
+TEST(PlannerCalendar, NamesDaysAndMonthsAsGiven)
+{
+    TPlannerCalendar calendar;
+    QStringList days, months;
+    for (int d = 1; d <= 7; ++d)
+        days << QStringLiteral("D%1").arg(d);
+    for (int m = 1; m <= 12; ++m)
+        months << QStringLiteral("M%1").arg(m);
+    calendar.SetNames(days, months);
+    calendar.setCurrentPage(2011, 10);
+    EXPECT_EQ(calendar.DayName(1), QStringLiteral("D1"));
+    EXPECT_EQ(calendar.DayName(7), QStringLiteral("D7"));
+    auto* month = calendar.findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(month->text(), QStringLiteral("M10"));
+    EXPECT_EQ(calendar.firstDayOfWeek(), Qt::Monday);
+    // A list of the wrong length leaves the locale's names.
+    calendar.SetNames({QStringLiteral("x")}, {});
+    EXPECT_EQ(calendar.DayName(1), calendar.locale().dayName(1, QLocale::ShortFormat));
 }
