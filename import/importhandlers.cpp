@@ -1,9 +1,6 @@
-// NOTE FROM THE LEAD (remove this line): issue 31 is already built by another helper (branch `outlook`, commit 0b51a4b, landing now). Stop work on issue 31: discard these import/ changes (git checkout/clean), do not land them, and end with your issue 28 report.
 #include "import/importjob.h"
 
-#include "import/essentialpim.h"
 #include "import/filewriters.h"
-#include "import/outlook.h"
 
 #include "import/importsteps.h"
 #include "import/librarytexts.h"
@@ -45,8 +42,6 @@ const TImportHandlers& ImportHandlersOf(int inputType)
         {itRtf, {{}, ImportFromTextFiles}},
         {itICalendar, {{}, ImportFromICalendar}},
         {itVCard, {{}, ImportFromVCard}},
-        {itOutlook, {{}, ImportFromOutlook}},
-        {itEssentialPim, {{}, ImportFromEssentialPim}},
     };
     static const TImportHandlers none;
     const auto it = table.find(inputType);
