@@ -2,6 +2,7 @@
 // paging, the shipped invoice templates, and the outputs (PDF, printer, RTF).
 
 #include "platform/report/decimal.h"
+#include "platform/report/preview.h"
 #include "platform/report/report.h"
 #include "platform/richtext/richtext.h"
 #include "tests/support/testsupport.h"
@@ -323,6 +324,47 @@ TEST(ReportRtf, PagesBreakAndLinesBecomeTableRows)
     const QString text = richtext::plainText(&rtf);
     EXPECT_LT(text.indexOf("S0"), text.indexOf("D0"));
     EXPECT_LT(text.indexOf("D0"), text.indexOf("S1"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReportPreviewWidget, ZoomsAndFitsThePages)
+{
+    MapData data;
+    for (int i = 0; i < 60; ++i)
+        data.datasets["DepositsDB"].append({{"SKU", QString("S%1").arg(i)}});
+    QString error;
+    auto doc = layout("page size=A5\nband data source=DepositsDB height=6\ntext box=0,0,20,5 text=\"[Deposit.SKU]\"\n",
+                      nullptr, data, &error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    const int pages = int(doc->pages.size());
+    qvreport::ReportPreview preview;
+    preview.resize(500, 400);
+    preview.show();
+    preview.setDocument(&*doc);
+    preview.setZoom(100);
+    const int height100 = preview.widget()->height();
+    preview.setZoom(200);
+    const auto pageHeight = [pages](int canvas) { return (canvas - 10) / pages - 10; };
+    EXPECT_NEAR(pageHeight(preview.widget()->height()), 2 * pageHeight(height100), 2);
+    preview.setFit(qvreport::ReportPreview::Fit::Page);
+    const int fitted = preview.zoom();
+    EXPECT_LT(fitted, 100);
+    preview.resize(1000, 800);
+    EXPECT_GT(preview.zoom(), fitted);  // the fit follows the view
+    preview.setZoom(150);
+    EXPECT_EQ(preview.fit(), qvreport::ReportPreview::Fit::None);
+    preview.resize(500, 400);
+    EXPECT_EQ(preview.zoom(), 150);
+    // The pages are drawn: the canvas is not all grey.
+    const QImage shot = preview.widget()->grab().toImage();
+    bool white = false;
+    for (int y = 0; y < shot.height() && !white; y += 7)
+        for (int x = 0; x < shot.width() && !white; x += 7)
+            white = shot.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_TRUE(white);
 }
 
 }  // namespace
