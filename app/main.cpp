@@ -3,6 +3,7 @@
 #include "agenda/documentspage.h"
 #include "agenda/passwordspage.h"
 #include "app/taskevents.h"
+#include "data/moneysql.h"
 #include "frame/mainwindow.h"
 #include "frame/programentry.h"
 #include "platform/i18n/languagemanager.h"
@@ -18,6 +19,8 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // Before any database opens: every connection reads money as the program does.
+    InstallMoneyFunction();
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     // The window hides in the notification area; the program ends only
     // through its exits, never because no window is shown.

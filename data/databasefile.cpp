@@ -36,6 +36,7 @@ public:
             return;
         sqlite3_busy_timeout(db_, 2000);
         orm::registerCollations(db_);
+        orm::runConnectionSetups(db_);
     }
     ~PlainReader() { sqlite3_close_v2(db_); }
     PlainReader(const PlainReader&) = delete;

@@ -2,16 +2,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
-double DecimalTextToFloat(const QString& text)
+namespace {
+
+// The number of a trimmed amount whose comma was made a point.
+double parseAmount(const char* first, const char* last)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
+    if (first == last)
         return 0;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    const QByteArray bytes = t.toLatin1();
-    const char* first = bytes.constData();
-    const char* last = first + bytes.size();
     // from_chars takes no leading "+", and takes "inf" and "nan", which are
     // no amounts.
     if (*first == '+') {
@@ -29,6 +28,42 @@ double DecimalTextToFloat(const QString& text)
     if (ec != std::errc() || end != last || !std::isfinite(value))
         return 0;
     return value;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+double DecimalTextToFloat(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const QByteArray bytes = t.toLatin1();
+    return parseAmount(bytes.constData(), bytes.constData() + bytes.size());
+}
+
+double DecimalBytesToFloat(const char* bytes, std::size_t size)
+{
+    const char* first = bytes;
+    const char* last = bytes + size;
+    while (first != last && isBlank(*first))
+        ++first;
+    while (last != first && isBlank(last[-1]))
+        --last;
+    // Amounts are short: a copy on the stack, on the heap only past that.
+    char small[64];
+    std::string large;
+    const std::size_t n = std::size_t(last - first);
+    char* buffer = small;
+    if (n > sizeof small) {
+        large.resize(n);
+        buffer = large.data();
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        buffer[i] = first[i] == ',' ? '.' : first[i];
+    return parseAmount(buffer, buffer + n);
 }
 
 QString FormatDecimalText(const QString& text, int decimals)

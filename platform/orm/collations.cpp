@@ -1,5 +1,9 @@
 #include "platform/orm/collations.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include <QString>
 
 #include <sqlite3.h>
@@ -179,6 +183,37 @@ int compareIso8601(QByteArrayView a, QByteArrayView b)
     if (!va && !vb)
         return compareBytes(a, b);
     return va ? 1 : -1;
+}
+
+namespace {
+
+std::mutex setupsMutex;
+std::vector<ConnectionSetup>& setups()
+{
+    static std::vector<ConnectionSetup> list;
+    return list;
+}
+
+}  // namespace
+
+void addConnectionSetup(ConnectionSetup setup)
+{
+    std::lock_guard<std::mutex> lock(setupsMutex);
+    if (std::find(setups().begin(), setups().end(), setup) == setups().end())
+        setups().push_back(setup);
+}
+
+bool runConnectionSetups(sqlite3* db)
+{
+    std::vector<ConnectionSetup> list;
+    {
+        std::lock_guard<std::mutex> lock(setupsMutex);
+        list = setups();
+    }
+    bool ok = true;
+    for (ConnectionSetup setup : list)
+        ok = setup(db) && ok;
+    return ok;
 }
 
 bool registerCollations(sqlite3* db)

@@ -12,6 +12,15 @@ namespace orm {
 // ORDER BY: a broken order can corrupt an index.
 bool registerCollations(sqlite3* db);
 
+// SQL functions the program adds to every connection, set before the first
+// database opens: each is called on every connection right after the
+// collations, also on one opened again. A setup answers false when it could
+// not register its functions.
+using ConnectionSetup = bool (*)(sqlite3* db);
+void addConnectionSetup(ConnectionSetup setup);
+// Runs every added setup on a connection; false when one failed.
+bool runConnectionSetups(sqlite3* db);
+
 // Case-insensitive order of two UTF-8 texts (Unicode case folding; bytes that
 // are not valid UTF-8 compare as replacement characters).
 int compareSystemNoCase(QByteArrayView a, QByteArrayView b);

@@ -94,6 +94,7 @@ bool Connection::open(const QString& path, const DatabaseOptions& options, Role 
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db_, options.busyTimeoutMs);
     registerCollations(db_);
+    runConnectionSetups(db_);
     sqlite3_progress_handler(db_, kProgressSteps, &Connection::progress, this);
     // The page size must be set before the first table; the page cipher needs
     // 1024-byte pages, no memory mapping and a rollback journal.

@@ -1,0 +1,112 @@
+#pragma once
+
+// The reports page without its window: the three summary grids computed by
+// one grouped statement each, with named columns joined to the users (or
+// projects) by ID, money read by QvMoney inside SQL (data/moneysql.h), the
+// hidden B sums from the B rows read once and deciphered once, and the time
+// buckets of the charts.
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace orm {
+class RestClient;
+}
+
+namespace qvreports {
+
+// A period as the inspectors give it; From after To is taken as To..From.
+struct TPeriod {
+    QDateTime from;
+    QDateTime to;
+};
+TPeriod OrderedPeriod(const QDateTime& from, const QDateTime& to);
+// The 19-character ISO text the period bounds are compared as (as text).
+QString IsoBound(const QDateTime& at);
+
+// "%.2f" with ".", whatever the locale.
+QString MoneyText(double value);
+// The trend picture of a sum: 0 above 0, 1 for 0, 2 below.
+int TrendImage(double value);
+
+struct TProjectsSummaryRow {
+    qint64 userId = 0;
+    QString user;
+    double withdrawals = 0;
+    double flowsB = 0;  // hidden mode only
+    double deposits = 0;
+    double movements = 0;
+    double movementsB = 0;  // hidden mode only
+    double common = 0;
+    double proceeds() const { return withdrawals + deposits + movements + common; }
+};
+
+struct TInvoicesSummaryRow {
+    qint64 userId = 0;
+    QString user;
+    qint64 count = 0;
+    double withdrawals = 0;
+    double deposits = 0;
+    double fee = 0;
+    double parameters[5] = {0, 0, 0, 0, 0};
+};
+
+struct TWarningRow {
+    qint64 projectId = 0;
+    QString title;
+    int status = 0;
+    qint64 invoices = 0;
+    double withdrawals = 0;
+    double withdrawalsOnInvoice = 0;
+    double deposits = 0;
+    double depositsOnInvoice = 0;
+    QString from;  // "dd/MM/yyyy"
+    QString to;
+    // The pairs that differ are shown in red.
+    bool withdrawalsDiffer() const { return MoneyText(withdrawals) != MoneyText(withdrawalsOnInvoice); }
+    bool depositsDiffer() const { return MoneyText(deposits) != MoneyText(depositsOnInvoice); }
+};
+
+// The statements, each with its bound values in order.
+QString ProjectsSummarySql();
+QString InvoicesSummarySql();
+QString InvoiceWarningsSql();
+
+// One row per user in full-name order; nothing when the query failed.
+std::optional<QList<TProjectsSummaryRow>> LoadProjectsSummary(orm::RestClient& client, const QDateTime& from,
+                                                              const QDateTime& to, bool hiddenMode);
+std::optional<QList<TInvoicesSummaryRow>> LoadInvoicesSummary(orm::RestClient& client, const QDateTime& from,
+                                                              const QDateTime& to);
+// One row per project that starts on or after From and ends on or before To.
+std::optional<QList<TWarningRow>> LoadInvoiceWarnings(orm::RestClient& client, const QDateTime& from,
+                                                      const QDateTime& to);
+
+// A hidden row deciphered: its user, its date (as the B editors write it,
+// qvaccounting::ReadMovementBDate) and its amount. Rows whose fields do not
+// decipher or whose date cannot be read are left out.
+struct THiddenAmount {
+    qint64 userId = 0;
+    QDate date;
+    double amount = 0;
+};
+// The project B flows (user bbb) or the B movements (sender aaa), read once.
+std::optional<QList<THiddenAmount>> LoadHiddenFlows(orm::RestClient& client);
+std::optional<QList<THiddenAmount>> LoadHiddenMovements(orm::RestClient& client);
+// Sums per user of the amounts dated From to To, both days included.
+QHash<qint64, double> SumByUser(const QList<THiddenAmount>& rows, const QDate& from, const QDate& to);
+
+// The chart's time buckets over From..To (ordered): n whole days; none for
+// n of 0; n one-day buckets for 1 to 9; 10 of n div 10 days for 10 or more,
+// the tenth ending at To. Each bucket is [start, end), the last [start, end].
+struct TBucket {
+    QDateTime start;
+    QDateTime end;
+};
+QList<TBucket> ChartBuckets(const QDateTime& from, const QDateTime& to);
+
+}  // namespace qvreports
