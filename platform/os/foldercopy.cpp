@@ -107,6 +107,9 @@ QString resolvedPath(const QString& path)
     while (!QFileInfo::exists(existing)) {
         const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
         if (slash <= 0) {
+            // A folder right under "/" keeps its name ("/quorvelusb" is not "/").
+            if (slash == 0)
+                rest.prepend(existing.mid(1));
             existing = QStringLiteral("/");
             break;
         }

@@ -364,6 +364,34 @@ TEST_F(FolderCopy, LinksAreCopiedAsLinksSoALoopEnds)
     EXPECT_EQ(qvtest::readFile(dst() + QStringLiteral("/sub/file.txt")), QByteArray("sub/file.txt"));
 }
 
+// A new folder right under "/" (a drive's root) is made and filled, not
+// taken for the root itself. The copy runs in a child process chrooted
+// into a temporary folder, so the real root is never touched.
+TEST_F(FolderCopy, ANewFolderUnderTheRootIsTheDestination)
+{
+    make(dir.file("root/src"), {"a.txt", "inner/b.txt"});
+    const QByteArray rootPath = QFile::encodeName(dir.file("root"));
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() != 0 && unshare(CLONE_NEWUSER) != 0)
+            _exit(77);
+        if (chroot(rootPath.constData()) != 0 || chdir("/") != 0)
+            _exit(77);
+        const FolderCopyResult r = copyFolderTree(QStringLiteral("/src"), QStringLiteral("/quorvelusb/"));
+        _exit(r.ok && r.filesCopied == 2 ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no chroot here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(treeOf(dir.file("root/quorvelusb")), QStringList({"a.txt: a.txt", "inner/", "inner/b.txt: inner/b.txt"}));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("root/a.txt")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("root/inner")));
+}
+
 TEST_F(FolderCopy, RefusesOrReportsWhatItCannotDo)
 {
     make(src(), {"a.txt", "inner/b.txt"});
