@@ -302,6 +302,7 @@ TAccountingPage* InstallListPage(TMainForm& window, const char* hostName, TWorkP
     hooks.Add = [page] { page->AddClick(); };
     hooks.Edit = [page] { page->EditClick(); };
     hooks.Delete = [page] { page->DeleteClick(); };
+    hooks.Select = [page](qint64 id) { return page->List().selectId(id); };
     window.SetPageHooks(which, std::move(hooks));
     return page;
 }

@@ -502,6 +502,7 @@ TAgendaPage* InstallAgendaPage(TMainForm& window)
     hooks.Edit = [page] { page->btnAgendaEditClick(); };
     hooks.Delete = [page] { page->btnAgendaDeleteClick(); };
     hooks.CheckedIds = [page] { return CheckedRowIds(page->Grid()); };
+    hooks.Select = [page](qint64 id) { return page->List().selectId(id); };
     window.SetPageHooks(wpAgenda, std::move(hooks));
     InstallAgendaPlanners(window, *page);
     TAgendaAlarmsContext alarmContext;

@@ -139,6 +139,15 @@ void TPasswordsPage::SelectId(qint64 id)
     ui->grdPassword->selectNode(node >= 0 ? node : model_->nodeOfId(qvtree::kRootId));
 }
 
+bool TPasswordsPage::SelectRecord(qint64 id)
+{
+    // The fixed root is no record.
+    if (id < 0 || model_->nodeOfId(id) < 0)
+        return false;
+    SelectId(id);
+    return true;
+}
+
 int TPasswordsPage::Selected() const { return ui->grdPassword->selectedNode(); }
 
 qint64 TPasswordsPage::SelectedId() const
@@ -308,6 +317,7 @@ TPasswordsPage* InstallPasswordsPage(TMainForm& window)
     hooks.Add = [page] { page->btnPasswordAddClick(); };
     hooks.Edit = [page] { page->btnPasswordEditClick(); };
     hooks.Delete = [page] { page->btnPasswordDeleteClick(); };
+    hooks.Select = [page](qint64 id) { return page->SelectRecord(id); };
     window.SetPageHooks(wpPasswords, std::move(hooks));
     if (window.Session().IsOpen())
         page->LoadPasswords(true);

@@ -47,6 +47,8 @@ public:
     int RowOfId(qint64 id) const;
     // Selects the row of an ID, the root when the ID is not shown.
     void SelectId(qint64 id);
+    // Selects the row of a folder or entry; false when the tree has none.
+    bool SelectRecord(qint64 id);
     // The ID of the selected row; nothing selected counts as none (-2).
     qint64 SelectedId() const;
 

@@ -2,6 +2,7 @@
 #include "agenda/agendapage.h"
 #include "agenda/documentspage.h"
 #include "agenda/passwordspage.h"
+#include "agenda/searchform.h"
 #include "app/taskevents.h"
 #include "data/moneysql.h"
 #include "frame/mainwindow.h"
@@ -47,6 +48,7 @@ int main(int argc, char* argv[])
     window.ToolHooks.TagString = [&window, runModal](int mode, const QString& text) {
         return RunTagStringGenerator(mode, text, runModal, &window);
     };
+    InstallSearchForm(window);
     if (projects)
         projects->SetEventEditor([&window](const qvprojects::TTaskEventRequest& request) {
             return EditTaskEvent(window, request);

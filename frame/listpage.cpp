@@ -552,6 +552,15 @@ void TListPage::selectRow(int row)
     view_->scrollTo(cell);
 }
 
+bool TListPage::selectId(qint64 id)
+{
+    const int row = model_->rowOfId(id);
+    if (row < 0)
+        return false;
+    selectRow(row);
+    return true;
+}
+
 void TListPage::clearSelection() { view_->selectionModel()->clearSelection(); }
 
 bool TListPage::search() { return search(searchBox_ ? searchBox_->text() : QString()); }

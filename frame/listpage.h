@@ -222,6 +222,8 @@ public:
     // The ID in column 0 of the selected row; 0 when no row is selected.
     qint64 selectedId() const;
     void selectRow(int row);
+    // Selects the row that holds an ID; answers whether one does.
+    bool selectId(qint64 id);
     void clearSelection();
 
     // Runs the search for the search box's text; answers whether a column

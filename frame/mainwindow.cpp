@@ -1160,7 +1160,14 @@ void TMainForm::mnuViewAllarmsClick()
     if (AgendaHooks.ShowAlarmsMenu)
         AgendaHooks.ShowAlarmsMenu();
 }
-void TMainForm::mnuAdvancedSearchClick() {}
+void TMainForm::mnuAdvancedSearchClick()
+{
+    // The window lives from its first use to the end of the run.
+    if (!FSearchForm && SearchHooks.Create)
+        FSearchForm = SearchHooks.Create(this);
+    if (FSearchForm)
+        ExecModal(*FSearchForm);
+}
 void TMainForm::mnuFiscalCodeClick()
 {
     if (FiscalCodeHook)
@@ -1491,6 +1498,9 @@ void TMainForm::FreePageQueries()
     PageQueryCache.FreeAll();
     if (AgendaHooks.DatabaseClosed)
         AgendaHooks.DatabaseClosed();
+    // No ID found in the database that closed may open a record of the next.
+    if (FSearchForm && SearchHooks.DatabaseClosed)
+        SearchHooks.DatabaseClosed(*FSearchForm);
 }
 
 void TMainForm::ToggleHiddenMode()

@@ -78,6 +78,10 @@ struct TPageHooks {
     std::function<void()> Clear;
     // The IDs of the ticked rows, in grid order (File > Export reads them).
     std::function<QList<qint64>()> CheckedIds;
+    // Selects the grid row of a record by its ID, as the page last loaded
+    // it; answers whether the page holds that record (the advanced search
+    // opens what it found so).
+    std::function<bool(qint64 id)> Select;
 };
 
 // What the agenda plugs in besides its page hooks: the home overview's
@@ -99,6 +103,14 @@ struct TAgendaHooks {
 struct TToolHooks {
     std::function<std::optional<QString>(const TFiscalCodeRequest& request)> FiscalCode;
     std::function<std::optional<QString>(int mode, const QString& text)> TagString;
+};
+
+// The advanced search window: made by Create at its first use (the main
+// window owns it from then on and shows it modally), and told when the
+// database closes.
+struct TSearchHooks {
+    std::function<QDialog*(QWidget* owner)> Create;
+    std::function<void(QDialog& form)> DatabaseClosed;
 };
 
 // The window: menus, navigation, the pages of the work area, status bar and
@@ -165,6 +177,9 @@ public:
     const TPageHooks& PageHooks(TWorkPage page) const { return pageHooks_[std::size_t(page)]; }
     TAgendaHooks AgendaHooks;
     TToolHooks ToolHooks;
+    TSearchHooks SearchHooks;
+    // The advanced search window; null until its first use.
+    QDialog* SearchForm() const { return FSearchForm; }
     // The alarm timer (1 s), off until the agenda's first load.
     QTimer* AlarmTimer() const { return TimerAllarme; }
     // The summaries of the reports page, recomputed at the end of a reload.

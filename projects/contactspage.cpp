@@ -242,6 +242,7 @@ TContactsPage* InstallContactsPage(TMainForm& window, std::function<bool(qint64 
     hooks.Edit = [page] { page->btnContactEditClick(); };
     hooks.Delete = [page] { page->btnContactDeleteClick(); };
     hooks.CheckedIds = [page] { return CheckedRowIds(page->Grid()); };
+    hooks.Select = [page](qint64 id) { return page->List().selectId(id); };
     window.SetPageHooks(wpContacts, std::move(hooks));
     if (window.Session().IsOpen())
         page->LoadContacts(true);

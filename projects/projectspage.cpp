@@ -222,16 +222,31 @@ void TProjectsPage::LoadProjects(bool force, int sortColumn)
 
 bool TProjectsPage::ShowProject(qint64 projectId)
 {
+    const int row = ProjectRow(projectId);
+    if (row < 0)
+        return false;
+    if (context_.showPage)
+        context_.showPage();
+    SelectRow(row);
+    return true;
+}
+
+bool TProjectsPage::SelectProject(qint64 projectId)
+{
+    const int row = ProjectRow(projectId);
+    if (row < 0)
+        return false;
+    SelectRow(row);
+    return true;
+}
+
+int TProjectsPage::ProjectRow(qint64 projectId) const
+{
     const TProjectsFlatRows flat = model_->flat();
-    for (int row = 0; row < flat.rowCount(); ++row) {
-        if (flat.isTaskRow(row) || flat.rowId(row) != projectId)
-            continue;
-        if (context_.showPage)
-            context_.showPage();
-        SelectRow(row);
-        return true;
-    }
-    return false;
+    for (int row = 0; row < flat.rowCount(); ++row)
+        if (!flat.isTaskRow(row) && flat.rowId(row) == projectId)
+            return row;
+    return -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -468,6 +483,7 @@ TProjectsPage* InstallProjectsPage(TMainForm& window)
         }
         return ids;
     };
+    hooks.Select = [page](qint64 id) { return page->SelectProject(id); };
     window.SetPageHooks(wpProjects, std::move(hooks));
     if (window.Session().IsOpen())
         page->LoadProjects(true, 0);

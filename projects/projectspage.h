@@ -76,6 +76,9 @@ public:
     // Selects the row of a project and shows the page; false when the page
     // has no such project.
     bool ShowProject(qint64 projectId);
+    // Selects the row of a project without showing the page; false when the
+    // page has no such project.
+    bool SelectProject(qint64 projectId);
 
     void btnProjectAddClick();
     void btnProjectEditClick();
@@ -100,6 +103,8 @@ public:
     // The selected flat row; -1 when none.
     int SelectedRow() const;
     void SelectRow(int flatRow);
+    // The flat row of a project; -1 when none.
+    int ProjectRow(qint64 projectId) const;
     // The flat rows the grid shows now: project rows, and the task rows of
     // expanded projects.
     QList<int> VisibleRows() const;
