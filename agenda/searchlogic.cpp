@@ -14,10 +14,13 @@ namespace qvsearch {
 namespace {
 
 // A linked name: the record is found when any of its links names a match.
+// The subquery does not refer to the outer row, so SQLite runs it once into
+// a set, where a correlated EXISTS would scan the link table (which has no
+// index) once per record.
 QString linkedName(const char* link, const char* linkKey, const char* owner, const char* person,
                    const char* personKey)
 {
-    return QStringLiteral("EXISTS (SELECT 1 FROM %1 INNER JOIN %4 ON %4.ID = %1.%5 WHERE %1.%2 = %3.ID AND "
+    return QStringLiteral("%3.ID IN (SELECT %1.%2 FROM %1 INNER JOIN %4 ON %4.ID = %1.%5 WHERE "
                           "%4.FullName CONDITION)")
         .arg(QLatin1String(link), QLatin1String(linkKey), QLatin1String(owner), QLatin1String(person),
              QLatin1String(personKey));

@@ -6,9 +6,10 @@
 // statements of a search and their run.
 //
 // Every statement selects from one section's own table; names of linked
-// customers, users and participants are EXISTS conditions, so a record is
-// listed once however many of its links match, and a record without links
-// is still found by its own columns. Every value is bound: a template's
+// customers, users and participants are semi-joins (the record's ID in the
+// set of IDs whose links name a match), so a record is listed once however
+// many of its links match, and a record without links is still found by its
+// own columns. Every value is bound: a template's
 // word CONDITION becomes a comparison with its own `?`.
 
 #include <QDate>

@@ -9,12 +9,13 @@
 //     http     the same through a client over HTTP on 127.0.0.1.
 //   SearchCustomers  projects by a customer's name:
 //     raw      a hand-written JOIN with DISTINCT, stepped (baseline);
-//     exists   the search's EXISTS statement, stepped.
+//     search   the search's statement (the project's ID in the set of the
+//              matching customers' projects), stepped.
 //   SearchTitle  projects by title through the client:
 //     raw      on a copy of the projects whose link tables are empty (baseline);
 //     linked   on the database whose link tables are full.
 // Each variant alternates with its baseline and reports its best round.
-// Run: build/bench/bench_search   (the goals: window and exists at most 1.5x
+// Run: build/bench/bench_search   (the goals: window and search at most 1.5x
 // raw, linked at most 1.2x raw)
 
 #include "agenda/searchform.h"
@@ -199,7 +200,7 @@ struct Window {
 
 std::unique_ptr<Window> theWindow, theHttpWindow;
 
-enum class Kind { ContactsRaw, ContactsWindow, ContactsHttp, CustomersJoin, CustomersExists, TitleBare, TitleLinked };
+enum class Kind { ContactsRaw, ContactsWindow, ContactsHttp, CustomersJoin, CustomersSearch, TitleBare, TitleLinked };
 
 qint64 titleThrough(orm::RestClient& client)
 {
@@ -226,7 +227,7 @@ qint64 run(Kind kind)
         join.values = {QStringLiteral("%") + kCustomer + QStringLiteral("%")};
         return stepBound(*env().db, join);
     }
-    case Kind::CustomersExists:
+    case Kind::CustomersSearch:
         return stepBound(*env().db, statementOf(113, kCustomer));
     case Kind::TitleBare:
         return titleThrough(*env().bare.client);
@@ -260,7 +261,7 @@ int main(int argc, char** argv)
         {"SearchContacts/window", Kind::ContactsWindow, Kind::ContactsRaw},
         {"SearchContacts/http", Kind::ContactsHttp, Kind::ContactsRaw},
         {"SearchCustomers/raw", Kind::CustomersJoin, Kind::CustomersJoin},
-        {"SearchCustomers/exists", Kind::CustomersExists, Kind::CustomersJoin},
+        {"SearchCustomers/search", Kind::CustomersSearch, Kind::CustomersJoin},
         {"SearchTitle/raw", Kind::TitleBare, Kind::TitleBare},
         {"SearchTitle/linked", Kind::TitleLinked, Kind::TitleBare},
     };

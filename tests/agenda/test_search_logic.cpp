@@ -106,8 +106,8 @@ TEST(SearchCondition, EveryConditionOfATemplateGetsItsOwnValue)
     EXPECT_TRUE(all.sql.endsWith(" OR Contacts.Note = ?)")) << all.sql.toStdString();
     // The linked names are conditions on the section's own rows.
     const QString customers = TConditionBuilder::Build(WhereTemplateOf(113), text(6, "Ferrari")).sql;
-    EXPECT_TRUE(customers.contains("EXISTS (SELECT 1 FROM ProjectsCustomers")) << customers.toStdString();
-    EXPECT_TRUE(customers.contains("ProjectsCustomers.IDProject = Projects.ID")) << customers.toStdString();
+    EXPECT_EQ(customers, "(Projects.ID IN (SELECT ProjectsCustomers.IDProject FROM ProjectsCustomers INNER JOIN "
+                         "Contacts ON Contacts.ID = ProjectsCustomers.IDCustomer WHERE Contacts.FullName LIKE ?))");
 }
 
 TEST(SearchCondition, CatalogueKeepsItsCaptionsAndCodes)
