@@ -1160,6 +1160,8 @@ void TMainForm::mnuViewAllarmsClick()
     if (AgendaHooks.ShowAlarmsMenu)
         AgendaHooks.ShowAlarmsMenu();
 }
+QDialog* TMainForm::SearchForm() const { return FSearchForm; }
+
 void TMainForm::mnuAdvancedSearchClick()
 {
     // The window lives from its first use to the end of the run.

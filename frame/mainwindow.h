@@ -179,7 +179,7 @@ public:
     TToolHooks ToolHooks;
     TSearchHooks SearchHooks;
     // The advanced search window; null until its first use.
-    QDialog* SearchForm() const { return FSearchForm; }
+    QDialog* SearchForm() const;
     // The alarm timer (1 s), off until the agenda's first load.
     QTimer* AlarmTimer() const { return TimerAllarme; }
     // The summaries of the reports page, recomputed at the end of a reload.
