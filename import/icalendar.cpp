@@ -87,9 +87,21 @@ bool readDuration(const QString& text, qint64* seconds)
     const QRegularExpressionMatch m = pattern.match(text.trimmed());
     if (!m.hasMatch() || text.trimmed().size() < 3)
         return false;
-    qint64 s = m.captured(2).toLongLong() * 7 * 86400 + m.captured(3).toLongLong() * 86400
-               + m.captured(4).toLongLong() * 3600 + m.captured(5).toLongLong() * 60 + m.captured(6).toLongLong();
-    if (s > qint64(100) * 366 * 86400)
+    // Each part is bounded before it is scaled, so a long run of digits can never overflow the sum.
+    constexpr qint64 limit = qint64(100) * 366 * 86400;
+    constexpr qint64 unit[] = {7 * 86400, 86400, 3600, 60, 1};
+    qint64 s = 0;
+    for (int part = 0; part < 5; ++part) {
+        const QString digits = m.captured(part + 2);
+        if (digits.isEmpty())
+            continue;
+        bool ok = false;
+        const qint64 n = digits.toLongLong(&ok);
+        if (!ok || n > limit)
+            return false;
+        s += n * unit[part];
+    }
+    if (s > limit)
         return false;
     *seconds = m.captured(1) == QLatin1String("-") ? -s : s;
     return true;

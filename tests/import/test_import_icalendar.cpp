@@ -64,6 +64,8 @@ TEST_F(ICalendar, TimesBecomeLocalWallClockAndDatesAllDay)
          "2024-01-17T23:55:00", true},
         {"two days by duration", "DTSTART;VALUE=DATE:20240115\r\nDURATION:P2D\r\n", "2024-01-15T00:00:00",
          "2024-01-16T23:55:00", true},
+        {"duration wrapping to 17 hours", "DTSTART:20240115T093000\r\nDURATION:P213503982334602D\r\n",
+         "2024-01-15T09:30:00", "2024-01-15T09:30:17", false},
         {"end before start", "DTSTART:20240115T093000\r\nDTEND:20240115T080000\r\n", "2024-01-15T09:30:00",
          "2024-01-15T09:30:17", false},
     };
