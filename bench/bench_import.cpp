@@ -8,7 +8,11 @@
 //   VCard/reader        a file of 10 000 vCards read, decoded and written by
 //                       ImportFromVCard through the entry (goal: at most 2x);
 //   ICalendar/reader    a calendar of 10 000 events likewise through
-//                       ImportFromICalendar (goal: at most 2x).
+//                       ImportFromICalendar (goal: at most 2x);
+//   EssentialPim/reader an EssentialPIM file of 10 000 contacts (made by
+//                       the embedded Firebird engine before the clock
+//                       starts) copied, attached, read and written by
+//                       ImportFromEssentialPim (goal: at most 3x).
 // Built records and files are made before the clock starts and the rows
 // deleted after it stops; both ways alternate a few rounds and each reports
 // its best.
@@ -19,6 +23,8 @@
 #include "data/passworddigest.h"
 #include "data/records.h"
 #include "import/entrytransport.h"
+#include "import/essentialpim.h"
+#include "import/firebird.h"
 #include "import/filewriters.h"
 #include "import/importsteps.h"
 #include "platform/orm/inprocessentry.h"
@@ -28,6 +34,7 @@
 #include <QFile>
 
 #include <chrono>
+#include <cstdio>
 #include <type_traits>
 
 namespace {
@@ -51,7 +58,7 @@ struct Env : qvbench::ServedDatabase {
 
 std::unique_ptr<Env> theEnv;
 
-enum class Way { Batch, Entry, VCard, ICalendar };
+enum class Way { Batch, Entry, VCard, ICalendar, EssentialPim };
 
 QByteArray vCardFile()
 {
@@ -81,6 +88,37 @@ QByteArray calendarFile()
     return file + "END:VCALENDAR\r\n";
 }
 
+// The FIELDSDATA of contact i: four entries of fixed lengths, so the engine
+// can make the same text in the file.
+QString fieldsData(int i)
+{
+    const QString n = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+    return QStringLiteral("00000002000CCognome%1000000010009Nome%1000000050015user%1@example.com"
+                          "000000040008""06 %1")
+        .arg(n);
+}
+
+// An EssentialPIM file of kContacts contacts, made by the engine itself.
+bool essentialPimFile(const QString& fileName)
+{
+    QFile::remove(fileName);
+    const QString row = QStringLiteral(
+        "'00000002000CCognome' || LPAD(I, 5, '0') || '000000010009Nome' || LPAD(I, 5, '0') || "
+        "'000000050015user' || LPAD(I, 5, '0') || '@example.com000000040008""06 ' || LPAD(I, 5, '0')");
+    QString error;
+    const bool ok = qvintake::CreateFirebirdFile(
+        fileName, QStringLiteral("UTF8"),
+        {QStringLiteral("CREATE TABLE CONTACTS (ID INTEGER, FIELDSDATA VARCHAR(4000))"),
+         QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                        "INSERT INTO CONTACTS VALUES (:I, %2); I = I + 1; END END")
+             .arg(kContacts)
+             .arg(row)},
+        &error);
+    if (!ok)
+        fprintf(stderr, "%s\n", qPrintable(error));
+    return ok;
+}
+
 // A file's records as its writer makes them, built once.
 template <class Record>
 std::vector<Record> built(Way way, const QByteArray& bytes)
@@ -92,6 +130,11 @@ std::vector<Record> built(Way way, const QByteArray& bytes)
             cards.LoadFromBytes(bytes);
             for (int i = 0; i < cards.Count(); ++i)
                 records.push_back(qvintake::ContactFromCard(*cards.Item(i)));
+            return records;
+        }
+        if (way == Way::EssentialPim) {
+            for (int i = 0; i < kContacts; ++i)
+                records.push_back(qvintake::ContactFromFieldsData(fieldsData(i)));
             return records;
         }
         for (int i = 0; i < kContacts; ++i) {
@@ -131,12 +174,13 @@ double importOnce(Way way, bool own, const QString& fileName, std::vector<Record
         ok = theEnv->entryClient->batchAdd(batch);
     } else {
         qvintake::TImportSettings settings;
-        settings.destination = way == Way::VCard ? qvintake::dsContacts : qvintake::dsAgenda;
+        settings.destination = way == Way::ICalendar ? qvintake::dsAgenda : qvintake::dsContacts;
         settings.fileName = fileName;
         qvintake::TPreviewGrid grid;
         qvintake::TImportJob job{*theEnv->entryClient, settings, grid, nullptr};
-        const qvintake::TStepAnswer answer = way == Way::VCard ? qvintake::ImportFromVCard(job)
-                                                               : qvintake::ImportFromICalendar(job);
+        const qvintake::TStepAnswer answer = way == Way::VCard         ? qvintake::ImportFromVCard(job)
+                                             : way == Way::EssentialPim ? qvintake::ImportFromEssentialPim(job)
+                                                                        : qvintake::ImportFromICalendar(job);
         ok = answer.accepted && answer.outcome.imported() == int(records.size());
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -147,8 +191,14 @@ double importOnce(Way way, bool own, const QString& fileName, std::vector<Record
 template <class Record>
 void measure(benchmark::State& state, Way way, bool own)
 {
-    const QString fileName = theEnv->dir.filePath(way == Way::ICalendar ? "bench.ics" : "bench.vcf");
+    const QString fileName = theEnv->dir.filePath(way == Way::ICalendar      ? "bench.ics"
+                                                  : way == Way::EssentialPim ? "bench.epim"
+                                                                             : "bench.vcf");
     QByteArray bytes;
+    if (way == Way::EssentialPim && !essentialPimFile(fileName)) {
+        state.SkipWithError("the EssentialPIM file could not be made");
+        return;
+    }
     if (way == Way::VCard || way == Way::ICalendar) {
         bytes = way == Way::VCard ? vCardFile() : calendarFile();
         QFile f(fileName);
@@ -185,6 +235,8 @@ int main(int argc, char** argv)
     add("VCard/reader", [](benchmark::State& s) { measure<TSQLContacts>(s, Way::VCard, true); });
     add("ICalendar/batch", [](benchmark::State& s) { measure<TSQLAgenda>(s, Way::ICalendar, false); });
     add("ICalendar/reader", [](benchmark::State& s) { measure<TSQLAgenda>(s, Way::ICalendar, true); });
+    add("EssentialPim/batch", [](benchmark::State& s) { measure<TSQLContacts>(s, Way::EssentialPim, false); });
+    add("EssentialPim/reader", [](benchmark::State& s) { measure<TSQLContacts>(s, Way::EssentialPim, true); });
     const int status = qvbench::runWithRatios(argc, argv, "batch");
     theEnv.reset();
     return status;

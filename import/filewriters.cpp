@@ -313,6 +313,15 @@ QStringList NoteFiles(const TImportSettings& settings)
     return files;
 }
 
+QString PlainTextToRtf(const QString& text, QTextEdit* view)
+{
+    QTextDocument scratch;
+    QTextDocument* doc = view ? view->document() : &scratch;
+    doc->clear();
+    doc->setPlainText(text);
+    return QString::fromLatin1(richtext::writeRtf(doc));
+}
+
 TStepAnswer ImportFromTextFiles(TImportJob& job)
 {
     const QStringList files = NoteFiles(job.settings);

@@ -1,6 +1,8 @@
 #include "import/importjob.h"
 
+#include "import/essentialpim.h"
 #include "import/filewriters.h"
+#include "import/outlook.h"
 
 #include "import/importsteps.h"
 #include "import/librarytexts.h"
@@ -42,6 +44,8 @@ const TImportHandlers& ImportHandlersOf(int inputType)
         {itRtf, {{}, ImportFromTextFiles}},
         {itICalendar, {{}, ImportFromICalendar}},
         {itVCard, {{}, ImportFromVCard}},
+        {itOutlook, {{}, [](TImportJob& job) { return ImportFromOutlook(job); }}},
+        {itEssentialPim, {{}, ImportFromEssentialPim}},
     };
     static const TImportHandlers none;
     const auto it = table.find(inputType);

@@ -119,7 +119,10 @@ namespace qvintake {
     X(MSG_ERRNOITEMS, "The file holds nothing to import.") \
     X(MSG_ERRDATE, "Row %s: \"%s\" is not a date.") \
     X(MSG_ERRNOFILE, "No text or RTF file to import: %s") \
-    X(MSG_ERRNOTRTF, "The file is not RTF: %s")
+    X(MSG_ERRNOTRTF, "The file is not RTF: %s") \
+    X(MSG_ERROUTLOOK, "Outlook is not available on this system.") \
+    X(MSG_ERRITEM, "Cannot import Item") \
+    X(MSG_ERRREADFILE, "The file %s cannot be read: %s")
 
 #define QV_DECLARE_LIBRARY_TEXT(name, text) extern QString name;
 QV_LIBRARY_TEXTS(QV_DECLARE_LIBRARY_TEXT)
