@@ -103,8 +103,8 @@ bool essentialPimFile(const QString& fileName)
 {
     QFile::remove(fileName);
     const QString row = QStringLiteral(
-        "'00000002000CCognome' || LPAD(I, 5, '0') || '000000010009Nome' || LPAD(I, 5, '0') || "
-        "'000000050015user' || LPAD(I, 5, '0') || '@example.com000000040008""06 ' || LPAD(I, 5, '0')");
+        "'00000002000CCognome' || LPAD(:I, 5, '0') || '000000010009Nome' || LPAD(:I, 5, '0') || "
+        "'000000050015user' || LPAD(:I, 5, '0') || '@example.com000000040008""06 ' || LPAD(:I, 5, '0')");
     QString error;
     const bool ok = qvintake::CreateFirebirdFile(
         fileName, QStringLiteral("UTF8"),
