@@ -278,3 +278,9 @@ bool ChangeDatabasePassword(const QString& fileName, const QString& oldPassword,
     sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
     return true;
 }
+
+QString CompletedDatabaseName(const QString& fileName)
+{
+    return fileName.endsWith(QLatin1String(".qdb"), Qt::CaseInsensitive) ? fileName
+                                                                         : fileName + QStringLiteral(".qdb");
+}

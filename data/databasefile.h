@@ -2,6 +2,10 @@
 
 #include <QString>
 
+// A database file name as the File menu completes it: ".qdb" appended unless
+// the name already ends with it (in any case).
+QString CompletedDatabaseName(const QString& fileName);
+
 // Whether the file begins with SQLite's header text.
 bool IsDatabaseFile(const QString& fileName);
 

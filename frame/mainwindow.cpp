@@ -4,12 +4,18 @@
 #include "data/models.h"
 #include "frame/aboutform.h"
 #include "frame/alertwindow.h"
+#include "data/databasefile.h"
+#include "data/drives.h"
+#include "data/registry.h"
+#include "frame/backups.h"
 #include "frame/betaform.h"
 #include "frame/chatform.h"
 #include "frame/databaseserver.h"
 #include "frame/hiddenmode.h"
 #include "frame/icons.h"
 #include "frame/logform.h"
+#include "frame/recentdatabases.h"
+#include "frame/waitcursor.h"
 #include "frame/sessionlog.h"
 #include "frame/settingsfile.h"
 #include "frame/settingsform.h"
@@ -1048,15 +1054,64 @@ void TMainForm::SizeNoteEditor()
 // ---------------------------------------------------------------------------
 // Menus whose windows arrive with their own work
 
-void TMainForm::mnuDatabaseNewClick() {}
-void TMainForm::mnuDatabaseOpenClick() {}
+void TMainForm::mnuDatabaseNewClick()
+{
+    qvi18n::FileRequest request;
+    request.caption = QStringLiteral("Nuovo Quorvel Database");
+    request.filter = QStringLiteral("Quorvel database (*.qdb)");
+    request.parent = this;
+    QString name = qvi18n::prompter().saveFileName(request);
+    if (name.isEmpty())
+        return;
+    // The dialog asked about the name as typed; the completed one may be another file.
+    const QString completed = CompletedDatabaseName(name);
+    if (completed != name && QFileInfo::exists(completed)
+        && qvi18n::prompter().message(kCaption, MSG_DATABASEOVERWRITE.arg(QFileInfo(completed).fileName()),
+                                      MessageKind::Confirmation, MessageButton::Yes | MessageButton::No)
+               != MessageButton::Yes)
+        return;
+    session_->SessionLocked = false;
+    TimerUltimoDB->stop();
+    const int port = Settings().ReadInteger(QStringLiteral("Advanced"), QStringLiteral("DatabasePort"),
+                                            kDefaultDatabasePort);
+    WaitCursor wait;
+    if (!session_->OpenLocalDatabase(false, port, completed, true, true, QString(), QString(), false)) {
+        session_->CloseDatabase();
+        QFile::remove(completed);
+    }
+}
+
+void TMainForm::mnuDatabaseOpenClick()
+{
+    qvi18n::FileRequest request;
+    request.caption = QStringLiteral("Apri Quorvel Database");
+    request.filter = QStringLiteral("Quorvel database (*.qdb)");
+    request.parent = this;
+    const QString name = qvi18n::prompter().openFileName(request);
+    if (name.isEmpty() || !QFileInfo(name).isFile())
+        return;
+    TimerUltimoDB->stop();
+    const int port = Settings().ReadInteger(QStringLiteral("Advanced"), QStringLiteral("DatabasePort"),
+                                            kDefaultDatabasePort);
+    WaitCursor wait;
+    session_->OpenLocalDatabase(false, port, name, false, false, QString(), QString(), false);
+}
 void TMainForm::mnListaDatabase1Click() { OpenRecentDatabase(1); }
 void TMainForm::mnListaDatabase2Click() { OpenRecentDatabase(2); }
 void TMainForm::mnListaDatabase3Click() { OpenRecentDatabase(3); }
 void TMainForm::mnListaDatabase4Click() { OpenRecentDatabase(4); }
 void TMainForm::mnListaDatabase5Click() { OpenRecentDatabase(5); }
 void TMainForm::mnuDatabaseConnectClick() {}
-void TMainForm::mnuDatabaseCloseClick() {}
+void TMainForm::mnuDatabaseCloseClick()
+{
+    if (qvi18n::prompter().message(kCaption, MSG_CLOSEDATABASE, MessageKind::Confirmation,
+                                   MessageButton::Yes | MessageButton::No)
+        != MessageButton::Yes)
+        return;
+    // A file closed on purpose stays closed.
+    TimerUltimoDB->stop();
+    session_->CloseDatabase();
+}
 void TMainForm::mnuDatabaseSaveAsClick() {}
 void TMainForm::mnuDatabasePropertiesClick() {}
 void TMainForm::mnuEncryptClick() {}
@@ -1244,21 +1299,87 @@ void TMainForm::mnuResetLoginDataClick() { session_->ResetLoginData(); }
 
 void TMainForm::OpenRecentDatabase(int entry)
 {
-    if (options_.openRecentDatabase)
+    if (options_.openRecentDatabase) {
         options_.openRecentDatabase(entry);
-    // The recent list and its entries arrive with the database commands.
+        return;
+    }
+    if (session_->IsOpen())
+        session_->CloseDatabase();
+    const TSettingsFile settings = Settings();
+    const TRecentOpen open = RecentOpenFor(
+        ReadRecentEntry(settings, entry), settings.ReadBool(QStringLiteral("Start"), QStringLiteral("LastDBRetry"), true),
+        ReadSavedUsername(), ReadSavedPassword(), [](const QString& path) { return DriveOfPathExists(path); },
+        [](const QString& path) { return QFileInfo(path).isFile(); });
+    bool opened = false;
+    {
+        WaitCursor wait;
+        switch (open.kind) {
+        case TRecentOpen::None:
+            return;
+        case TRecentOpen::Local:
+        case TRecentOpen::Served:
+            opened = session_->OpenLocalDatabase(open.kind == TRecentOpen::Served, open.port, open.fileName, false,
+                                                 false, open.userName, open.digest, true);
+            break;
+        case TRecentOpen::Client:
+            opened = session_->OpenRemoteDatabase(open.server, open.port, open.userName, open.digest, true);
+            break;
+        }
+    }
+    if (opened ? open.retryAfterSuccess : open.retryAfterFailure)
+        TimerUltimoDB->start();
 }
 
 void TMainForm::FillRecentMenu()
 {
-    // Nothing is in the list until the database commands keep one.
-    for (QAction* a : {ui_->mnListaDatabase1, ui_->mnListaDatabase2, ui_->mnListaDatabase3, ui_->mnListaDatabase4,
-                       ui_->mnListaDatabase5})
-        a->setVisible(false);
+    const QStringList captions = RecentMenuCaptions(Settings());
+    QAction* items[] = {ui_->mnListaDatabase1, ui_->mnListaDatabase2, ui_->mnListaDatabase3, ui_->mnListaDatabase4,
+                        ui_->mnListaDatabase5};
+    for (int i = 0; i < kRecentDatabases; ++i) {
+        items[i]->setText(captions.value(i));
+        items[i]->setVisible(!captions.value(i).isEmpty());
+    }
 }
 
-void TMainForm::TimerUltimoDBTimer() {}
-void TMainForm::TimerBackupTimer() {}
+void TMainForm::TimerUltimoDBTimer()
+{
+    // Never an open inside another, nor one under a window that waits for the user.
+    if (session_->Busy() || QApplication::activeModalWidget())
+        return;
+    if (session_->IsOpen()) {
+        TimerUltimoDB->stop();
+        return;
+    }
+    OpenRecentDatabase(1);
+}
+
+void TMainForm::TimerBackupTimer()
+{
+    if (!session_->Busy())
+        BackupDatabase();
+}
+
+void TMainForm::BackupDatabase()
+{
+    const qint32 mode = session_->ConnectionMode();
+    orm::Database* db = session_->Database();
+    if ((mode != cmLocal && mode != cmLocalServed) || !db)
+        return;
+    QString error;
+    qvbackup::TBackupResult result;
+    {
+        WaitCursor wait;
+        result = qvbackup::BackupDatabase(*db, qvbackup::ReadBackupSettings(Settings()), QDateTime::currentDateTime(),
+                                          &error);
+    }
+    if (result == qvbackup::TBackupResult::NotCopied) {
+        AddLogLine(QStringLiteral("Backup not made: ") + error);
+        qvi18n::prompter().message(kCaption, MSG_BACKUPNOTCOPY, MessageKind::Warning);
+    } else if (result == qvbackup::TBackupResult::NotRotated) {
+        AddLogLine(QStringLiteral("Old backup not deleted: ") + error);
+        qvi18n::prompter().message(kCaption, MSG_BACKUPDELETEOLD, MessageKind::Warning);
+    }
+}
 void TMainForm::TimerAllarmeTimer()
 {
     if (AgendaHooks.AlarmTick)
@@ -1487,9 +1608,26 @@ void TMainForm::ShowMainPanel(bool visible)
 }
 
 void TMainForm::ApplyInvoiceParameterNames(const QStringList&) {}
-void TMainForm::SetUpBackups() {}
+void TMainForm::SetUpBackups()
+{
+    const qvbackup::TBackupSettings backup = qvbackup::ReadBackupSettings(Settings());
+    if (backup.start)
+        BackupDatabase();
+    TimerBackup->setInterval(backup.interval * 60 * 1000);
+    if (backup.enabled)
+        TimerBackup->start();
+    else
+        TimerBackup->stop();
+}
 void TMainForm::StopBackupTimer() { TimerBackup->stop(); }
-void TMainForm::PushRecentDatabase(const TDatabaseData&) {}
+void TMainForm::PushRecentDatabase(const TDatabaseData& data)
+{
+    TSettingsFile settings = Settings();
+    QString error;
+    if (!::PushRecentDatabase(settings, data, &error))
+        AddLogLine(QStringLiteral("Cannot write the recent databases: ") + error);
+    FillRecentMenu();
+}
 void TMainForm::ShowDueAlarms()
 {
     if (AgendaHooks.ShowDueAlarms)

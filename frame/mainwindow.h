@@ -399,7 +399,10 @@ private:
     void RefreshWithTimerPaused();
     void TellPeers();
     void OpenRecentDatabase(int entry);
+    // BuildRecentMenu: the five items of "Open Recent" from the settings file.
     void FillRecentMenu();
+    // One backup of the open local file with its rotation; warnings on failure.
+    void BackupDatabase();
     void SizeNoteEditor();
     void PaintLinks(const QList<QWidget*>& others, QWidget* active);
     void PaintStatusPanel(int panel, QLabel* target);

@@ -1,0 +1,145 @@
+// The File menu's database commands in the main window over real files: the
+// recent list that a second start reopens, New with its completed name, and
+// the backups of an open.
+
+#include "data/messages.h"
+#include "frame/alertwindow.h"
+#include "frame/databasesession.h"
+#include "frame/mainwindow.h"
+#include "frame/recentdatabases.h"
+#include "frame/settingsfile.h"
+#include "platform/i18n/languagemanager.h"
+#include "tests/support/scriptedprompter.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+namespace {
+
+using qvi18n::MessageButton;
+using What = qvtest::ScriptedPrompter::What;
+
+class NoLogin : public TLoginPrompter {
+public:
+    bool AskLogin(QString&, QString&, QWidget*) override { return false; }
+    bool AskPassword(QString&, QWidget*) override { return false; }
+};
+
+class NoSound : public TAlertSound {
+public:
+    void Play(const QString&) override {}
+};
+
+class DatabaseCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.file("config")));
+        QDir().mkpath(dir.file("program/languages"));
+        for (const char* code : {"en", "it"}) {
+            const QString name = QStringLiteral("qvmain.%1.lng").arg(QString::fromLatin1(code));
+            ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/resources/languages/") + name,
+                                    dir.file(QStringLiteral("program/languages/") + name)));
+        }
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_PROGRAM_DIR "/example.qdb"), dir.file("program/example.qdb")));
+        QFile::setPermissions(dir.file("program/example.qdb"), QFile::ReadOwner | QFile::WriteOwner);
+        qvi18n::languageManager().setFolder(dir.file("program/languages"));
+        ASSERT_TRUE(qvi18n::languageManager().setLanguage("en"));
+        // Any free port: another program may hold the default one.
+        ASSERT_TRUE(qvtest::writeFile(dir.file("program/quorvel.ini"), "[Advanced]\nDatabasePort=0\n"));
+    }
+
+    std::unique_ptr<TMainForm> start()
+    {
+        TMainForm::Options options;
+        options.programFolder = dir.file("program");
+        options.trayAvailable = false;
+        options.loginPrompter = &login;
+        options.alertSound = &sound;
+        options.runModal = [](QDialog& d) { return d.result(); };
+        return std::make_unique<TMainForm>(options);
+    }
+
+    TSettingsFile settings() const { return TSettingsFile(dir.file("program/quorvel.ini")); }
+    QStringList snapshots(const QString& folder) const
+    {
+        return QDir(folder).entryList({QStringLiteral("*.qvsnap")}, QDir::Files);
+    }
+
+    qvtest::TempDir dir;
+    qvtest::ScriptedPrompter prompter;
+    NoLogin login;
+    NoSound sound;
+};
+
+TEST_F(DatabaseCommands, TheSecondStartReopensTheDatabaseTheFirstOpened)
+{
+    const QString example = dir.file("program/example.qdb");
+    {
+        auto first = start();
+        EXPECT_FALSE(first->Session().IsOpen());  // an empty list opens nothing
+        EXPECT_FALSE(first->findChild<QAction*>("mnListaDatabase1")->isVisible());
+        prompter.answerFile(example);
+        first->mnuDatabaseOpenClick();
+        ASSERT_EQ(first->Session().DatabaseData.FileName, example);
+        EXPECT_EQ(ReadRecentEntry(settings(), 1).fileName, example);
+        EXPECT_EQ(ReadRecentEntry(settings(), 1).mode, cmLocal);
+        EXPECT_EQ(first->findChild<QAction*>("mnListaDatabase1")->text(), QStringLiteral("example.qdb"));
+        EXPECT_TRUE(first->findChild<QAction*>("mnListaDatabase1")->isVisible());
+        EXPECT_FALSE(first->findChild<QAction*>("mnListaDatabase2")->isVisible());
+        // A backup right after the open, beside the database.
+        EXPECT_EQ(snapshots(dir.file("program")).size(), 1);
+        EXPECT_TRUE(first->findChild<QTimer*>("TimerBackup")->isActive());
+        EXPECT_EQ(first->findChild<QTimer*>("TimerBackup")->interval(), 25 * 60 * 1000);
+    }
+    auto second = start();
+    EXPECT_EQ(second->Session().DatabaseData.FileName, example);
+    EXPECT_TRUE(second->findChild<QTimer*>("TimerUltimoDB")->isActive());  // a local re-open arms it
+    second->TimerUltimoDBTimer();
+    EXPECT_FALSE(second->findChild<QTimer*>("TimerUltimoDB")->isActive());  // and the open stops it
+    EXPECT_EQ(ReadRecentEntry(settings(), 2).mode, 0);  // the same database is not pushed twice
+}
+
+TEST_F(DatabaseCommands, NewCompletesTheNameAsksBeforeReplacingAndCloseAsks)
+{
+    auto w = start();
+    QDir().mkpath(dir.file("work"));
+    ASSERT_TRUE(qvtest::writeFile(dir.file("work/b.qdb"), "keep me"));
+    struct Case {
+        const char* typed;
+        const char* file;  // what is made
+        bool asked;
+    };
+    const Case cases[] = {{"a", "a.qdb", false}, {"C.QDB", "C.QDB", false}, {"d.qdb.bak", "d.qdb.bak.qdb", false},
+                          {"b", "b.qdb", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompter.clear();
+        prompter.answerFile(dir.file(QStringLiteral("work/") + c.typed));
+        if (c.asked)
+            prompter.answerMessage(MessageButton::No);
+        w->mnuDatabaseNewClick();
+        EXPECT_EQ(prompter.shownOf(What::Message).size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_EQ(qvtest::readFile(dir.file("work/b.qdb")), QByteArray("keep me"));
+            continue;
+        }
+        EXPECT_EQ(w->Session().DatabaseData.FileName, dir.file(QStringLiteral("work/") + c.file));
+        EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("work/") + c.file)));
+    }
+    prompter.answerMessage(MessageButton::No);
+    w->mnuDatabaseCloseClick();
+    EXPECT_TRUE(w->Session().IsOpen());
+    prompter.answerMessage(MessageButton::Yes);
+    w->mnuDatabaseCloseClick();
+    EXPECT_FALSE(w->Session().IsOpen());
+    EXPECT_EQ(prompter.shownOf(What::Message).back().text, MSG_CLOSEDATABASE);
+}
+
+}  // namespace
