@@ -47,6 +47,7 @@ class LanguageManager;
     X(MSG_DATABASENOLOGIN, "Cannot find user: username or password incorrect!") \
     X(MSG_DATABASENOTVALID, "Database format not valid!") \
     X(MSG_DATABASEOLDVERSION, "This database use an old format. We recommend using the DB Update tool to update the database to the latest version.\nContinuing, the database could be corrupt!\nDo you want close the database and open DB Update?") \
+    X(MSG_DATABASECOMPACTFAILED, "Cannot compact the database!") \
     X(MSG_DATABASEOVERWRITE, "The file %1 already exists.\nDo you want to replace it?") \
     X(MSG_DATABASEREPAIR, "Repair the database?") \
     X(MSG_DBNOTCONNECTION, "Unable to connect to the database!") \

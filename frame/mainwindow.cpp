@@ -8,6 +8,7 @@
 #include "data/drives.h"
 #include "data/registry.h"
 #include "frame/backups.h"
+#include "frame/databasecommands.h"
 #include "frame/betaform.h"
 #include "frame/chatform.h"
 #include "frame/databaseserver.h"
@@ -1112,12 +1113,81 @@ void TMainForm::mnuDatabaseCloseClick()
     TimerUltimoDB->stop();
     session_->CloseDatabase();
 }
-void TMainForm::mnuDatabaseSaveAsClick() {}
+void TMainForm::mnuDatabaseSaveAsClick()
+{
+    if (session_->ConnectionMode() != cmLocal) {
+        qvi18n::prompter().message(kCaption, MSG_SAVEONLYLOCAL, MessageKind::Warning);
+        return;
+    }
+    qvi18n::FileRequest request;
+    request.caption = QStringLiteral("Salva Quorvel Database");
+    request.filter = QStringLiteral("Quorvel database (*.qdb)");
+    request.parent = this;
+    const QString name = qvi18n::prompter().saveFileName(request);
+    if (name.isEmpty())
+        return;
+    const QString target = CompletedDatabaseName(name);
+    if (target != name && QFileInfo::exists(target)
+        && qvi18n::prompter().message(kCaption, MSG_DATABASEOVERWRITE.arg(QFileInfo(target).fileName()),
+                                      MessageKind::Confirmation, MessageButton::Yes | MessageButton::No)
+               != MessageButton::Yes)
+        return;
+    const QString current = session_->DatabaseData.FileName;
+    const int port = Settings().ReadInteger(QStringLiteral("Advanced"), QStringLiteral("DatabasePort"),
+                                            kDefaultDatabasePort);
+    TimerUltimoDB->stop();
+    WaitCursor wait;
+    session_->CloseDatabase();
+    // Onto the open file itself a copy would destroy it: the file is opened again as it is.
+    QString error;
+    if (!qvdbcommands::SameFile(current, target) && !qvdbcommands::CopyDatabaseFile(current, target, &error)) {
+        AddLogLine(QStringLiteral("Save As: ") + error);
+        qvi18n::prompter().message(kCaption, MSG_SAVENOT, MessageKind::Error);
+        return;
+    }
+    session_->OpenLocalDatabase(false, port, target, false, false, QString(), QString(), false);
+}
 void TMainForm::mnuDatabasePropertiesClick() {}
 void TMainForm::mnuEncryptClick() {}
 void TMainForm::sqlClick() {}
-void TMainForm::mnuCompactClick() {}
-void TMainForm::mnuRepairClick() {}
+void TMainForm::mnuCompactClick()
+{
+    orm::Database* db = session_->Database();
+    if (!db)
+        return;
+    if (qvi18n::prompter().message(kCaption, MSG_DATABASECOMPACT, MessageKind::Confirmation,
+                                   MessageButton::Yes | MessageButton::No)
+        != MessageButton::Yes)
+        return;
+    QString error;
+    bool compacted = false;
+    {
+        WaitCursor wait;
+        compacted = qvdbcommands::CompactDatabase(*db, &error);
+    }
+    if (!compacted)
+        qvi18n::prompter().message(kCaption, MSG_DATABASECOMPACTFAILED + QLatin1Char('\n') + error, MessageKind::Error);
+}
+
+void TMainForm::mnuRepairClick()
+{
+    orm::Database* db = session_->Database();
+    if (!db)
+        return;
+    if (qvi18n::prompter().message(kCaption, MSG_DATABASEREPAIR, MessageKind::Confirmation,
+                                   MessageButton::Yes | MessageButton::No)
+        != MessageButton::Yes)
+        return;
+    QStringList problems;
+    {
+        WaitCursor wait;
+        problems = qvdbcommands::CheckDatabase(*db);
+    }
+    if (problems.isEmpty())
+        qvi18n::prompter().message(kCaption, QStringLiteral("ok"), MessageKind::Information);
+    else
+        qvi18n::prompter().message(kCaption, problems.join(QLatin1Char('\n')), MessageKind::Warning);
+}
 // ---------------------------------------------------------------------------
 // The modules of the program folder
 
@@ -1597,6 +1667,10 @@ void TMainForm::SetDatabaseMenus(bool databaseMenus, bool administrativeMenus)
     u.mnuExport->setEnabled(administrativeMenus);
     u.mnuUsersManager->setEnabled(administrativeMenus);
     u.mnuDatabaseManagement->menuAction()->setEnabled(administrativeMenus);
+    // A client's SQL is read-only: these work on the local file alone.
+    const bool local = session_ && session_->Database();
+    for (QAction* a : {u.mnuCompact, u.mnuRepair, u.mnuEncrypt, u.sql})
+        a->setEnabled(local);
     u.mnuPrint->setEnabled(false);
 }
 

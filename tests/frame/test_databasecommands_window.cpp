@@ -4,11 +4,14 @@
 
 #include "data/messages.h"
 #include "frame/alertwindow.h"
+#include "data/models.h"
+#include "frame/databasecommands.h"
 #include "frame/databasesession.h"
 #include "frame/mainwindow.h"
 #include "frame/recentdatabases.h"
 #include "frame/settingsfile.h"
 #include "platform/i18n/languagemanager.h"
+#include "platform/orm/database.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testsupport.h"
 
@@ -18,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -73,6 +77,7 @@ protected:
     }
 
     qvtest::TempDir dir;
+    std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
     qvtest::ScriptedPrompter prompter;
     NoLogin login;
     NoSound sound;
@@ -140,6 +145,103 @@ TEST_F(DatabaseCommands, NewCompletesTheNameAsksBeforeReplacingAndCloseAsks)
     w->mnuDatabaseCloseClick();
     EXPECT_FALSE(w->Session().IsOpen());
     EXPECT_EQ(prompter.shownOf(What::Message).back().text, MSG_CLOSEDATABASE);
+}
+
+TEST_F(DatabaseCommands, SaveAsCopiesToTheNewNameReopensOntoItselfAndFailsWithoutHarm)
+{
+    auto w = start();
+    prompter.answerFile(dir.file("program/example.qdb"));
+    w->mnuDatabaseOpenClick();
+    ASSERT_TRUE(w->Session().IsOpen());
+    const QString example = dir.file("program/example.qdb");
+    const QByteArray before = qvtest::readFile(example);
+    QDir().mkpath(dir.file("work"));
+    struct Case {
+        const char* name;
+        QString typed;
+        QString open;  // the file open afterwards; empty: none
+        bool saveNot;
+    };
+    const Case cases[] = {
+        {"onto the open file itself", example, example, false},
+        {"a new name", dir.file("work/copy"), dir.file("work/copy.qdb"), false},
+        {"a folder that does not exist", dir.file("gone/copy.qdb"), QString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!w->Session().IsOpen()) {
+            prompter.answerFile(example);
+            w->mnuDatabaseOpenClick();
+        }
+        prompter.clear();
+        prompter.answerFile(c.typed);
+        w->mnuDatabaseSaveAsClick();
+        EXPECT_EQ(w->Session().DatabaseData.FileName, c.open);
+        EXPECT_EQ(prompter.shownOf(What::Message).size(), c.saveNot ? 1 : 0);
+        if (c.saveNot)
+            EXPECT_EQ(prompter.shownOf(What::Message)[0].text, MSG_SAVENOT);
+        EXPECT_TRUE(orm::Database::open(example, *model, {})->isReadable());
+    }
+    EXPECT_EQ(QDir(dir.file("gone")).exists(), false);
+    auto copy = orm::Database::open(dir.file("work/copy.qdb"), *model, {});
+    ASSERT_TRUE(copy->isReadable());
+    EXPECT_GT(copy->query("SELECT count(*) FROM Users")->int64(0, 0), 0);
+
+    // Only a local file that is not served.
+    w->Session().DatabaseData.ConnectionMode = cmLocalServed;
+    prompter.clear();
+    w->mnuDatabaseSaveAsClick();
+    EXPECT_EQ(prompter.shownOf(What::Message).size(), 1);
+    EXPECT_EQ(prompter.shownOf(What::Message)[0].text, MSG_SAVEONLYLOCAL);
+    EXPECT_TRUE(prompter.shownOf(What::SaveFile).isEmpty());
+    w->Session().DatabaseData.ConnectionMode = cmLocal;
+}
+
+TEST_F(DatabaseCommands, CompactShrinksAFileAndTheCheckReportsADamagedCopy)
+{
+    QDir().mkpath(dir.file("work"));
+    const QString path = dir.file("work/big.qdb");
+    {
+        auto db = orm::Database::open(path, *model, {});
+        ASSERT_TRUE(db->completeSchema());
+        ASSERT_TRUE(db->beginTransaction());
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(db->execute("INSERT INTO Notes(Title, Text) VALUES(?, ?)", {i, QString(4000, QLatin1Char('x'))}));
+        ASSERT_TRUE(db->commit());
+        ASSERT_TRUE(db->execute("DELETE FROM Notes"));
+        const qint64 before = QFileInfo(path).size();
+        QString error;
+        ASSERT_TRUE(qvdbcommands::CompactDatabase(*db, &error)) << error.toStdString();
+        EXPECT_LT(QFileInfo(path).size(), before / 4);
+        EXPECT_TRUE(qvdbcommands::CheckDatabase(*db).isEmpty());
+        ASSERT_TRUE(db->beginTransaction());
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(db->execute("INSERT INTO Notes(Title, Text) VALUES(?, ?)", {i, QString(400, QLatin1Char('y'))}));
+        ASSERT_TRUE(db->commit());
+    }
+    // A damaged copy: a page in the middle overwritten.
+    QByteArray bytes = qvtest::readFile(path);
+    ASSERT_GT(bytes.size(), 40 * 1024);
+    for (int i = 20 * 1024; i < 24 * 1024; ++i)
+        bytes[i] = char(0x5A);
+    ASSERT_TRUE(qvtest::writeFile(dir.file("work/damaged.qdb"), bytes));
+    auto damaged = orm::Database::open(dir.file("work/damaged.qdb"), *model, {});
+    const QStringList report = qvdbcommands::CheckDatabase(*damaged);
+    EXPECT_FALSE(report.isEmpty());
+    EXPECT_LE(report.size(), 20);
+    EXPECT_EQ(qvtest::readFile(dir.file("work/damaged.qdb")), bytes);  // the check changes nothing
+
+    // The commands in the window: "ok" as information.
+    auto w = start();
+    prompter.answerFile(dir.file("program/example.qdb"));
+    w->mnuDatabaseOpenClick();
+    prompter.answerMessage(MessageButton::Yes);
+    w->mnuRepairClick();
+    ASSERT_EQ(prompter.shownOf(What::Message).size(), 2);
+    EXPECT_EQ(prompter.shownOf(What::Message)[1].text, QStringLiteral("ok"));
+    prompter.answerMessage(MessageButton::Yes);
+    w->mnuCompactClick();
+    EXPECT_EQ(prompter.shownOf(What::Message).size(), 3);  // the question only
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+// The File menu's work on a database file as a whole: the copy of Save As,
+// the compaction and the integrity check of the open local file. Each runs
+// on the local file only (a client's SQL is read-only) and says why it failed.
+
+#include <QString>
+#include <QStringList>
+
+namespace orm {
+class Database;
+}
+
+namespace qvdbcommands {
+
+// Whether two names are one file (the second may not exist yet).
+bool SameFile(const QString& a, const QString& b);
+
+// Copies a closed database file to another name: written beside the target
+// and renamed over it at the end, so a failure leaves both files as they were.
+bool CopyDatabaseFile(const QString& from, const QString& to, QString* error = nullptr);
+
+// Compacts the open database ("VACUUM") with its readers paused.
+bool CompactDatabase(orm::Database& db, QString* error = nullptr);
+
+// The integrity check, changing nothing: empty when the file is sound, else
+// the first `limit` lines of the check's report (or why it could not run).
+QStringList CheckDatabase(orm::Database& db, int limit = 20);
+
+}  // namespace qvdbcommands
