@@ -12,6 +12,7 @@
 #include "frame/settingsfile.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/orm/database.h"
+#include "tests/projects/test_window_support.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testsupport.h"
 
@@ -28,17 +29,6 @@ namespace {
 
 using qvi18n::MessageButton;
 using What = qvtest::ScriptedPrompter::What;
-
-class NoLogin : public TLoginPrompter {
-public:
-    bool AskLogin(QString&, QString&, QWidget*) override { return false; }
-    bool AskPassword(QString&, QWidget*) override { return false; }
-};
-
-class NoSound : public TAlertSound {
-public:
-    void Play(const QString&) override {}
-};
 
 class DatabaseCommands : public ::testing::Test {
 protected:
@@ -79,8 +69,8 @@ protected:
     qvtest::TempDir dir;
     std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
     qvtest::ScriptedPrompter prompter;
-    NoLogin login;
-    NoSound sound;
+    windowtest::NoLogin login;
+    windowtest::NoSound sound;
 };
 
 TEST_F(DatabaseCommands, TheSecondStartReopensTheDatabaseTheFirstOpened)
