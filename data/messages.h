@@ -42,12 +42,12 @@ class LanguageManager;
     X(MSG_CONNECTIONUSER, "Problems with the server connection: user not found!") \
     X(MSG_DATABASEBADFORMAT, "The file is not a valid Quorvel database!") \
     X(MSG_DATABASECOMPACT, "Compact the database?") \
+    X(MSG_DATABASECOMPACTFAILED, "Cannot compact the database!") \
     X(MSG_DATABASECORRUPT, "Problems opening the database: database corrupt!") \
     X(MSG_DATABASEENCPASSWORD, "Wrong password! Try opening the file by entering the correct password.") \
     X(MSG_DATABASENOLOGIN, "Cannot find user: username or password incorrect!") \
     X(MSG_DATABASENOTVALID, "Database format not valid!") \
     X(MSG_DATABASEOLDVERSION, "This database use an old format. We recommend using the DB Update tool to update the database to the latest version.\nContinuing, the database could be corrupt!\nDo you want close the database and open DB Update?") \
-    X(MSG_DATABASECOMPACTFAILED, "Cannot compact the database!") \
     X(MSG_DATABASEOVERWRITE, "The file %1 already exists.\nDo you want to replace it?") \
     X(MSG_DATABASEREPAIR, "Repair the database?") \
     X(MSG_DBNOTCONNECTION, "Unable to connect to the database!") \
