@@ -1,5 +1,7 @@
 #include "frame/databasesession.h"
 
+#include "frame/lanscan.h"
+
 #include "data/databasefile.h"
 #include "data/messages.h"
 #include "data/newdatabase.h"
@@ -9,6 +11,7 @@
 #include "data/registry.h"
 #include "frame/databaseserver.h"
 #include "frame/decryptform.h"
+#include "frame/lanscan.h"
 #include "frame/loginform.h"
 #include "frame/sessionlog.h"
 #include "platform/i18n/prompter.h"
@@ -23,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
-#include <QNetworkInterface>
 #include <QTimer>
 
 using qvi18n::MessageButton;
@@ -39,24 +41,6 @@ QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Ch
 void showMessage(const QString& text, MessageKind kind, const QString& caption = kCaption)
 {
     qvi18n::prompter().message(caption, text, kind, MessageButton::Ok);
-}
-
-// This computer's IPv4 address on the local network, taken from the
-// interfaces: the host name resolves to a loopback address on many systems.
-QString localIpv4Address()
-{
-    for (const QNetworkInterface& nif : QNetworkInterface::allInterfaces()) {
-        const auto flags = nif.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
-            || (flags & QNetworkInterface::IsLoopBack))
-            continue;
-        for (const QNetworkAddressEntry& entry : nif.addressEntries()) {
-            const QHostAddress a = entry.ip();
-            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-                return a.toString();
-        }
-    }
-    return QStringLiteral("127.0.0.1");
 }
 
 // Counts a shown login window for as long as it is open.
@@ -527,7 +511,7 @@ bool TDatabaseSession::OpenLocalDatabase(bool Serve, int Port, const QString& Fi
             if (Bus().Active())
                 Bus().StopServer();
             Bus().SetNickName(QStringLiteral("Server"));
-            Bus().SetAddress(localIpv4Address());
+            Bus().SetAddress(GetLocalIPAddress());
             if (!Bus().StartServer(messagePort))
                 Log(QStringLiteral("Loading local database: message server not started."));
         } catch (...) {
@@ -618,7 +602,7 @@ bool TDatabaseSession::OpenRemoteDatabase(const QString& Host, int Port, const Q
         if (Bus().Active())
             Bus().DisconnectClient();
         Bus().SetNickName(UserName);
-        Bus().SetAddress(localIpv4Address());
+        Bus().SetAddress(GetLocalIPAddress());
         if (!Bus().ConnectClient(Host, messagePort))
             Log(QStringLiteral("Loading remote database: message client not started."));
     } catch (...) {

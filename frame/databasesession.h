@@ -233,6 +233,10 @@ public:
     // probe of the database port where the system allows no echo) unless set.
     std::function<bool(const QString& host, int timeoutMs, quint16 port)> PingHost;
 
+    // Closes the database from the event loop, unless another one was opened
+    // in between (the client's request or the bus's stop notice asked for it).
+    void PostCloseDatabase();
+
 private:
     void Log(const QString& line);
     TSessionHost& Host();
@@ -244,7 +248,6 @@ private:
     bool ReadVersion(qint32* number, qint32* loginOpen, qint32* loginTray, qint32* overview, QStringList* names);
     bool CreateNewDatabaseRows();
     void ApplyInvoiceParameterNames();
-    void PostCloseDatabase();
 
     const orm::Model& model_;
     TSessionLog& log_;

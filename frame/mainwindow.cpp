@@ -386,7 +386,13 @@ void TMainForm::FormCreate()
     if (options_.messageBus) {
         messageBus_ = options_.messageBus;
     } else {
-        ownMessageBus_ = std::make_unique<TNullMessageBus>();
+        // "#S" arrives on the bus thread; the close runs on this one.
+        ownMessageBus_ = std::make_unique<TClientServer>(*sessionLog_, [this] {
+            QMetaObject::invokeMethod(this, [this] {
+                if (session_)
+                    session_->PostCloseDatabase();
+            }, Qt::QueuedConnection);
+        });
         messageBus_ = ownMessageBus_.get();
     }
     databaseModel_ = CreateDatabaseModel();

@@ -1,3 +1,541 @@
 #include "frame/messagebus.h"
 
+#include "frame/lanscan.h"
+#include "frame/sessionlog.h"
+
+#include <QAbstractSocket>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <list>
+
 TSessionMessageBus::~TSessionMessageBus() = default;
+
+// ---- the lists of members present ---------------------------------------------
+
+void TLanPresence::Reset(const QString& nick, const QString& address)
+{
+    std::lock_guard lock(mutex_);
+    nicks_ = QStringList{nick};
+    addresses_ = QStringList{address};
+}
+
+void TLanPresence::Append(const QString& nick, const QString& address)
+{
+    std::lock_guard lock(mutex_);
+    nicks_.append(nick);
+    addresses_.append(address);
+}
+
+bool TLanPresence::Remove(const QString& address)
+{
+    std::lock_guard lock(mutex_);
+    const qsizetype i = addresses_.indexOf(address);
+    if (i < 0)
+        return false;
+    nicks_.removeAt(i);
+    addresses_.removeAt(i);
+    return true;
+}
+
+bool TLanPresence::Contains(const QString& address) const
+{
+    std::lock_guard lock(mutex_);
+    return addresses_.contains(address);
+}
+
+void TLanPresence::Clear()
+{
+    std::lock_guard lock(mutex_);
+    nicks_.clear();
+    addresses_.clear();
+}
+
+QStringList TLanPresence::LanNickNames() const
+{
+    std::lock_guard lock(mutex_);
+    return nicks_;
+}
+
+QStringList TLanPresence::LanAddresses() const
+{
+    std::lock_guard lock(mutex_);
+    return addresses_;
+}
+
+void TLanPresence::Snapshot(QStringList* nicks, QStringList* addresses) const
+{
+    std::lock_guard lock(mutex_);
+    *nicks = nicks_;
+    *addresses = addresses_;
+}
+
+// ---- the wire ---------------------------------------------------------------------
+
+namespace busline {
+
+QString JoinRequest(const QString& nick, const QString& address) { return nick + QLatin1Char(':') + address; }
+QString Present(const QString& address, const QString& nick) { return QStringLiteral("#+") + address + QLatin1Char(':') + nick; }
+QString Left(const QString& address, const QString& nick) { return QStringLiteral("#-") + address + QLatin1Char(':') + nick; }
+QString Relayed(const QString& nick, const QString& text) { return nick + QStringLiteral(" : ") + text; }
+
+bool ParseJoin(const QString& line, QString* nick, QString* address)
+{
+    const qsizetype colon = line.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    *nick = line.left(colon);
+    *address = line.mid(colon + 1);
+    return !nick->isEmpty() && !nick->startsWith(QLatin1Char('#')) && !IsInvalidIPAddress(*address);
+}
+
+}  // namespace busline
+
+TBusLineEffect ProcessLine(const QString& line, const QString& ownAddress, TLanPresence& lists)
+{
+    if (!line.startsWith(QLatin1Char('#')) || line.size() < 2)
+        return TBusLineEffect::Ignored;
+    const QChar kind = line.at(1);
+    if (kind == QLatin1Char('S'))
+        return line == busline::Stop() ? TBusLineEffect::Stop : TBusLineEffect::Ignored;
+    const QString body = line.mid(2);
+    const qsizetype colon = body.indexOf(QLatin1Char(':'));
+    const QString address = colon < 0 ? body : body.left(colon);
+    const QString nick = colon < 0 ? QString() : body.mid(colon + 1);
+    if (kind == QLatin1Char('+')) {
+        lists.Append(nick, address);
+        return TBusLineEffect::Added;
+    }
+    if (kind == QLatin1Char('-') && address != ownAddress)
+        return lists.Remove(address) ? TBusLineEffect::Removed : TBusLineEffect::Ignored;
+    return TBusLineEffect::Ignored;
+}
+
+// ---- the bus thread -------------------------------------------------------------
+
+namespace {
+
+QByteArray wireLine(const QString& line) { return line.toUtf8() + "\r\n"; }
+
+// A member that stops reading must not grow the server without bound.
+constexpr qint64 kMaxPendingBytes = 1 << 20;
+constexpr int kConnectTimeoutMs = 5000;
+constexpr int kReplyTimeoutMs = 5000;
+constexpr int kFlushTimeoutMs = 1000;
+constexpr unsigned long kJoinThreadMs = 5000;
+
+void keepAlive(QTcpSocket* s)
+{
+    s->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+// Reads the complete lines buffered in the socket. False when a line (or the
+// part of one still waiting for its end) is longer than the wire allows.
+bool takeLines(QTcpSocket* s, QStringList* lines)
+{
+    while (s->canReadLine()) {
+        const QByteArray raw = s->readLine(busline::kMaxLineBytes + 2);
+        if (!raw.endsWith('\n'))
+            return false;
+        QByteArray body = raw.chopped(1);
+        if (body.endsWith('\r'))
+            body.chop(1);
+        lines->append(QString::fromUtf8(body));
+    }
+    return s->bytesAvailable() <= busline::kMaxLineBytes;
+}
+
+}  // namespace
+
+class TBusWorker : public QObject {
+public:
+    explicit TBusWorker(TClientServer& bus) : bus_(bus) {}
+
+    struct Connection {
+        QTcpSocket* socket = nullptr;
+        QString nick;
+        QString address;
+        bool member = false;
+        bool ended = false;
+    };
+
+    // ---- server
+    bool startServer(int port, QString* error)
+    {
+        server_ = new QTcpServer(this);
+        if (!server_->listen(QHostAddress::AnyIPv4, quint16(port))) {
+            *error = server_->errorString();
+            delete server_;
+            server_ = nullptr;
+            return false;
+        }
+        connect(server_, &QTcpServer::newConnection, this, [this] { acceptPending(); });
+        return true;
+    }
+
+    int serverPort() const { return server_ ? server_->serverPort() : 0; }
+
+    void acceptPending()
+    {
+        while (QTcpSocket* s = server_ ? server_->nextPendingConnection() : nullptr) {
+            keepAlive(s);
+            auto* c = &connections_.emplace_back();
+            c->socket = s;
+            // The timer dies with the socket, and the socket outlives its entry.
+            QTimer::singleShot(TClientServer::kJoinTimeoutMs, s, [this, s] {
+                for (Connection& other : connections_) {
+                    if (other.socket == s && !other.member && !other.ended)
+                        s->abort();
+                }
+            });
+            connect(s, &QTcpSocket::readyRead, this, [this, c] { serverRead(c); });
+            connect(s, &QTcpSocket::disconnected, this, [this, c] { serverDisconnect(c); });
+            connect(s, &QTcpSocket::errorOccurred, this, [this, c](QAbstractSocket::SocketError e) {
+                if (e != QAbstractSocket::RemoteHostClosedError && !c->ended)
+                    bus_.log_.AddLogLine(QStringLiteral("Error server (n4): ") + c->socket->errorString());
+            });
+        }
+    }
+
+    void serverRead(Connection* c)
+    {
+        if (c->ended)
+            return;
+        QStringList lines;
+        const bool sound = takeLines(c->socket, &lines);
+        for (const QString& line : lines) {
+            if (c->ended)
+                return;
+            if (!c->member)
+                handshake(c, line);
+            else if (!line.isEmpty())
+                broadcast(busline::Relayed(c->nick, line));
+        }
+        if (!sound && !c->ended) {
+            bus_.log_.AddLogLine(QStringLiteral("Error server (n4): line too long"));
+            c->socket->abort();
+        }
+    }
+
+    void handshake(Connection* c, const QString& line)
+    {
+        QString nick;
+        QString address;
+        if (!busline::ParseJoin(line, &nick, &address) || bus_.presence_.Contains(address)) {
+            c->socket->write(wireLine(QStringLiteral("NOTOK")));
+            c->socket->disconnectFromHost();
+            return;
+        }
+        QStringList nicks;
+        QStringList addresses;
+        bus_.presence_.Snapshot(&nicks, &addresses);
+        QByteArray reply = wireLine(QStringLiteral("OK"));
+        for (int i = 0; i < nicks.size(); ++i)
+            reply += wireLine(busline::Present(addresses.at(i), nicks.at(i)));
+        c->socket->write(reply);
+        c->nick = nick;
+        c->address = address;
+        c->member = true;
+        bus_.presence_.Append(nick, address);
+        broadcast(busline::Present(address, nick));
+    }
+
+    void serverDisconnect(Connection* c)
+    {
+        if (c->ended)
+            return;
+        c->ended = true;
+        const bool wasMember = c->member;
+        const QString nick = c->nick;
+        const QString address = c->address;
+        c->member = false;
+        c->socket->disconnect(this);
+        // Removed from the event loop: the caller up the stack may still hold the entry.
+        QTimer::singleShot(0, this, [this, c] {
+            for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+                if (&*it == c) {
+                    it->socket->deleteLater();
+                    connections_.erase(it);
+                    break;
+                }
+            }
+        });
+        if (wasMember) {
+            bus_.presence_.Remove(address);
+            broadcast(busline::Left(address, nick));
+        }
+    }
+
+    void broadcast(const QString& line)
+    {
+        bus_.log_.AddLogLine(QStringLiteral("Server messsage. Msg = \"") + line + QLatin1Char('"'));
+        const QByteArray bytes = wireLine(line);
+        std::vector<QTcpSocket*> failed;
+        for (Connection& c : connections_) {
+            if (!c.member || c.ended || c.socket->state() != QAbstractSocket::ConnectedState)
+                continue;
+            if (c.socket->bytesToWrite() > kMaxPendingBytes) {
+                bus_.log_.AddLogLine(QStringLiteral("Error server (n1): the member does not read"));
+                failed.push_back(c.socket);
+            } else if (c.socket->write(bytes) != bytes.size()) {
+                bus_.log_.AddLogLine(QStringLiteral("Error server (n1): ") + c.socket->errorString());
+                failed.push_back(c.socket);
+            }
+        }
+        // Closed after the walk: a close announces the leave, which broadcasts again.
+        for (QTcpSocket* s : failed)
+            QMetaObject::invokeMethod(s, [s] { s->abort(); }, Qt::QueuedConnection);
+    }
+
+    void stopServer()
+    {
+        try {
+            broadcast(busline::Left(bus_.address_, bus_.nick_));
+            broadcast(busline::Stop());
+        } catch (...) {
+        }
+        for (Connection& c : connections_) {
+            c.ended = true;
+            c.socket->flush();
+            if (c.member)
+                c.socket->waitForBytesWritten(kFlushTimeoutMs);
+            c.socket->disconnect(this);
+            c.socket->abort();
+            delete c.socket;
+        }
+        connections_.clear();
+        if (server_) {
+            server_->close();
+            delete server_;
+            server_ = nullptr;
+        }
+    }
+
+    void broadcastFromOutside(const QString& line) { broadcast(line); }
+
+    // ---- client
+    bool connectClient(const QString& host, int port, const QString& request)
+    {
+        client_ = new QTcpSocket(this);
+        client_->connectToHost(host, quint16(port));
+        if (!client_->waitForConnected(kConnectTimeoutMs)) {
+            dropClient();
+            return false;
+        }
+        keepAlive(client_);
+        client_->write(wireLine(request));
+        client_->flush();
+        QString reply;
+        QStringList lines;
+        while (lines.isEmpty()) {
+            if (!client_->canReadLine() && !client_->waitForReadyRead(kReplyTimeoutMs))
+                break;
+            if (!takeLines(client_, &lines))
+                break;
+        }
+        if (lines.isEmpty() || lines.first() != QLatin1String("OK")
+            || client_->state() != QAbstractSocket::ConnectedState) {
+            dropClient();
+            return false;
+        }
+        stopAsked_ = false;
+        connect(client_, &QTcpSocket::readyRead, this, [this] { clientRead(); });
+        connect(client_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+            if (e == QAbstractSocket::RemoteHostClosedError || !client_)
+                return;
+            bus_.log_.AddLogLine(QStringLiteral("Errore client (n1): ") + client_->errorString());
+            bus_.log_.AddLogLine(QStringLiteral("Errore client (n2): ") + client_->errorString());
+        });
+        lines.removeFirst();
+        for (const QString& line : lines)
+            applyClientLine(line);
+        clientRead();
+        return true;
+    }
+
+    void clientRead()
+    {
+        if (!client_)
+            return;
+        QStringList lines;
+        const bool sound = takeLines(client_, &lines);
+        for (const QString& line : lines)
+            applyClientLine(line);
+        if (!sound && client_)
+            client_->abort();
+    }
+
+    void applyClientLine(const QString& line)
+    {
+        if (line.isEmpty())
+            return;
+        if (ProcessLine(line, bus_.address_, bus_.presence_) == TBusLineEffect::Stop && !stopAsked_) {
+            stopAsked_ = true;
+            if (bus_.postClose_)
+                bus_.postClose_();
+        }
+    }
+
+    void dropClient()
+    {
+        if (!client_)
+            return;
+        client_->disconnect(this);
+        client_->abort();
+        delete client_;
+        client_ = nullptr;
+    }
+
+private:
+    TClientServer& bus_;
+    QTcpServer* server_ = nullptr;
+    std::list<Connection> connections_;
+    QTcpSocket* client_ = nullptr;
+    bool stopAsked_ = false;
+};
+
+// ---- the bus ----------------------------------------------------------------------
+
+namespace {
+
+template <typename F>
+void onBusThread(QObject* worker, F&& f)
+{
+    QMetaObject::invokeMethod(worker, std::forward<F>(f), Qt::BlockingQueuedConnection);
+}
+
+QString quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+}  // namespace
+
+TClientServer::TClientServer(TSessionLog& log, std::function<void()> postClose)
+    : log_(log), postClose_(std::move(postClose))
+{
+}
+
+TClientServer::~TClientServer()
+{
+    try {
+        if (Active())
+            IsClient() ? DisconnectClient() : StopServer();
+    } catch (...) {
+    }
+    endThread();
+}
+
+void TClientServer::SetNickName(const QString& nick) { nick_ = nick; }
+void TClientServer::SetAddress(const QString& address) { address_ = address; }
+
+void TClientServer::ensureThread()
+{
+    if (thread_)
+        return;
+    thread_ = std::make_unique<QThread>();
+    thread_->setObjectName(QStringLiteral("message bus"));
+    worker_ = new TBusWorker(*this);
+    worker_->moveToThread(thread_.get());
+    QObject::connect(thread_.get(), &QThread::finished, worker_, &QObject::deleteLater);
+    thread_->start();
+}
+
+void TClientServer::endThread()
+{
+    if (!thread_)
+        return;
+    TBusWorker* worker = worker_;
+    // The worker goes on its own thread, with whatever sockets it still holds.
+    QMetaObject::invokeMethod(worker, [worker] {
+        worker->stopServer();
+        worker->dropClient();
+    }, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    if (!thread_->wait(kJoinThreadMs))
+        log_.AddLogLine(QStringLiteral("Message bus thread did not end."));
+    worker_ = nullptr;
+    thread_.reset();
+}
+
+bool TClientServer::StartServer(int port)
+{
+    if (Active())
+        return false;
+    ensureThread();
+    presence_.Reset(nick_, address_);
+    bool started = false;
+    QString error;
+    onBusThread(worker_, [&] { started = worker_->startServer(port, &error); });
+    if (!started) {
+        presence_.Clear();
+        log_.AddLogLine(QStringLiteral("Message server not started: ") + error);
+        endThread();
+        return false;
+    }
+    isClient_ = false;
+    active_ = true;
+    log_.AddLogLine(QStringLiteral("Message server started. Port = ") + quoted(QString::number(port))
+                    + QStringLiteral(" Nickname = ") + quoted(nick_) + QStringLiteral(" IP = ") + quoted(address_));
+    return true;
+}
+
+int TClientServer::ServerPort() const
+{
+    if (!worker_ || IsClient())
+        return 0;
+    int port = 0;
+    onBusThread(worker_, [&] { port = worker_->serverPort(); });
+    return port;
+}
+
+void TClientServer::Broadcast(const QString& line)
+{
+    if (!worker_ || IsClient())
+        return;
+    onBusThread(worker_, [&] { worker_->broadcastFromOutside(line); });
+}
+
+void TClientServer::StopServer()
+{
+    if (!thread_ || IsClient())
+        return;
+    onBusThread(worker_, [&] { worker_->stopServer(); });
+    endThread();
+    presence_.Clear();
+    active_ = false;
+    log_.AddLogLine(QStringLiteral("Server stopped"));
+}
+
+bool TClientServer::ConnectClient(const QString& host, int port)
+{
+    if (Active())
+        return false;
+    ensureThread();
+    presence_.Clear();
+    bool joined = false;
+    const QString request = busline::JoinRequest(nick_, address_);
+    onBusThread(worker_, [&] { joined = worker_->connectClient(host, port, request); });
+    if (!joined) {
+        endThread();
+        presence_.Clear();
+        return false;
+    }
+    isClient_ = true;
+    active_ = true;
+    log_.AddLogLine(QStringLiteral("Message client started. Port = ") + quoted(QString::number(port))
+                    + QStringLiteral(" Nickname = ") + quoted(nick_) + QStringLiteral(" IP = ") + quoted(address_));
+    return true;
+}
+
+void TClientServer::DisconnectClient()
+{
+    if (!thread_ || !IsClient())
+        return;
+    onBusThread(worker_, [&] { worker_->dropClient(); });
+    endThread();
+    presence_.Clear();
+    active_ = false;
+    isClient_ = false;
+}

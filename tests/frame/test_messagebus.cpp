@@ -1,0 +1,270 @@
+// The local network's host routines and the message bus: the address check,
+// the client's reading of server lines, and a real bus on 127.0.0.1 with
+// several members joining, leaving, misbehaving and the server stopping.
+
+#include "frame/lanscan.h"
+#include "frame/messagebus.h"
+#include "frame/sessionlog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace {
+
+TEST(LanHostRoutines, IsInvalidIPAddress)
+{
+    struct Case {
+        const char* text;
+        bool invalid;
+    };
+    const Case cases[] = {
+        {"192.168.1.10", false}, {"10.0.0.1", false}, {"127.0.0.1", false}, {"192.168.1.0", false},
+        {"192.168.1.00", false}, {"255.255.255.255", false},
+        {"0.1.2.3", true}, {"0.0.0.0", true}, {"192.168.01.1", true}, {"192.168.1.256", true},
+        {"localhost", true}, {"", true}, {"1.2.3", true}, {"1.2.3.4.5", true}, {".1.2.3", true},
+        {"1.2.3.", true}, {"1..2.3", true}, {"1.2.3.4 ", true}, {"1.2.3.-4", true}, {"1000.2.3.4", true},
+        {"1.2.3.4444", true}, {"01.2.3.4", true}, {"1.2.3.99999999999999999999", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsInvalidIPAddress(QString::fromLatin1(c.text)), c.invalid) << c.text;
+}
+
+TEST(LanHostRoutines, PingAndResolveNeverThrowAndStayLocal)
+{
+    // Only loopback here: nothing leaves 127.0.0.0/8.
+    EXPECT_FALSE(PingHost(QStringLiteral("127.x.0.1")));
+    EXPECT_FALSE(PingHost(QStringLiteral("127.0.1")));
+    EXPECT_FALSE(PingHost(QString()));
+    EXPECT_EQ(ResolveHostAddress(QStringLiteral("127.0.0.3")), QStringLiteral("127.0.0.3"));
+    EXPECT_TRUE(ResolveHostAddress(QString()).isEmpty());
+    EXPECT_FALSE(IsInvalidIPAddress(GetLocalIPAddress()));
+}
+
+TEST(MessageBusWire, ParseJoin)
+{
+    struct Case {
+        const char* line;
+        bool accepted;
+        const char* nick;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"anna:127.0.0.2", true, "anna", "127.0.0.2"},
+        {"a:b:127.0.0.2", true, "a:b", "127.0.0.2"},  // splits at the last ":"
+        {":127.0.0.2", false, "", ""},
+        {"#S:127.0.0.2", false, "", ""},
+        {"anna:localhost", false, "", ""},
+        {"anna", false, "", ""},
+        {"anna:", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        QString nick, address;
+        EXPECT_EQ(busline::ParseJoin(QString::fromUtf8(c.line), &nick, &address), c.accepted) << c.line;
+        if (c.accepted) {
+            EXPECT_EQ(nick, QString::fromUtf8(c.nick)) << c.line;
+            EXPECT_EQ(address, QString::fromUtf8(c.address)) << c.line;
+        }
+    }
+}
+
+TEST(MessageBusWire, ProcessLineOnTheClient)
+{
+    const QString own = QStringLiteral("127.0.0.5");
+    TLanPresence lists;
+    struct Step {
+        const char* line;
+        TBusLineEffect effect;
+        QStringList nicks;
+    };
+    const Step steps[] = {
+        {"#+127.0.0.1:Server", TBusLineEffect::Added, {"Server"}},
+        {"#+127.0.0.2:anna", TBusLineEffect::Added, {"Server", "anna"}},
+        {"#+127.0.0.3:anna", TBusLineEffect::Added, {"Server", "anna", "anna"}},
+        {"#+127.0.0.5:me", TBusLineEffect::Added, {"Server", "anna", "anna", "me"}},
+        {"anna : #S", TBusLineEffect::Ignored, {"Server", "anna", "anna", "me"}},
+        {"#-127.0.0.5:me", TBusLineEffect::Ignored, {"Server", "anna", "anna", "me"}},
+        {"#-127.0.0.9:nobody", TBusLineEffect::Ignored, {"Server", "anna", "anna", "me"}},
+        {"#-127.0.0.2:anna", TBusLineEffect::Removed, {"Server", "anna", "me"}},
+        {"#X127.0.0.3:anna", TBusLineEffect::Ignored, {"Server", "anna", "me"}},
+        {"#Sx", TBusLineEffect::Ignored, {"Server", "anna", "me"}},
+        {"#S", TBusLineEffect::Stop, {"Server", "anna", "me"}},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(ProcessLine(QString::fromUtf8(s.line), own, lists), s.effect) << s.line;
+        EXPECT_EQ(lists.LanNickNames(), s.nicks) << s.line;
+    }
+    // The remaining "anna" is the one of 127.0.0.3: the pairs stay together.
+    EXPECT_EQ(lists.LanAddresses(), (QStringList{"127.0.0.1", "127.0.0.3", "127.0.0.5"}));
+}
+
+// ---- a real bus on 127.0.0.1 ------------------------------------------------------
+
+bool waitFor(const std::function<bool()>& done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+struct Member {
+    TSessionLog log;
+    std::atomic<int> closes{0};
+    std::unique_ptr<TClientServer> bus;
+
+    Member(const QString& nick, const QString& address)
+    {
+        bus = std::make_unique<TClientServer>(log, [this] { ++closes; });
+        bus->SetNickName(nick);
+        bus->SetAddress(address);
+    }
+    QStringList nicks() const { return bus->Presence().LanNickNames(); }
+    QStringList addresses() const { return bus->Presence().LanAddresses(); }
+};
+
+class MessageBusLive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<Member>(QStringLiteral("Server"), QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(server->bus->StartServer(0));
+        port = server->bus->ServerPort();
+        ASSERT_GT(port, 0);
+    }
+    std::unique_ptr<Member> join(const QString& nick, const QString& address, bool expectJoined = true)
+    {
+        auto m = std::make_unique<Member>(nick, address);
+        EXPECT_EQ(m->bus->ConnectClient(QStringLiteral("127.0.0.1"), port), expectJoined) << nick.toStdString();
+        return m;
+    }
+    // A raw connection that says what the test wants it to say.
+    std::unique_ptr<QTcpSocket> raw(const QByteArray& first = {})
+    {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+        EXPECT_TRUE(s->waitForConnected(5000));
+        if (!first.isEmpty()) {
+            s->write(first);
+            s->flush();
+        }
+        return s;
+    }
+
+    std::unique_ptr<Member> server;
+    int port = 0;
+};
+
+TEST_F(MessageBusLive, JoinOrderDuplicatesAndSameNickLeaving)
+{
+    EXPECT_TRUE(server->log.text().contains(QStringLiteral("Message server started. Port = \"0\" Nickname = \"Server\" IP = \"127.0.0.1\"")));
+    auto a = join(QStringLiteral("anna"), QStringLiteral("127.0.0.2"));
+    ASSERT_TRUE(waitFor([&] { return a->addresses().size() == 2; }));
+    auto b = join(QStringLiteral("anna"), QStringLiteral("127.0.0.3"));
+    auto c = join(QStringLiteral("a:b"), QStringLiteral("127.0.0.4"));
+    // The joiner learns the server first, the members in join order, itself last.
+    ASSERT_TRUE(waitFor([&] { return c->addresses().size() == 4; }));
+    EXPECT_EQ(c->addresses(), (QStringList{"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"}));
+    EXPECT_EQ(c->nicks(), (QStringList{"Server", "anna", "anna", "a:b"}));
+    ASSERT_TRUE(waitFor([&] { return a->addresses().size() == 4 && b->addresses().size() == 4; }));
+    EXPECT_EQ(a->addresses(), c->addresses());
+    EXPECT_EQ(server->addresses(), c->addresses());
+
+    // An address already present, the server's own included, is refused.
+    auto dup = join(QStringLiteral("bob"), QStringLiteral("127.0.0.2"), false);
+    auto self = join(QStringLiteral("bob"), QStringLiteral("127.0.0.1"), false);
+    auto hash = join(QStringLiteral("#S"), QStringLiteral("127.0.0.8"), false);
+    EXPECT_FALSE(dup->bus->Active());
+    EXPECT_TRUE(dup->addresses().isEmpty());
+
+    // One of two "anna"s leaves: the other keeps her address everywhere.
+    a->bus->DisconnectClient();
+    EXPECT_TRUE(a->addresses().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return server->addresses().size() == 3 && c->addresses().size() == 3; }));
+    EXPECT_EQ(c->addresses(), (QStringList{"127.0.0.1", "127.0.0.3", "127.0.0.4"}));
+    EXPECT_EQ(c->nicks(), (QStringList{"Server", "anna", "a:b"}));
+    EXPECT_EQ(server->nicks(), c->nicks());
+    EXPECT_TRUE(server->log.text().contains(QStringLiteral("Server messsage. Msg = \"#-127.0.0.2:anna\"")));
+    EXPECT_FALSE(server->log.text().contains(QStringLiteral("#-:")));
+}
+
+TEST_F(MessageBusLive, MisbehavingConnectionsTouchNothing)
+{
+    auto m = join(QStringLiteral("anna"), QStringLiteral("127.0.0.2"));
+    ASSERT_TRUE(waitFor([&] { return m->addresses().size() == 2; }));
+
+    // A member sending "#S" is relayed as "nick : #S": nobody closes.
+    auto talker = raw("bob:127.0.0.3\r\n#S\r\n#-127.0.0.2:anna\r\n");
+    ASSERT_TRUE(waitFor([&] { return server->log.text().contains(QStringLiteral("bob : #-127.0.0.2:anna")); }));
+    // Killed without a goodbye: removed and announced.
+    talker->abort();
+    ASSERT_TRUE(waitFor([&] { return server->log.text().contains(QStringLiteral("#-127.0.0.3:bob")); }));
+    ASSERT_TRUE(waitFor([&] { return m->addresses().size() == 2; }));
+
+    // A line over the limit and a silent connection end without joining.
+    auto flood = raw(QByteArray(8000, 'x'));
+    auto silent = raw();
+    EXPECT_TRUE(waitFor([&] { return flood->state() == QAbstractSocket::UnconnectedState
+                                      || !flood->waitForReadyRead(100) && flood->state() != QAbstractSocket::ConnectedState; }));
+    EXPECT_TRUE(waitFor([&] {
+        silent->waitForReadyRead(100);
+        return silent->state() == QAbstractSocket::UnconnectedState;
+    }, TClientServer::kJoinTimeoutMs + 15000));
+    EXPECT_EQ(m->closes.load(), 0);
+    EXPECT_EQ(server->addresses(), (QStringList{"127.0.0.1", "127.0.0.2"}));
+    EXPECT_EQ(m->addresses(), server->addresses());
+    EXPECT_FALSE(server->log.text().contains(QStringLiteral("#-:")));
+}
+
+TEST_F(MessageBusLive, StoppingTheServerClosesEachClientOnce)
+{
+    auto a = join(QStringLiteral("anna"), QStringLiteral("127.0.0.2"));
+    auto b = join(QStringLiteral("bob"), QStringLiteral("127.0.0.3"));
+    // A member that never reads does not hold up the others.
+    auto deaf = raw("carl:127.0.0.4\r\n");
+    ASSERT_TRUE(waitFor([&] { return a->addresses().size() == 4 && b->addresses().size() == 4; }));
+    for (int i = 0; i < 200; ++i)
+        server->bus->Broadcast(QStringLiteral("hello %1").arg(i));
+    server->bus->StopServer();
+    EXPECT_FALSE(server->bus->Active());
+    EXPECT_TRUE(server->addresses().isEmpty());
+    EXPECT_TRUE(server->log.text().contains(QStringLiteral("Server stopped")));
+    ASSERT_TRUE(waitFor([&] { return a->closes.load() == 1 && b->closes.load() == 1; }));
+    QThread::msleep(200);
+    EXPECT_EQ(a->closes.load(), 1);
+    EXPECT_EQ(b->closes.load(), 1);
+    // The client learned the server left; its own close empties the rest.
+    EXPECT_FALSE(a->addresses().contains(QStringLiteral("127.0.0.1")));
+    a->bus->DisconnectClient();
+    EXPECT_TRUE(a->addresses().isEmpty());
+    EXPECT_FALSE(a->bus->Active());
+    // The port is free again.
+    EXPECT_TRUE(server->bus->StartServer(port));
+    server->bus->StopServer();
+}
+
+TEST_F(MessageBusLive, StartTwiceAndPortInUse)
+{
+    EXPECT_FALSE(server->bus->StartServer(0));
+    Member other(QStringLiteral("Server"), QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(other.bus->StartServer(port));
+    EXPECT_FALSE(other.bus->Active());
+    Member lonely(QStringLiteral("anna"), QStringLiteral("127.0.0.2"));
+    server->bus->StopServer();
+    EXPECT_FALSE(lonely.bus->ConnectClient(QStringLiteral("127.0.0.1"), port));
+    EXPECT_FALSE(lonely.bus->Active());
+}
+
+}  // namespace
