@@ -1,6 +1,7 @@
 #include "agenda/accountingpages.h"
 #include "agenda/agendapage.h"
 #include "agenda/documentspage.h"
+#include "agenda/notespage.h"
 #include "agenda/passwordspage.h"
 #include "agenda/searchform.h"
 #include "app/taskevents.h"
@@ -38,6 +39,7 @@ int main(int argc, char* argv[])
     InstallAccountingPages(window);
     InstallDocumentsPage(window);
     InstallPasswordsPage(window);
+    InstallNotesPage(window);
     InstallAgendaPage(window);
     InstallFiscalCode(window);
     // The users manager and the settings window reach the calculator and the generator through the frame.

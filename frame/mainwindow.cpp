@@ -450,12 +450,8 @@ void TMainForm::FormCreate()
     // 15.
     FKeyboardHook = new THiddenModeKeys(BClock, this);
     qApp->installEventFilter(FKeyboardHook);
-    // 16. The notes page's editor lives in its panel for the whole run.
-    FNoteEditor = new QWidget(ui_->pnlNoteEditor);
-    FNoteEditor->setObjectName(QStringLiteral("RichEditorForm"));
-    SizeNoteEditor();
-    FNoteEditor->show();
-    ui_->pnlNoteEditor->update();
+    // 16. The notes page brings its editor, which lives in the page's panel
+    // for the whole run, when the program's entry installs it.
     TimerAggiornaBacheca->start();
     RepaintStatusBar();
     // 17.
@@ -632,6 +628,7 @@ void TMainForm::mnuTrayCloseClick()
                                       MessageButton::Yes | MessageButton::No)
                != MessageButton::Yes)
         return;
+    LeavePages();
     ExitRequested = true;
     close();
 }
@@ -643,6 +640,7 @@ void TMainForm::mnuCloseClick()
                                       MessageButton::Yes | MessageButton::No)
                != MessageButton::Yes)
         return;
+    LeavePages();
     ExitRequested = true;
     close();
 }
@@ -662,6 +660,7 @@ void TMainForm::TellPeers()
 
 bool TMainForm::WMQueryEndSession()
 {
+    LeavePages();
     ClosingDown = true;
     if (!PeersNotified)
         TellPeers();
@@ -1713,8 +1712,19 @@ void TMainForm::ShowDueAlarms()
     if (AgendaHooks.ShowDueAlarms)
         AgendaHooks.ShowDueAlarms();
 }
+void TMainForm::LeavePages()
+{
+    for (const TPageHooks& hooks : pageHooks_)
+        if (hooks.Leave)
+            hooks.Leave();
+}
+
 void TMainForm::FreePageQueries()
 {
+    // The pages' unsaved work is offered while the client is still there;
+    // nothing is asked while the window is being destroyed.
+    if (!destroying_)
+        LeavePages();
     PageQueryCache.FreeAll();
     if (AgendaHooks.DatabaseClosed)
         AgendaHooks.DatabaseClosed();

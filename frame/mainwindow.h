@@ -82,6 +82,10 @@ struct TPageHooks {
     // it; answers whether the page holds that record (the advanced search
     // opens what it found so).
     std::function<bool(qint64 id)> Select;
+    // The database is about to close or the program to end: a page holding
+    // unsaved work asks to save it now (the client is still there), then
+    // lets it go.
+    std::function<void()> Leave;
 };
 
 // What the agenda plugs in besides its page hooks: the home overview's
@@ -409,6 +413,8 @@ private:
     void RunPageHook(TWorkPage page, const std::function<void()> TPageHooks::*which);
     // The bridge to the modules of the program folder, for one call.
     TModuleBridge Modules();
+    // Every page's Leave hook, in page order.
+    void LeavePages();
     bool GoToSection(int code, int section);
     void SwitchHiddenModeOn();
     // Shows or hides the hidden columns of the projects summary.

@@ -61,6 +61,8 @@ struct FileRequest {
     QString path;  // the folder to start in, or a proposed file name
     QString filter;  // "Text files (*.txt);;All files (*)"
     QWidget* parent = nullptr;
+    // When set: the filter to start on, and on return the one the user chose.
+    QString* selectedFilter = nullptr;
 };
 
 class Prompter {

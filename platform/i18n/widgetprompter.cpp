@@ -157,7 +157,8 @@ std::optional<QString> WidgetPrompter::input(const InputRequest& request)
 
 QString WidgetPrompter::openFileName(const FileRequest& request)
 {
-    return QFileDialog::getOpenFileName(ownerOr(request.parent), request.caption, request.path, request.filter);
+    return QFileDialog::getOpenFileName(ownerOr(request.parent), request.caption, request.path, request.filter,
+                                        request.selectedFilter);
 }
 
 QStringList WidgetPrompter::openFileNames(const FileRequest& request)
@@ -167,7 +168,8 @@ QStringList WidgetPrompter::openFileNames(const FileRequest& request)
 
 QString WidgetPrompter::saveFileName(const FileRequest& request)
 {
-    return QFileDialog::getSaveFileName(ownerOr(request.parent), request.caption, request.path, request.filter);
+    return QFileDialog::getSaveFileName(ownerOr(request.parent), request.caption, request.path, request.filter,
+                                        request.selectedFilter);
 }
 
 QString WidgetPrompter::folder(const QString& caption, const QString& initialFolder, bool allowNewFolder,

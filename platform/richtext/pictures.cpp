@@ -8,7 +8,9 @@
 #include <QTextDocument>
 #include <QTextFormat>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 namespace richtext {
 
@@ -117,8 +119,69 @@ std::optional<PictureData> pictureData(const QTextDocument* doc, const QTextImag
     return d;
 }
 
+namespace {
+
+quint32 le32(const QByteArray& b, qsizetype at)
+{
+    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
+           | quint32(quint8(b[at + 3])) << 24;
+}
+qint16 le16(const QByteArray& b, qsizetype at) { return qint16(quint16(quint8(b[at]) | quint8(b[at + 1]) << 8)); }
+
+struct Metafile {
+    PictureKind kind;
+    QByteArray bytes;  // as RTF holds them: a Windows metafile without its placeable header
+    int picw = 0;      // hundredths of a millimetre
+    int pich = 0;
+};
+
+// A Windows metafile (placeable or not) or an enhanced metafile, which Qt
+// cannot draw: kept byte for byte behind a placeholder.
+std::optional<Metafile> metafile(const QByteArray& b)
+{
+    if (b.size() >= 88 && le32(b, 0) == 1 && le32(b, 40) == 0x464D4520) {  // EMR_HEADER, " EMF"
+        const qint64 w = qint64(qint32(le32(b, 32))) - qint32(le32(b, 24));
+        const qint64 h = qint64(qint32(le32(b, 36))) - qint32(le32(b, 28));
+        return Metafile{PictureKind::Emf, b, int(std::clamp<qint64>(w, 0, 1000000)),
+                        int(std::clamp<qint64>(h, 0, 1000000))};
+    }
+    if (b.size() > 22 + 18 && le32(b, 0) == 0x9AC6CDD7) {  // placeable header
+        const int inch = quint16(le16(b, 14));
+        const int w = le16(b, 10) - le16(b, 6);
+        const int h = le16(b, 12) - le16(b, 8);
+        Metafile m{PictureKind::Wmf, b.mid(22), 0, 0};
+        if (inch > 0) {
+            m.picw = std::clamp(int(qint64(std::abs(w)) * 2540 / inch), 0, 1000000);
+            m.pich = std::clamp(int(qint64(std::abs(h)) * 2540 / inch), 0, 1000000);
+        }
+        return m;
+    }
+    if (b.size() >= 18 && (le16(b, 0) == 1 || le16(b, 0) == 2) && le16(b, 2) == 9)
+        return Metafile{PictureKind::Wmf, b, 0, 0};
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<QTextImageFormat> addPicture(QTextDocument* doc, const QByteArray& bytes)
 {
+    if (const std::optional<Metafile> m = metafile(bytes)) {
+        const QUrl name = pictures::newName(m->kind);
+        doc->addResource(QTextDocument::ImageResource, name, pictures::placeholder());
+        doc->addResource(QTextDocument::UserResource, pictures::bytesName(name), m->bytes);
+        QTextImageFormat format;
+        format.setName(name.toString());
+        format.setProperty(pictures::kKindProperty, int(m->kind));
+        format.setProperty(pictures::kPicwProperty, m->picw);
+        format.setProperty(pictures::kPichProperty, m->pich);
+        format.setProperty(pictures::kMapModeProperty, 8);
+        // Both sides, from the stated extent: Qt would take them from the placeholder.
+        const double w = m->picw > 0 ? std::min(m->picw * 96.0 / 2540.0, 2000.0) : 96.0;
+        const double h = m->pich > 0 ? std::min(m->pich * 96.0 / 2540.0, 2000.0) : 96.0;
+        format.setWidth(std::max(1.0, w));
+        format.setHeight(std::max(1.0, h));
+        return format;
+    }
     QByteArray kept = bytes;
     PictureKind kind = PictureKind::Png;
     if (pictures::isJpeg(bytes))

@@ -10,10 +10,20 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-void appendItems(const std::vector<walk::Item>& items, QString& out);
+// What a horizontal line gives: nothing in the plain text of a document,
+// a row of dashes in a text file.
+struct Options {
+    QStringView breakLine;
+};
 
-void appendBlock(const QTextBlock& block, QString& out)
+void appendItems(const std::vector<walk::Item>& items, const Options& o, QString& out);
+
+void appendBlock(const QTextBlock& block, const Options& o, QString& out)
 {
+    if (block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth) && block.length() <= 1) {
+        out += o.breakLine;
+        return;
+    }
     const QString text = block.text();
     for (QChar c : text) {
         if (c == QChar::LineSeparator)
@@ -25,7 +35,7 @@ void appendBlock(const QTextBlock& block, QString& out)
 
 // Every cell position of the table in turn, CR LF after each but the last; a
 // position covered by a merged cell gives no text of its own.
-void appendTable(QTextTable* table, QString& out)
+void appendTable(QTextTable* table, const Options& o, QString& out)
 {
     const int rows = table->rows();
     const int cols = table->columns();
@@ -33,31 +43,33 @@ void appendTable(QTextTable* table, QString& out)
         for (int c = 0; c < cols; ++c) {
             const QTextTableCell cell = table->cellAt(r, c);
             if (cell.row() == r && cell.column() == c)
-                appendItems(walk::items(cell.begin()), out);
+                appendItems(walk::items(cell.begin()), o, out);
             if (r < rows - 1 || c < cols - 1)
                 out += kCrLf;
         }
 }
 
-void appendItems(const std::vector<walk::Item>& items, QString& out)
+void appendItems(const std::vector<walk::Item>& items, const Options& o, QString& out)
 {
     for (size_t i = 0; i < items.size(); ++i) {
         if (i > 0)
             out += kCrLf;
         if (items[i].table)
-            appendTable(items[i].table, out);
+            appendTable(items[i].table, o, out);
         else
-            appendBlock(items[i].block, out);
+            appendBlock(items[i].block, o, out);
     }
 }
 
 }  // namespace
 
-QString plainText(const QTextDocument* doc)
+QString plainText(const QTextDocument* doc) { return plainText(doc, QStringView()); }
+
+QString plainText(const QTextDocument* doc, QStringView breakLine)
 {
     QString out;
     if (doc)
-        appendItems(walk::items(doc->rootFrame()->begin()), out);
+        appendItems(walk::items(doc->rootFrame()->begin()), Options{breakLine}, out);
     return out;
 }
 

@@ -11,6 +11,8 @@
 //   a Windows or enhanced metafile, which Qt cannot draw, shows a placeholder
 //   image and keeps its bytes as a user resource beside it;
 // - a table cell spanning rows or columns is a merged QTextTable cell;
+// - a horizontal line is an empty paragraph with a trailing horizontal ruler
+//   (RTF: an empty paragraph with a bottom border);
 // - a list keeps the number of its first item and the text around the number
 //   (which for a sub-level holds its parent's numbers, "1.2.") in its format;
 //   a sub-level under a new parent item is a new list, so it counts afresh.
@@ -42,6 +44,8 @@ QByteArray writeRtf(const QTextDocument* doc);
 // The document's text: CR LF between paragraphs and at line breaks, TAB for
 // tabs, the cells of a table in order, nothing for pictures.
 QString plainText(const QTextDocument* doc);
+// The same with a horizontal line given as `breakLine`.
+QString plainText(const QTextDocument* doc, QStringView breakLine);
 
 // The label of a list item as the document means it ("7.", "1.2.", "b)"):
 // Qt's own QTextList::itemText counts every list from one. Empty for a
@@ -63,8 +67,9 @@ struct PictureData {
 std::optional<PictureData> pictureData(const QTextDocument* doc, const QTextImageFormat& image);
 
 // Adds picture bytes to the document and answers the image format that shows
-// them; nothing when they are neither PNG, JPEG nor another format Qt reads
-// (those are kept as PNG).
+// them; nothing when they are neither PNG, JPEG, a metafile nor another
+// format Qt reads (those are kept as PNG). A Windows or enhanced metafile
+// keeps its bytes behind the placeholder, as the reader keeps them.
 std::optional<QTextImageFormat> addPicture(QTextDocument* doc, const QByteArray& bytes);
 
 }  // namespace richtext

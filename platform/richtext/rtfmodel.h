@@ -75,6 +75,7 @@ struct ParaProps {
     QString pnBefore;     // \pntxtb, \pntxta: the text before and after the number
     QString pnAfter;
     int32_t outline = -1; // \outlinelevel
+    bool bottomBorder = false;  // \brdrb
 };
 
 // Old-style (\pn) numbering kinds.

@@ -29,7 +29,7 @@ enum class Kw : uint16_t {
     // paragraphs
     Par, Pard, Plain, Sect, Page, Line, Tab, Cell, Row, Nestcell, Nestrow, Intbl, Itap,
     Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Tx, Tqr, Tqc, Tqdec, Ls, Ilvl, S, Cs, Ds, Ts,
-    Outlinelevel,
+    Outlinelevel, Parabrdrb,
     Pnlvlblt, Pnlvlbody, Pndec, Pnucltr, Pnlcltr, Pnucrm, Pnlcrm,
     // characters
     F, Fs, B, I, Ul, Ulnone, Uld, Uldash, Uldashd, Uldashdd, Ulwave, Strike, Sub, Super,
@@ -146,7 +146,7 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"trbrdrl", Kw::Trbrdrl}, {"trbrdrb", Kw::Trbrdrb}, {"trbrdrr", Kw::Trbrdrr},
         {"trbrdrh", Kw::Trbrdrh}, {"trbrdrv", Kw::Trbrdrv}, {"clbrdrt", Kw::Clbrdrt},
         {"clbrdrl", Kw::Clbrdrl}, {"clbrdrb", Kw::Clbrdrb}, {"clbrdrr", Kw::Clbrdrr},
-        {"brdrt", Kw::Parabrdr}, {"brdrl", Kw::Parabrdr}, {"brdrb", Kw::Parabrdr},
+        {"brdrt", Kw::Parabrdr}, {"brdrl", Kw::Parabrdr}, {"brdrb", Kw::Parabrdrb},
         {"brdrr", Kw::Parabrdr}, {"brdrbox", Kw::Parabrdr}, {"brdrbtw", Kw::Parabrdr},
         {"brdrbar", Kw::Parabrdr}, {"brdrs", Kw::Brdrs}, {"brdrth", Kw::Brdrs},
         {"brdrhair", Kw::Brdrs}, {"brdrsh", Kw::Brdrs}, {"brdrdb", Kw::Brdrdb},
@@ -1548,6 +1548,12 @@ void Parser::word(Kw kw, int param)
         break;
     }
     case Kw::Parabrdr: borderOwner_ = BorderOwner::None; break;
+    case Kw::Parabrdrb:
+        // A paragraph's bottom border; an empty paragraph with one is a
+        // horizontal line.
+        borderOwner_ = BorderOwner::None;
+        g.para.bottomBorder = true;
+        break;
     case Kw::Brdrs: case Kw::Brdrdb: case Kw::Brdrdot: case Kw::Brdrdash: case Kw::Brdrdashd:
     case Kw::Brdrdashdd: case Kw::Brdrinset: case Kw::Brdroutset: case Kw::Brdrengrave:
     case Kw::Brdremboss: case Kw::Brdrnone:

@@ -197,6 +197,13 @@ private:
         }
         if (pp.outline >= 0 && pp.outline <= 5)
             f.setHeadingLevel(pp.outline + 1);
+        // An empty paragraph with a bottom border is how RTF draws a
+        // horizontal line across the page.
+        if (pp.bottomBorder
+            && std::all_of(p.spans.begin(), p.spans.end(),
+                           [](const Span& s) { return s.picture < 0 && s.text.isEmpty(); }))
+            f.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                          QTextLength(QTextLength::PercentageLength, 100));
         return f;
     }
 

@@ -496,6 +496,9 @@ private:
             body_.append("\\sa");
             appendInt(body_, sa);
         }
+        // A horizontal line: the paragraph's bottom border, 1 pixel wide.
+        if (bf.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            body_.append("\\brdrb\\brdrs\\brdrw15");
         for (const QTextOption::Tab& tab : bf.tabPositions()) {
             switch (tab.type) {
             case QTextOption::RightTab: body_.append("\\tqr"); break;

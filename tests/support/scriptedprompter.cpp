@@ -58,6 +58,8 @@ std::optional<QString> ScriptedPrompter::input(const qvi18n::InputRequest& reque
 QString ScriptedPrompter::openFileName(const qvi18n::FileRequest& request)
 {
     shown_.append(Shown{What::OpenFile, request.caption, {}, {}, {}, {}, 0, false, request.path, request.filter});
+    if (request.selectedFilter && !filters_.isEmpty())
+        *request.selectedFilter = filters_.dequeue();
     return files_.isEmpty() ? QString() : files_.dequeue();
 }
 
@@ -70,6 +72,8 @@ QStringList ScriptedPrompter::openFileNames(const qvi18n::FileRequest& request)
 QString ScriptedPrompter::saveFileName(const qvi18n::FileRequest& request)
 {
     shown_.append(Shown{What::SaveFile, request.caption, {}, {}, {}, {}, 0, false, request.path, request.filter});
+    if (request.selectedFilter && !filters_.isEmpty())
+        *request.selectedFilter = filters_.dequeue();
     return files_.isEmpty() ? QString() : files_.dequeue();
 }
 

@@ -47,6 +47,12 @@ public:
     void answerMessage(qvi18n::MessageButton button) { messages_.enqueue(button); }
     void answerInput(std::optional<QString> text) { inputs_.enqueue(std::move(text)); }
     void answerFile(const QString& path) { files_.enqueue(path); }
+    // A file together with the filter chosen for it (file dialogs that ask for the filter).
+    void answerFile(const QString& path, const QString& filter)
+    {
+        files_.enqueue(path);
+        filters_.enqueue(filter);
+    }
     void answerFiles(const QStringList& paths) { fileLists_.enqueue(paths); }
     void answerFolder(const QString& path) { folders_.enqueue(path); }
     void setOpenUrlResult(bool ok) { openUrlResult_ = ok; }
@@ -73,6 +79,7 @@ private:
     QQueue<qvi18n::MessageButton> messages_;
     QQueue<std::optional<QString>> inputs_;
     QQueue<QString> files_;
+    QQueue<QString> filters_;
     QQueue<QStringList> fileLists_;
     QQueue<QString> folders_;
     bool openUrlResult_ = true;

@@ -1,0 +1,133 @@
+#include "agenda/richedit.h"
+
+#include "platform/richtext/lists.h"
+#include "platform/richtext/richtext.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTextList>
+#include <QTextTable>
+
+namespace {
+
+bool numbered(QTextListFormat::Style s)
+{
+    switch (s) {
+    case QTextListFormat::ListDecimal:
+    case QTextListFormat::ListLowerAlpha:
+    case QTextListFormat::ListUpperAlpha:
+    case QTextListFormat::ListLowerRoman:
+    case QTextListFormat::ListUpperRoman: return true;
+    default: return false;
+    }
+}
+
+// The background under a paragraph: its own, its table cell's, else none.
+QBrush backgroundOf(const QTextBlock& block)
+{
+    if (block.blockFormat().hasProperty(QTextFormat::BackgroundBrush))
+        return block.blockFormat().background();
+    QTextCursor c(block);
+    if (QTextTable* table = c.currentTable()) {
+        const QTextCharFormat cell = table->cellAt(c).format();
+        if (cell.hasProperty(QTextFormat::BackgroundBrush))
+            return cell.background();
+    }
+    return {};
+}
+
+}  // namespace
+
+TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {}
+
+QList<TRichEdit::ListLabel> TRichEdit::ListLabels(const QRectF& area) const
+{
+    QList<ListLabel> out;
+    const QTextDocument* doc = document();
+    const QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QTextList* list = block.textList();
+        if (!list || !numbered(list->format().style()) || richtext::lists::start(list->format()) == 1)
+            continue;
+        // Asking for the bounds lays the paragraph out.
+        const QRectF bounds = layout->blockBoundingRect(block);
+        if (!area.isEmpty() && !area.intersects(bounds))
+            continue;
+        const QTextLayout* text = block.layout();
+        if (!text || text->lineCount() == 0)
+            continue;
+        const QPointF pos = bounds.topLeft() + text->lineAt(0).position();
+        const QFontMetricsF metrics(block.charFormat().font());
+        const QString ours = richtext::listItemLabel(block);
+        const QString qts = list->itemText(block);
+        const qreal space = metrics.horizontalAdvance(u' ');
+        ListLabel label;
+        label.block = block.blockNumber();
+        label.text = ours;
+        const qreal ourWidth = metrics.horizontalAdvance(ours);
+        const qreal qtWidth = metrics.horizontalAdvance(qts);
+        label.rect = QRectF(pos.x() - space - ourWidth, pos.y(), ourWidth, metrics.height());
+        label.qtRect = QRectF(pos.x() - space - qtWidth, pos.y(), qtWidth, metrics.height());
+        out << label;
+    }
+    return out;
+}
+
+void TRichEdit::paintEvent(QPaintEvent* event)
+{
+    QTextEdit::paintEvent(event);
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF visible = QRectF(viewport()->rect()).translated(scroll);
+    const QList<ListLabel> labels = ListLabels(visible);
+    if (labels.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.translate(-scroll);
+    for (const ListLabel& label : labels) {
+        const QTextBlock block = document()->findBlockByNumber(label.block);
+        const QBrush own = backgroundOf(block);
+        painter.fillRect(label.qtRect.adjusted(-1, 0, 1, 0),
+                         own.style() != Qt::NoBrush ? own : palette().brush(QPalette::Base));
+        const QTextCharFormat f = block.charFormat();
+        QTextLayout text(label.text, f.font());
+        text.setTextOption(QTextOption(Qt::AlignLeft | Qt::AlignAbsolute));
+        text.beginLayout();
+        QTextLine line = text.createLine();
+        if (line.isValid())
+            line.setLeadingIncluded(true);
+        text.endLayout();
+        painter.setPen(f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color()
+                                                                    : palette().color(QPalette::Text));
+        text.draw(&painter, label.rect.topLeft());
+    }
+}
+
+void TRichEdit::mousePressEvent(QMouseEvent* event)
+{
+    pressedLink_.clear();
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier))
+        pressedLink_ = anchorAt(event->position().toPoint());
+    QTextEdit::mousePressEvent(event);
+}
+
+void TRichEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    const QString link = pressedLink_;
+    pressedLink_.clear();
+    if (!link.isEmpty() && event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)
+        && anchorAt(event->position().toPoint()) == link)
+        Q_EMIT Jump(link);
+}
+
+void TRichEdit::mouseMoveEvent(QMouseEvent* event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    const bool onLink = (event->modifiers() & Qt::ControlModifier) && !anchorAt(event->position().toPoint()).isEmpty();
+    viewport()->setCursor(onLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
