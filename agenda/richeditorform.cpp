@@ -104,11 +104,12 @@ TRichEditorForm::TRichEditorForm(QWidget* parent)
     // Embedded: no frame of its own.
     setWindowFlags(Qt::Widget);
     rtfEditor = ui->rtfEditor;
-    rtfEditor->document()->setDefaultFont(DefaultEditorFont());
     rtfEditor->setTabChangesFocus(false);
     setUpToolbars();
     setUpMenus();
-    connect(rtfEditor->document(), &QTextDocument::contentsChange, this, [this] { rtfEditorChange(); });
+    auto* doc = new QTextDocument(rtfEditor);
+    doc->setDefaultFont(DefaultEditorFont());
+    adoptDocument(doc);
     connect(rtfEditor, &QTextEdit::currentCharFormatChanged, this, [this] { rtfEditorCurTextStyleChanged(); });
     connect(rtfEditor, &QTextEdit::cursorPositionChanged, this, [this] { rtfEditorCurTextStyleChanged(); });
     connect(rtfEditor, &TRichEdit::Jump, this, &TRichEditorForm::rtfEditorJump);
@@ -225,13 +226,31 @@ QString TRichEditorForm::Rtf() const { return RichViewToRtf(rtfEditor); }
 
 void TRichEditorForm::LoadRtf(const QString& rtf)
 {
-    loading_ = true;
-    RtfToRichView(rtf, rtfEditor);
-    rtfEditor->document()->setDefaultFont(DefaultEditorFont());
-    rtfEditor->document()->clearUndoRedoStacks();
-    loading_ = false;
+    // Read apart from the editor, whose layout would otherwise follow every
+    // paragraph as the reader adds it, then shown whole (a fresh document
+    // also starts a fresh undo history).
+    auto* doc = new QTextDocument(rtfEditor);
+    doc->setDefaultFont(DefaultEditorFont());
+    if (rtf.isEmpty() || !richtext::readRtfText(rtf, doc))
+        doc->clear();
+    doc->setDefaultFont(DefaultEditorFont());
+    adoptDocument(doc);
+    rtfEditor->moveCursor(QTextCursor::Start);
     Modified = false;
     rtfEditorCurTextStyleChanged();
+}
+
+void TRichEditorForm::adoptDocument(QTextDocument* doc)
+{
+    const QPointer<QTextDocument> old = rtfEditor->document();
+    loading_ = true;
+    rtfEditor->setDocument(doc);
+    loading_ = false;
+    connect(doc, &QTextDocument::contentsChange, this, [this] { rtfEditorChange(); });
+    // The editor's first document belongs to the editor's own machinery;
+    // the ones given here belong to the editor widget.
+    if (old && old != doc && old->parent() == rtfEditor)
+        delete old.data();
 }
 
 QString TRichEditorForm::PlainText() const { return richtext::plainText(rtfEditor->document()); }

@@ -20,6 +20,7 @@
 class QAction;
 class QComboBox;
 class QDialog;
+class QTextDocument;
 class QToolButton;
 class TFindDialog;
 class TRichEdit;
@@ -105,6 +106,8 @@ public:
 private:
     void rtfEditorChange();
     void rtfEditorCurTextStyleChanged();
+    // Shows `doc` (owned by the editor from now on) in place of the document shown.
+    void adoptDocument(QTextDocument* doc);
     void convertText(int code, const qvricheditor::TTextValue& value);
     void convertParagraph(int code, Qt::Alignment alignment = Qt::AlignLeft);
     void giveFocusBack();

@@ -7,41 +7,21 @@
 
 #include "agenda/noteslogic.h"
 #include "agenda/richeditorform.h"
+#include "bench/benchpictures.h"
 #include "bench/benchserved.h"
 #include "bench/ratioreporter.h"
 #include "data/records.h"
 #include "platform/richtext/richtext.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
-#include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 
 namespace {
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 85);
-    return bytes;
-}
-
-QImage picture(int seed)
-{
-    QImage image(160, 120, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(seed * 37 % 360, 120, 230));
-    QPainter p(&image);
-    for (int i = 0; i < 40; ++i) {
-        p.setPen(QColor::fromHsv((seed * 13 + i * 29) % 360, 200, 120));
-        p.drawLine(i * 4, 0, 159 - i * 3, 119);
-    }
-    return image;
-}
+using qvbench::encoded;
+using qvbench::picture;
 
 const char* const kWords[] = {"invoice", "project", "meeting", "Città", "über", "façade", "agenda",
                               "€", "contract", "naïve", "deadline", "Łódź", "report", "customer"};

@@ -4,40 +4,19 @@
 // run. Throughput is shown as bytes per second of RTF (for HTML, of HTML).
 // Run: build/bench/bench_rtf
 
+#include "bench/benchpictures.h"
 #include "bench/ratioreporter.h"
 #include "platform/richtext/richtext.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 
 namespace {
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 85);
-    return bytes;
-}
-
-QImage picture(int seed)
-{
-    QImage image(160, 120, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(seed * 37 % 360, 120, 230));
-    QPainter p(&image);
-    for (int i = 0; i < 40; ++i) {
-        p.setPen(QColor::fromHsv((seed * 13 + i * 29) % 360, 200, 120));
-        p.drawLine(i * 4, 0, 159 - i * 3, 119);
-        p.drawEllipse(QPoint((i * 17 + seed) % 160, (i * 11) % 120), 6 + i % 9, 4 + i % 7);
-    }
-    return image;
-}
+using qvbench::encoded;
+using qvbench::picture;
 
 const char* const kWords[] = {"invoice", "project", "meeting", "Città", "über", "façade", "agenda",
                               "€", "contract", "naïve", "deadline", "Łódź", "report", "customer"};
