@@ -417,6 +417,13 @@ TNotesPage* InstallNotesPage(TMainForm& window)
     hooks.Add = [page] { page->btnNoteAddClick(); };
     hooks.Delete = [page] { page->btnNoteDeleteClick(); };
     hooks.Leave = [page] { page->Leave(); };
+    // The advanced search selects a note's row without loading it.
+    hooks.Select = [page](qint64 id) {
+        if (!page->RowOfId(id))
+            return false;
+        page->SelectId(id);
+        return true;
+    };
     window.SetPageHooks(wpNotes, std::move(hooks));
     if (window.Session().IsOpen())
         page->LoadNotes(true);
