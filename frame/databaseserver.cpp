@@ -1,5 +1,6 @@
 #include "frame/databaseserver.h"
 
+#include "data/invoicesave.h"
 #include "data/newdatabase.h"
 #include "data/passworddigest.h"
 #include "platform/orm/database.h"
@@ -96,6 +97,7 @@ TSQLRestServerDBWithService::TSQLRestServerDBWithService(orm::Database& db, LogF
 {
     registerService(QStringLiteral("ServiceRecordsUpdate"), [this](const orm::ServiceCall& c) { return ServiceRecordsUpdate(c); });
     registerService(QStringLiteral("ServiceRecordsDelete"), [this](const orm::ServiceCall& c) { return ServiceRecordsDelete(c); });
+    registerService(QStringLiteral("ServiceInvoiceSave"), [this](const orm::ServiceCall& c) { return ServiceInvoiceSave(c); });
 }
 
 bool TSQLRestServerDBWithService::isDefaultPasswordDigest(const QString& digest)
@@ -204,4 +206,38 @@ orm::Response TSQLRestServerDBWithService::ServiceRecordsDelete(const orm::Servi
     log(QStringLiteral("Finish ServiceRecordsDelete function: code 404 (parameters Table: \"%1\", Codition: \"%2\").")
             .arg(table, condition));
     return orm::Response::result(404);
+}
+
+orm::Response TSQLRestServerDBWithService::ServiceInvoiceSave(const orm::ServiceCall& call)
+{
+    TInvoiceSave save;
+    if (call.body.isEmpty() || !InvoiceSaveFromJson(call.body, &save))
+        return orm::Response::result(400);
+    // Every table the save writes needs the session's right for what it does.
+    const orm::Model& m = database().model();
+    using V = orm::AccessRights;
+    std::vector<std::pair<V::Verb, const char*>> needs = {
+        {V::Add, "ProjectsInvoices"}, {V::Add, "InvoicesUsers"}, {V::Add, "InvoicesCustomers"},
+        {V::Add, "ListInvoicesTypes"}, {V::Update, "ProjectsFlows"}};
+    if (save.replaceId > 0)
+        for (const char* t : {"ProjectsInvoices", "InvoicesUsers", "InvoicesCustomers"})
+            needs.push_back({V::Delete, t});
+    for (const auto& [verb, table] : needs)
+        if (!call.session.rights.allows(verb, m.tableIndex(QString::fromLatin1(table))))
+            return orm::Response::result(403);
+
+    TInvoiceSaveResult result = TInvoiceSaveResult::Failed;
+    qint64 id = 0;
+    int status = 200;
+    const bool ok = runWrite(call.session.id, [&] {
+        result = WriteInvoice(database(), save, &id);
+        return result == TInvoiceSaveResult::Saved;
+    }, &status);
+    if (ok && result == TInvoiceSaveResult::Saved) {
+        log(QStringLiteral("ServiceInvoiceSave: invoice %1 stored.").arg(id));
+        return orm::Response::json(200, QStringLiteral("{\"result\":200,\"ID\":%1}").arg(id).toUtf8());
+    }
+    if (result == TInvoiceSaveResult::BilledElsewhere)
+        return orm::Response::result(409);
+    return orm::Response::result(status != 200 ? status : 500);
 }

@@ -21,6 +21,9 @@ public:
 
     orm::Response ServiceRecordsUpdate(const orm::ServiceCall& call);
     orm::Response ServiceRecordsDelete(const orm::ServiceCall& call);
+    // Stores an invoice (and deletes the one it replaces) in one transaction;
+    // POST, the body of InvoiceSaveToJson (docs/PROTOCOL.md).
+    orm::Response ServiceInvoiceSave(const orm::ServiceCall& call);
 
     // Whether an account may log in only from this process: any account
     // whose password is still one of the program's default passwords (the

@@ -1,5 +1,6 @@
 #include "projects/invoicereport.h"
 
+#include "platform/orm/restclient.h"
 #include "platform/report/decimal.h"
 
 namespace qvinvoices {
@@ -163,6 +164,17 @@ void TInvoiceReportData::getValue(const QString& name, const QHash<QString, int>
                                   std::optional<QString>& slot) const
 {
     ReportGetValue(records_, name, records, slot);
+}
+
+TInvoiceSaveResult SaveInvoice(orm::RestClient& client, const TInvoiceSave& save, qint64* id)
+{
+    QJsonObject answer;
+    const int status = client.postService(QStringLiteral("ServiceInvoiceSave"), InvoiceSaveToJson(save), &answer);
+    if (status == 200 && answer.value(QStringLiteral("ID")).toInteger() > 0) {
+        *id = answer.value(QStringLiteral("ID")).toInteger();
+        return TInvoiceSaveResult::Saved;
+    }
+    return status == 409 ? TInvoiceSaveResult::BilledElsewhere : TInvoiceSaveResult::Failed;
 }
 
 int ZoomUp(int percent)

@@ -9,6 +9,7 @@
 // totals are the sums of the lines as printed, so a total never differs from
 // the sum of what the invoice shows.
 
+#include "data/invoicesave.h"
 #include "platform/report/report.h"
 
 #include <QHash>
@@ -16,6 +17,10 @@
 
 #include <optional>
 #include <vector>
+
+namespace orm {
+class RestClient;
+}
 
 namespace qvinvoices {
 
@@ -89,6 +94,10 @@ public:
 private:
     const TInvoiceRecords& records_;
 };
+
+// Stores an invoice through the server's ServiceInvoiceSave, in one
+// transaction there; `id` receives the new invoice's ID when saved.
+TInvoiceSaveResult SaveInvoice(orm::RestClient& client, const TInvoiceSave& save, qint64* id);
 
 // The preview's zoom buttons: the next step up (50, 100, 150, 200) and down.
 int ZoomUp(int percent);

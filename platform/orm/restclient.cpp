@@ -445,6 +445,14 @@ QString RestClient::callService(const QString& name, const QList<QPair<QString, 
     return result.isDouble() ? QString::number(result.toInteger()) : result.toString();
 }
 
+int RestClient::postService(const QString& name, const QByteArray& body, QJsonObject* answer)
+{
+    const Response resp = request("POST", model_.root().toUtf8() + '/' + enc(name), body);
+    if (answer)
+        *answer = parseObject(resp.body);
+    return resp.status;
+}
+
 bool RestClient::recordsUpdate(const QString& table, const QString& condition, const QVariantList& conditionValues,
                                const QStringList& columns, const QStringList& values)
 {

@@ -5,6 +5,7 @@
 #include "platform/orm/restserver.h"
 #include "platform/orm/resulttable.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -111,6 +112,9 @@ public:
     // A service call: GET root/<name>?<params>. Answers the "result" text of
     // a 200 answer, else the empty text.
     QString callService(const QString& name, const QList<QPair<QString, QString>>& params);
+    // A service that takes a JSON body: POST root/<name>. Answers the status
+    // and, when there is one, the answer's JSON object.
+    int postService(const QString& name, const QByteArray& body, QJsonObject* answer = nullptr);
     // The two record services, with columns, values and the condition's own
     // values travelling as JSON lists (f=json).
     bool recordsUpdate(const QString& table, const QString& condition, const QVariantList& conditionValues,

@@ -1,0 +1,133 @@
+#include "data/invoicesave.h"
+
+#include "data/records.h"
+#include "data/textcase.h"
+#include "platform/orm/database.h"
+#include "platform/orm/resulttable.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sqlite3.h>
+
+#include <mutex>
+
+QByteArray InvoiceSaveToJson(const TInvoiceSave& s)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("replace"), s.replaceId);
+    o.insert(QStringLiteral("project"), s.projectId);
+    o.insert(QStringLiteral("kind"), s.kind);
+    o.insert(QStringLiteral("invoice"), QJsonObject::fromVariantMap(s.invoice));
+    o.insert(QStringLiteral("user"), s.userId);
+    o.insert(QStringLiteral("userVariables"), QJsonArray{s.userVariables[0], s.userVariables[1], s.userVariables[2]});
+    QJsonArray recipients;
+    for (const TInvoiceSaveRecipient& r : s.recipients)
+        recipients.append(QJsonObject{{QStringLiteral("id"), r.id},
+                                      {QStringLiteral("variables"),
+                                       QJsonArray{r.variables[0], r.variables[1], r.variables[2]}}});
+    o.insert(QStringLiteral("recipients"), recipients);
+    QJsonArray flows;
+    for (qint64 f : s.flows)
+        flows.append(f);
+    o.insert(QStringLiteral("flows"), flows);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+bool InvoiceSaveFromJson(const QByteArray& json, TInvoiceSave* s)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject o = doc.object();
+    if (!o.value(QStringLiteral("invoice")).isObject() || !o.value(QStringLiteral("recipients")).isArray() ||
+        !o.value(QStringLiteral("flows")).isArray())
+        return false;
+    s->replaceId = o.value(QStringLiteral("replace")).toInteger();
+    s->projectId = o.value(QStringLiteral("project")).toInteger();
+    s->kind = o.value(QStringLiteral("kind")).toString();
+    s->invoice = o.value(QStringLiteral("invoice")).toObject().toVariantMap();
+    s->userId = o.value(QStringLiteral("user")).toInteger();
+    const QJsonArray uv = o.value(QStringLiteral("userVariables")).toArray();
+    for (int i = 0; i < 3; ++i)
+        s->userVariables[i] = uv.at(i).toString();
+    s->recipients.clear();
+    for (const QJsonValue& v : o.value(QStringLiteral("recipients")).toArray()) {
+        TInvoiceSaveRecipient r;
+        r.id = v.toObject().value(QStringLiteral("id")).toInteger();
+        const QJsonArray vars = v.toObject().value(QStringLiteral("variables")).toArray();
+        for (int i = 0; i < 3; ++i)
+            r.variables[i] = vars.at(i).toString();
+        s->recipients.push_back(r);
+    }
+    s->flows.clear();
+    for (const QJsonValue& v : o.value(QStringLiteral("flows")).toArray())
+        s->flows.push_back(v.toInteger());
+    return s->projectId > 0;
+}
+
+namespace {
+
+// One statement; the rows it changed, or -1 when it failed.
+int changes(orm::Database& db, const QString& sql, const QVariantList& values)
+{
+    if (!db.execute(sql, values))
+        return -1;
+    return sqlite3_changes(db.handle());
+}
+
+}  // namespace
+
+TInvoiceSaveResult WriteInvoice(orm::Database& db, const TInvoiceSave& s, qint64* newId)
+{
+    std::lock_guard lock(db.lock());
+    if (s.replaceId > 0) {
+        if (changes(db, QStringLiteral("UPDATE ProjectsFlows SET IDInvoice = 0 WHERE IDInvoice = ?"), {s.replaceId}) < 0 ||
+            changes(db, QStringLiteral("DELETE FROM InvoicesUsers WHERE IDInvoice = ?"), {s.replaceId}) < 0 ||
+            changes(db, QStringLiteral("DELETE FROM InvoicesCustomers WHERE IDInvoice = ?"), {s.replaceId}) < 0 ||
+            changes(db, QStringLiteral("DELETE FROM ProjectsInvoices WHERE ID = ?"), {s.replaceId}) != 1)
+            return TInvoiceSaveResult::Failed;
+    }
+    if (!s.kind.isEmpty()) {
+        const auto kinds = db.query(QStringLiteral("SELECT Title FROM ListInvoicesTypes"));
+        if (!kinds)
+            return TInvoiceSaveResult::Failed;
+        bool known = false;
+        for (int r = 0; r < kinds->rowCount() && !known; ++r)
+            known = FoldAToZ(kinds->text(r, 0)) == FoldAToZ(s.kind);
+        if (!known && db.addValues(TSQLListInvoicesTypes::info(), {{QStringLiteral("Title"), s.kind}}) <= 0)
+            return TInvoiceSaveResult::Failed;
+    }
+    QVariantMap invoice = s.invoice;
+    invoice.remove(QStringLiteral("ID"));
+    invoice.insert(QStringLiteral("IDProject"), s.projectId);
+    const qint64 id = db.addValues(TSQLProjectsInvoices::info(), invoice);
+    if (id <= 0)
+        return TInvoiceSaveResult::Failed;
+    const auto row = [id](qint64 other, const char* otherColumn, const QString* v) {
+        return QVariantMap{{QStringLiteral("IDInvoice"), id}, {QString::fromLatin1(otherColumn), other},
+                           {QStringLiteral("Variable1"), v[0]}, {QStringLiteral("Variable2"), v[1]},
+                           {QStringLiteral("Variable3"), v[2]}};
+    };
+    if (db.addValues(TSQLInvoicesUsers::info(), row(s.userId, "IDUser", s.userVariables)) <= 0)
+        return TInvoiceSaveResult::Failed;
+    for (const TInvoiceSaveRecipient& r : s.recipients)
+        if (db.addValues(TSQLInvoicesCustomers::info(), row(r.id, "IDCustomer", r.variables)) <= 0)
+            return TInvoiceSaveResult::Failed;
+    // A flow billed meanwhile by another invoice, or of another project,
+    // changes no row: the invoice would bill it twice.
+    for (qint64 flow : s.flows) {
+        const int changed = changes(
+            db,
+            QStringLiteral("UPDATE ProjectsFlows SET IDInvoice = ? WHERE ID = ? AND IDProject = ? AND IDInvoice IN (0, ?)"),
+            {id, flow, s.projectId, s.replaceId});
+        if (changed < 0)
+            return TInvoiceSaveResult::Failed;
+        if (changed != 1)
+            return TInvoiceSaveResult::BilledElsewhere;
+    }
+    *newId = id;
+    return TInvoiceSaveResult::Saved;
+}
