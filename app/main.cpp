@@ -4,6 +4,7 @@
 #include "agenda/notespage.h"
 #include "agenda/passwordspage.h"
 #include "agenda/searchform.h"
+#include "agenda/reportspage.h"
 #include "app/taskevents.h"
 #include "data/moneysql.h"
 #include "frame/mainwindow.h"
@@ -13,6 +14,7 @@
 #include "platform/os/singleinstance.h"
 #include "projects/contactspage.h"
 #include "projects/fiscalcodeform.h"
+#include "projects/invoicelistform.h"
 #include "projects/tagstringgeneratorform.h"
 #include "projects/projectspage.h"
 
@@ -41,6 +43,12 @@ int main(int argc, char* argv[])
     InstallPasswordsPage(window);
     InstallNotesPage(window);
     InstallAgendaPage(window);
+    TReportsPageContext reports;
+    reports.openInvoiceList = [&window](qint64 userId, const QDateTime& from, const QDateTime& to) {
+        ShowInvoiceList(window, userId, from, to);
+    };
+    reports.showProject = [projects](qint64 id) { return projects && projects->ShowProject(id); };
+    InstallReportsPage(window, std::move(reports));
     InstallFiscalCode(window);
     // The users manager and the settings window reach the calculator and the generator through the frame.
     const auto runModal = [&window](QDialog& dialog) { return window.ExecModal(dialog); };

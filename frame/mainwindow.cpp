@@ -1686,7 +1686,11 @@ void TMainForm::ShowMainPanel(bool visible)
     ui_->lblNoDatabase->setVisible(!visible);
 }
 
-void TMainForm::ApplyInvoiceParameterNames(const QStringList&) {}
+void TMainForm::ApplyInvoiceParameterNames(const QStringList& names)
+{
+    if (InvoiceParameterNamesHook)
+        InvoiceParameterNamesHook(names);
+}
 void TMainForm::SetUpBackups()
 {
     const qvbackup::TBackupSettings backup = qvbackup::ReadBackupSettings(Settings());

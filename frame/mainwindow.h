@@ -188,6 +188,8 @@ public:
     QTimer* AlarmTimer() const { return TimerAllarme; }
     // The summaries of the reports page, recomputed at the end of a reload.
     std::function<void()> RefreshSummariesHook;
+    // The invoice parameter names of a database just opened (five entries).
+    std::function<void(const QStringList&)> InvoiceParameterNamesHook;
     // Tools > Fiscal Code: the calculator, installed by the program's entry.
     std::function<void()> FiscalCodeHook;
 

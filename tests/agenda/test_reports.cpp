@@ -2,6 +2,7 @@
 // invoice summaries and the warnings by grouped statements, the hidden sums
 // from rows read once, and the chart buckets.
 
+#include "agenda/reportscharts.h"
 #include "agenda/reportslogic.h"
 #include "data/moneysql.h"
 #include "data/records.h"
@@ -301,6 +302,152 @@ TEST(ChartBuckets, WholeDaysInUpToTenBuckets)
         EXPECT_EQ(IsoBound(b.last().start), c.lastStart);
         EXPECT_EQ(IsoBound(b.last().end), c.lastEnd);
     }
+}
+
+// Three buckets, 1 to 4 May: [1, 2), [2, 3), [3, 4].
+class ReportsChartTest : public ReportsTest {
+protected:
+    void SetUp() override
+    {
+        ReportsTest::SetUp();
+        zoe = addUser("Zoe");
+        bob = addUser("Bob");
+        addFlow(zoe, 1, "10", "2024-05-01T09:00:00");
+        addFlow(zoe, 1, "-4", "2024-05-02T10:00:00");
+        addFlow(zoe, 1, "2,5", "2024-05-04");  // date only on To: the last bucket
+        addFlow(bob, 1, "5", "2024-05-03T08:00:00");
+        addCommon(zoe, "-1", "2024-05-03T00:00:00");
+        addMovement(zoe, "3", "2024-05-02T12:00:00");
+        const qint64 first = addInvoice(zoe, 1, "2024-05-01T10:00:00", "20", "-6", "-2");
+        ASSERT_TRUE(db->execute("UPDATE ProjectsInvoices SET ParameterValue1 = '1' WHERE ID = ?", {first}));
+        addInvoice(bob, 1, "2024-05-03T10:00:00", "", "", "4");
+        TSQLProjectsFlowsB b;
+        b.bbb = qint32(zoe);
+        b.eee = EncipherTextField("02/05/2024");
+        b.fff = EncipherTextField("8");
+        db->add(b, true);
+    }
+
+    TProjectsChartRequest projects(int filter, qint64 user, bool hidden)
+    {
+        TProjectsChartRequest r;
+        r.filter = filter;
+        r.userId = user;
+        r.from = at("2024-05-01T00:00:00");
+        r.to = at("2024-05-04T00:00:00");
+        r.hiddenMode = hidden;
+        r.colours = {QColor("#3465A4"), QColor("#CC0000"), QColor("#75507B"), QColor("#EDD400"),
+                     QColor("#73D216"), QColor("#F57900")};
+        return r;
+    }
+    TInvoicesChartRequest invoices(int filter, qint64 user)
+    {
+        TInvoicesChartRequest r;
+        r.filter = filter;
+        r.userId = user;
+        r.from = at("2024-05-01T00:00:00");
+        r.to = at("2024-05-04T00:00:00");
+        r.legend = false;
+        r.withdrawals = QColor("#3465A4");
+        r.deposits = QColor("#CC0000");
+        r.fee = QColor("#73D216");
+        r.total = QColor("#F57900");
+        for (int k = 0; k < 5; ++k)
+            r.parameters[k] = QColor::fromRgb(0x10 * (k + 1), 0, 0);
+        r.parameterNames = {"Stamp", "", "Travel", "", ""};
+        return r;
+    }
+
+    qint64 zoe = 0;
+    qint64 bob = 0;
+};
+
+TEST_F(ReportsChartTest, ProjectsChartByFilterUserAndHiddenMode)
+{
+    struct Case {
+        const char* name;
+        int filter;
+        bool oneUser;
+        bool hidden;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"None, everyone", 0, false, false,
+         "bars Withdrawals #3465a4 1:10 2:0 3:7.5\n"
+         "bars Deposits #cc0000 1:0 2:-4 3:0\n"
+         "bars Common cash flow #edd400 1:0 2:0 3:-1\n"
+         "bars Proceeds #73d216 1:10 2:-4 3:6.5\n"
+         "line Total #f57900 1:10 2:6 3:12.5\nlegend on"},
+        {"None, hidden: B flows after the withdrawals", 0, true, true,
+         "bars Withdrawals #3465a4 1:10 2:0 3:2.5\n"
+         "bars Entrate B #000000 1:0 2:8 3:0\n"
+         "bars Deposits #cc0000 1:0 2:-4 3:0\n"
+         "bars Common cash flow #edd400 1:0 2:0 3:-1\n"
+         "bars Proceeds #73d216 1:10 2:-4 3:1.5\n"
+         "line Total #f57900 1:10 2:6 3:7.5\nlegend on"},
+        {"Withdrawal, hidden", 1, true, true,
+         "bars Entrate B #000000 1:0 2:8 3:0\n"
+         "bars Withdrawals #3465a4 1:10 2:0 3:2.5\n"
+         "line Total #f57900 1:10 2:10 3:12.5\nlegend on"},
+        {"Deposit: absolute bars and total", 2, true, false,
+         "bars Deposits #cc0000 1:0 2:4 3:0\nline Total #f57900 1:0 2:4 3:4\nlegend on"},
+        {"Movements, hidden: no B movements stored", 3, false, true,
+         "bars Movimenti B #808080 1:0 2:0 3:0\n"
+         "bars Movements #75507b 1:0 2:3 3:0\nline Total #f57900 1:0 2:3 3:3\nlegend on"},
+        {"Common cash flow", 4, false, false,
+         "bars Common cash flow #edd400 1:0 2:0 3:1\nline Total #f57900 1:0 2:0 3:1\nlegend on"},
+        {"Proceeds of one user keep their sign", 5, true, false,
+         "bars Proceeds #73d216 1:10 2:-4 3:1.5\nline Total #f57900 1:10 2:6 3:7.5\nlegend on"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto chart = BuildProjectsChart(*own, projects(c.filter, c.oneUser ? zoe : 0, c.hidden));
+        ASSERT_TRUE(chart);
+        EXPECT_EQ(chart->text().toStdString(), c.text);
+    }
+    // A period under one day clears the chart.
+    TProjectsChartRequest shortPeriod = projects(0, 0, false);
+    shortPeriod.to = at("2024-05-01T18:00:00");
+    EXPECT_EQ(BuildProjectsChart(*own, shortPeriod)->text(), "legend on");
+}
+
+TEST_F(ReportsChartTest, InvoicesChartByFilterWithPartlyNamedParameters)
+{
+    struct Case {
+        const char* name;
+        int filter;
+        bool oneUser;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"None: signed sums, the fee single, named parameters only", 0, false,
+         "bars Withdrawals #3465a4 1:20 2:0 3:0\n"
+         "bars Deposits #cc0000 1:-6 2:0 3:0\n"
+         "bars Fee #73d216 1:2 2:0 3:4\nline Total #f57900 1:2 2:2 3:2\n"
+         "bars Stamp #100000 1:1 2:0 3:0\n"
+         "bars Travel #300000 1:1.5 2:0 3:1.5\nlegend off"},
+        {"Withdrawals of one user", 1, true,
+         "bars Withdrawals #3465a4 1:20 2:0 3:0\nline Total #f57900 1:20 2:20 3:20\nlegend off"},
+        {"Deposits", 2, false, "bars Deposits #cc0000 1:6 2:0 3:0\nline Total #f57900 1:6 2:6 3:6\nlegend off"},
+        {"Fee of Bob", 3, true, "bars Fee #73d216 1:0 2:0 3:4\nline Total #f57900 1:0 2:0 3:4\nlegend off"},
+        {"Parameter 3 by its number", 6, false,
+         "bars Travel #300000 1:1.5 2:0 3:1.5\nline Total #f57900 1:1.5 2:1.5 3:3\nlegend off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 user = !c.oneUser ? 0 : c.filter == 3 ? bob : zoe;
+        const auto chart = BuildInvoicesChart(*own, invoices(c.filter, user));
+        ASSERT_TRUE(chart);
+        EXPECT_EQ(chart->text().toStdString(), c.text);
+    }
+}
+
+TEST(ChartPointer, ValueTextHasAtMostTwoDecimals)
+{
+    const std::pair<double, const char*> cases[] = {{0, "0"}, {12.5, "12.5"}, {-3.14159, "-3.14"}, {7.004, "7"},
+                                                    {-0.001, "0"}, {1234.567, "1234.57"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(PointerValueText(value), text) << value;
 }
 
 }  // namespace
