@@ -31,6 +31,7 @@
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
+#include <tuple>
 #include <QTableWidget>
 
 using qvi18n::MessageButton;
@@ -369,8 +370,7 @@ void TReportsPage::BuildProjectsChart()
     qvreports::TProjectsChartRequest r;
     r.filter = projectsFilter_->currentIndex();
     r.userId = projectsUser_->currentData().toLongLong();
-    r.from = periodFrom(projectsFrom_);
-    r.to = periodTo(projectsTo_);
+    std::tie(r.from, r.to) = chartPeriod(projectsFrom_, projectsTo_);
     r.hiddenMode = window_.HiddenMode;
     r.legend = projectsLegend_->isChecked();
     const auto& c = projectsColours_;
@@ -391,8 +391,7 @@ void TReportsPage::BuildInvoicesChart()
     qvreports::TInvoicesChartRequest r;
     r.filter = invoicesFilter_->currentData().toInt();
     r.userId = invoicesUser_->currentData().toLongLong();
-    r.from = periodFrom(invoicesFrom_);
-    r.to = periodTo(invoicesTo_);
+    std::tie(r.from, r.to) = chartPeriod(invoicesFrom_, invoicesTo_);
     r.legend = invoicesLegend_->isChecked();
     const auto& c = invoicesColours_;
     r.withdrawals = colourOf(c, 0);
@@ -463,6 +462,15 @@ QDateTime TReportsPage::periodFrom(QDateEdit* picker) const { return QDateTime(p
 
 // The To day counts whole, whatever time a stored row carries.
 QDateTime TReportsPage::periodTo(QDateEdit* picker) const { return QDateTime(picker->date(), QTime(23, 59, 59)); }
+
+// The charts' buckets are whole days from the first day's midnight; ending
+// at the midnight after the last day gives that day a bucket of its own.
+std::pair<QDateTime, QDateTime> TReportsPage::chartPeriod(QDateEdit* from, QDateEdit* to) const
+{
+    const QDate first = std::min(from->date(), to->date());
+    const QDate last = std::max(from->date(), to->date());
+    return {QDateTime(first, QTime(0, 0)), QDateTime(last.addDays(1), QTime(0, 0))};
+}
 
 void TReportsPage::LoadProjectsSummary()
 {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 namespace qvreports {
 struct TChartDescription;
@@ -82,6 +83,7 @@ protected:
 private:
     QDateTime periodFrom(QDateEdit* picker) const;
     QDateTime periodTo(QDateEdit* picker) const;
+    std::pair<QDateTime, QDateTime> chartPeriod(QDateEdit* from, QDateEdit* to) const;
     void setUpGrids();
     void setUpInspectors();
     QGroupBox* chartInspector(QTableWidget* grid, const QString& prefix, const QStringList& colourNames,

@@ -56,6 +56,15 @@ protected:
         return grid.item(row, column) ? grid.item(row, column)->text() : QStringLiteral("<none>");
     }
 
+    // The row of an ID in column 0 (the new database has its administrator too).
+    static int rowOf(QTableWidget& grid, qint64 id)
+    {
+        for (int r = 0; r < grid.rowCount(); ++r)
+            if (grid.item(r, 0) && grid.item(r, 0)->text() == QString::number(id))
+                return r;
+        return -1;
+    }
+
     TReportsPage* page = nullptr;
     orm::RestClient* client = nullptr;
     QList<qint64> users;
@@ -94,25 +103,29 @@ TEST_F(ReportsPageTest, GridsShowTheSumsOfThePeriodPerUser)
     window->RefreshSummaries();
 
     QTableWidget& projects = page->ProjectsGrid();
-    ASSERT_EQ(projects.rowCount(), 2);
-    EXPECT_EQ(text(projects, 0, 4), "Anna");
-    EXPECT_EQ(text(projects, 0, 0), QString::number(users[0]));
-    EXPECT_EQ(text(projects, 0, 5), "19.50");
-    EXPECT_EQ(text(projects, 0, 7), "-3.00");
-    EXPECT_EQ(text(projects, 0, 11), "16.50");
-    EXPECT_EQ(text(projects, 1, 11), "0.00");
+    ASSERT_EQ(projects.rowCount(), 3);
+    const int anna = rowOf(projects, users[0]);
+    ASSERT_GE(anna, 0);
+    const int bruno = rowOf(projects, users[1]);
+    EXPECT_EQ(text(projects, anna, 4), "Anna");
+    EXPECT_EQ(text(projects, anna, 5), "19.50");
+    EXPECT_EQ(text(projects, anna, 7), "-3.00");
+    EXPECT_EQ(text(projects, anna, 11), "16.50");
+    EXPECT_EQ(text(projects, bruno, 11), "0.00");
     EXPECT_TRUE(projects.isColumnHidden(6));
     EXPECT_TRUE(projects.isColumnHidden(9));
-    EXPECT_EQ(projects.item(0, 5)->foreground().color(), QColor(0, 0x80, 0));
-    EXPECT_EQ(projects.item(0, 7)->foreground().color(), QColor(0xFF, 0, 0));
+    EXPECT_EQ(projects.item(anna, 5)->foreground().color(), QColor(0, 0x80, 0));
+    EXPECT_EQ(projects.item(anna, 7)->foreground().color(), QColor(0xFF, 0, 0));
+    EXPECT_EQ(projects.item(0, 4)->background().color(), QColor(0xFE, 0xFC, 0xF5));
 
     QTableWidget& invoices = page->InvoicesGrid();
-    ASSERT_EQ(invoices.rowCount(), 2);
-    EXPECT_EQ(text(invoices, 1, 4), "Bruno");
-    EXPECT_EQ(text(invoices, 1, 5), "1");
-    EXPECT_EQ(text(invoices, 1, 6), "100.00");
-    EXPECT_EQ(text(invoices, 1, 8), "-5.00");
-    EXPECT_EQ(text(invoices, 0, 5), "0");
+    const int brunoInvoices = rowOf(invoices, users[1]);
+    ASSERT_GE(brunoInvoices, 0);
+    EXPECT_EQ(text(invoices, brunoInvoices, 4), "Bruno");
+    EXPECT_EQ(text(invoices, brunoInvoices, 5), "1");
+    EXPECT_EQ(text(invoices, brunoInvoices, 6), "100.00");
+    EXPECT_EQ(text(invoices, brunoInvoices, 8), "-5.00");
+    EXPECT_EQ(text(invoices, rowOf(invoices, users[0]), 5), "0");
 
     // 12,50 on an invoice, 7 not: the withdrawals pair differs and is red.
     QTableWidget& warnings = page->WarningsGrid();
@@ -136,8 +149,8 @@ TEST_F(ReportsPageTest, GridsShowTheSumsOfThePeriodPerUser)
     // project after the question, or the message when the page lacks it.
     invoices.cellDoubleClicked(0, 0);
     EXPECT_TRUE(opened.isEmpty()) << "no row selected";
-    invoices.selectRow(1);
-    invoices.cellDoubleClicked(1, 4);
+    invoices.selectRow(brunoInvoices);
+    invoices.cellDoubleClicked(brunoInvoices, 4);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].first, users[1]);
     EXPECT_EQ(opened[0].second, "2024-05-01T00:00:00 2024-05-31T23:59:59");
@@ -190,8 +203,8 @@ TEST_F(ReportsPageTest, ChartsFollowTheInspectorsAndThePointer)
     window->findChild<QDateEdit*>("insItemSummaryProjectsTo")->setDate(QDate(2024, 5, 3));
     window->RefreshSummaries();
     QChartView& view = page->ProjectsChart();
-    // Two whole days: two buckets; the flow on the To day is in the last.
-    EXPECT_TRUE(TReportsPage::ChartText(view).startsWith("bars Withdrawals #3465a4 1:0 2:40\n"))
+    // 1 to 3 May, both whole: three one-day buckets; the flow on the To day is in the last.
+    EXPECT_TRUE(TReportsPage::ChartText(view).startsWith("bars Withdrawals #3465a4 1:0 2:0 3:40\n"))
         << TReportsPage::ChartText(view).toStdString();
     EXPECT_TRUE(view.chart()->legend()->isVisible());
 
@@ -199,7 +212,7 @@ TEST_F(ReportsPageTest, ChartsFollowTheInspectorsAndThePointer)
     filter.setCurrentIndex(1);
     filter.activated(1);
     EXPECT_EQ(TReportsPage::ChartText(view),
-              "bars Withdrawals #3465a4 1:0 2:40\nline Total #f57900 1:0 2:40\nlegend on");
+              "bars Withdrawals #3465a4 1:0 2:0 3:40\nline Total #f57900 1:0 2:0 3:40\nlegend on");
     auto* legend = window->findChild<QCheckBox*>("insItemSummaryProjectsChartLegend");
     ASSERT_NE(legend, nullptr);
     legend->setChecked(false);
