@@ -91,7 +91,7 @@ TEST_F(ReportsPageTest, GridsShowTheSumsOfThePeriodPerUser)
     iu.IDUser = qint32(users[1]);
     client->add(iu);
     for (const auto& [value, inv] : {std::pair{"12,50", invoiceId}, std::pair{"7", qint64(0)},
-                                     std::pair{"-3", qint64(0)}}) {
+                                     std::pair{"-3", invoiceId}}) {
         TSQLProjectsFlows f;
         f.IDUser = qint32(users[0]);
         f.IDProject = qint32(project);
@@ -127,7 +127,7 @@ TEST_F(ReportsPageTest, GridsShowTheSumsOfThePeriodPerUser)
     EXPECT_EQ(text(invoices, brunoInvoices, 8), "-5.00");
     EXPECT_EQ(text(invoices, rowOf(invoices, users[0]), 5), "0");
 
-    // 12,50 on an invoice, 7 not: the withdrawals pair differs and is red.
+    // 12,50 and -3 on an invoice, 7 not: only the withdrawals pair differs and is red.
     QTableWidget& warnings = page->WarningsGrid();
     ASSERT_EQ(warnings.rowCount(), 1);
     EXPECT_EQ(text(warnings, 0, 3), "Roof");
