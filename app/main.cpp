@@ -44,8 +44,11 @@ int main(int argc, char* argv[])
     InstallNotesPage(window);
     InstallAgendaPage(window);
     TReportsPageContext reports;
-    reports.openInvoiceList = [&window](qint64 userId, const QDateTime& from, const QDateTime& to) {
-        ShowInvoiceList(window, userId, from, to);
+    reports.openInvoiceList = [&window, projects](qint64 userId, const QDateTime& from, const QDateTime& to) {
+        std::function<void(qint64)> openProject;
+        if (projects)
+            openProject = [projects](qint64 id) { projects->OpenProjectEditor(id); };
+        ShowInvoiceList(window, userId, from, to, nullptr, openProject);
     };
     reports.showProject = [projects](qint64 id) { return projects && projects->ShowProject(id); };
     InstallReportsPage(window, std::move(reports));

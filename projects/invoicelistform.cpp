@@ -5,9 +5,7 @@
 #include "frame/listpage.h"
 #include "frame/mainwindow.h"
 #include "platform/i18n/prompter.h"
-#include "projects/contactspage.h"
 #include "projects/invoicelistlogic.h"
-#include "projects/projectform.h"
 #include "ui_invoicelistform.h"
 
 #include <QHeaderView>
@@ -118,26 +116,15 @@ void TInvoiceListForm::btnProjectShowClick()
 
 void TInvoiceListForm::btnCloseClick() { reject(); }
 
-void ShowInvoiceList(TMainForm& window, qint64 userId, const QDateTime& from, const QDateTime& to)
+void ShowInvoiceList(TMainForm& window, qint64 userId, const QDateTime& from, const QDateTime& to,
+                     std::function<void(qint64 projectId, qint64 invoiceId)> openInvoice,
+                     std::function<void(qint64 projectId)> openProject)
 {
     TInvoiceListContext context;
     context.client = window.Session().DatabaseClient();
     context.checkAccess = [&window](int code) { return window.Session().CheckAccess(code); };
-    context.openProject = [&window](qint64 projectId) {
-        TProjectFormContext editor;
-        editor.client = window.Session().DatabaseClient();
-        editor.checkAccess = [&window](int code) { return window.Session().CheckAccess(code); };
-        editor.runModal = [&window](QDialog& dialog) { return window.ExecModal(dialog); };
-        editor.reloadPages = [&window] {
-            window.LoadContacts(false);
-            window.LoadProjects(false);
-        };
-        editor.hiddenMode = [&window] { return window.HiddenMode; };
-        SetContactEditorHooks(editor.contactEditor, window);
-        TProjectForm form(editor, &window);
-        form.ProjectID = projectId;
-        window.ExecModal(form);
-    };
+    context.openInvoice = std::move(openInvoice);
+    context.openProject = std::move(openProject);
     TInvoiceListForm form(context, &window);
     form.LoadInvoices(userId, from, to);
     window.ExecModal(form);

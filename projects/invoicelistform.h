@@ -74,6 +74,10 @@ private:
 };
 
 // Opens the invoice list of a user for a date range over the open database,
-// modally, for the reports page: the window's client and permission gate, the
-// project editor behind "Project".
-void ShowInvoiceList(TMainForm& window, qint64 userId, const QDateTime& from, const QDateTime& to);
+// modally, for the reports page, with the window's client and permission
+// gate: "Show" opens `openInvoice` (the invoice builder on a stored invoice)
+// and "Project" `openProject` (the project editor); nothing opens for a hook
+// not set.
+void ShowInvoiceList(TMainForm& window, qint64 userId, const QDateTime& from, const QDateTime& to,
+                     std::function<void(qint64 projectId, qint64 invoiceId)> openInvoice,
+                     std::function<void(qint64 projectId)> openProject);

@@ -33,8 +33,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("Quorvel");
 constexpr int kWriteProjects = 11;
-constexpr int kInvoicing = 50;
-constexpr int kFinishedAndSettled = 4;
 
 }  // namespace
 
@@ -413,17 +411,9 @@ void TProjectsPage::mnuProjectDeleteClick()
 
 void TProjectsPage::mnuProjectInvoiceClick()
 {
-    if (!Granted(kInvoicing))
-        return;
     const int row = SelectedRow();
-    if (row < 0)
-        return;
-    const QModelIndex status = model_->indexOfFlatRow(row, clmProjectImage);
-    if (status.data(kListValueRole).toInt() == kFinishedAndSettled
-        && qvi18n::prompter().message(
-               kCaption, QStringLiteral("Il lavoro risulta chiuso e saldato, sicuro di voler continuare?"),
-               MessageKind::Confirmation, MessageButton::Yes | MessageButton::No)
-               != MessageButton::Yes)
+    const int status = row < 0 ? -1 : model_->indexOfFlatRow(row, clmProjectImage).data(kListValueRole).toInt();
+    if (!MayMakeInvoice(status, context_.checkAccess, qvi18n::prompter()) || row < 0)
         return;
     if (context_.makeInvoice)
         context_.makeInvoice(model_->flat().rowId(row));
@@ -436,6 +426,10 @@ void TProjectsPage::SetEventEditor(std::function<qint64(const qvprojects::TTaskE
 
 void TProjectsPage::SetInvoiceBuilder(std::function<void(qint64 projectId, qint64 invoiceId)> openInvoiceBuilder)
 {
+    context_.makeInvoice = [openInvoiceBuilder](qint64 projectId) {
+        if (openInvoiceBuilder)
+            openInvoiceBuilder(projectId, -1);
+    };
     context_.editor.openInvoiceBuilder = std::move(openInvoiceBuilder);
 }
 

@@ -114,8 +114,14 @@ public:
     // was stored. Without one, those commands store nothing.
     void SetEventEditor(std::function<qint64(const qvprojects::TTaskEventRequest& request)> editEvent);
     // The invoice builder that the project editor's Add and Show open for a
-    // project and an invoice (-1: a new one). Without one, both stay disabled.
+    // project and an invoice (-1: a new one), and that Make an Invoice opens
+    // for a new invoice. Without one, Add and Show stay disabled and Make an
+    // Invoice opens nothing.
     void SetInvoiceBuilder(std::function<void(qint64 projectId, qint64 invoiceId)> openInvoiceBuilder);
+    // Opens the project editor on a project (-1: a new one), modally, with
+    // the event editor and invoice builder the page's own editor has. Asks no
+    // permission: the caller's command does.
+    void OpenProjectEditor(qint64 projectId) { OpenEditor(projectId); }
 
     void ApplyTranslation() override;
 

@@ -5,6 +5,7 @@
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
 #include "frame/boundids.h"
+#include "platform/i18n/prompter.h"
 
 #include <QHash>
 
@@ -261,6 +262,20 @@ bool DeleteProjects(orm::RestClient& client, const QList<qint64>& ids)
         return true;
     client.rollback(table);
     return false;
+}
+
+bool MayMakeInvoice(int status, const std::function<bool(int code)>& checkAccess, qvi18n::Prompter& prompter)
+{
+    constexpr int kInvoicing = 50;
+    constexpr int kFinishedAndSettled = 4;
+    if (checkAccess && !checkAccess(kInvoicing))
+        return false;
+    using qvi18n::MessageButton;
+    return status != kFinishedAndSettled
+           || prompter.message(QStringLiteral("Quorvel"),
+                               QStringLiteral("Il lavoro risulta chiuso e saldato, sicuro di voler continuare?"),
+                               qvi18n::MessageKind::Confirmation, MessageButton::Yes | MessageButton::No)
+                  == MessageButton::Yes;
 }
 
 }  // namespace qvprojects

@@ -25,6 +25,9 @@ namespace orm {
 class ResultTable;
 class RestClient;
 }  // namespace orm
+namespace qvi18n {
+class Prompter;
+}
 
 namespace qvprojects {
 
@@ -122,5 +125,11 @@ TProjectsRows BuildProjectRows(const orm::ResultTable& projects, const orm::Resu
 // issuers. The IDs travel as bound values. The agenda events of the tasks
 // stay. Answers false when a step failed; then nothing was deleted.
 bool DeleteProjects(orm::RestClient& client, const QList<qint64>& ids);
+
+// Whether a new invoice may be started for a project of `status`: the
+// invoicing gate (code 50) must grant it, and a project finished and settled
+// asks first whether to go on; only Yes goes on. A refusal of the gate asks
+// nothing.
+bool MayMakeInvoice(int status, const std::function<bool(int code)>& checkAccess, qvi18n::Prompter& prompter);
 
 }  // namespace qvprojects

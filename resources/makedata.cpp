@@ -31,13 +31,24 @@ QString at(int dayOffset, int hour, int minute = 0)
 
 bool addSamples(orm::Database& db)
 {
-    struct C { int role; const char* first; const char* last; const char* city; const char* company; const char* mail; };
+    struct C {
+        int role;
+        const char* first;
+        const char* last;
+        const char* city;
+        const char* company;
+        const char* mail;
+        const char* address;
+        const char* postalCode;
+        const char* province;
+    };
     const C contacts[] = {
-        {1, "Giulia", "Ferrari", "Milano", "Ferrari Arredi S.r.l.", "giulia.ferrari@example.com"},
-        {1, "Marco", "Bianchi", "Roma", "", "marco.bianchi@example.com"},
-        {2, "Luca", "Russo", "Torino", "Russo Forniture", "ordini@russo.example.com"},
-        {3, "Anna", "Colombo", "Bologna", "Studio Colombo", "anna@studiocolombo.example.com"},
-        {5, "", "", "Firenze", "Comune di Firenze", "protocollo@example.org"},
+        {1, "Giulia", "Ferrari", "Milano", "Ferrari Arredi S.r.l.", "giulia.ferrari@example.com", "Via Verdi 12",
+         "20121", "MI"},
+        {1, "Marco", "Bianchi", "Roma", "", "marco.bianchi@example.com", "Viale Trastevere 40", "00153", "RM"},
+        {2, "Luca", "Russo", "Torino", "Russo Forniture", "ordini@russo.example.com", "", "", ""},
+        {3, "Anna", "Colombo", "Bologna", "Studio Colombo", "anna@studiocolombo.example.com", "", "", ""},
+        {5, "", "", "Firenze", "Comune di Firenze", "protocollo@example.org", "", "", ""},
     };
     std::vector<qint64> contactIds;
     for (const C& c : contacts) {
@@ -49,6 +60,14 @@ bool addSamples(orm::Database& db)
         r.PrivateCountry = QStringLiteral("Italia");
         r.WorkCompany = QString::fromUtf8(c.company);
         r.PrivateEMail = QString::fromUtf8(c.mail);
+        r.PrivateAddress = QString::fromUtf8(c.address);
+        r.PrivatePostalCode = QString::fromUtf8(c.postalCode);
+        r.PrivateProvince = QString::fromUtf8(c.province);
+        // What an invoice prints for a customer: filled from the contact when the invoice is drawn.
+        if (c.role == 1) {
+            r.Variable1 = QStringLiteral("[FullName]");
+            r.Variable2 = QStringLiteral("[PrivateAddress][/n][PrivatePostalCode] [PrivateCity] ([PrivateProvince])");
+        }
         r.FullName = (r.PrivateLastName + ' ' + r.PrivateFirstName).trimmed();
         if (r.FullName.isEmpty())
             r.FullName = r.WorkCompany;
@@ -57,12 +76,48 @@ bool addSamples(orm::Database& db)
         contactIds.push_back(r.ID);
     }
 
+    // The office's invoicing user, with the rates the invoice templates apply
+    // (contribution, VAT, withholding) and the template it starts from.
+    TSQLUsers invoicer;
+    invoicer.FirstName = QStringLiteral("Paolo");
+    invoicer.LastName = QStringLiteral("Rinaldi");
+    invoicer.FullName = QStringLiteral("Rinaldi Paolo");
+    invoicer.Address = QStringLiteral("Corso Magenta 8");
+    invoicer.PostalCode = QStringLiteral("20123");
+    invoicer.City = QStringLiteral("Milano");
+    invoicer.Province = QStringLiteral("MI");
+    invoicer.Country = QStringLiteral("Italia");
+    invoicer.VATID = QStringLiteral("01234567890");
+    invoicer.FiscalCode = QStringLiteral("RNLPLA70A01F205X");
+    invoicer.EMail = QStringLiteral("paolo.rinaldi@example.com");
+    invoicer.Variable1 = QStringLiteral("Ing. [FullName][/n][Address][/n][PostalCode] [City] ([Province])");
+    invoicer.Variable2 = QStringLiteral("P.IVA [VATID]");
+    invoicer.Variable3 = QStringLiteral("C.F. [FiscalCode]");
+    invoicer.InvoiceUse = true;
+    invoicer.InvoiceTemplate = QStringLiteral("Fattura.frf");
+    invoicer.InvoiceParameter1 = 4;
+    invoicer.InvoiceParameter2 = 22;
+    invoicer.InvoiceParameter3 = 20;
+    if (!db.add(invoicer))
+        return false;
+    if (!db.execute(QStringLiteral("UPDATE Version SET InvoiceParameter1 = ?, InvoiceParameter2 = ?, "
+                                   "InvoiceParameter3 = ? WHERE ID = 1"),
+                    {QStringLiteral("Cassa"), QStringLiteral("IVA"), QStringLiteral("Ritenuta")}))
+        return false;
+    for (const char* kind : {"Fattura", "Notula"}) {
+        TSQLListInvoicesTypes t;
+        t.Title = QString::fromLatin1(kind);
+        if (!db.add(t))
+            return false;
+    }
+
     struct P { const char* title; const char* kind; int from; int to; int status; };
     const P projects[] = {
         {"Ristrutturazione uffici via Verdi", "Construction", -60, 30, 0},
         {"Website redesign", "Consulting", -20, 40, 0},
         {"Annual audit 2026", "Accounting", -200, -10, 1},
     };
+    std::vector<qint64> projectIds;
     for (size_t i = 0; i < std::size(projects); ++i) {
         TSQLProjects p;
         p.Title = QString::fromUtf8(projects[i].title);
@@ -79,14 +134,41 @@ bool addSamples(orm::Database& db)
         pc.Quote = QStringLiteral("1500.00");
         if (!db.add(pc))
             return false;
-        TSQLProjectsUsers pu;
-        pu.IDProject = qint32(p.ID);
-        pu.IDUser = 1;
-        if (!db.add(pu))
-            return false;
+        for (const qint64 user : {qint64(1), invoicer.ID}) {
+            TSQLProjectsUsers pu;
+            pu.IDProject = qint32(p.ID);
+            pu.IDUser = qint32(user);
+            if (!db.add(pu))
+                return false;
+        }
+        projectIds.push_back(p.ID);
         TSQLListProjectsTypes kind;
         kind.Title = p.Kind;
         if (!db.add(kind))
+            return false;
+    }
+
+    // Cash flows not yet billed: work to invoice (above 0) and advances
+    // received (below 0), all before today so that a new invoice offers them.
+    struct F { size_t project; const char* sku; const char* title; int day; const char* value; };
+    const F flows[] = {
+        {0, "PRG-01", "Rilievo e progetto esecutivo", -45, "1800.00"},
+        {0, "DL-01", "Direzione lavori, primo stato di avanzamento", -20, "950.00"},
+        {0, "", "Anticipo alla firma dell'incarico", -50, "-600.00"},
+        {0, "SPE", "Spese di trasferta", -10, "84.50"},
+        {1, "WEB-01", "Analisi e prototipo", -15, "1200.00"},
+        {1, "", "Acconto", -18, "-300.00"},
+    };
+    for (const F& f : flows) {
+        TSQLProjectsFlows r;
+        r.IDProject = qint32(projectIds[f.project]);
+        r.IDUser = qint32(invoicer.ID);
+        r.IDCustomer = qint32(contactIds[f.project]);
+        r.SKU = QString::fromUtf8(f.sku);
+        r.Title = QString::fromUtf8(f.title);
+        r.Date = at(f.day, 9);
+        r.Value = QString::fromLatin1(f.value);
+        if (!db.add(r))
             return false;
     }
 

@@ -381,6 +381,77 @@ TEST_F(ProjectsPageTest, PopupAndCommandsActOnTheSelectedRowThroughTheGate)
     EXPECT_EQ(names, (QStringList{"mnuProjectEdit", "mnuProjectDelete", "", "mnuProjectInvoice"}));
 }
 
+// Starting an invoice: the invoicing gate comes first, and only a finished
+// and settled project asks whether to go on.
+TEST(ProjectsMakeInvoice, TheGateThenTheQuestionForAFinishedAndSettledProject)
+{
+    using qvi18n::MessageButton;
+    const QString question = QStringLiteral("Il lavoro risulta chiuso e saldato, sicuro di voler continuare?");
+    struct Case {
+        const char* name;
+        bool gateSet;
+        bool granted;
+        int status;
+        MessageButton answer;
+        bool goesOn;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"refused", true, false, 4, MessageButton::Yes, false, false},
+        {"an open project", true, true, 1, MessageButton::No, true, false},
+        {"no row's status", true, true, -1, MessageButton::No, true, false},
+        {"settled, Yes", true, true, 4, MessageButton::Yes, true, true},
+        {"settled, No", true, true, 4, MessageButton::No, false, true},
+        {"no gate, settled, Yes", false, true, 4, MessageButton::Yes, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::ScriptedPrompter prompter;
+        prompter.answerMessage(c.answer);
+        QList<int> codes;
+        std::function<bool(int)> gate;
+        if (c.gateSet)
+            gate = [&](int code) {
+                codes << code;
+                return c.granted;
+            };
+        EXPECT_EQ(MayMakeInvoice(c.status, gate, prompter), c.goesOn);
+        EXPECT_EQ(codes, c.gateSet ? QList<int>{50} : QList<int>{});
+        ASSERT_EQ(prompter.shown().size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_EQ(prompter.shown()[0].text, question);
+            EXPECT_EQ(prompter.shown()[0].buttons, MessageButton::Yes | MessageButton::No);
+        }
+    }
+}
+
+// The builder handed to the page is what "Make an Invoice" opens, for a new
+// invoice, and what the page's own editor opens, also when another window
+// (the invoice list) asks the page for that editor.
+TEST_F(ProjectsPageTest, TheInvoiceBuilderOpensFromThePopupAndFromThePagesEditor)
+{
+    const qint64 project = addProjectRow("Open", 1);
+    ProjectsPageHarness h(own.get(), true);
+    QList<QPair<qint64, qint64>> calls;
+    h.page->SetInvoiceBuilder([&](qint64 p, qint64 i) { calls.append({p, i}); });
+    h.page->LoadProjects(false);
+    h.page->SelectRow(h.rowOfProject(project));
+    h.page->mnuProjectInvoiceClick();
+
+    bool editorHadBuilder = false;
+    h.whileModal = [&](QDialog& dialog) {
+        auto* editor = qobject_cast<TProjectForm*>(&dialog);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->ProjectID, project);
+        editorHadBuilder = editor->findChild<QPushButton*>("btnInvoiceAdd")->isEnabled();
+        editor->btnInvoiceAddClick();
+    };
+    h.page->OpenProjectEditor(project);
+    EXPECT_TRUE(editorHadBuilder);
+    EXPECT_EQ(calls, (QList<QPair<qint64, qint64>>{{project, -1}, {project, -1}}));
+    EXPECT_TRUE(h.gateCodes.contains(50));
+}
+
 // The deadline cell shows a bar filled to its percentage, left to right.
 TEST_F(ProjectsPageTest, TheDeadlineBarFillsItsShareOfTheCell)
 {
