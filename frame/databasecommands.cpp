@@ -1,6 +1,9 @@
 #include "frame/databasecommands.h"
 
+#include "data/databasefile.h"
+#include "data/pagecipher.h"
 #include "platform/orm/database.h"
+#include "platform/orm/model.h"
 #include "platform/orm/resulttable.h"
 
 #include <QFile>
@@ -68,6 +71,34 @@ QStringList CheckDatabase(orm::Database& db, int limit)
     if (lines == QStringList{QStringLiteral("ok")})
         return {};
     return lines;
+}
+
+bool EncryptPasswordsAccepted(bool changing, const QString& password, const QString& retype,
+                              const QString& oldPassword)
+{
+    if (password != retype || password.isEmpty())
+        return false;
+    return !changing || (!oldPassword.isEmpty() && oldPassword != password);
+}
+
+TPasswordChange ChangeFilePassword(const QString& fileName, const QString& oldPassword, const QString& newPassword,
+                                   QString* error)
+{
+    if (!ChangeDatabasePassword(fileName, oldPassword, newPassword, error))
+        return TPasswordChange::NotChanged;
+    const orm::Model noTables(QStringLiteral("root"), {});
+    orm::Database::Options options = DatabaseOptionsForPassword(newPassword);
+    options.readOnly = true;
+    options.create = false;
+    QString why;
+    std::unique_ptr<orm::Database> check = orm::Database::open(fileName, noTables, options, &why);
+    const auto rows = check ? check->query(QStringLiteral("SELECT ID FROM Version WHERE ID=?"), {1})
+                            : std::optional<orm::ResultTable>();
+    if (rows && rows->rowCount() == 1)
+        return TPasswordChange::Done;
+    if (error)
+        *error = check ? QStringLiteral("%1 has no Version row: %2").arg(fileName, check->lastError()) : why;
+    return TPasswordChange::NoVersionRow;
 }
 
 }  // namespace qvdbcommands

@@ -1,8 +1,9 @@
 #pragma once
 
 // The File menu's work on a database file as a whole: the copy of Save As,
-// the compaction and the integrity check of the open local file. Each runs
-// on the local file only (a client's SQL is read-only) and says why it failed.
+// the compaction and the integrity check of the open local file, and the
+// change of a closed file's password. Each runs on the local file only (a
+// client's SQL is read-only) and says why it failed.
 
 #include <QString>
 #include <QStringList>
@@ -26,5 +27,23 @@ bool CompactDatabase(orm::Database& db, QString* error = nullptr);
 // The integrity check, changing nothing: empty when the file is sound, else
 // the first `limit` lines of the check's report (or why it could not run).
 QStringList CheckDatabase(orm::Database& db, int limit = 20);
+
+// Whether the passwords typed to encipher may be used: the new one typed
+// twice alike and not empty (an empty one would leave the file plain), and,
+// when the file is already enciphered, an old one that is neither empty nor
+// the new one.
+bool EncryptPasswordsAccepted(bool changing, const QString& password, const QString& retype,
+                              const QString& oldPassword);
+
+enum class TPasswordChange {
+    Done,
+    NotChanged,    // the file is byte for byte as it was (a wrong old password among the reasons)
+    NoVersionRow,  // rewritten, but the new password does not read the Version row
+};
+
+// Gives a closed database file a new password (empty: plain) and then reads
+// its Version row with it. `error` says why when the result is not Done.
+TPasswordChange ChangeFilePassword(const QString& fileName, const QString& oldPassword, const QString& newPassword,
+                                   QString* error = nullptr);
 
 }  // namespace qvdbcommands

@@ -11,6 +11,8 @@
 #include "frame/databasecommands.h"
 #include "frame/betaform.h"
 #include "frame/chatform.h"
+#include "frame/encryptform.h"
+#include "frame/propertiesform.h"
 #include "frame/databaseserver.h"
 #include "frame/hiddenmode.h"
 #include "frame/icons.h"
@@ -402,6 +404,7 @@ void TMainForm::FormCreate()
         ownLoginPrompter_ = std::make_unique<TWindowLoginPrompter>();
         loginPrompter = ownLoginPrompter_.get();
     }
+    loginPrompter_ = loginPrompter;
     session_ = std::make_unique<TDatabaseSession>(*databaseModel_, *sessionLog_, this, messageBus_, loginPrompter);
     session_->SetProgramFolder(ProgramFolder);
     // 10. A missing reference file is not made here: its first use reports it.
@@ -1152,9 +1155,62 @@ void TMainForm::mnuDatabaseSaveAsClick()
     }
     session_->OpenLocalDatabase(false, port, target, false, false, QString(), QString(), false);
 }
-void TMainForm::mnuDatabasePropertiesClick() {}
-void TMainForm::mnuEncryptClick() {}
-void TMainForm::sqlClick() {}
+void TMainForm::mnuDatabasePropertiesClick()
+{
+    orm::RestClient* client = session_->DatabaseClient();
+    if (!client)
+        return;
+    TPropertiesForm form(*client, session_->DatabaseData.FileName, this);
+    ExecModal(form);
+}
+
+void TMainForm::mnuEncryptClick()
+{
+    // A client has no file of its own to encipher.
+    if (!session_->Database())
+        return;
+    TEncryptFormContext context;
+    context.fileName = session_->DatabaseData.FileName;
+    context.closeDatabase = [this] {
+        // A file closed on purpose stays closed.
+        TimerUltimoDB->stop();
+        session_->CloseDatabase();
+    };
+    context.log = [](const QString& line) { AddLogLine(line); };
+    TEncryptForm form(std::move(context), this);
+    ExecModal(form);
+}
+
+void TMainForm::sqlClick()
+{
+    if (!session_->Database())
+        return;
+    const QString fileName = session_->DatabaseData.FileName;
+    if (!IsDatabaseFileEnciphered(fileName)) {
+        qvi18n::prompter().message(kCaption, MSG_NOENCRYPTED, MessageKind::Warning);
+        return;
+    }
+    QString password;
+    if (!loginPrompter_->AskPassword(password, this) || password.isEmpty())
+        return;
+    TimerUltimoDB->stop();
+    session_->CloseDatabase();
+    QString error;
+    qvdbcommands::TPasswordChange result;
+    {
+        WaitCursor wait;
+        result = qvdbcommands::ChangeFilePassword(fileName, password, QString(), &error);
+    }
+    // The file stays as it was unless it reads plain afterwards.
+    if (result == qvdbcommands::TPasswordChange::NotChanged) {
+        AddLogLine(QStringLiteral("Decrypt: ") + error);
+        qvi18n::prompter().message(kCaption, MSG_DECRYPTFALIED, MessageKind::Error);
+        return;
+    }
+    if (result == qvdbcommands::TPasswordChange::NoVersionRow)
+        AddLogLine(QStringLiteral("Decrypt: ") + error);
+    qvi18n::prompter().message(kCaption, MSG_DECRYPTOK, MessageKind::Information);
+}
 void TMainForm::mnuCompactClick()
 {
     orm::Database* db = session_->Database();

@@ -431,6 +431,7 @@ private:
     std::unique_ptr<TSessionMessageBus> ownMessageBus_;
     TSessionMessageBus* messageBus_ = nullptr;
     std::unique_ptr<TLoginPrompter> ownLoginPrompter_;
+    TLoginPrompter* loginPrompter_ = nullptr;
     std::unique_ptr<TDatabaseSession> session_;
     std::unique_ptr<TAlertSound> ownAlertSound_;
     std::array<TPageHooks, wpCount> pageHooks_;

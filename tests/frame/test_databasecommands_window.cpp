@@ -1,9 +1,11 @@
 // The File menu's database commands in the main window over real files: the
-// recent list that a second start reopens, New with its completed name, and
-// the backups of an open.
+// recent list that a second start reopens, New with its completed name, the
+// backups of an open, and enciphering, changing and removing a password.
 
+#include "data/databasefile.h"
 #include "data/messages.h"
 #include "frame/alertwindow.h"
+#include "frame/encryptform.h"
 #include "data/models.h"
 #include "frame/databasecommands.h"
 #include "frame/databasesession.h"
@@ -23,12 +25,26 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
 
 using qvi18n::MessageButton;
 using What = qvtest::ScriptedPrompter::What;
+
+// The password window answers `password`; an empty one cancels it.
+class PasswordLogin : public TLoginPrompter {
+public:
+    bool AskLogin(QString&, QString&, QWidget*) override { return false; }
+    bool AskPassword(QString& typed, QWidget*) override
+    {
+        typed = password;
+        return !password.isEmpty();
+    }
+    QString password;
+};
 
 class DatabaseCommands : public ::testing::Test {
 protected:
@@ -56,7 +72,11 @@ protected:
         options.trayAvailable = false;
         options.loginPrompter = &login;
         options.alertSound = &sound;
-        options.runModal = [](QDialog& d) { return d.result(); };
+        options.runModal = [this](QDialog& d) {
+            if (inModal)
+                inModal(d);
+            return d.result();
+        };
         return std::make_unique<TMainForm>(options);
     }
 
@@ -69,7 +89,8 @@ protected:
     qvtest::TempDir dir;
     std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
     qvtest::ScriptedPrompter prompter;
-    windowtest::NoLogin login;
+    PasswordLogin login;
+    std::function<void(QDialog&)> inModal;
     windowtest::NoSound sound;
 };
 
@@ -232,6 +253,95 @@ TEST_F(DatabaseCommands, CompactShrinksAFileAndTheCheckReportsADamagedCopy)
     prompter.answerMessage(MessageButton::Yes);
     w->mnuCompactClick();
     EXPECT_EQ(prompter.shownOf(What::Message).size(), 3);  // the question only
+}
+
+TEST_F(DatabaseCommands, EncipherChangeAndDecipherOnlyWithPasswordsThatOpenTheFile)
+{
+    QDir().mkpath(dir.file("work"));
+    const QString file = dir.file("work/office.qdb");
+    ASSERT_TRUE(QFile::copy(dir.file("program/example.qdb"), file));
+    auto w = start();
+    QTimer* retry = w->findChild<QTimer*>("TimerUltimoDB");
+    const auto reopen = [&](const QString& password) {
+        login.password = password;
+        prompter.answerFile(file);
+        w->mnuDatabaseOpenClick();
+        return w->Session().IsOpen();
+    };
+
+    enum Command { Encrypt, Decrypt };
+    struct Step {
+        const char* name;
+        Command command;
+        const char* openWith;  // the password that opens the file before the step
+        const char* password;  // Encrypt: new password; Decrypt: the one typed
+        const char* retype;
+        const char* old;
+        QString message;
+        bool stillOpen;        // else closed, and the retry timer stopped
+        bool fileKept;         // byte for byte
+        bool encipheredAfter;
+    };
+    const Step steps[] = {
+        {"differing passwords", Encrypt, "", "a", "b", "", MSG_ENCRYPTPASSERR, true, true, false},
+        {"an empty password would stay plain", Encrypt, "", "", "", "", MSG_ENCRYPTPASSERR, true, true, false},
+        {"decipher a plain file", Decrypt, "", "x", "", "", MSG_NOENCRYPTED, true, true, false},
+        {"encipher", Encrypt, "", "secret", "secret", "", MSG_ENCRYPTOK, false, false, true},
+        {"change without the old password", Encrypt, "secret", "new", "new", "", MSG_ENCRYPTPASSERR, true, true, true},
+        {"change to the same password", Encrypt, "secret", "secret", "secret", "secret", MSG_ENCRYPTPASSERR, true, true,
+         true},
+        {"change with a wrong old password", Encrypt, "secret", "new", "new", "wrong", MSG_ENCRYPTPASSCHANGE, false, true,
+         true},
+        {"change", Encrypt, "secret", "new", "new", "secret", MSG_ENCRYPTOK, false, false, true},
+        {"decipher with a wrong password", Decrypt, "new", "wrong", "", "", MSG_DECRYPTFALIED, false, true, true},
+        {"decipher", Decrypt, "new", "new", "", "", MSG_DECRYPTOK, false, false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (!w->Session().IsOpen())
+            ASSERT_TRUE(reopen(QString::fromUtf8(s.openWith)));
+        ASSERT_EQ(IsDatabaseFileEnciphered(file), *s.openWith != 0);
+        const QByteArray before = qvtest::readFile(file);
+        retry->start();
+        prompter.clear();
+        bool shown = false;
+        bool changing = false;
+        bool closedByOk = false;
+        inModal = [&](QDialog& d) {
+            auto* form = qobject_cast<TEncryptForm*>(&d);
+            ASSERT_NE(form, nullptr);
+            shown = true;
+            changing = form->Changing;
+            EXPECT_EQ(form->findChild<QLineEdit*>("edtOldPassword")->isHidden(), !changing);
+            form->findChild<QLineEdit*>("edtPassword")->setText(QString::fromUtf8(s.password));
+            form->findChild<QLineEdit*>("edtPasswordReType")->setText(QString::fromUtf8(s.retype));
+            form->findChild<QLineEdit*>("edtOldPassword")->setText(QString::fromUtf8(s.old));
+            form->findChild<QPushButton*>("btnOK")->click();
+            closedByOk = form->result() == QDialog::Accepted;
+        };
+        login.password = QString::fromUtf8(s.password);
+        if (s.command == Encrypt)
+            w->mnuEncryptClick();
+        else
+            w->sqlClick();
+        inModal = nullptr;
+        EXPECT_EQ(shown, s.command == Encrypt);
+        EXPECT_EQ(changing, s.command == Encrypt && *s.openWith != 0);
+        // Refused passwords keep the window open with what was typed.
+        EXPECT_EQ(closedByOk, s.command == Encrypt && !s.stillOpen);
+        ASSERT_EQ(prompter.shownOf(What::Message).size(), 1);
+        EXPECT_EQ(prompter.shownOf(What::Message)[0].text, s.message);
+        EXPECT_EQ(w->Session().IsOpen(), s.stillOpen);
+        if (!s.stillOpen)
+            EXPECT_FALSE(retry->isActive());  // a file closed on purpose stays closed
+        EXPECT_EQ(qvtest::readFile(file) == before, s.fileKept);
+        EXPECT_EQ(IsDatabaseFileEnciphered(file), s.encipheredAfter);
+    }
+    // Only the last password opens the file, and it holds its rows.
+    EXPECT_TRUE(reopen(QString()));
+    auto db = orm::Database::open(file, *model, {});
+    ASSERT_TRUE(db->isReadable());
+    EXPECT_GT(db->query("SELECT count(*) FROM Users")->int64(0, 0), 0);
 }
 
 }  // namespace
