@@ -1,8 +1,10 @@
-// A backup of an open 50 MB database (compacted first, then copied as it lies
-// on disk, rotation included) against a plain copy of the same file in the
-// same run: its bytes read and written to a new file in 1 MB pieces and
-// flushed to disk, the least any copy that survives a crash does. Both on a
-// plain and on an enciphered file; the ratio is printed per kind.
+// A backup of an open 50 MB database (copied as it lies on disk, rotation
+// included) against a plain copy of the same file in the same run: its bytes
+// read and written to a new file in 1 MB pieces and flushed to disk, the
+// least any copy that survives a crash does. "backup" is the usual case, a
+// file without free pages, copied as it is; "compacting" frees 5 MB of pages
+// before each run (not timed), so that the backup rebuilds the file first.
+// Both on a plain and on an enciphered file; the ratios are printed per kind.
 // Run: build/bench/bench_backup
 
 #include "bench/ratioreporter.h"
@@ -92,7 +94,20 @@ void BM_Copy(benchmark::State& state, bool enciphered)
     QFile::remove(target);
 }
 
-void BM_Backup(benchmark::State& state, bool enciphered)
+// Adds and deletes 50 documents: about 5 MB of free pages.
+void freePages(orm::Database& db)
+{
+    const QByteArray blob(kDocumentBytes, 'f');
+    if (!db.beginTransaction())
+        std::abort();
+    for (int i = 0; i < 50; ++i)
+        if (!db.execute(QStringLiteral("INSERT INTO Documents(Title, Document) VALUES('spare', ?)"), {blob}))
+            std::abort();
+    if (!db.commit() || !db.execute(QStringLiteral("DELETE FROM Documents WHERE Title = 'spare'")))
+        std::abort();
+}
+
+void BM_Backup(benchmark::State& state, bool enciphered, bool compacting)
 {
     orm::Database& db = database(enciphered);
     qvbackup::TBackupSettings settings;
@@ -101,6 +116,11 @@ void BM_Backup(benchmark::State& state, bool enciphered)
     // One second for every run: each copy replaces the one before.
     const QDateTime now(QDate(2013, 3, 5), QTime(14, 7, 9));
     for (auto _ : state) {
+        if (compacting) {
+            state.PauseTiming();
+            freePages(db);
+            state.ResumeTiming();
+        }
         QString error;
         if (qvbackup::BackupDatabase(db, settings, now, &error) != qvbackup::TBackupResult::Done)
             state.SkipWithError(error.toUtf8().constData());
@@ -109,16 +129,24 @@ void BM_Backup(benchmark::State& state, bool enciphered)
 }
 
 BENCHMARK_CAPTURE(BM_Copy, plain, false)->Name("backup_50mb_plain/copy")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_Backup, plain, false)
+BENCHMARK_CAPTURE(BM_Backup, plain, false, false)
     ->Name("backup_50mb_plain/backup")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_Backup, plain_compacting, false, true)
+    ->Name("backup_50mb_plain/compacting")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK_CAPTURE(BM_Copy, enciphered, true)
     ->Name("backup_50mb_enciphered/copy")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-BENCHMARK_CAPTURE(BM_Backup, enciphered, true)
+BENCHMARK_CAPTURE(BM_Backup, enciphered, true, false)
     ->Name("backup_50mb_enciphered/backup")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_Backup, enciphered_compacting, true, true)
+    ->Name("backup_50mb_enciphered/compacting")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 

@@ -182,7 +182,15 @@ bool Database::backupTo(const QString& target, QString* error)
         return fail(QStringLiteral("backup: a transaction is open"));
     // The copy is taken with the file to itself: readers are drained first.
     ReadPause pause(*this);
-    if (sqlite3_exec(writer_.handle(), "VACUUM", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // The rebuild costs several times the copy itself and is done only when
+    // there are free pages to give back; a file without them is copied as it is.
+    sqlite3_stmt* freePages = nullptr;
+    bool compact = true;
+    if (sqlite3_prepare_v2(writer_.handle(), "PRAGMA freelist_count", -1, &freePages, nullptr) == SQLITE_OK
+        && sqlite3_step(freePages) == SQLITE_ROW)
+        compact = sqlite3_column_int64(freePages, 0) > 0;
+    sqlite3_finalize(freePages);
+    if (compact && sqlite3_exec(writer_.handle(), "VACUUM", nullptr, nullptr, nullptr) != SQLITE_OK) {
         setError(QStringLiteral("backup: compact"));
         return fail(lastError_);
     }

@@ -161,9 +161,9 @@ public:
     };
 
     // A copy of the file as it lies on disk (enciphered stays enciphered):
-    // under the lock, compacts, closes, copies the bytes to `target` (written
-    // whole or not at all) and opens the file again. Refused while a
-    // transaction is open.
+    // under the lock, compacts when the file has free pages, closes, copies
+    // the bytes to `target` (written whole or not at all) and opens the file
+    // again. Refused while a transaction is open.
     bool backupTo(const QString& target, QString* error = nullptr);
 
 private:

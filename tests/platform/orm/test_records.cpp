@@ -4,6 +4,8 @@
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QFileInfo>
 #include <sqlite3.h>
 
 #define QV_FIELDS_Sample(F) \
@@ -249,6 +251,33 @@ TEST_F(RecordStore, BackupCopiesTheFileAndKeepsTheConnectionUsable)
     ASSERT_TRUE(db->beginTransaction());
     EXPECT_FALSE(db->backupTo(copy));
     db->rollback();
+}
+
+TEST_F(RecordStore, BackupCompactsAFileWithFreePagesAndCopiesAFullOneWithoutRebuildingIt)
+{
+    ASSERT_TRUE(db->beginTransaction());
+    for (int i = 0; i < 200; ++i) {
+        TSQLSample r;
+        r.Name = QString(2000, QLatin1Char('a' + i % 26));
+        ASSERT_GT(db->add(r), 0);
+    }
+    ASSERT_TRUE(db->commit());
+    ASSERT_TRUE(db->execute(QStringLiteral("DELETE FROM Sample WHERE ID > 20")));
+    const auto freePages = [](Database& d) { return d.query(QStringLiteral("PRAGMA freelist_count"))->int64(0, 0); };
+    ASSERT_GT(freePages(*db), 0);
+    const qint64 before = QFileInfo(db->fileName()).size();
+    const QString copy = dir.file("copy.db");
+    ASSERT_TRUE(db->backupTo(copy));
+    EXPECT_EQ(freePages(*db), 0);
+    EXPECT_LT(QFileInfo(copy).size(), before / 2);
+    EXPECT_EQ(qvtest::readFile(copy), qvtest::readFile(db->fileName()));
+
+    // Nothing to give back: the file is copied without being rewritten.
+    const QByteArray full = qvtest::readFile(db->fileName());
+    ASSERT_TRUE(db->backupTo(copy));
+    EXPECT_EQ(qvtest::readFile(db->fileName()), full);
+    EXPECT_EQ(qvtest::readFile(copy), full);
+    EXPECT_EQ(db->query(QStringLiteral("SELECT count(*) FROM Sample"))->int64(0, 0), 20);
 }
 
 // The wire form of a result table reads back exactly, through the fast reader
