@@ -5,6 +5,7 @@
 #include "data/databasefile.h"
 #include "data/messages.h"
 #include "frame/alertwindow.h"
+#include "frame/backups.h"
 #include "frame/encryptform.h"
 #include "data/models.h"
 #include "frame/databasecommands.h"
@@ -40,10 +41,12 @@ public:
     bool AskLogin(QString&, QString&, QWidget*) override { return false; }
     bool AskPassword(QString& typed, QWidget*) override
     {
+        ++asked;
         typed = password;
         return !password.isEmpty();
     }
     QString password;
+    int asked = 0;
 };
 
 class DatabaseCommands : public ::testing::Test {
@@ -342,6 +345,37 @@ TEST_F(DatabaseCommands, EncipherChangeAndDecipherOnlyWithPasswordsThatOpenTheFi
     auto db = orm::Database::open(file, *model, {});
     ASSERT_TRUE(db->isReadable());
     EXPECT_GT(db->query("SELECT count(*) FROM Users")->int64(0, 0), 0);
+}
+
+TEST_F(DatabaseCommands, AnEncipheredFileComesBackAtTheNextStartAskingItsPasswordWithEncipheredBackups)
+{
+    QDir().mkpath(dir.file("work"));
+    const QString file = dir.file("work/office.qdb");
+    ASSERT_TRUE(QFile::copy(dir.file("program/example.qdb"), file));
+    {
+        auto first = start();
+        prompter.answerFile(file);
+        first->mnuDatabaseOpenClick();
+        ASSERT_TRUE(first->Session().IsOpen());
+        inModal = [](QDialog& d) {
+            d.findChild<QLineEdit*>("edtPassword")->setText("secret");
+            d.findChild<QLineEdit*>("edtPasswordReType")->setText("secret");
+            d.findChild<QPushButton*>("btnOK")->click();
+        };
+        first->mnuEncryptClick();
+        inModal = nullptr;
+        ASSERT_FALSE(first->Session().IsOpen());
+        EXPECT_EQ(first->findChild<QAction*>("mnListaDatabase1")->text(), QStringLiteral("office.qdb"));
+    }
+    login.password = QStringLiteral("secret");
+    login.asked = 0;
+    auto second = start();
+    EXPECT_EQ(login.asked, 1);
+    EXPECT_EQ(second->Session().DatabaseData.FileName, file);
+    // The newest backup, made by that open, is the enciphered file as it lies on disk.
+    const QStringList copies = qvbackup::BackupCopies(dir.file("work"), file);
+    ASSERT_FALSE(copies.isEmpty());
+    EXPECT_TRUE(IsDatabaseFileEnciphered(dir.file("work/" + copies[0])));
 }
 
 }  // namespace
