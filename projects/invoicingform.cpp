@@ -66,9 +66,7 @@ TInvoicingForm::TInvoicingForm(TInvoicingFormContext context, QWidget* parent)
     grid.setSelectionBehavior(QAbstractItemView::SelectRows);
     grid.setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     grid.setItemDelegateForColumn(clmValue, new TValueDelegate(&grid));
-    grid.horizontalHeader()->setSectionResizeMode(clmDescription, QHeaderView::Stretch);
-    for (int c : {clmCheck, clmSign})
-        grid.setColumnWidth(c, 28);
+    grid.setWordWrap(false);
 
     mnuExport = new QMenu(this);
     mnuExport->setObjectName(QStringLiteral("mnuExport"));
@@ -254,6 +252,8 @@ void TInvoicingForm::showValues()
         cell(clmDate, f.date, true);
         cell(clmValue, f.value, true)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
+    grid.resizeColumnsToContents();
+    grid.resizeRowsToContents();
     showing_ = false;
 }
 

@@ -10,6 +10,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QStyleOptionViewItem>
+#include <QValidator>
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
@@ -95,6 +98,17 @@ TEST_P(InvoicingWindow, ShowsWhatItLoadedAndTheButtonsTheDrawingAllows)
     EXPECT_EQ(find<QLabel>(*form, "lblItemParameter1")->text(), "Cassa");
     EXPECT_FALSE(find<QLabel>(*form, "lblItemParameter4")->isVisible());
     EXPECT_EQ(form->ValuesGrid().rowCount(), 2);
+    // A Value cell takes numbers only, read as the amounts are.
+    QTableWidget& values = form->ValuesGrid();
+    std::unique_ptr<QWidget> editor(values.itemDelegateForColumn(8)->createEditor(
+        values.viewport(), QStyleOptionViewItem(), values.model()->index(0, 8)));
+    auto* line = qobject_cast<QLineEdit*>(editor.get());
+    ASSERT_TRUE(line && line->validator());
+    for (const auto& [typed, taken] : {std::pair{"12,5", true}, {"-30.25", true}, {"abc", false}, {"1.2.3", false}}) {
+        QString t = QString::fromLatin1(typed);
+        int at = 0;
+        EXPECT_EQ(line->validator()->validate(t, at) == QValidator::Acceptable, taken) << typed;
+    }
     EXPECT_EQ(find<QComboBox>(*form, "cbZoomSet")->currentText(), "Fit to page");
     for (const char* name : {"btnPrint", "btnSave", "btnExport"})
         EXPECT_FALSE(button(*form, name)->isEnabled()) << name;
