@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
@@ -98,7 +99,9 @@ void moneyCell(QTableWidget& grid, int row, int column, double value, const QCol
         item->setForeground(below);
 }
 
-void startRow(QTableWidget& grid, int row, qint64 id, int imageColumn, int image)
+// The ID, the running number, the check box when the picture is in column 3,
+// and the picture (or, without one, the number it stands for).
+void startRow(QTableWidget& grid, int row, qint64 id, int imageColumn, int image, const QPixmap& picture)
 {
     cell(grid, row, 0, QString::number(id));
     cell(grid, row, 1, QString::number(row + 1));
@@ -107,11 +110,17 @@ void startRow(QTableWidget& grid, int row, qint64 id, int imageColumn, int image
         check->setFlags(check->flags() | Qt::ItemIsUserCheckable);
         check->setCheckState(Qt::Unchecked);
     }
-    QTableWidgetItem* picture = cell(grid, row, imageColumn, QString());
-    if (imageColumn > 2)
-        picture->setData(Qt::DecorationRole, trendPicture(image));
-    else
-        picture->setText(QString::number(image));
+    QTableWidgetItem* item = cell(grid, row, imageColumn, picture.isNull() ? QString::number(image) : QString());
+    item->setData(Qt::UserRole, image);
+    if (!picture.isNull())
+        item->setData(Qt::DecorationRole, picture);
+}
+
+QIcon swatch(const QColor& colour)
+{
+    QPixmap pixmap(14, 14);
+    pixmap.fill(colour);
+    return QIcon(pixmap);
 }
 
 void resetGrid(QTableWidget& grid, int rows)
@@ -302,16 +311,18 @@ void TReportsPage::setUpInspectors()
                     "Parameter5", "Total"},
                    {"#3465A4", "#CC0000", "#73D216", "#75507B", "#EDD400", "#C7B299", "#C17D11", "#BABDB6",
                     "#F57900"},
-                   &invoicesLegend_, invoicesColours_, &invoicesValue_, &invoicesChart_);
+                   &invoicesLegend_, invoicesColours_, &invoicesValue_, &invoicesChart_,
+                   &TReportsPage::BuildInvoicesChart);
     chartInspector(projectsGrid_, QStringLiteral("SummaryProjects"),
                    {"Withdrawals", "Deposits", "Movements", "Common cash flow", "Proceeds", "Total"},
                    {"#3465A4", "#CC0000", "#75507B", "#EDD400", "#73D216", "#F57900"}, &projectsLegend_,
-                   projectsColours_, &projectsValue_, &projectsChart_);
+                   projectsColours_, &projectsValue_, &projectsChart_, &TReportsPage::BuildProjectsChart);
 }
 
 QGroupBox* TReportsPage::chartInspector(QTableWidget* grid, const QString& prefix, const QStringList& colourNames,
                                         const QStringList& colours, QCheckBox** legend,
-                                        QList<QLineEdit*>& colourItems, QLineEdit** value, QChartView** chart)
+                                        QList<QLineEdit*>& colourItems, QLineEdit** value, QChartView** chart,
+                                        void (TReportsPage::*build)())
 {
     QWidget* tab = grid->parentWidget();
     auto* box = new QGroupBox(QStringLiteral("Chart"), tab);
@@ -322,13 +333,29 @@ QGroupBox* TReportsPage::chartInspector(QTableWidget* grid, const QString& prefi
     (*legend)->setChecked(true);
     form->addRow(*legend);
     for (int i = 0; i < colourNames.size(); ++i) {
-        // Web colour texts; one that cannot be read draws white.
-        auto* edit = new QLineEdit(colours[i], box);
-        edit->setObjectName(QStringLiteral("insItem") + prefix + QStringLiteral("Colour") + QString::number(i));
+        // Web colour texts, typed or chosen in the colour dialog; one that
+        // cannot be read draws white.
+        const QString number = QString::number(i);
+        auto* item = new QWidget(box);
+        item->setObjectName(QStringLiteral("wgt") + prefix + QStringLiteral("Colour") + number);
+        auto* itemRow = new QHBoxLayout(item);
+        itemRow->setContentsMargins(0, 0, 0, 0);
+        itemRow->setSpacing(2);
+        auto* edit = new QLineEdit(colours[i], item);
+        edit->setObjectName(QStringLiteral("insItem") + prefix + QStringLiteral("Colour") + number);
+        auto* button = new QToolButton(item);
+        button->setObjectName(QStringLiteral("btn") + prefix + QStringLiteral("Colour") + number);
+        button->setIcon(swatch(HtmlToColor(edit->text())));
+        itemRow->addWidget(edit, 1);
+        itemRow->addWidget(button);
         auto* label = new QLabel(colourNames[i], box);
-        label->setObjectName(QStringLiteral("lbl") + prefix + QStringLiteral("Colour") + QString::number(i));
-        form->addRow(label, edit);
+        label->setObjectName(QStringLiteral("lbl") + prefix + QStringLiteral("Colour") + number);
+        form->addRow(label, item);
         colourItems.append(edit);
+        connect(edit, &QLineEdit::textChanged, button,
+                [button](const QString& text) { button->setIcon(swatch(HtmlToColor(text))); });
+        connect(button, &QToolButton::clicked, this,
+                [this, edit, label, build] { pickColour(edit, label->text(), build); });
     }
     *value = new QLineEdit(QStringLiteral("0"), box);
     (*value)->setObjectName(QStringLiteral("insItem") + prefix + QStringLiteral("ChartValue"));
@@ -353,6 +380,19 @@ QGroupBox* TReportsPage::chartInspector(QTableWidget* grid, const QString& prefi
     if (auto* column = qobject_cast<QBoxLayout*>(tab->layout()))
         column->addLayout(row, 1);
     return box;
+}
+
+void TReportsPage::pickColour(QLineEdit* item, const QString& caption, void (TReportsPage::*build)())
+{
+    qvi18n::ColourRequest request;
+    request.caption = caption;
+    request.initial = HtmlToColor(item->text());
+    request.parent = window();
+    const std::optional<QColor> chosen = qvi18n::prompter().colour(request);
+    if (!chosen || !chosen->isValid())
+        return;
+    item->setText(ColorToHtml(*chosen));
+    (this->*build)();
 }
 
 QColor TReportsPage::colourOf(const QList<QLineEdit*>& items, int index) const
@@ -444,7 +484,7 @@ void TReportsPage::LoadInvoiceParameters(const QStringList& names)
         const int column = 9 + k;
         invoicesGrid_->setColumnHidden(column, name.isEmpty());
         if (3 + k < invoicesColours_.size()) {
-            invoicesColours_[3 + k]->setVisible(!name.isEmpty());
+            invoicesColours_[3 + k]->parentWidget()->setVisible(!name.isEmpty());
             if (auto* label = window_.findChild<QLabel*>(QStringLiteral("lblSummaryInvoicesColour%1").arg(3 + k))) {
                 label->setVisible(!name.isEmpty());
                 if (!name.isEmpty())
@@ -484,7 +524,8 @@ void TReportsPage::LoadProjectsSummary()
     resetGrid(g, rows ? int(rows->size()) : 0);
     for (int r = 0; rows && r < rows->size(); ++r) {
         const qvreports::TProjectsSummaryRow& s = (*rows)[r];
-        startRow(g, r, s.userId, 3, qvreports::TrendImage(s.proceeds()));
+        const int trend = qvreports::TrendImage(s.proceeds());
+        startRow(g, r, s.userId, 3, trend, trendPicture(trend));
         cell(g, r, 4, s.user);
         const double values[] = {s.withdrawals, s.flowsB, s.deposits, s.movements, s.movementsB, s.common,
                                  s.proceeds()};
@@ -506,7 +547,8 @@ void TReportsPage::LoadInvoicesSummary()
     resetGrid(g, rows ? int(rows->size()) : 0);
     for (int r = 0; rows && r < rows->size(); ++r) {
         const qvreports::TInvoicesSummaryRow& s = (*rows)[r];
-        startRow(g, r, s.userId, 3, qvreports::TrendImage(s.fee));
+        const int trend = qvreports::TrendImage(s.fee);
+        startRow(g, r, s.userId, 3, trend, trendPicture(trend));
         cell(g, r, 4, s.user);
         cell(g, r, 5, QString::number(s.count))->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // Withdrawals and fee above 0 are green, every other sum above 0 red.
@@ -531,7 +573,8 @@ void TReportsPage::LoadInvoiceWarnings()
     resetGrid(g, rows ? int(rows->size()) : 0);
     for (int r = 0; rows && r < rows->size(); ++r) {
         const qvreports::TWarningRow& w = (*rows)[r];
-        startRow(g, r, w.projectId, 2, w.status);
+        startRow(g, r, w.projectId, 2, w.status,
+                 context_.statusPicture ? context_.statusPicture(w.status) : QPixmap());
         cell(g, r, 3, w.title);
         cell(g, r, 4, QString::number(w.invoices))->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         const bool pairs[] = {w.withdrawalsDiffer(), w.depositsDiffer()};

@@ -9,6 +9,7 @@
 #include "platform/i18n/translatedwindow.h"
 
 #include <QDateTime>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 
@@ -35,6 +36,9 @@ struct TReportsPageContext {
     // Selects a project on the projects page and shows it; false when the
     // page has no such project.
     std::function<bool(qint64 projectId)> showProject;
+    // The picture of a project status in the warning grid, the one the
+    // projects page shows; without it the grid shows the status number.
+    std::function<QPixmap(int status)> statusPicture;
 };
 
 class TReportsPage : public qvi18n::TranslatedWindow<QWidget> {
@@ -88,7 +92,10 @@ private:
     void setUpInspectors();
     QGroupBox* chartInspector(QTableWidget* grid, const QString& prefix, const QStringList& colourNames,
                               const QStringList& colours, QCheckBox** legend, QList<QLineEdit*>& colourItems,
-                              QLineEdit** value, QChartView** chart);
+                              QLineEdit** value, QChartView** chart, void (TReportsPage::*build)());
+    // The colour dialog of a colour item; a chosen colour is written back as
+    // "#RRGGBB" and the chart drawn again.
+    void pickColour(QLineEdit* item, const QString& caption, void (TReportsPage::*build)());
     QColor colourOf(const QList<QLineEdit*>& items, int index) const;
 
     TMainForm& window_;

@@ -12,6 +12,7 @@
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
 #include "platform/os/singleinstance.h"
+#include "projects/contactpictures.h"
 #include "projects/contactspage.h"
 #include "projects/fiscalcodeform.h"
 #include "projects/invoicelistform.h"
@@ -51,6 +52,10 @@ int main(int argc, char* argv[])
         ShowInvoiceList(window, userId, from, to, nullptr, openProject);
     };
     reports.showProject = [projects](qint64 id) { return projects && projects->ShowProject(id); };
+    reports.statusPicture = [](int status) {
+        const QList<QPixmap> pictures = qvcontacts::ProjectStatusPictures();
+        return status >= 0 && status < pictures.size() ? pictures[status] : QPixmap();
+    };
     InstallReportsPage(window, std::move(reports));
     InstallFiscalCode(window);
     // The users manager and the settings window reach the calculator and the generator through the frame.

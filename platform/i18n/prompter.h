@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFlags>
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace qvi18n {
 
 // Everything that asks the user something or reaches outside the program
 // goes through one prompter: message and input boxes, file and folder
-// dialogs, the beep, opening addresses and starting programs. The program
+// dialogs, the colour dialog, the beep, opening addresses and starting programs. The program
 // runs with the widget prompter; tests put a scripted one in its place so
 // that nothing ever waits on a real dialog.
 
@@ -65,6 +66,12 @@ struct FileRequest {
     QString* selectedFilter = nullptr;
 };
 
+struct ColourRequest {
+    QString caption;
+    QColor initial;  // the colour the dialog starts on
+    QWidget* parent = nullptr;
+};
+
 class Prompter {
 public:
     virtual ~Prompter();
@@ -84,6 +91,9 @@ public:
     virtual QString saveFileName(const FileRequest& request) = 0;
     virtual QString folder(const QString& caption, const QString& initialFolder, bool allowNewFolder,
                            QWidget* parent = nullptr) = 0;
+
+    // The colour chosen, or nothing when the dialog was cancelled.
+    virtual std::optional<QColor> colour(const ColourRequest& request) = 0;
 
     virtual void beep() = 0;
     virtual bool openUrl(const QUrl& url) = 0;

@@ -3,7 +3,9 @@
 #include "platform/i18n/languagemanager.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -184,6 +186,23 @@ QString WidgetPrompter::folder(const QString& caption, const QString& initialFol
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QColor> WidgetPrompter::colour(const ColourRequest& request)
+{
+    QColorDialog dialog(request.initial.isValid() ? request.initial : QColor(Qt::white), ownerOr(request.parent));
+    dialog.setWindowTitle(request.caption);
+    // Qt's own dialog, so that its buttons speak the active language.
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(languages().dialogText(DialogText::Ok));
+        if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel))
+            cancel->setText(languages().dialogText(DialogText::Cancel));
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.selectedColor();
 }
 
 void WidgetPrompter::beep()

@@ -23,6 +23,7 @@ public:
     QString saveFileName(const FileRequest& request) override;
     QString folder(const QString& caption, const QString& initialFolder, bool allowNewFolder,
                    QWidget* parent) override;
+    std::optional<QColor> colour(const ColourRequest& request) override;
     void beep() override;
     bool openUrl(const QUrl& url) override;
     bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) override;

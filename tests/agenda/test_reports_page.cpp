@@ -12,8 +12,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QHeaderView>
@@ -36,6 +38,12 @@ protected:
         context.showProject = [this](qint64 id) {
             shownProjects.append(id);
             return projectOnPage;
+        };
+        context.statusPicture = [this](int status) {
+            askedStatuses.append(status);
+            QPixmap picture(16, 16);
+            picture.fill(Qt::red);
+            return picture;
         };
         page = InstallReportsPage(*window, std::move(context));
         client = openNewDatabase();
@@ -70,6 +78,7 @@ protected:
     QList<qint64> users;
     QList<QPair<qint64, QString>> opened;
     QList<qint64> shownProjects;
+    QList<int> askedStatuses;
     bool projectOnPage = true;
 };
 
@@ -77,6 +86,7 @@ TEST_F(ReportsPageTest, GridsShowTheSumsOfThePeriodPerUser)
 {
     TSQLProjects p;
     p.Title = "Roof";
+    p.Status = 3;
     p.DateFrom = "2024-05-02T00:00:00";
     p.DateTo = "2024-05-20T00:00:00";
     const qint64 project = client->add(p);
@@ -131,6 +141,8 @@ TEST_F(ReportsPageTest, GridsShowTheSumsOfThePeriodPerUser)
     QTableWidget& warnings = page->WarningsGrid();
     ASSERT_EQ(warnings.rowCount(), 1);
     EXPECT_EQ(text(warnings, 0, 3), "Roof");
+    EXPECT_EQ(askedStatuses, QList<int>{3});
+    EXPECT_FALSE(warnings.item(0, 2)->data(Qt::DecorationRole).value<QPixmap>().isNull());
     EXPECT_EQ(text(warnings, 0, 4), "1");
     EXPECT_EQ(text(warnings, 0, 5), "19.50");
     EXPECT_EQ(text(warnings, 0, 6), "12.50");
@@ -182,6 +194,10 @@ TEST_F(ReportsPageTest, ParameterNamesKeepTheirNumbersAcrossDatabases)
     EXPECT_TRUE(invoices.isColumnHidden(10));
     EXPECT_FALSE(invoices.isColumnHidden(11));
     EXPECT_EQ(invoices.horizontalHeaderItem(11)->text(), "Travel");
+    // The colour items follow: parameter 2 has none, parameter 3 its name.
+    EXPECT_TRUE(window->findChild<QWidget*>("wgtSummaryInvoicesColour4")->isHidden());
+    EXPECT_FALSE(window->findChild<QWidget*>("wgtSummaryInvoicesColour5")->isHidden());
+    EXPECT_EQ(window->findChild<QLabel*>("lblSummaryInvoicesColour5")->text(), "Travel");
 
     // A second database keeps only its own names.
     window->ApplyInvoiceParameterNames({"", "Km", "", "", ""});
@@ -238,6 +254,25 @@ TEST_F(ReportsPageTest, ChartsFollowTheInspectorsAndThePointer)
     EXPECT_LE(top.section('.', 1).size(), 2) << top.toStdString();
     move(view.chart()->mapToScene(QPointF(plot.left() - 5, plot.center().y())));
     EXPECT_EQ(page->ProjectsValue().text(), "0");
+
+    // The colour dialog starts on the item's colour; a chosen colour is
+    // written back as "#RRGGBB" and drawn, a cancelled one changes nothing.
+    auto* pick = window->findChild<QToolButton*>("btnSummaryProjectsColour1");
+    ASSERT_NE(pick, nullptr);
+    prompter.clear();
+    prompter.answerColour(QColor(0x12, 0xAB, 0x56));
+    pick->click();
+    ASSERT_EQ(prompter.shownOf(qvtest::ScriptedPrompter::What::Colour).size(), 1);
+    EXPECT_EQ(prompter.shown()[0].caption, "Deposits");
+    EXPECT_EQ(prompter.shown()[0].path, "#cc0000");
+    auto* deposits = window->findChild<QLineEdit*>("insItemSummaryProjectsColour1");
+    EXPECT_EQ(deposits->text(), "#12AB56");
+    filter.setCurrentIndex(2);
+    filter.activated(2);
+    EXPECT_TRUE(TReportsPage::ChartText(view).startsWith("bars Deposits #12ab56")) << TReportsPage::ChartText(view).toStdString();
+    pick->click();
+    EXPECT_EQ(deposits->text(), "#12AB56");
+    EXPECT_EQ(prompter.shownOf(qvtest::ScriptedPrompter::What::Colour).size(), 2);
 }
 
 }  // namespace

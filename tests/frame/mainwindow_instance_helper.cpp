@@ -27,6 +27,7 @@ public:
     QStringList openFileNames(const qvi18n::FileRequest&) override { return {}; }
     QString saveFileName(const qvi18n::FileRequest&) override { return {}; }
     QString folder(const QString&, const QString&, bool, QWidget*) override { return {}; }
+    std::optional<QColor> colour(const qvi18n::ColourRequest&) override { return std::nullopt; }
     void beep() override {}
     bool openUrl(const QUrl&) override { return false; }
     bool startProgram(const QString&, const QStringList&, const QString&) override { return false; }

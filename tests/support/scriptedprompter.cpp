@@ -87,6 +87,15 @@ QString ScriptedPrompter::folder(const QString& caption, const QString& initialF
     return folders_.isEmpty() ? QString() : folders_.dequeue();
 }
 
+std::optional<QColor> ScriptedPrompter::colour(const qvi18n::ColourRequest& request)
+{
+    Shown s{What::Colour};
+    s.caption = request.caption;
+    s.path = request.initial.isValid() ? request.initial.name() : QString();
+    shown_.append(s);
+    return colours_.isEmpty() ? std::nullopt : colours_.dequeue();
+}
+
 void ScriptedPrompter::beep()
 {
     shown_.append(Shown{What::Beep});

@@ -17,10 +17,10 @@ namespace qvtest {
 //
 // Without a scripted answer a message box answers its default button, or
 // else the first of its buttons (Ok, Cancel, Yes, No, ... in that order);
-// an input box and the file dialogs answer as cancelled.
+// an input box, the file dialogs and the colour dialog answer as cancelled.
 class ScriptedPrompter : public qvi18n::Prompter {
 public:
-    enum class What { Message, Input, OpenFile, OpenFiles, SaveFile, Folder, Beep, Url, Program };
+    enum class What { Message, Input, OpenFile, OpenFiles, SaveFile, Folder, Colour, Beep, Url, Program };
 
     struct Shown {
         What what;
@@ -31,7 +31,7 @@ public:
         qvi18n::MessageButton defaultButton = qvi18n::MessageButton::None;
         int minimumWidth = 0;
         bool centreOnScreen = false;
-        QString path;  // initial text, folder or file name
+        QString path;  // initial text, folder, file name or colour ("#rrggbb")
         QString filter;
         QStringList arguments;
         bool password = false;
@@ -55,6 +55,7 @@ public:
     }
     void answerFiles(const QStringList& paths) { fileLists_.enqueue(paths); }
     void answerFolder(const QString& path) { folders_.enqueue(path); }
+    void answerColour(std::optional<QColor> colour) { colours_.enqueue(std::move(colour)); }
     void setOpenUrlResult(bool ok) { openUrlResult_ = ok; }
     void setStartProgramResult(bool ok) { startProgramResult_ = ok; }
 
@@ -69,6 +70,7 @@ public:
     QString saveFileName(const qvi18n::FileRequest& request) override;
     QString folder(const QString& caption, const QString& initialFolder, bool allowNewFolder,
                    QWidget* parent) override;
+    std::optional<QColor> colour(const qvi18n::ColourRequest& request) override;
     void beep() override;
     bool openUrl(const QUrl& url) override;
     bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) override;
@@ -82,6 +84,7 @@ private:
     QQueue<QString> filters_;
     QQueue<QStringList> fileLists_;
     QQueue<QString> folders_;
+    QQueue<std::optional<QColor>> colours_;
     bool openUrlResult_ = true;
     bool startProgramResult_ = true;
 };
