@@ -199,8 +199,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     InstallMoneyFunction();
     theEnv = std::make_unique<Env>();
-    if (loadProjects() != kUsers || loadInvoices() != kUsers) {
-        std::fprintf(stderr, "the summaries did not load\n");
+    // The new file's administrator has a Users row of its own.
+    const qint64 projects = loadProjects(), invoices = loadInvoices();
+    if (projects < kUsers || invoices < kUsers) {
+        std::fprintf(stderr, "the summaries did not load: %lld and %lld rows\n", projects, invoices);
         return 1;
     }
     const auto add = [](const char* name, qint64 (*raw)(), qint64 (*load)(), bool own) {
