@@ -171,6 +171,20 @@ bool addSamples(orm::Database& db)
         if (!db.add(r))
             return false;
     }
+    // The office's rent, a common cash flow of the last month: the reports
+    // page's projects summary and chart show it beside the flows.
+    TSQLCommonCashFlows rent;
+    rent.IDUser = qint32(invoicer.ID);
+    rent.Title = QStringLiteral("Office rent");
+    rent.Kind = QStringLiteral("Rent");
+    rent.Date = at(-12, 9);
+    rent.Value = QStringLiteral("-650.00");
+    if (!db.add(rent))
+        return false;
+    TSQLListCommonCashFlows rentKind;
+    rentKind.Title = rent.Kind;
+    if (!db.add(rentKind))
+        return false;
 
     struct E { const char* title; const char* place; int day; int hour; int hours; const char* color; };
     const E events[] = {
