@@ -130,6 +130,15 @@ void resetGrid(QTableWidget& grid, int rows)
     grid.setRowCount(rows);
 }
 
+// The text columns from `first` on as wide as their texts and titles.
+void finishGrid(QTableWidget& grid, int first)
+{
+    for (int c = first; c < grid.columnCount(); ++c)
+        if (!grid.isColumnHidden(c))
+            grid.resizeColumnToContents(c);
+    grid.setUpdatesEnabled(true);
+}
+
 void setColumns(QTableWidget& grid, const QStringList& designed)
 {
     const QStringList titles = TranslatedColumnTitles(kSection, grid.objectName(), designed);
@@ -188,6 +197,9 @@ void drawChart(QChartView& view, const qvreports::TChartDescription& description
     QStringList categories;
     for (qsizetype i = 1; i <= buckets; ++i)
         categories << QString::number(i);
+    // An axis without categories draws its title at the chart's top left.
+    if (categories.isEmpty())
+        categories << QStringLiteral(" ");
     axisX->append(categories);
     chart->addSeries(bars);
     bars->attachAxis(axisX);
@@ -532,7 +544,7 @@ void TReportsPage::LoadProjectsSummary()
         for (int i = 0; i < 7; ++i)
             moneyCell(g, r, 5 + i, values[i], kPositive, kNegative);
     }
-    g.setUpdatesEnabled(true);
+    finishGrid(g, 4);
 }
 
 void TReportsPage::LoadInvoicesSummary()
@@ -558,7 +570,7 @@ void TReportsPage::LoadInvoicesSummary()
         for (int k = 0; k < 5; ++k)
             moneyCell(g, r, 9 + k, s.parameters[k], kNegative, {});
     }
-    g.setUpdatesEnabled(true);
+    finishGrid(g, 4);
 }
 
 void TReportsPage::LoadInvoiceWarnings()
@@ -587,7 +599,7 @@ void TReportsPage::LoadInvoiceWarnings()
         cell(g, r, 9, w.from);
         cell(g, r, 10, w.to);
     }
-    g.setUpdatesEnabled(true);
+    finishGrid(g, 3);
 }
 
 void TReportsPage::RefreshSummaries()
@@ -688,5 +700,13 @@ TReportsPage* InstallReportsPage(TMainForm& window, TReportsPageContext context)
     auto* page = new TReportsPage(window, std::move(context));
     window.RefreshSummariesHook = [page] { page->RefreshSummaries(); };
     window.InvoiceParameterNamesHook = [page](const QStringList& names) { page->LoadInvoiceParameters(names); };
+    // The program opens its first database before the pages are installed:
+    // the names and the sums that opening handed out are asked for again.
+    TDatabaseSession& session = window.Session();
+    const qint32 mode = session.ConnectionMode();
+    if (session.DatabaseClient() && (mode == cmLocal || mode == cmLocalServed || session.UserData.LoggedIn)) {
+        session.ApplyInvoiceParameterNames();
+        page->RefreshSummaries();
+    }
     return page;
 }

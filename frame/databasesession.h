@@ -237,6 +237,10 @@ public:
     // in between (the client's request or the bus's stop notice asked for it).
     void PostCloseDatabase();
 
+    // Hands the open database's invoice parameter names to the host (nothing
+    // without a Version row); a page installed after the open asks for them.
+    void ApplyInvoiceParameterNames();
+
 private:
     void Log(const QString& line);
     TSessionHost& Host();
@@ -247,7 +251,6 @@ private:
     bool BuildLocalClient(const QString& fileName, const QString& password, bool create);
     bool ReadVersion(qint32* number, qint32* loginOpen, qint32* loginTray, qint32* overview, QStringList* names);
     bool CreateNewDatabaseRows();
-    void ApplyInvoiceParameterNames();
 
     const orm::Model& model_;
     TSessionLog& log_;

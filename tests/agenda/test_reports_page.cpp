@@ -28,9 +28,29 @@ class ReportsPageTest : public windowtest::InTheWindow {
 protected:
     static void SetUpTestSuite() { InstallMoneyFunction(); }
 
+    // The program installs its pages after opening its first database.
+    virtual bool installBeforeOpening() const { return true; }
+
     void SetUp() override
     {
         InTheWindow::SetUp();
+        if (installBeforeOpening())
+            install();
+        client = openNewDatabase();
+        ASSERT_NE(client, nullptr);
+        for (const char* name : {"Anna", "Bruno"}) {
+            TSQLUsers u;
+            u.FullName = QString::fromLatin1(name);
+            users.append(client->add(u));
+        }
+        for (const char* picker : {"insItemSummaryInvoices", "insItemSummaryProjects", "insItemWarningInvoices"}) {
+            window->findChild<QDateEdit*>(QString::fromLatin1(picker) + "From")->setDate(QDate(2024, 5, 1));
+            window->findChild<QDateEdit*>(QString::fromLatin1(picker) + "To")->setDate(QDate(2024, 5, 31));
+        }
+    }
+
+    void install()
+    {
         TReportsPageContext context;
         context.openInvoiceList = [this](qint64 user, const QDateTime& from, const QDateTime& to) {
             opened.append({user, from.toString(Qt::ISODate) + " " + to.toString(Qt::ISODate)});
@@ -46,17 +66,6 @@ protected:
             return picture;
         };
         page = InstallReportsPage(*window, std::move(context));
-        client = openNewDatabase();
-        ASSERT_NE(client, nullptr);
-        for (const char* name : {"Anna", "Bruno"}) {
-            TSQLUsers u;
-            u.FullName = QString::fromLatin1(name);
-            users.append(client->add(u));
-        }
-        for (const char* picker : {"insItemSummaryInvoices", "insItemSummaryProjects", "insItemWarningInvoices"}) {
-            window->findChild<QDateEdit*>(QString::fromLatin1(picker) + "From")->setDate(QDate(2024, 5, 1));
-            window->findChild<QDateEdit*>(QString::fromLatin1(picker) + "To")->setDate(QDate(2024, 5, 31));
-        }
     }
 
     QString text(QTableWidget& grid, int row, int column) const
@@ -273,6 +282,36 @@ TEST_F(ReportsPageTest, ChartsFollowTheInspectorsAndThePointer)
     pick->click();
     EXPECT_EQ(deposits->text(), "#12AB56");
     EXPECT_EQ(prompter.shownOf(qvtest::ScriptedPrompter::What::Colour).size(), 2);
+}
+
+class ReportsPageInstalledAfterOpening : public ReportsPageTest {
+protected:
+    bool installBeforeOpening() const override { return false; }
+};
+
+TEST_F(ReportsPageInstalledAfterOpening, ShowsTheOpenDatabasesSumsAndParameterNames)
+{
+    TSQLVersion version;
+    ASSERT_TRUE(client->retrieve(1, version));
+    version.InvoiceParameter2 = "Km";
+    ASSERT_TRUE(client->update(version));
+    TSQLProjectsFlows f;
+    f.IDUser = qint32(users[1]);
+    f.IDProject = 1;
+    f.Value = "40";
+    f.Date = "2024-05-03T09:00:00";
+    client->add(f);
+
+    install();
+    QTableWidget& projects = page->ProjectsGrid();
+    ASSERT_EQ(projects.rowCount(), 3);
+    EXPECT_EQ(text(projects, rowOf(projects, users[1]), 5), "40.00");
+    QTableWidget& invoices = page->InvoicesGrid();
+    EXPECT_EQ(invoices.rowCount(), 3);
+    EXPECT_FALSE(invoices.isColumnHidden(10));
+    EXPECT_EQ(invoices.horizontalHeaderItem(10)->text(), "Km");
+    EXPECT_EQ(page->InvoicesFilter().count(), 5);
+    EXPECT_TRUE(TReportsPage::ChartText(page->ProjectsChart()).contains("Withdrawals"));
 }
 
 }  // namespace
