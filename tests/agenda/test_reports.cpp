@@ -398,6 +398,12 @@ TEST_F(ReportsChartTest, ProjectsChartByFilterUserAndHiddenMode)
          "bars Common cash flow #edd400 1:0 2:0 3:1\nline Total #f57900 1:0 2:0 3:1\nlegend on"},
         {"Proceeds of one user keep their sign", 5, true, false,
          "bars Proceeds #73d216 1:10 2:-4 3:1.5\nline Total #f57900 1:10 2:6 3:7.5\nlegend on"},
+        {"A filter out of range draws as None", 6, false, false,
+         "bars Withdrawals #3465a4 1:10 2:0 3:7.5\n"
+         "bars Deposits #cc0000 1:0 2:-4 3:0\n"
+         "bars Common cash flow #edd400 1:0 2:0 3:-1\n"
+         "bars Proceeds #73d216 1:10 2:-4 3:6.5\n"
+         "line Total #f57900 1:10 2:6 3:12.5\nlegend on"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -432,6 +438,12 @@ TEST_F(ReportsChartTest, InvoicesChartByFilterWithPartlyNamedParameters)
         {"Fee of Bob", 3, true, "bars Fee #73d216 1:0 2:0 3:4\nline Total #f57900 1:0 2:0 3:4\nlegend off"},
         {"Parameter 3 by its number", 6, false,
          "bars Travel #300000 1:1.5 2:0 3:1.5\nline Total #f57900 1:1.5 2:1.5 3:3\nlegend off"},
+        {"A filter out of range draws as None", 9, false,
+         "bars Withdrawals #3465a4 1:20 2:0 3:0\n"
+         "bars Deposits #cc0000 1:-6 2:0 3:0\n"
+         "bars Fee #73d216 1:2 2:0 3:4\nline Total #f57900 1:2 2:2 3:2\n"
+         "bars Stamp #100000 1:1 2:0 3:0\n"
+         "bars Travel #300000 1:1.5 2:0 3:1.5\nlegend off"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

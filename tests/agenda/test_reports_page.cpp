@@ -6,6 +6,8 @@
 #include "data/messages.h"
 #include "data/moneysql.h"
 #include "data/records.h"
+#include "frame/sessionlog.h"
+#include "platform/orm/database.h"
 #include "platform/orm/restclient.h"
 #include "tests/projects/test_window_support.h"
 
@@ -282,6 +284,19 @@ TEST_F(ReportsPageTest, ChartsFollowTheInspectorsAndThePointer)
     pick->click();
     EXPECT_EQ(deposits->text(), "#12AB56");
     EXPECT_EQ(prompter.shownOf(qvtest::ScriptedPrompter::What::Colour).size(), 2);
+}
+
+TEST_F(ReportsPageTest, AFailedQueryEmptiesOnlyItsGridAndLogsALine)
+{
+    window->RefreshSummaries();
+    ASSERT_EQ(page->ProjectsGrid().rowCount(), 3);
+    // Movements are read by the projects summary alone.
+    ASSERT_TRUE(window->Session().Database()->execute("DROP TABLE Movements"));
+    window->RefreshSummaries();
+    EXPECT_EQ(page->ProjectsGrid().rowCount(), 0);
+    EXPECT_EQ(page->InvoicesGrid().rowCount(), 3);
+    EXPECT_TRUE(window->SessionLog().text().contains("The projects summary could not be read."))
+        << window->SessionLog().text().toStdString();
 }
 
 class ReportsPageInstalledAfterOpening : public ReportsPageTest {
