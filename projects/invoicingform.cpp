@@ -322,13 +322,20 @@ void TInvoicingForm::showDrawing()
     showButtons();
 }
 
-void TInvoicingForm::btnUpdateClick()
+void TInvoicingForm::draw()
 {
-    if (!builder_->NeedsUpdate)
-        return;
     collect();
+    // The drawing replaces the document the preview paints; a message box
+    // shown meanwhile lets the preview paint, so it lets go of it first.
+    ui->prvReport->setDocument(nullptr);
     builder_->Draw();
     showDrawing();
+}
+
+void TInvoicingForm::btnUpdateClick()
+{
+    if (builder_->NeedsUpdate)
+        draw();
 }
 
 void TInvoicingForm::afterSave(TInvoiceBuilder::TSaveOutcome outcome)
@@ -340,21 +347,20 @@ void TInvoicingForm::afterSave(TInvoiceBuilder::TSaveOutcome outcome)
         editing_ = false;
         ui->pnlLeft->hide();
         break;
-    case TInvoiceBuilder::TSaveOutcome::Drawn:
-        showDrawing();
-        break;
     case TInvoiceBuilder::TSaveOutcome::BilledElsewhere:
         showValues();
         break;
     default:
         break;
     }
-    showButtons();
+    showDrawing();
 }
 
 void TInvoicingForm::btnSaveClick()
 {
     collect();
+    // The save may draw (see draw()).
+    ui->prvReport->setDocument(nullptr);
     afterSave(builder_->Save(ui->lblMsgBilledElsewhere->text()));
 }
 
@@ -418,9 +424,7 @@ void TInvoicingForm::btnExportClick()
         const auto answer = qvi18n::prompter().message(kCaption, MSG_INVOICENOUPDATE, qvi18n::MessageKind::Confirmation,
                                                        qvi18n::MessageButton::Yes | qvi18n::MessageButton::No);
         if (answer == qvi18n::MessageButton::Yes) {
-            collect();
-            builder_->Draw();
-            showDrawing();
+            draw();
             return;
         }
     }

@@ -96,6 +96,7 @@ private:
     void collect();
     void showEntries();
     void showValues();
+    void draw();
     void showDrawing();
     void showButtons();
     void applyParameterNames();

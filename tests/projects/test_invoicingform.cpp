@@ -141,6 +141,36 @@ TEST_P(InvoicingWindow, ShowsWhatItLoadedAndTheButtonsTheDrawingAllows)
     EXPECT_TRUE(prompter.shown().isEmpty());
 }
 
+// A message box lets the preview paint: it never holds a document the
+// drawing already let go of.
+TEST_P(InvoicingWindow, AFailedDrawingLeavesThePreviewNothingStaleToPaint)
+{
+    QFile bad(dir.file("program/templates/Rotto.frf"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("QVREPORT 1\nband title height=10\ntext box=0,0,10,5 text=\"[1/0]\"\n");
+    bad.close();
+    auto form = drawn();
+    class Watching : public qvtest::ScriptedPrompter {
+    public:
+        TInvoicingForm* form = nullptr;
+        bool stale = false;
+        qvi18n::MessageButton message(const qvi18n::MessageRequest& request) override
+        {
+            const qvreport::ReportDocument* shown = form->Preview().document();
+            stale = stale || (shown && shown != form->Builder().Document());
+            return ScriptedPrompter::message(request);
+        }
+    } watching;
+    watching.form = form.get();
+    find<QComboBox>(*form, "insItemTemplate")->setCurrentText("Rotto.frf");
+    form->btnUpdateClick();
+    ASSERT_EQ(watching.shown().size(), 1);
+    EXPECT_TRUE(watching.shown()[0].text.startsWith("Rotto.frf:3:")) << watching.shown()[0].text.toStdString();
+    EXPECT_FALSE(watching.stale);
+    EXPECT_EQ(form->Preview().document(), nullptr);
+    EXPECT_FALSE(button(*form, "btnPrint")->isEnabled());
+}
+
 TEST_P(InvoicingWindow, ZoomListAndButtonsSetThePreview)
 {
     auto form = drawn();
