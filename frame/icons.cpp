@@ -384,4 +384,27 @@ QList<QPixmap> UsersImageList()
     return list;
 }
 
+QList<QPixmap> LanImageList()
+{
+    QList<QPixmap> list;
+    // A screen on a stand; this computer's screen is green.
+    for (const QColor& screen : {QColor(0x4A, 0x7F, 0xD0), QColor(0x3A, 0xA0, 0x48)}) {
+        QPixmap p = blank(16, 16);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+        g.setBrush(QColor(0xD8, 0xD8, 0xD8));
+        g.drawRoundedRect(QRectF(1.5, 1.5, 13, 10), 1.5, 1.5);
+        g.setPen(Qt::NoPen);
+        g.setBrush(screen);
+        g.drawRect(QRectF(3, 3, 10, 7));
+        g.setBrush(QColor(0x60, 0x60, 0x60));
+        g.drawRect(QRectF(6.5, 11.5, 3, 2));
+        g.drawRect(QRectF(4, 13.5, 8, 1.5));
+        g.end();
+        list << p;
+    }
+    return list;
+}
+
 }  // namespace qvicons

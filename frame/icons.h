@@ -34,5 +34,7 @@ QList<QPixmap> FlussiImageList();
 // The users manager's pictures: 0 "Verde" (a user), 1 "Verde_b" (a user in
 // use), 2 "Rosso" (the administrator), 3 "Rosso_b" (the administrator in use).
 QList<QPixmap> UsersImageList();
+// The network browser's pictures: 0 another computer, 1 this computer.
+QList<QPixmap> LanImageList();
 
 }  // namespace qvicons

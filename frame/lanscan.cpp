@@ -11,6 +11,11 @@ QString ResolveHostAddress(const QString& hostName)
 {
     if (hostName.trimmed().isEmpty())
         return {};
+    // An address resolves to itself; asking the resolver would send its
+    // reverse look-up to the name server.
+    QHostAddress literal;
+    if (literal.setAddress(hostName.trimmed()) && literal.protocol() == QAbstractSocket::IPv4Protocol)
+        return literal.toString();
     const QHostInfo info = QHostInfo::fromName(hostName);
     QString last;
     for (const QHostAddress& a : info.addresses()) {

@@ -23,6 +23,8 @@
 #include "frame/settingsfile.h"
 #include "frame/settingsform.h"
 #include "frame/usbcopyform.h"
+#include "frame/lanviewform.h"
+#include "frame/networkbrowser.h"
 #include "frame/usersform.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
@@ -1361,7 +1363,11 @@ void TMainForm::mnuFiscalCodeClick()
     if (FiscalCodeHook)
         FiscalCodeHook();
 }
-void TMainForm::mnuLanViewClick() {}
+void TMainForm::mnuLanViewClick()
+{
+    TLANViewForm form(CreateProgramNetworkBrowser(), {}, this);
+    ExecModal(form);
+}
 void TMainForm::mnuUsersManagerClick()
 {
     TUsersFormContext context;

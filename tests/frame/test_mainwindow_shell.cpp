@@ -7,6 +7,8 @@
 #include "data/messages.h"
 #include "frame/alertwindow.h"
 #include "frame/betaform.h"
+#include "frame/lanviewform.h"
+#include "frame/networkbrowser.h"
 #include "frame/logform.h"
 #include "platform/i18n/translatedwindow.h"
 
@@ -315,6 +317,19 @@ TEST_F(MainWindowTest, TheLogWindowShowsClearsAndExportsTheLog)
     AddLogLine(QStringLiteral("next"));
     ASSERT_EQ(w.SessionLog().count(), 1);
     EXPECT_TRUE(w.SessionLog().lines()[0].endsWith(QLatin1String(" next")));
+}
+
+TEST_F(MainWindowTest, LanViewOpensWithoutSelectAndScansOnlyOnRefresh)
+{
+    TMainForm& w = start();
+    whileModal = [](QDialog& d) {
+        auto* form = qobject_cast<TLANViewForm*>(&d);
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->findChild<QPushButton*>(QStringLiteral("btnSelect"))->isHidden());
+        EXPECT_FALSE(form->Browser().IsScanning());
+    };
+    w.mnuLanViewClick();
+    EXPECT_EQ(modals, QStringList{QStringLiteral("LANViewForm")});
 }
 
 // ---------------------------------------------------------------------------
