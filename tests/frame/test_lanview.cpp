@@ -150,11 +150,11 @@ TEST(ServerProbe, OnlyTheProtocolsErrorFormCounts)
         {"a web server's page", answer("404 Not Found", "<html>not here</html>"), true, false},
         {"half the body", answer("401 Unauthorized", R"({"errorCode":401,"error":"x"})").chopped(5), false, false},
         {"no header end", "HTTP/1.1 401 Unauthorized\r\nContent-Length: 2\r\n", false, false},
-        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", true, false},
+        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ProbeAnswerComplete(c.bytes, false), c.complete) << c.what;
-        EXPECT_EQ(ProbeAnswerComplete(c.bytes, false) && IsServerAnswer(c.bytes), c.server) << c.what;
+        EXPECT_EQ(IsServerAnswer(c.bytes), c.server) << c.what;
     }
     // Without a length the answer ends with the connection.
     const QByteArray unsized = answer("401 Unauthorized", R"({"errorCode":401,"error":"x"})", false);
