@@ -329,6 +329,16 @@ TEST_F(LoopbackScan, CancelStopsAtOnce)
     EXPECT_EQ(finished, QList<bool>{true});
     EXPECT_TRUE(hosts.isEmpty());
 
+    // A browser destroyed mid-scan (its window closed): the worker ends by
+    // itself and what it still reports goes nowhere.
+    auto doomed = std::make_unique<TSubnetBrowser>([this] { return ranges_; }, options_);
+    int late = 0;
+    QObject::connect(doomed.get(), &TNetworkBrowser::progress, [&] { ++late; });
+    doomed->Scan();
+    doomed.reset();
+    QTest::qWait(300);
+    EXPECT_EQ(late, 0);
+
     silent.clear();  // the next scan finds nothing in its way
     options_.answerTimeoutMs = 1500;
     TSubnetBrowser again([this] { return ranges_; }, options_);
