@@ -21,6 +21,7 @@
 #include "frame/waitcursor.h"
 #include "frame/sessionlog.h"
 #include "frame/settingsfile.h"
+#include "frame/serverform.h"
 #include "frame/settingsform.h"
 #include "frame/usbcopyform.h"
 #include "frame/lanviewform.h"
@@ -1112,7 +1113,25 @@ void TMainForm::mnListaDatabase2Click() { OpenRecentDatabase(2); }
 void TMainForm::mnListaDatabase3Click() { OpenRecentDatabase(3); }
 void TMainForm::mnListaDatabase4Click() { OpenRecentDatabase(4); }
 void TMainForm::mnListaDatabase5Click() { OpenRecentDatabase(5); }
-void TMainForm::mnuDatabaseConnectClick() {}
+void TMainForm::mnuDatabaseConnectClick()
+{
+    TServerFormContext context;
+    context.settingsPath = Settings().FileName();
+    context.actions.connect = [this](const QString& host, int port, const QString& user, const QString& password) {
+        TimerUltimoDB->stop();
+        WaitCursor wait;
+        return session_->OpenRemoteDatabase(host, port, user, password, false);
+    };
+    context.actions.serve = [this](int port, const QString& file, const QString& user, const QString& password) {
+        TimerUltimoDB->stop();
+        WaitCursor wait;
+        return session_->OpenLocalDatabase(true, port, file, false, false, user, password, false);
+    };
+    TServerForm form(std::move(context), this);
+    ServerForm = &form;
+    ExecModal(form);
+    ServerForm = nullptr;
+}
 void TMainForm::mnuDatabaseCloseClick()
 {
     if (qvi18n::prompter().message(kCaption, MSG_CLOSEDATABASE, MessageKind::Confirmation,

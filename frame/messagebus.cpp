@@ -10,11 +10,23 @@
 #include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
+#include <deque>
 #include <list>
 
 TSessionMessageBus::~TSessionMessageBus() = default;
 
 // ---- the lists of members present ---------------------------------------------
+
+namespace {
+
+// A copy with a container of its own. A shared one would let this side
+// change the lists in place once the reader drops its copy, and Qt decides
+// that on a relaxed read of the share count, which orders nothing between
+// the reader's last look and the change.
+QStringList unshared(const QStringList& list) { return QStringList(list.cbegin(), list.cend()); }
+
+}  // namespace
 
 void TLanPresence::Reset(const QString& nick, const QString& address)
 {
@@ -57,20 +69,20 @@ void TLanPresence::Clear()
 QStringList TLanPresence::LanNickNames() const
 {
     std::lock_guard lock(mutex_);
-    return nicks_;
+    return unshared(nicks_);
 }
 
 QStringList TLanPresence::LanAddresses() const
 {
     std::lock_guard lock(mutex_);
-    return addresses_;
+    return unshared(addresses_);
 }
 
 void TLanPresence::Snapshot(QStringList* nicks, QStringList* addresses) const
 {
     std::lock_guard lock(mutex_);
-    *nicks = nicks_;
-    *addresses = addresses_;
+    *nicks = unshared(nicks_);
+    *addresses = unshared(addresses_);
 }
 
 // ---- the wire ---------------------------------------------------------------------
@@ -152,8 +164,43 @@ bool takeLines(QTcpSocket* s, QStringList* lines)
 }  // namespace
 
 class TBusWorker : public QObject {
+    Q_OBJECT
 public:
     explicit TBusWorker(TClientServer& bus) : bus_(bus) {}
+
+    // Runs `task` on the bus thread and waits until it has run. The task
+    // travels through a queue under a standard mutex rather than inside a
+    // Qt event, so the hand-over and the hand-back are plain to
+    // ThreadSanitizer, which cannot see the locks inside Qt.
+    void run(const std::function<void()>& task)
+    {
+        if (QThread::currentThread() == thread()) {
+            task();
+            return;
+        }
+        Task t{&task};
+        {
+            std::lock_guard lock(taskMutex_);
+            tasks_.push_back(&t);
+        }
+        QMetaObject::invokeMethod(this, "runTasks", Qt::QueuedConnection);
+        std::unique_lock lock(taskMutex_);
+        taskDone_.wait(lock, [&t] { return t.done; });
+    }
+
+    Q_INVOKABLE void runTasks()
+    {
+        std::unique_lock lock(taskMutex_);
+        while (!tasks_.empty()) {
+            Task* t = tasks_.front();
+            tasks_.pop_front();
+            lock.unlock();
+            (*t->work)();
+            lock.lock();
+            t->done = true;
+            taskDone_.notify_all();
+        }
+    }
 
     struct Connection {
         QTcpSocket* socket = nullptr;
@@ -164,8 +211,10 @@ public:
     };
 
     // ---- server
-    bool startServer(int port, QString* error)
+    bool startServer(int port, const QString& nick, const QString& address, QString* error)
     {
+        ownNick_ = nick;
+        ownAddress_ = address;
         server_ = new QTcpServer(this);
         if (!server_->listen(QHostAddress::AnyIPv4, quint16(port))) {
             *error = server_->errorString();
@@ -294,7 +343,7 @@ public:
     void stopServer()
     {
         try {
-            broadcast(busline::Left(bus_.address_, bus_.nick_));
+            broadcast(busline::Left(ownAddress_, ownNick_));
             broadcast(busline::Stop());
         } catch (...) {
         }
@@ -318,8 +367,10 @@ public:
     void broadcastFromOutside(const QString& line) { broadcast(line); }
 
     // ---- client
-    bool connectClient(const QString& host, int port, const QString& request)
+    bool connectClient(const QString& host, int port, const QString& nick, const QString& address)
     {
+        ownNick_ = nick;
+        ownAddress_ = address;
         client_ = new QTcpSocket(this);
         client_->connectToHost(host, quint16(port));
         if (!client_->waitForConnected(kConnectTimeoutMs)) {
@@ -327,7 +378,7 @@ public:
             return false;
         }
         keepAlive(client_);
-        client_->write(wireLine(request));
+        client_->write(wireLine(busline::JoinRequest(nick, address)));
         client_->flush();
         QString reply;
         QStringList lines;
@@ -373,7 +424,7 @@ public:
     {
         if (line.isEmpty())
             return;
-        if (ProcessLine(line, bus_.address_, bus_.presence_) == TBusLineEffect::Stop && !stopAsked_) {
+        if (ProcessLine(line, ownAddress_, bus_.presence_) == TBusLineEffect::Stop && !stopAsked_) {
             stopAsked_ = true;
             if (bus_.postClose_)
                 bus_.postClose_();
@@ -396,17 +447,25 @@ private:
     std::list<Connection> connections_;
     QTcpSocket* client_ = nullptr;
     bool stopAsked_ = false;
+    // Copies taken at the start or the join: the main thread may set the
+    // bus's own while this thread runs.
+    QString ownNick_;
+    QString ownAddress_;
+
+    struct Task {
+        const std::function<void()>* work;
+        bool done = false;
+    };
+    std::mutex taskMutex_;
+    std::condition_variable taskDone_;
+    std::deque<Task*> tasks_;
 };
 
 // ---- the bus ----------------------------------------------------------------------
 
 namespace {
 
-template <typename F>
-void onBusThread(QObject* worker, F&& f)
-{
-    QMetaObject::invokeMethod(worker, std::forward<F>(f), Qt::BlockingQueuedConnection);
-}
+void onBusThread(TBusWorker* worker, const std::function<void()>& task) { worker->run(task); }
 
 QString quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
@@ -438,7 +497,6 @@ void TClientServer::ensureThread()
     thread_->setObjectName(QStringLiteral("message bus"));
     worker_ = new TBusWorker(*this);
     worker_->moveToThread(thread_.get());
-    QObject::connect(thread_.get(), &QThread::finished, worker_, &QObject::deleteLater);
     thread_->start();
 }
 
@@ -447,16 +505,23 @@ void TClientServer::endThread()
     if (!thread_)
         return;
     TBusWorker* worker = worker_;
-    // The worker goes on its own thread, with whatever sockets it still holds.
-    QMetaObject::invokeMethod(worker, [worker] {
+    // Its sockets go on its own thread; the worker itself, empty now, once
+    // that thread has ended (its queue's lock must outlive the last wait).
+    onBusThread(worker, [worker] {
         worker->stopServer();
         worker->dropClient();
-    }, Qt::BlockingQueuedConnection);
+    });
     thread_->quit();
-    if (!thread_->wait(kJoinThreadMs))
-        log_.AddLogLine(QStringLiteral("Message bus thread did not end."));
     worker_ = nullptr;
-    thread_.reset();
+    if (thread_->wait(kJoinThreadMs)) {
+        delete worker;
+        thread_.reset();
+    } else {
+        // Destroying a running thread ends the program; a stuck one that
+        // holds no socket any more is left to the end of the run instead.
+        log_.AddLogLine(QStringLiteral("Message bus thread did not end."));
+        (void)thread_.release();
+    }
 }
 
 bool TClientServer::StartServer(int port)
@@ -467,7 +532,7 @@ bool TClientServer::StartServer(int port)
     presence_.Reset(nick_, address_);
     bool started = false;
     QString error;
-    onBusThread(worker_, [&] { started = worker_->startServer(port, &error); });
+    onBusThread(worker_, [&] { started = worker_->startServer(port, nick_, address_, &error); });
     if (!started) {
         presence_.Clear();
         log_.AddLogLine(QStringLiteral("Message server not started: ") + error);
@@ -515,8 +580,7 @@ bool TClientServer::ConnectClient(const QString& host, int port)
     ensureThread();
     presence_.Clear();
     bool joined = false;
-    const QString request = busline::JoinRequest(nick_, address_);
-    onBusThread(worker_, [&] { joined = worker_->connectClient(host, port, request); });
+    onBusThread(worker_, [&] { joined = worker_->connectClient(host, port, nick_, address_); });
     if (!joined) {
         endThread();
         presence_.Clear();
@@ -539,3 +603,5 @@ void TClientServer::DisconnectClient()
     active_ = false;
     isClient_ = false;
 }
+
+#include "messagebus.moc"

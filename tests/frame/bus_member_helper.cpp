@@ -1,0 +1,124 @@
+// A small program that is one member of a message bus, for the tests that
+// need the members in processes of their own (killed, stopped, or simply
+// apart from the server's). It writes what happens to it on its output, one
+// line each:
+//   "joined" or "refused"           the answer to its join
+//   "list <addresses> <nicks>"      its two lists whenever they change
+//                                   (each joined by ",", "-" when empty)
+//   "close"                         the server's stop asked for the close
+//   "dropped"                       (silent mode) the server closed on it
+// Commands on its input: "leave" disconnects; the end of the input
+// disconnects and ends the program.
+//
+//   qv_bus_member_helper <port> <nick> <address>   join 127.0.0.1:<port>
+//   qv_bus_member_helper <port> --silent           connect and say nothing
+
+#include "frame/messagebus.h"
+#include "frame/sessionlog.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+void say(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString joined(const QStringList& items) { return items.isEmpty() ? QStringLiteral("-") : items.join(QLatin1Char(',')); }
+
+// Calls `onLine` for every line of the input and `onEnd` at its end.
+void readInput(QObject* owner, std::function<void(const QByteArray&)> onLine, std::function<void()> onEnd)
+{
+    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, owner);
+    auto pending = std::make_shared<QByteArray>();
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [=] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            notifier->setEnabled(false);
+            onEnd();
+            return;
+        }
+        pending->append(buffer, n);
+        qsizetype at;
+        while ((at = pending->indexOf('\n')) >= 0) {
+            onLine(pending->left(at).trimmed());
+            pending->remove(0, at + 1);
+        }
+    });
+}
+
+int silent(QCoreApplication& app, quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(10000))
+        return 2;
+    say(QStringLiteral("connected"));
+    QObject::connect(&socket, &QTcpSocket::disconnected, &app, [] { say(QStringLiteral("dropped")); });
+    readInput(&app, [](const QByteArray&) {}, [&app] { app.quit(); });
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[2]) == "--silent")
+        return silent(app, quint16(QByteArray(argv[1]).toUInt()));
+    if (argc != 4)
+        return 2;
+    const int port = QByteArray(argv[1]).toInt();
+    TSessionLog log;
+    // Like the main window: the stop notice arrives on the bus thread and the
+    // close (which disconnects the member) runs on the main thread.
+    TClientServer* busRef = nullptr;
+    TClientServer bus(log, [&app, &busRef] {
+        QMetaObject::invokeMethod(&app, [&busRef] {
+            say(QStringLiteral("close"));
+            busRef->DisconnectClient();
+        }, Qt::QueuedConnection);
+    });
+    busRef = &bus;
+    bus.SetNickName(QString::fromUtf8(argv[2]));
+    bus.SetAddress(QString::fromUtf8(argv[3]));
+    if (!bus.ConnectClient(QStringLiteral("127.0.0.1"), port)) {
+        say(QStringLiteral("refused"));
+        return 1;
+    }
+    say(QStringLiteral("joined"));
+
+    // The lists change on the bus thread; looking at them often is enough
+    // to tell each settled state.
+    QString last;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &app, [&] {
+        QStringList nicks;
+        QStringList addresses;
+        bus.Presence().Snapshot(&nicks, &addresses);
+        const QString now = QStringLiteral("list ") + joined(addresses) + QLatin1Char(' ') + joined(nicks);
+        if (now != last) {
+            last = now;
+            say(now);
+        }
+    });
+    watch.start(5);
+    readInput(&app, [&bus](const QByteArray& command) {
+        if (command == "leave")
+            bus.DisconnectClient();
+    }, [&app] { app.quit(); });
+    const int code = app.exec();
+    bus.DisconnectClient();
+    return code;
+}
