@@ -1127,6 +1127,7 @@ void TMainForm::mnuDatabaseConnectClick()
         WaitCursor wait;
         return session_->OpenLocalDatabase(true, port, file, false, false, user, password, false);
     };
+    context.browse = ShowLanView;
     TServerForm form(std::move(context), this);
     ServerForm = &form;
     ExecModal(form);

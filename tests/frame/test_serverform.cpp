@@ -7,6 +7,7 @@
 #include "data/messages.h"
 #include "data/passworddigest.h"
 #include "data/registry.h"
+#include "frame/lanviewform.h"
 #include "frame/serverform.h"
 #include "frame/serverformlogic.h"
 #include "frame/settingsfile.h"
@@ -336,6 +337,18 @@ TEST_F(ConnectMenu, ShowsTheWindowModallyAndHandsOkToTheSession)
         // The browser's Select finds the window through the global reference.
         EXPECT_EQ(ServerForm.data(), form);
         seen = true;
+        // "..." opens the network browser with its Select, which fills in "Server".
+        bool withSelect = false;
+        const TShowLanViewFn previous = SetShowLanView(
+            [&](QWidget*, std::function<void(const QString&)> onSelect) {
+                withSelect = bool(onSelect);
+                if (onSelect)
+                    onSelect(QStringLiteral("127.0.0.9"));
+            });
+        d.findChild<QToolButton*>("edtServerButton")->click();
+        SetShowLanView(previous);
+        EXPECT_TRUE(withSelect);
+        EXPECT_EQ(d.findChild<QLineEdit*>("edtServer")->text(), QStringLiteral("127.0.0.9"));
         // Never this computer's address, so always a client; nothing listens on port 1.
         d.findChild<QLineEdit*>("edtServer")->setText(QStringLiteral("127.0.0.2"));
         d.findChild<QSpinBox*>("edtPort")->setValue(1);
