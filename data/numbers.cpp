@@ -68,18 +68,38 @@ double DecimalBytesToFloat(const char* bytes, std::size_t size)
 
 QString FormatDecimalText(const QString& text, int decimals)
 {
-    QString t = text.isEmpty() ? QStringLiteral("0") : text;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    // Lists format several amounts per row: at most one allocation per call.
     if (decimals < 0)
         decimals = 0;
-    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    if (text.isEmpty() && decimals == 2)
+        return QStringLiteral("0.00");
+    const QString source = text.isEmpty() ? QStringLiteral("0") : text;
+    const QChar* in = source.constData();
+    // Stored amounts are mostly written this way already: shared, not copied.
+    const qsizetype dot = source.indexOf(QLatin1Char('.'));
+    if (dot >= 0 && source.size() - dot - 1 == decimals && !source.contains(QLatin1Char(',')))
+        return source;
+    qsizetype point = -1;
+    qsizetype kept = source.size();
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        if (point >= 0 && i - point > decimals) {
+            kept = i;
+            break;
+        }
+        if (point < 0 && (in[i] == QLatin1Char('.') || in[i] == QLatin1Char(',')))
+            point = i;
+    }
+    // Without a point one is added; the fraction is padded to its digits.
+    const qsizetype digits = point < 0 ? 0 : kept - point - 1;
+    const qsizetype size = (point < 0 ? kept + 1 : kept) + (decimals - digits);
+    QString out(size, Qt::Uninitialized);
+    QChar* o = out.data();
+    for (qsizetype i = 0; i < kept; ++i)
+        o[i] = in[i] == QLatin1Char(',') ? QLatin1Char('.') : in[i];
+    qsizetype at = kept;
     if (point < 0)
-        return t + QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
-    const QString whole = t.left(point + 1);
-    QString fraction = t.mid(point + 1);
-    if (fraction.size() > decimals)
-        fraction.truncate(decimals);
-    else
-        fraction += QString(decimals - fraction.size(), QLatin1Char('0'));
-    return whole + fraction;
+        o[at++] = QLatin1Char('.');
+    while (at < size)
+        o[at++] = QLatin1Char('0');
+    return out;
 }

@@ -21,6 +21,39 @@ const QString kWhere = QStringLiteral(
 
 QString money(const QString& text) { return FormatDecimalText(text.trimmed(), 2); }
 
+// The date as the list shows it, dd/MM/yyyy; empty when unreadable. The
+// stored form is sliced without a date-time in between, since a list of
+// thousands of invoices spends a good share of its load on that round trip.
+QString shownDate(const QString& iso)
+{
+    const auto digits = [&iso](int from, int count) {
+        int n = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = iso[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    if (iso.size() == 19 && iso[4] == u'-' && iso[7] == u'-' && iso[10] == u'T' && iso[13] == u':'
+        && iso[16] == u':') {
+        const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+        const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
+        if (QDate::isValid(year, month, day) && QTime::isValid(hour, minute, second)) {
+            QString shown(10, Qt::Uninitialized);
+            QChar* out = shown.data();
+            const QChar* in = iso.constData();
+            const int from[10] = {8, 9, -1, 5, 6, -1, 0, 1, 2, 3};
+            for (int i = 0; i < 10; ++i)
+                out[i] = from[i] < 0 ? QChar(u'/') : in[from[i]];
+            return shown;
+        }
+    }
+    const QDateTime date = orm::fromIsoText(iso);
+    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
 }  // namespace
 
 QList<TListColumn> InvoiceListColumns()
@@ -72,9 +105,20 @@ std::optional<std::vector<TInvoiceListRow>> LoadInvoiceRows(orm::RestClient& cli
     if (!invoices || !recipients)
         return std::nullopt;
 
-    QHash<qint64, QStringList> names;
-    for (int r = 0; r < recipients->rowCount(); ++r)
-        names[recipients->int64(r, 0)] << recipients->text(r, 1);
+    // The names joined as they come, a recipient without a name keeping its line.
+    struct Joined {
+        QString text;
+        bool any = false;
+    };
+    QHash<qint64, Joined> names;
+    names.reserve(invoices->rowCount());
+    for (int r = 0; r < recipients->rowCount(); ++r) {
+        Joined& joined = names[recipients->int64(r, 0)];
+        if (joined.any)
+            joined.text += QStringLiteral("\r\n");
+        joined.text += recipients->text(r, 1);
+        joined.any = true;
+    }
 
     std::vector<TInvoiceListRow> rows;
     rows.reserve(size_t(invoices->rowCount()));
@@ -87,14 +131,13 @@ std::optional<std::vector<TInvoiceListRow>> LoadInvoiceRows(orm::RestClient& cli
         for (int p = 0; p < 5; ++p)
             row.parameters[p] = money(t.text(r, 3 + p));
         row.fee = money(t.text(r, 8));
-        const QDateTime date = orm::fromIsoText(t.text(r, 9));
-        row.date = date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+        row.date = shownDate(t.text(r, 9));
         // The invoice names its project even when the project is gone.
         row.projectId = t.int64(r, 14);
         row.project = t.text(r, 11);
         row.number = t.text(r, 12);
         row.kind = t.text(r, 13);
-        row.clients = names.value(row.id).join(QStringLiteral("\r\n"));
+        row.clients = names.value(row.id).text;
         rows.push_back(std::move(row));
     }
     return rows;
