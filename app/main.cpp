@@ -16,6 +16,7 @@
 #include "projects/contactspage.h"
 #include "projects/fiscalcodeform.h"
 #include "projects/invoicelistform.h"
+#include "projects/invoicingform.h"
 #include "projects/tagstringgeneratorform.h"
 #include "projects/projectspage.h"
 
@@ -44,12 +45,20 @@ int main(int argc, char* argv[])
     InstallPasswordsPage(window);
     InstallNotesPage(window);
     InstallAgendaPage(window);
+    // The invoice builder opens over the window that asked for it: the project
+    // editor, the invoice list or the main window.
+    const auto openInvoiceBuilder = [&window](qint64 projectId, qint64 invoiceId) {
+        ShowInvoicingForm(window, projectId, invoiceId, QApplication::activeModalWidget());
+    };
+    if (projects)
+        projects->SetInvoiceBuilder(openInvoiceBuilder);
     TReportsPageContext reports;
-    reports.openInvoiceList = [&window, projects](qint64 userId, const QDateTime& from, const QDateTime& to) {
+    reports.openInvoiceList = [&window, projects, openInvoiceBuilder](qint64 userId, const QDateTime& from,
+                                                                      const QDateTime& to) {
         std::function<void(qint64)> openProject;
         if (projects)
             openProject = [projects](qint64 id) { projects->OpenProjectEditor(id); };
-        ShowInvoiceList(window, userId, from, to, nullptr, openProject);
+        ShowInvoiceList(window, userId, from, to, openInvoiceBuilder, openProject);
     };
     reports.showProject = [projects](qint64 id) { return projects && projects->ShowProject(id); };
     reports.statusPicture = [](int status) {
