@@ -342,6 +342,9 @@ public:
 
     void stopServer()
     {
+        // A client's worker ends through here too: no server, no notices.
+        if (!server_)
+            return;
         try {
             broadcast(busline::Left(ownAddress_, ownNick_));
             broadcast(busline::Stop());

@@ -188,6 +188,8 @@ TEST_F(MessageBusLive, JoinOrderDuplicatesAndSameNickLeaving)
     auto hash = join(QStringLiteral("#S"), QStringLiteral("127.0.0.8"), false);
     EXPECT_FALSE(dup->bus->Active());
     EXPECT_TRUE(dup->addresses().isEmpty());
+    // A refused member ends its own bus without a word of a server's stop.
+    EXPECT_FALSE(dup->log.text().contains(QStringLiteral("Server messsage")));
 
     // One of two "anna"s leaves: the other keeps her address everywhere.
     a->bus->DisconnectClient();
