@@ -1,6 +1,7 @@
 #include "agenda/accountingformlogic.h"
 
 #include "agenda/accountingpagelogic.h"
+#include "agenda/tablewrites.h"
 #include "data/numbers.h"
 #include "data/records.h"
 #include "data/textcase.h"
@@ -13,15 +14,6 @@
 namespace qvaccounting {
 
 namespace {
-
-// Ends a transaction: a commit only when every step succeeded.
-bool finish(orm::RestClient& client, const orm::TableInfo& table, bool ok)
-{
-    if (ok && client.commit(table))
-        return true;
-    client.rollback(table);
-    return false;
-}
 
 // Adds the record (id negative) or updates the row with that ID; answers
 // the row's ID, 0 when the write was refused.
@@ -133,7 +125,7 @@ TSaveResult SaveCommonCashFlow(orm::RestClient& client, TSQLCommonCashFlows& flo
     const qint64 saved = ok ? addOrUpdate(client, flow, id) : 0;
     ok = saved > 0;
     result.writeFailed = !ok;
-    if (!finish(client, table, ok)) {
+    if (!qvwrites::FinishTransaction(client, table, ok)) {
         if (id < 0)
             flow.ID = 0;
         return result;
@@ -153,7 +145,7 @@ TSaveResult SaveMovement(orm::RestClient& client, TSQLMovements& movement, qint6
     const qint64 saved = addOrUpdate(client, movement, id);
     const bool ok = saved > 0;
     result.writeFailed = !ok;
-    if (!finish(client, table, ok)) {
+    if (!qvwrites::FinishTransaction(client, table, ok)) {
         if (id < 0)
             movement.ID = 0;
         return result;
@@ -187,7 +179,7 @@ TSaveResult SaveMovementB(orm::RestClient& client, const TMovementBFields& field
         ok = ok && client.updateBlob(table, id, QStringLiteral("eee"), row.eee);
     }
     result.writeFailed = !ok;
-    if (!finish(client, table, ok))
+    if (!qvwrites::FinishTransaction(client, table, ok))
         return result;
     result.id = row.ID;
     return result;

@@ -1,5 +1,6 @@
 #include "agenda/noteslogic.h"
 
+#include "agenda/tablewrites.h"
 #include "agenda/treebuilder.h"
 #include "data/records.h"
 #include "platform/orm/restclient.h"
@@ -9,25 +10,13 @@ namespace qvnotes {
 
 namespace {
 
-bool finish(orm::RestClient& client, const orm::TableInfo& table, bool ok)
-{
-    if (ok && client.commit(table))
-        return true;
-    client.rollback(table);
-    return false;
-}
-
 qint64 addRow(orm::RestClient& client, qint64 parent, int kind, const QString& title)
 {
-    const orm::TableInfo& table = TSQLNotes::info();
     TSQLNotes row;
     row.Parent = qint32(parent);
     row.Kind = kind;
     row.Title = title;
-    if (!client.transactionBegin(table))
-        return 0;
-    const qint64 id = client.add(row);
-    return finish(client, table, id > 0) ? id : 0;
+    return qvwrites::AddRow(client, row);
 }
 
 }  // namespace
@@ -104,7 +93,7 @@ bool SaveNote(orm::RestClient& client, qint64 id, const QString& rtf, const QStr
         return false;
     // An update of a row that is gone fails: the text is never written
     // into a new row.
-    return finish(client, table, client.update(note, {QStringLiteral("Note"), QStringLiteral("Text")}));
+    return qvwrites::FinishTransaction(client, table, client.update(note, {QStringLiteral("Note"), QStringLiteral("Text")}));
 }
 
 std::optional<QString> ReadNote(orm::RestClient& client, qint64 id)
@@ -117,17 +106,7 @@ std::optional<QString> ReadNote(orm::RestClient& client, qint64 id)
 
 bool DeleteFolder(orm::RestClient& client, qint64 id)
 {
-    const orm::TableInfo& table = TSQLNotes::info();
-    if (!client.transactionBegin(table))
-        return false;
-    // UNION (not UNION ALL) drops rows already met, so a cycle ends the walk.
-    const bool ok = client.recordsDelete(
-        QStringLiteral("Notes"),
-        QStringLiteral("ID IN (WITH RECURSIVE Below(ID) AS (SELECT ? UNION "
-                       "SELECT Notes.ID FROM Notes JOIN Below ON Notes.Parent = Below.ID) "
-                       "SELECT ID FROM Below)"),
-        {id});
-    return finish(client, table, ok);
+    return qvwrites::DeleteSubtree(client, TSQLNotes::info(), id);
 }
 
 bool DeleteNote(orm::RestClient& client, qint64 id) { return client.remove(TSQLNotes::info(), id); }

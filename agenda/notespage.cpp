@@ -1,5 +1,6 @@
 #include "agenda/notespage.h"
 
+#include "agenda/folderpages.h"
 #include "agenda/noteslogic.h"
 #include "agenda/richedit.h"
 #include "agenda/richeditorform.h"
@@ -14,7 +15,6 @@
 #include "ui_notespage.h"
 
 #include <QApplication>
-#include <QMenu>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
 
@@ -25,9 +25,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("Quorvel");
 constexpr int kWriteNotes = 91;
-// The delete questions are fixed Italian texts that no language file carries.
-const QString kDeleteNote = QStringLiteral("Eliminare l'elemento selezionato?");
-const QString kDeleteFolder = QStringLiteral("Eliminare il nodo selezionato?");
 
 enum { clmNoteID, clmNoteKind, clmNoteTitle };
 
@@ -79,12 +76,8 @@ TNotesPage::TNotesPage(TAccountingPageContext context, QWidget* parent)
 
     ui->btnNoteSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     ui->btnNoteSearchClear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("popNoteAdd"));
-    menu->addAction(QStringLiteral("Add node"), this, &TNotesPage::mnuNoteAddNodeClick)
-        ->setObjectName(QStringLiteral("mnuNoteAddNode"));
-    menu->addAction(QStringLiteral("Add item"), this, &TNotesPage::mnuNoteAddItemClick)
-        ->setObjectName(QStringLiteral("mnuNoteAddItem"));
+    qvfolderpages::MakeAddMenu(*this, QStringLiteral("Note"), [this] { mnuNoteAddNodeClick(); },
+                               [this] { mnuNoteAddItemClick(); });
     connect(ui->btnNoteAdd, &QPushButton::clicked, this, &TNotesPage::btnNoteAddClick);
     connect(ui->btnNoteDelete, &QPushButton::clicked, this, &TNotesPage::btnNoteDeleteClick);
     connect(ui->btnNoteSearch, &QToolButton::clicked, this, &TNotesPage::btnNoteSearchClick);
@@ -226,7 +219,7 @@ TNotesPage::SaveResult TNotesPage::SaveCurrentNote()
     }
     if (!saved) {
         asking_ = true;
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        qvfolderpages::ReportWriteFailed();
         asking_ = false;
         return SaveResult::Failed;
     }
@@ -295,8 +288,7 @@ void TNotesPage::btnNoteAddClick()
 {
     if (!Granted(kWriteNotes))
         return;
-    if (auto* menu = findChild<QMenu*>(QStringLiteral("popNoteAdd")))
-        menu->popup(ui->btnNoteAdd->mapToGlobal(ui->btnNoteAdd->rect().bottomLeft()));
+    qvfolderpages::PopupAddMenu(*this, QStringLiteral("Note"), *ui->btnNoteAdd);
 }
 
 void TNotesPage::mnuNoteAddNodeClick()
@@ -305,16 +297,12 @@ void TNotesPage::mnuNoteAddNodeClick()
     orm::RestClient* client = Client();
     if (!folder || !client)
         return;
-    qvi18n::InputRequest request;
-    request.caption = kCaption;
-    request.prompt = MSG_NODENEW;
-    request.parent = this;
-    const std::optional<QString> title = qvi18n::prompter().input(request);
+    const std::optional<QString> title = qvfolderpages::AskFolderTitle(this);
     if (!title || title->isEmpty())
         return;
     const qint64 id = qvnotes::AddFolder(*client, idOf(folder), *title);
     if (id <= 0) {
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        qvfolderpages::ReportWriteFailed();
         return;
     }
     qvnotes::TNoteRow row;
@@ -338,7 +326,7 @@ void TNotesPage::mnuNoteAddItemClick()
         id = qvnotes::AddNote(*client, idOf(folder));
     }
     if (id <= 0) {
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        qvfolderpages::ReportWriteFailed();
         return;
     }
     qvnotes::TNoteRow row;
@@ -359,9 +347,7 @@ void TNotesPage::btnNoteDeleteClick()
     if (!item || !item->parent() || !client)
         return;
     const bool note = isNote(item);
-    if (qvi18n::prompter().message(kCaption, note ? kDeleteNote : kDeleteFolder, MessageKind::Confirmation,
-                                   MessageButton::Yes | MessageButton::No)
-        != MessageButton::Yes)
+    if (!qvfolderpages::ConfirmDelete(!note))
         return;
     const qint64 id = idOf(item);
     // Whether the loaded note goes with the rows.
@@ -370,7 +356,7 @@ void TNotesPage::btnNoteDeleteClick()
         loadedGoes = p == item;
     const bool ok = note ? qvnotes::DeleteNote(*client, id) : qvnotes::DeleteFolder(*client, id);
     if (!ok) {
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        qvfolderpages::ReportWriteFailed();
         return;
     }
     delete item;  // its rows below go with it

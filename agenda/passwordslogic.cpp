@@ -1,5 +1,6 @@
 #include "agenda/passwordslogic.h"
 
+#include "agenda/tablewrites.h"
 #include "agenda/treebuilder.h"
 #include "data/codepage.h"
 #include "data/records.h"
@@ -9,14 +10,6 @@
 namespace qvpasswords {
 
 namespace {
-
-bool finish(orm::RestClient& client, const orm::TableInfo& table, bool ok)
-{
-    if (ok && client.commit(table))
-        return true;
-    client.rollback(table);
-    return false;
-}
 
 bool base64Alphabet(char c)
 {
@@ -119,15 +112,11 @@ QStringList FolderTexts(const QString& title)
 
 qint64 AddFolder(orm::RestClient& client, qint64 parent, const QString& title)
 {
-    const orm::TableInfo& table = TSQLPassword::info();
     TSQLPassword folder;
     folder.Parent = qint32(parent);
     folder.Kind = kFolder;
     folder.Title = title;
-    if (!client.transactionBegin(table))
-        return 0;
-    const qint64 id = client.add(folder);
-    return finish(client, table, id > 0) ? id : 0;
+    return qvwrites::AddRow(client, folder);
 }
 
 bool RenameFolder(orm::RestClient& client, qint64 id, const QString& title)
@@ -141,17 +130,7 @@ bool RenameFolder(orm::RestClient& client, qint64 id, const QString& title)
 
 bool DeleteFolder(orm::RestClient& client, qint64 id)
 {
-    const orm::TableInfo& table = TSQLPassword::info();
-    if (!client.transactionBegin(table))
-        return false;
-    // UNION (not UNION ALL) drops rows already met, so a cycle ends the walk.
-    const bool ok = client.recordsDelete(
-        QStringLiteral("Password"),
-        QStringLiteral("ID IN (WITH RECURSIVE Below(ID) AS (SELECT ? UNION "
-                       "SELECT Password.ID FROM Password JOIN Below ON Password.Parent = Below.ID) "
-                       "SELECT ID FROM Below)"),
-        {id});
-    return finish(client, table, ok);
+    return qvwrites::DeleteSubtree(client, TSQLPassword::info(), id);
 }
 
 bool DeleteEntry(orm::RestClient& client, qint64 id) { return client.remove(TSQLPassword::info(), id); }
@@ -176,7 +155,7 @@ qint64 SaveEntry(orm::RestClient& client, TSQLPassword& entry, qint64 id, bool k
         if (client.retrieve(id, stored) && client.update(entry, fields))
             saved = id;
     }
-    if (finish(client, table, saved > 0)) {
+    if (qvwrites::FinishTransaction(client, table, saved > 0)) {
         entry.ID = saved;
         return saved;
     }

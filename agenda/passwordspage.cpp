@@ -1,5 +1,6 @@
 #include "agenda/passwordspage.h"
 
+#include "agenda/folderpages.h"
 #include "agenda/passwordform.h"
 #include "agenda/passwordslogic.h"
 #include "agenda/treegrid.h"
@@ -15,21 +16,13 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QStyle>
 
 #include <algorithm>
 
-using qvi18n::MessageButton;
-using qvi18n::MessageKind;
-
 namespace {
 
-const QString kCaption = QStringLiteral("Quorvel");
 constexpr int kWritePasswords = 81;
-// The delete questions are fixed Italian texts that no language file carries.
-const QString kDeleteEntry = QStringLiteral("Eliminare l'elemento selezionato?");
-const QString kDeleteFolder = QStringLiteral("Eliminare il nodo selezionato?");
 
 enum { cID, cType, cCheck, cTitle, cSite, cUsername, cPassword };
 
@@ -66,12 +59,8 @@ TPasswordsPage::TPasswordsPage(TAccountingPageContext context, QWidget* parent)
     grid->applyColumnLayout();
     ui->btnPasswordSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     ui->btnPasswordSearchClear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("popPasswordAdd"));
-    menu->addAction(QStringLiteral("Add node"), this, &TPasswordsPage::mnuPasswordAddNodeClick)
-        ->setObjectName(QStringLiteral("mnuPasswordAddNode"));
-    menu->addAction(QStringLiteral("Add item"), this, &TPasswordsPage::mnuPasswordAddItemClick)
-        ->setObjectName(QStringLiteral("mnuPasswordAddItem"));
+    qvfolderpages::MakeAddMenu(*this, QStringLiteral("Password"), [this] { mnuPasswordAddNodeClick(); },
+                               [this] { mnuPasswordAddItemClick(); });
     connect(ui->btnPasswordAdd, &QPushButton::clicked, this, &TPasswordsPage::btnPasswordAddClick);
     connect(ui->btnPasswordEdit, &QPushButton::clicked, this, &TPasswordsPage::btnPasswordEditClick);
     connect(ui->btnPasswordDelete, &QPushButton::clicked, this, &TPasswordsPage::btnPasswordDeleteClick);
@@ -174,8 +163,7 @@ void TPasswordsPage::btnPasswordAddClick()
 {
     if (!Granted(kWritePasswords))
         return;
-    if (auto* menu = findChild<QMenu*>(QStringLiteral("popPasswordAdd")))
-        menu->popup(ui->btnPasswordAdd->mapToGlobal(ui->btnPasswordAdd->rect().bottomLeft()));
+    qvfolderpages::PopupAddMenu(*this, QStringLiteral("Password"), *ui->btnPasswordAdd);
 }
 
 void TPasswordsPage::mnuPasswordAddNodeClick()
@@ -184,16 +172,12 @@ void TPasswordsPage::mnuPasswordAddNodeClick()
     orm::RestClient* client = Client();
     if (folder < 0 || !client)
         return;
-    qvi18n::InputRequest request;
-    request.caption = kCaption;
-    request.prompt = MSG_NODENEW;
-    request.parent = this;
-    const std::optional<QString> title = qvi18n::prompter().input(request);
+    const std::optional<QString> title = qvfolderpages::AskFolderTitle(this);
     if (!title || title->isEmpty())
         return;
     const qint64 id = qvpasswords::AddFolder(*client, model_->id(folder), *title);
     if (id <= 0) {
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        qvfolderpages::ReportWriteFailed();
         return;
     }
     model_->appendNode(folder, id, false, qvpasswords::imgFolder, qvpasswords::FolderTexts(*title));
@@ -242,16 +226,11 @@ void TPasswordsPage::btnPasswordEditClick()
         SelectId(id);
         return;
     }
-    qvi18n::InputRequest request;
-    request.caption = kCaption;
-    request.prompt = MSG_NODENEW;
-    request.text = model_->text(node, cTitle);
-    request.parent = this;
-    const std::optional<QString> title = qvi18n::prompter().input(request);
+    const std::optional<QString> title = qvfolderpages::AskFolderTitle(this, model_->text(node, cTitle));
     if (!title)
         return;
     if (!qvpasswords::RenameFolder(*client, id, *title)) {
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        qvfolderpages::ReportWriteFailed();
         return;
     }
     model_->setText(node, cTitle, *title);
@@ -264,14 +243,12 @@ void TPasswordsPage::btnPasswordDeleteClick()
     if (node < 0)
         return;
     const bool entry = model_->isEntry(node);
-    if (qvi18n::prompter().message(kCaption, entry ? kDeleteEntry : kDeleteFolder, MessageKind::Confirmation,
-                                   MessageButton::Yes | MessageButton::No)
-        != MessageButton::Yes)
+    if (!qvfolderpages::ConfirmDelete(!entry))
         return;
     const qint64 id = model_->id(node);
     const bool ok = entry ? qvpasswords::DeleteEntry(*client, id) : qvpasswords::DeleteFolder(*client, id);
     if (!ok) {
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        qvfolderpages::ReportWriteFailed();
         return;
     }
     model_->removeNode(node);  // its rows below go with it
