@@ -72,7 +72,11 @@ bool Connection::open(const QString& path, const DatabaseOptions& options, Role 
 {
     configureSqlite();
     close();
-    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
+    // A reader serves one thread at a time (the pool leases it whole), so
+    // SQLite's own lock around every call, taken and dropped for each column
+    // of each row, guards nothing there. The writer keeps it: more than one
+    // thread reaches it, under the database's lock.
+    int flags = SQLITE_OPEN_URI | (role == Role::Reader ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX);
     flags |= options.readOnly ? SQLITE_OPEN_READONLY
                               : (SQLITE_OPEN_READWRITE | (options.create && role == Role::Writer ? SQLITE_OPEN_CREATE : 0));
     const QByteArray uri = buildUri(path, options.uriParameters).toUtf8();

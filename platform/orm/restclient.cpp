@@ -389,11 +389,15 @@ std::optional<ResultTable> RestClient::query(const QString& sql, const QVariantL
     QJsonObject o;
     o.insert(QStringLiteral("sql"), sql);
     o.insert(QStringLiteral("values"), variantsToJson(values));
-    const Response resp = request("POST", model_.root().toUtf8(), toJson(o));
+    Response resp = request("POST", model_.root().toUtf8(), toJson(o));
     if (resp.status != 200)
         return std::nullopt;
-    if (resp.table)
+    if (resp.table) {
+        // Taken, not copied, when nothing else holds it.
+        if (resp.table.use_count() == 1)
+            return std::move(*resp.table);
         return *resp.table;
+    }
     ResultTable table;
     if (!ResultTable::fromJson(resp.body, &table))
         return std::nullopt;

@@ -606,16 +606,14 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
     for (int c = 0; c < st->columnCount(); ++c)
         columns << st->columnName(c);
     std::vector<QVariantList> rows;
+    RepeatedTexts texts(int(columns.size()));
     qint64 size = 0;
     int rc;
     while ((rc = st->step()) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(columns.size());
-        for (int c = 0; c < columns.size(); ++c) {
-            row.append(st->value(c));
-            const int type = sqlite3_column_type(st->get(), c);
-            size += 4 + (type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_column_bytes(st->get(), c) : 16);
-        }
+        for (int c = 0; c < columns.size(); ++c)
+            row.append(st->value(c, &size, &texts));
         rows.push_back(std::move(row));
         if (size > options_.answerLimitBytes)
             return tooLargeAnswer();
@@ -624,7 +622,7 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
         return budget.exhausted() ? stoppedAnswer() : Response::error(400, QString::fromUtf8(sqlite3_errmsg(handle)));
     if (r.origin == Origin::Http && !digestsAreSealed(st.digestColumns(), rows))
         return Response::error(500, QStringLiteral("the answer would carry a password digest"));
-    auto table = std::make_shared<const ResultTable>(columns, std::move(rows));
+    auto table = std::make_shared<ResultTable>(columns, std::move(rows));
     if (r.wantsObjects) {
         // Handed over as it is: nothing is written to text only to be read back.
         Response out = Response::json(200, {});

@@ -41,7 +41,9 @@ struct Response {
     QByteArray contentType = "application/json; charset=UTF-8";
     QList<QPair<QByteArray, QByteArray>> headers;
     quint64 state = 0;  // the change counter after the request
-    std::shared_ptr<const ResultTable> table;  // a list query's rows, when the caller wants objects
+    // A list query's rows, when the caller wants objects; the one holder of
+    // the answer may take them.
+    std::shared_ptr<ResultTable> table;
 
     static Response json(int status, const QByteArray& body);
     static Response error(int status, const QString& message);

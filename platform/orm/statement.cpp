@@ -1,5 +1,7 @@
 #include "platform/orm/statement.h"
 
+#include <QHashFunctions>
+
 #include <sqlite3.h>
 
 #include <cstring>
@@ -138,6 +140,55 @@ QByteArray Statement::blob(int col) const
     const void* p = sqlite3_column_blob(stmt_, col);
     const int n = sqlite3_column_bytes(stmt_, col);
     return p && n > 0 ? QByteArray(static_cast<const char*>(p), n) : QByteArray();
+}
+
+RepeatedTexts::RepeatedTexts(int columns) : columns_(size_t(columns > 0 ? columns : 0)) {}
+
+RepeatedTexts::~RepeatedTexts() = default;
+
+QString RepeatedTexts::text(int col, const char* utf8, int size)
+{
+    if (size <= 0 || size > kLongest || col < 0 || size_t(col) >= columns_.size())
+        return QString::fromUtf8(utf8, size);
+    Column& column = columns_[size_t(col)];
+    if (column.seen < kFirst) {
+        ++column.seen;
+        return QString::fromUtf8(utf8, size);
+    }
+    if (!column.cache)
+        column.cache.reset(new Slot[kSlots]);  // the bytes stay unset until used
+    Slot& slot = column.cache[qHash(QByteArrayView(utf8, size)) & (kSlots - 1)];
+    if (slot.size == size && std::memcmp(slot.bytes, utf8, size_t(size)) == 0)
+        return slot.text;
+    slot.size = size;
+    std::memcpy(slot.bytes, utf8, size_t(size));
+    slot.text = QString::fromUtf8(utf8, size);
+    return slot.text;
+}
+
+QVariant Statement::value(int col, qint64* size, RepeatedTexts* texts) const
+{
+    // One call per value for its type and one for its bytes: a list answer
+    // reads every column of every row this way.
+    switch (sqlite3_column_type(stmt_, col)) {
+    case SQLITE_INTEGER: *size += 20; return QVariant(qint64(sqlite3_column_int64(stmt_, col)));
+    case SQLITE_FLOAT: *size += 20; return QVariant(sqlite3_column_double(stmt_, col));
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        const int n = sqlite3_column_bytes(stmt_, col);
+        *size += 4 + n;
+        if (!p)
+            return QVariant(QString());
+        return QVariant(texts ? texts->text(col, p, n) : QString::fromUtf8(p, n));
+    }
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(stmt_, col);
+        const int n = sqlite3_column_bytes(stmt_, col);
+        *size += 4 + n;
+        return QVariant(p && n > 0 ? QByteArray(static_cast<const char*>(p), n) : QByteArray());
+    }
+    default: *size += 20; return QVariant();
+    }
 }
 
 QVariant Statement::value(int col) const

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+#include <vector>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -12,6 +15,37 @@ namespace orm {
 // Binds a value as its type asks: NULL for no value (a null QString is the
 // empty text), numbers as numbers, bytes as a blob, anything else as text.
 void bindValue(sqlite3_stmt* st, int pos, const QVariant& v);
+
+// The texts of one answer's columns, each made once and shared by every row
+// that repeats it (a user's name, a date, a category): an answer of many
+// rows then holds a few strings instead of one per cell, which is most of
+// what building and freeing it costs. Short texts only, and only once a
+// column has held a few: a small answer pays nothing. One per answer and
+// thread.
+class RepeatedTexts {
+public:
+    explicit RepeatedTexts(int columns);
+    ~RepeatedTexts();
+    // The text of these UTF-8 bytes in that column, as QString::fromUtf8
+    // makes it; the same string as before when the column held the same
+    // bytes lately.
+    QString text(int col, const char* utf8, int size);
+
+private:
+    static constexpr int kSlots = 256;   // per column, a power of two
+    static constexpr int kLongest = 48;  // bytes; longer texts are made each time
+    static constexpr int kFirst = 32;    // texts a column holds before it shares them
+    struct Slot {
+        int size = -1;  // -1: empty
+        char bytes[kLongest];
+        QString text;
+    };
+    struct Column {
+        int seen = 0;
+        std::unique_ptr<Slot[]> cache;
+    };
+    std::vector<Column> columns_;
+};
 
 // A prepared statement that finalizes itself. Every value reaches SQLite
 // through bind(); nothing is ever pasted into SQL text.
@@ -56,6 +90,10 @@ public:
     // The value as its stored type: NULL → invalid, integer → qint64, real →
     // double, text → QString, blob → QByteArray.
     QVariant value(int col) const;
+    // The same, adding to `size` what the value weighs in an answer: its
+    // bytes for a text or blob, 16 for anything else, plus 4.
+    // Texts come through `texts` when one is given.
+    QVariant value(int col, qint64* size, RepeatedTexts* texts = nullptr) const;
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
