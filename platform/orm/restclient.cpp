@@ -62,37 +62,69 @@ private:
     std::vector<bool> wanted_;
 };
 
-// Fills the record from the wire object in one pass over it.
-class FromJsonVisitor final : public FieldVisitor {
+// How a record's field reads a value of the wire object.
+QString jsonText(const QJsonValue& j) { return j.isString() ? j.toString() : jsonToVariant(j).toString(); }
+qint64 jsonNumber(const QJsonValue& j) { return j.isDouble() ? j.toInteger() : jsonToVariant(j).toLongLong(); }
+
+// A value handed over as an object reads as it would after the trip
+// through JSON.
+QString variantText(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString ? v.toString() : jsonText(variantToJson(v));
+}
+qint64 variantNumber(const QVariant& v)
+{
+    return v.typeId() == QMetaType::LongLong ? v.toLongLong() : jsonNumber(variantToJson(v));
+}
+
+// Fills the record from the answer's named values in one pass over them:
+// the wire object's, or an in-process answer's row.
+template <class Value, QString (*text)(const Value&), qint64 (*number)(const Value&)>
+class FromValuesVisitor final : public FieldVisitor {
 public:
-    FromJsonVisitor(const TableInfo& t, const QJsonObject& o) : values_(size_t(t.fieldCount()), QJsonValue(QJsonValue::Undefined))
+    explicit FromValuesVisitor(const TableInfo& t) : values_(size_t(t.fieldCount())), t_(t) {}
+    void set(const QString& name, const Value& value)
     {
-        for (auto it = o.begin(); it != o.end(); ++it) {
-            const int i = t.fieldIndex(it.key());
-            if (i >= 0)
-                values_[size_t(i)] = it.value();
-        }
+        const int i = t_.fieldIndex(name);
+        if (i >= 0)
+            values_[size_t(i)] = &value;
     }
-    void field(int i, QString& v) override { if (has(i)) v = text(i); }
-    void field(int i, qint32& v) override { if (has(i)) v = qint32(number(i)); }
-    void field(int i, qint64& v) override { if (has(i)) v = number(i); }
-    void field(int i, bool& v) override { if (has(i)) v = number(i) != 0; }
+    void field(int i, QString& v) override { if (const Value* x = at(i)) v = text(*x); }
+    void field(int i, qint32& v) override { if (const Value* x = at(i)) v = qint32(number(*x)); }
+    void field(int i, qint64& v) override { if (const Value* x = at(i)) v = number(*x); }
+    void field(int i, bool& v) override { if (const Value* x = at(i)) v = number(*x) != 0; }
     void field(int, QByteArray&) override {}
 
 private:
-    bool has(int i) const { return !values_[size_t(i)].isUndefined(); }
-    QString text(int i) const
-    {
-        const QJsonValue& j = values_[size_t(i)];
-        return j.isString() ? j.toString() : jsonToVariant(j).toString();
-    }
-    qint64 number(int i) const
-    {
-        const QJsonValue& j = values_[size_t(i)];
-        return j.isDouble() ? j.toInteger() : jsonToVariant(j).toLongLong();
-    }
-    std::vector<QJsonValue> values_;
+    const Value* at(int i) const { return values_[size_t(i)]; }
+    std::vector<const Value*> values_;  // null: not in the answer
+    const TableInfo& t_;
 };
+
+// Fills the record and its ID from a 200 answer to a record read.
+void readRecord(const Response& resp, Record& r)
+{
+    const TableInfo& t = r.tableInfo();
+    if (resp.table && resp.table->rowCount() == 1) {
+        const ResultTable& table = *resp.table;
+        FromValuesVisitor<QVariant, variantText, variantNumber> v(t);
+        for (int c = 0; c < table.columnCount(); ++c)
+            v.set(table.columns()[c], table.value(0, c));
+        r.visit(v);
+        r.ID = table.int64(0, QStringLiteral("ID"));
+        return;
+    }
+    const QJsonObject o = QJsonDocument::fromJson(resp.body).object();
+    FromValuesVisitor<QJsonValue, jsonText, jsonNumber> v(t);
+    std::vector<QJsonValue> held;  // the visitor points into them
+    held.reserve(size_t(o.size()));
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        held.push_back(it.value());
+        v.set(it.key(), held.back());
+    }
+    r.visit(v);
+    r.ID = o.value(QStringLiteral("ID")).toInteger();
+}
 
 QJsonObject parseObject(const QByteArray& body)
 {
@@ -306,10 +338,7 @@ bool RestClient::retrieve(qint64 id, Record& r)
     const Response resp = request("GET", recordUri(r.tableInfo(), id));
     if (resp.status != 200)
         return false;
-    const QJsonObject o = parseObject(resp.body);
-    FromJsonVisitor v(r.tableInfo(), o);
-    r.visit(v);
-    r.ID = o.value(QStringLiteral("ID")).toInteger();
+    readRecord(resp, r);
     return true;
 }
 
@@ -321,10 +350,7 @@ bool RestClient::retrieveWhere(Record& r, const QString& where, const QVariantLi
     const Response resp = request("GET", uri);
     if (resp.status != 200)
         return false;
-    const QJsonObject o = parseObject(resp.body);
-    FromJsonVisitor v(t, o);
-    r.visit(v);
-    r.ID = o.value(QStringLiteral("ID")).toInteger();
+    readRecord(resp, r);
     return true;
 }
 

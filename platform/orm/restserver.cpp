@@ -675,7 +675,7 @@ Response RestServer::handleTable(const Request& r, const QString& name, const QM
             id = st->int64(0);
         }
         // The guard is gone before the row is read with the server's own statements.
-        return recordAnswer(*reader.get(), *t, id, r.origin);
+        return recordAnswer(*reader.get(), *t, id, r.origin, r.wantsObjects);
     }
     if (r.method == "POST") {
         if (!s.rights.allows(AccessRights::Add, ti))
@@ -706,7 +706,7 @@ Response RestServer::handleTable(const Request& r, const QString& name, const QM
     return Response::error(405, QStringLiteral("method not allowed on a table"));
 }
 
-Response RestServer::recordAnswer(Connection& c, const TableInfo& t, qint64 id, Origin origin)
+Response RestServer::recordAnswer(Connection& c, const TableInfo& t, qint64 id, Origin origin, bool wantsObjects)
 {
     if (origin == Origin::Http && t.name() == QLatin1String("AuthUser")) {
         auto row = c.retrieveValues(t, id);
@@ -714,6 +714,26 @@ Response RestServer::recordAnswer(Connection& c, const TableInfo& t, qint64 id, 
             return Response::error(404, QStringLiteral("no such record"));
         row->insert(QStringLiteral("PasswordHashHexa"), QString());
         return Response::json(200, toJson(rowToJson(*row)));
+    }
+    if (wantsObjects) {
+        // Handed over as values: a long text (a note) is neither escaped
+        // into JSON nor parsed back.
+        auto row = c.retrieveValues(t, id);
+        if (!row)
+            return Response::error(404, QStringLiteral("no such record"));
+        qint64 size = 0;
+        QStringList columns;
+        QVariantList values;
+        for (auto it = row->cbegin(); it != row->cend(); ++it) {
+            columns << it.key();
+            values << it.value();
+            size += 4 + (it.value().typeId() == QMetaType::QString ? it.value().toString().size() : 16);
+        }
+        if (size > options_.answerLimitBytes)
+            return tooLargeAnswer();
+        Response out = Response::json(200, {});
+        out.table = std::make_shared<ResultTable>(std::move(columns), std::vector<QVariantList>{std::move(values)});
+        return out;
     }
     auto json = c.retrieveJson(t, id);
     if (!json)
@@ -735,7 +755,7 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
         Database::Reader reader = readerFor(r, s);
         if (!reader)
             return Response::error(503, reader.error());
-        return recordAnswer(*reader.get(), *t, id, r.origin);
+        return recordAnswer(*reader.get(), *t, id, r.origin, r.wantsObjects);
     }
     if (r.method == "PUT") {
         if (!s.rights.allows(AccessRights::Update, ti))

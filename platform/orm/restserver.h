@@ -135,7 +135,7 @@ private:
     // back for idling since its last request (told once).
     bool touchTransaction(quint32 session);
     Database::Reader readerFor(const Request& r, const Session& s);
-    Response recordAnswer(Connection& c, const TableInfo& t, qint64 id, Origin origin);
+    Response recordAnswer(Connection& c, const TableInfo& t, qint64 id, Origin origin, bool wantsObjects);
     Response tooLargeAnswer() const;
 
     Database& db_;

@@ -201,6 +201,30 @@ TEST_P(EveryTransport, RecordsBlobsQueriesAndBatches)
     ASSERT_TRUE(c->retrieveBlobs(back));
     EXPECT_EQ(back.Document, r.Document);
 
+    // Every kind of field reads back as written, however the answer travels.
+    TSQLAgenda event;
+    event.Title = QStringLiteral("line\nbreak \"q\" \\ Zoë 🙂");
+    event.Place = QString();
+    event.Priority = -3;
+    event.Allarm = true;
+    event.AllDay = false;
+    event.DateFrom = QStringLiteral("2026-03-29T02:30:00");
+    event.Note = QString(300000, QLatin1Char('n'));
+    ASSERT_GT(c->add(event), 0);
+    TSQLAgenda eventBack;
+    eventBack.Place = QStringLiteral("stale");
+    eventBack.AllDay = true;
+    ASSERT_TRUE(c->retrieve(event.ID, eventBack));
+    EXPECT_EQ(eventBack.ID, event.ID);
+    EXPECT_EQ(eventBack.Title, event.Title);
+    EXPECT_TRUE(eventBack.Place.isEmpty());
+    EXPECT_EQ(eventBack.Priority, -3);
+    EXPECT_TRUE(eventBack.Allarm);
+    EXPECT_FALSE(eventBack.AllDay);
+    EXPECT_EQ(eventBack.DateFrom, event.DateFrom);
+    EXPECT_EQ(eventBack.Note, event.Note);
+    EXPECT_GT(eventBack.RecordModified, 0);
+
     back.WorkCity = QStringLiteral("Città");
     back.FullName = QStringLiteral("not written");
     ASSERT_TRUE(c->update(back, {QStringLiteral("WorkCity")}));
