@@ -1,5 +1,7 @@
 #include "platform/orm/resulttable.h"
 
+#include "platform/orm/statement.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -210,6 +212,8 @@ public:
             } else if (key == QLatin1String("values")) {
                 if (!haveFields || !take('['))
                     return false;
+                // Texts a column repeats are shared, as the server shares them.
+                RepeatedTexts texts(int(columns->size()));
                 if (!take(']')) {
                     do {
                         if (!take('['))
@@ -219,7 +223,7 @@ public:
                         if (!take(']')) {
                             do {
                                 QVariant v;
-                                if (!value(&v))
+                                if (!value(&v, &texts, int(row.size())))
                                     return false;
                                 row.append(std::move(v));
                             } while (take(','));
@@ -290,8 +294,9 @@ private:
         return true;
     }
 
-    // A string; the blob marker U+FFF0 at its start is left in the text.
-    bool string(QString* out)
+    // A string; the blob marker U+FFF0 at its start is left in the text. A
+    // value of a column comes through `texts` when there is one.
+    bool string(QString* out, RepeatedTexts* texts = nullptr, int column = -1)
     {
         if (!take('"'))
             return false;
@@ -299,7 +304,7 @@ private:
         while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20)
             ++p_;
         if (p_ < end_ && *p_ == '"') {
-            *out = QString::fromUtf8(start, p_ - start);
+            *out = texts ? texts->text(column, start, int(p_ - start)) : QString::fromUtf8(start, p_ - start);
             ++p_;
             return true;
         }
@@ -348,7 +353,7 @@ private:
         return true;
     }
 
-    bool value(QVariant* out)
+    bool value(QVariant* out, RepeatedTexts* texts = nullptr, int column = -1)
     {
         skipBlanks();
         if (p_ >= end_)
@@ -356,7 +361,7 @@ private:
         const char c = *p_;
         if (c == '"') {
             QString s;
-            if (!string(&s))
+            if (!string(&s, texts, column))
                 return false;
             if (!s.isEmpty() && s.at(0) == QChar(0xFFF0))
                 *out = QByteArray::fromBase64(s.mid(1).toLatin1());
