@@ -175,13 +175,20 @@ TListRows BuildMovementRows(const orm::ResultTable& table)
                      c))
         return rows;
     rows.reserve(table.rowCount());
+    // Rows in ID order mostly come in runs of one day: a date is turned once
+    // per run, and its rows share the text.
+    QString date, dateText;
     for (const QVariantList& r : table.rows()) {
         const QString value = r[c[cValue]].toString();
         QString* t = rows.append(r[c[cID]].toLongLong(), MovementSignImage(DecimalTextToFloat(value)));
         t[sFirst] = r[c[cTitle]].toString();
         t[sSecond] = r[c[cUser]].toString();
         t[sThird] = r[c[cRecipient]].toString();
-        t[sDate] = GridDateText(r[c[cDate]].toString());
+        if (const QString stored = r[c[cDate]].toString(); stored != date || date.isNull()) {
+            date = stored;
+            dateText = GridDateText(stored);
+        }
+        t[sDate] = dateText;
         t[sValue] = value;
     }
     return rows;

@@ -141,6 +141,30 @@ TEST(AccountingDates, HiddenDatesReadInTheirWrittenForms)
     }
 }
 
+// Each movement shows its own date, however the dates of the rows before it
+// ran: equal, other, blank, unreadable, or NULL.
+TEST(AccountingDates, EachMovementShowsItsOwnDate)
+{
+    const QVariantList stored = {QStringLiteral("2026-03-04T00:00:00"), QStringLiteral("2026-03-04T00:00:00"),
+                                 QStringLiteral("2026-03-05T10:00:00"), QString(""),
+                                 QStringLiteral("2026-03-04T00:00:00"), QStringLiteral("garbage"), QVariant(),
+                                 QStringLiteral("2026-12-31T23:59:59")};
+    const QStringList shown = {"04/03/2026", "04/03/2026", "05/03/2026", "",
+                               "04/03/2026", "garbage",    "",           "31/12/2026"};
+    std::vector<QVariantList> rows;
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        rows.push_back({stored[i], QStringLiteral("1"), qint64(i + 1), qint64(1), QStringLiteral("A"), qint64(2),
+                        QStringLiteral("B"), QStringLiteral("t")});
+    const orm::ResultTable table({"MovimentoData", "MovimentoImporto", "MovimentoID", "ID", "MittenteNome",
+                                  "DestinatarioID", "DestinatarioNome", "MovimentoDescrizione"},
+                                 std::move(rows));
+    TListGridModel grid(MovementsColumns());
+    grid.setRows(BuildMovementRows(table));
+    ASSERT_EQ(grid.rowCount(), int(shown.size()));
+    for (int r = 0; r < grid.rowCount(); ++r)
+        EXPECT_EQ(grid.text(r, clmMovementDate), shown[r]) << r;
+}
+
 // While the hidden mode is off the page shows nothing, whatever it is asked.
 TEST_F(AccountingPages, HiddenPageIsEmptyWhileTheModeIsOff)
 {
