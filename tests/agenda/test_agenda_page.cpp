@@ -89,6 +89,24 @@ TEST(AgendaEvent, LeadOfEachUnitAndNoneForAnUnknownOne)
     }
 }
 
+TEST(AgendaEvent, DateTextsInTheGridsForm)
+{
+    const struct {
+        QDateTime value;
+        const char* text;
+    } cases[] = {
+        {QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7), Qt::UTC), "04/03/2026 09:05:07"},
+        {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::UTC), "31/12/1999 23:59:59"},
+        {QDateTime(QDate(2026, 10, 25), QTime(0, 0), Qt::UTC), "25/10/2026 00:00:00"},
+        {QDateTime(QDate(1000, 1, 1), QTime(12, 0), Qt::UTC), "01/01/1000 12:00:00"},
+        {QDateTime(QDate(9999, 12, 31), QTime(0, 0, 1), Qt::UTC), "31/12/9999 00:00:01"},
+        {QDateTime(QDate(999, 5, 6), QTime(1, 2, 3), Qt::UTC), "06/05/0999 01:02:03"},
+        {QDateTime(), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AgendaDateText(c.value), QString::fromLatin1(c.text)) << c.text;
+}
+
 TEST_F(AgendaPageTest, GridShowsEachColumnWithTheEventsColourAndBadValuesSafely)
 {
     const QString awkward = QStringLiteral("\"Quoted\" | pipe, città ÄÖ 日本");
