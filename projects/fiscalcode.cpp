@@ -2,6 +2,7 @@
 
 #include "platform/orm/database.h"
 #include "platform/orm/resulttable.h"
+#include "platform/orm/statement.h"
 
 #include <sqlite3.h>
 
@@ -160,10 +161,11 @@ bool forEachRow(orm::Database& archive, const QString& sql, Row row)
     return rc == SQLITE_DONE;
 }
 
-QString columnText(sqlite3_stmt* st, int column)
+QString columnText(sqlite3_stmt* st, int column, orm::RepeatedTexts* texts = nullptr)
 {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                             sqlite3_column_bytes(st, column));
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    const int n = sqlite3_column_bytes(st, column);
+    return texts ? texts->text(column, p, n) : QString::fromUtf8(p, n);
 }
 
 }  // namespace
@@ -175,9 +177,12 @@ std::optional<TPlaceLists> LoadPlaceLists(orm::Database& archive)
                                        [&](sqlite3_stmt* st) { lists.states << columnText(st, 0); });
     // The shipped file holds its rows in name order, so the list is read in
     // the table's own order and sorted here only when it is not.
+    // The provinces are a hundred-odd texts over thousands of rows: each is
+    // made once.
+    orm::RepeatedTexts provinces(2);
     const bool placesRead = forEachRow(
         archive, QStringLiteral("SELECT comune, provincia, codice_catastale FROM Comuni"), [&](sqlite3_stmt* st) {
-            lists.municipalities.push_back({columnText(st, 0), columnText(st, 1), columnText(st, 2), {}});
+            lists.municipalities.push_back({columnText(st, 0), columnText(st, 1, &provinces), columnText(st, 2), {}});
         });
     if (!statesRead || !placesRead)
         return std::nullopt;
@@ -194,10 +199,13 @@ std::optional<TPlaceLists> LoadPlaceLists(orm::Database& archive)
     };
     if (!std::is_sorted(places.begin(), places.end(), before))
         std::stable_sort(places.begin(), places.end(), before);
-    // Names that repeat now stand together.
+    // Names that repeat now stand together; each pair of neighbours is
+    // compared once.
+    std::vector<bool> sameAsNext(places.size(), false);
+    for (size_t i = 0; i + 1 < places.size(); ++i)
+        sameAsNext[i] = places[i].name.compare(places[i + 1].name, Qt::CaseInsensitive) == 0;
     for (size_t i = 0; i < places.size(); ++i) {
-        const bool same = (i > 0 && places[i - 1].name.compare(places[i].name, Qt::CaseInsensitive) == 0) ||
-                          (i + 1 < places.size() && places[i + 1].name.compare(places[i].name, Qt::CaseInsensitive) == 0);
+        const bool same = (i > 0 && sameAsNext[i - 1]) || sameAsNext[i];
         places[i].display = same ? places[i].name + QStringLiteral(" (") + places[i].province + QLatin1Char(')')
                                  : places[i].name;
     }
