@@ -1,6 +1,7 @@
 #include "platform/orm/restserver.h"
 
 #include "platform/orm/database.h"
+#include "platform/orm/plainjson.h"
 #include "platform/orm/resulttable.h"
 #include "platform/orm/signature.h"
 #include "platform/orm/sqlguard.h"
@@ -30,6 +31,8 @@ QJsonObject rowToJson(const QVariantMap& row)
 
 bool parseObject(const QByteArray& body, QVariantMap* out)
 {
+    if (readPlainJsonObject(body, out))
+        return true;
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())

@@ -1,5 +1,6 @@
 #include "platform/orm/resulttable.h"
 
+#include "platform/orm/plainjson.h"
 #include "platform/orm/statement.h"
 
 #include <QJsonArray>
@@ -185,6 +186,27 @@ namespace {
 class WireReader {
 public:
     explicit WireReader(const QByteArray& json) : p_(json.constData()), end_(json.constData() + json.size()) {}
+
+    // An object of names and plain values (no objects or arrays among them,
+    // no name twice), each value as jsonToVariant makes it.
+    bool readObject(QVariantMap* out)
+    {
+        if (!take('{'))
+            return false;
+        if (!take('}')) {
+            do {
+                QString key;
+                QVariant v;
+                if (!string(&key) || !take(':') || !value(&v) || out->contains(key))
+                    return false;
+                out->insert(key, std::move(v));
+            } while (take(','));
+            if (!take('}'))
+                return false;
+        }
+        skipBlanks();
+        return p_ == end_;
+    }
 
     bool read(QStringList* columns, std::vector<QVariantList>* rows)
     {
@@ -384,15 +406,37 @@ private:
             *out = qint64(0);
             return true;
         }
+        // A number as JSON writes it, nothing looser (no "01", "+1", "1." or
+        // ".5"); objects and arrays are not values here either.
         const char* start = p_;
+        const auto digits = [this](const char* q) {
+            while (q < end_ && *q >= '0' && *q <= '9')
+                ++q;
+            return q;
+        };
+        const char* q = start < end_ && *start == '-' ? start + 1 : start;
+        if (q >= end_ || *q < '0' || *q > '9')
+            return false;
+        q = *q == '0' ? q + 1 : digits(q);
         bool real = false;
-        while (p_ < end_ && ((*p_ >= '0' && *p_ <= '9') || *p_ == '-' || *p_ == '+' || *p_ == '.' || *p_ == 'e'
-                             || *p_ == 'E')) {
-            real = real || *p_ == '.' || *p_ == 'e' || *p_ == 'E';
-            ++p_;
+        if (q < end_ && *q == '.') {
+            const char* fraction = digits(q + 1);
+            if (fraction == q + 1)
+                return false;
+            q = fraction;
+            real = true;
         }
-        if (p_ == start)
-            return false;  // objects and arrays are not values of a result table
+        if (q < end_ && (*q == 'e' || *q == 'E')) {
+            ++q;
+            if (q < end_ && (*q == '+' || *q == '-'))
+                ++q;
+            const char* exponent = digits(q);
+            if (exponent == q)
+                return false;
+            q = exponent;
+            real = true;
+        }
+        p_ = q;
         if (!real) {
             qint64 i = 0;
             const auto r = std::from_chars(start, p_, i);
@@ -418,6 +462,19 @@ private:
 };
 
 }  // namespace
+
+bool readPlainJsonObject(const QByteArray& json, QVariantMap* out)
+{
+    // Invalid UTF-8 is refused by the general reader: it must not slip
+    // through as replacement characters here.
+    if (!json.isValidUtf8())
+        return false;
+    QVariantMap read;
+    if (!WireReader(json).readObject(&read))
+        return false;
+    *out = std::move(read);
+    return true;
+}
 
 bool ResultTable::fromJson(const QByteArray& json, ResultTable* out)
 {

@@ -1,4 +1,6 @@
 #include "platform/orm/database.h"
+#include "platform/orm/plainjson.h"
+#include "platform/orm/resulttable.h"
 #include "platform/orm/record.h"
 #include "platform/orm/timestamp.h"
 #include "tests/support/testsupport.h"
@@ -6,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <sqlite3.h>
 
 #define QV_FIELDS_Sample(F) \
@@ -310,4 +314,48 @@ TEST(ResultTableWire, ReadsBackEveryKindOfValue)
     for (const char* bad : {"", "{", "{\"fields\":[\"A\"],\"values\":[[1,2]]}", "{\"fields\":[\"A\"],\"values\":[[\"x]]}",
                             "[1]", "{\"fields\":[\"A\"],\"values\":[[1]]} trailing"})
         EXPECT_FALSE(ResultTable::fromJson(QByteArray(bad), &back)) << bad;
+}
+
+// A record's body is read straight from its bytes when it is a plain object,
+// and must then give exactly what the general reader gives; anything else is
+// left to the general reader, untouched.
+TEST(PlainJsonObject, ReadsAsTheGeneralReaderOrNotAtAll)
+{
+    const auto general = [](const QByteArray& json, QVariantMap* out) {
+        QJsonParseError err{};
+        const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+        if (err.error != QJsonParseError::NoError || !doc.isObject())
+            return false;
+        const QJsonObject o = doc.object();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            out->insert(it.key(), jsonToVariant(it.value()));
+        return true;
+    };
+    const char* plain[] = {
+        R"({})",
+        R"( { "Title" : "quote \" slash \/ nl \n tab \t \u00e8 \ud83d\ude42 Zoë" , "Count" : 42 } )",
+        R"({"A":-9007199254740993,"B":12345678901234567890,"C":2.5,"D":4.0,"E":-1e3,"F":1E-2,"G":0,"H":-0})",
+        R"({"T":true,"F":false,"N":null,"S":"","B":"\uFFF0AP8Q"})",
+        R"({"Note":"{\\rtf1\\ansi {\\b bold}}\r\n"})",
+    };
+    for (const char* json : plain) {
+        SCOPED_TRACE(json);
+        QVariantMap fast, slow;
+        ASSERT_TRUE(readPlainJsonObject(QByteArray(json), &fast));
+        ASSERT_TRUE(general(QByteArray(json), &slow));
+        EXPECT_EQ(fast, slow);
+        for (auto it = slow.cbegin(); it != slow.cend(); ++it)
+            EXPECT_EQ(fast.value(it.key()).typeId(), it.value().typeId()) << it.key().toStdString();
+    }
+    const QByteArray others[] = {
+        R"({"A":{"B":1}})", R"({"A":[1]})", R"({"A":1,"A":2})", R"({"A":01})", R"({"A":+1})", R"({"A":1.})",
+        R"({"A":.5})", R"({"A":1e})", R"({"A":--1})", R"([1])", R"({"A":1} x)", R"({"A":1)", R"({"A" 1})",
+        QByteArray("{\"A\":\"\xff\xfe\"}"), QByteArray("{\"A\":\"\xc3\"}"), R"({"A":"x\q"})", R"()",
+    };
+    for (const QByteArray& json : others) {
+        SCOPED_TRACE(json.toStdString());
+        QVariantMap kept{{QStringLiteral("kept"), 1}};
+        EXPECT_FALSE(readPlainJsonObject(json, &kept));
+        EXPECT_EQ(kept, (QVariantMap{{QStringLiteral("kept"), 1}}));
+    }
 }
