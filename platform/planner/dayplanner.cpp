@@ -456,7 +456,6 @@ void TDayPlanner::paintEvent(QPaintEvent*)
     const qreal dayWidth = qreal(timed.width()) / days;
     const QDate first = FirstDay();
     const int header = headerHeight();
-    const QLocale c = QLocale::c();
 
     // Day titles and the all-day lane.
     painter.fillRect(QRect(0, 0, width(), header), QColor(0xF0, 0xF0, 0xF0));
@@ -464,7 +463,10 @@ void TDayPlanner::paintEvent(QPaintEvent*)
     painter.setPen(Qt::black);
     for (int d = 0; d < days; ++d) {
         const QRectF title(timed.left() + d * dayWidth, 0, dayWidth, header);
-        painter.drawText(title, Qt::AlignCenter, c.toString(first.addDays(d), QStringLiteral("ddd dd/MM/yyyy")));
+        const QString text = PlannerDayTitle(
+            first.addDays(d), [&](const QString& s) { return painter.fontMetrics().horizontalAdvance(s); },
+            dayWidth - 4);
+        painter.drawText(title, Qt::AlignCenter, text);
     }
     for (const TAllDayBar& b : layout_.allDay)
         paintItem(painter, *b.item, allDayBarRect(b), false);

@@ -1,5 +1,7 @@
 #include "platform/planner/plannerlayout.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -161,4 +163,15 @@ TCellLayout LayoutCell(const std::vector<const TPlannerItem*>& dayItems, const Q
     if (out.hidden > 0)
         out.moreRect = QRectF(cell.left() + 1, cell.top() + top + shown * barHeight, cell.width() - 2, barHeight);
     return out;
+}
+
+QString PlannerDayTitle(const QDate& day, const std::function<qreal(const QString&)>& widthOf, qreal width)
+{
+    const QLocale c = QLocale::c();
+    for (const char* format : {"ddd dd/MM/yyyy", "ddd dd/MM"}) {
+        const QString title = c.toString(day, QString::fromLatin1(format));
+        if (widthOf(title) <= width)
+            return title;
+    }
+    return c.toString(day, QStringLiteral("dd/MM"));
 }

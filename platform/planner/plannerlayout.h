@@ -8,7 +8,9 @@
 
 #include <QDate>
 #include <QRectF>
+#include <QString>
 
+#include <functional>
 #include <vector>
 
 // A day planner's days: `days` columns from firstDay, side by side in
@@ -79,3 +81,9 @@ struct TCellLayout {
 };
 TCellLayout LayoutCell(const std::vector<const TPlannerItem*>& dayItems, const QRectF& cell, qreal top,
                        qreal barHeight);
+
+// The title of a day column: the weekday with the whole date when it fits
+// `width` as measured by widthOf, else the weekday with day and month, else
+// day and month alone. A week in a narrow window then names its days instead
+// of showing texts cut at both ends.
+QString PlannerDayTitle(const QDate& day, const std::function<qreal(const QString&)>& widthOf, qreal width);

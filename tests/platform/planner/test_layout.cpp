@@ -189,3 +189,24 @@ TEST(PlannerLayout, ACellShowsWhatFitsAndCountsTheRest)
             EXPECT_TRUE(cell.contains(l.moreRect) || c.bar > 84) << c.bar;
     }
 }
+
+TEST(PlannerLayout, ADayTitleShortensToWhatFitsItsColumn)
+{
+    // Ten pixels a character keeps the widths easy to read.
+    const auto widthOf = [](const QString& s) { return qreal(s.size()) * 10; };
+    const QDate monday(2011, 3, 7);
+    struct Case {
+        qreal width;
+        const char* title;
+    };
+    const Case cases[] = {
+        {300, "Mon 07/03/2011"},
+        {140, "Mon 07/03/2011"},  // exactly as wide as the whole title
+        {139, "Mon 07/03"},
+        {90, "Mon 07/03"},
+        {89, "07/03"},
+        {20, "07/03"},  // nothing shorter is left: the day and month, cut by the column
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlannerDayTitle(monday, widthOf, c.width), QString::fromLatin1(c.title)) << c.width;
+}
