@@ -310,7 +310,15 @@ void TRichEditorForm::rtfEditorCurTextStyleChanged()
 {
     const TToolbarState s = ToolbarStateAt(rtfEditor->textCursor(), rtfEditor->document()->defaultFont());
     updatingToolbar_ = true;
-    cmbFont->setCurrentIndex(cmbFont->findText(s.fontName, Qt::MatchFixedString));
+    // A text may name a font this system lacks (a note written elsewhere, or
+    // the toolkit's generic default): the box still names it rather than
+    // showing nothing.
+    int fontIndex = cmbFont->findText(s.fontName, Qt::MatchFixedString);
+    if (fontIndex < 0 && !s.fontName.isEmpty()) {
+        cmbFont->addItem(s.fontName);
+        fontIndex = cmbFont->count() - 1;
+    }
+    cmbFont->setCurrentIndex(fontIndex);
     shownSize_ = QLocale::c().toString(s.fontSize);
     cmbFontSize->setEditText(shownSize_);
     ui->btnBold->setChecked(s.bold);

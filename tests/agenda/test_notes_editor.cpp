@@ -330,6 +330,26 @@ TEST_F(EditorWindow, TheToolbarFollowsTheCaretAndAlignmentButtonsAreExclusive)
     EXPECT_EQ(selectText(*form.rtfEditor->document(), "plain").charFormat().background().style(), Qt::NoBrush);
 }
 
+TEST_F(EditorWindow, TheFontBoxNamesAFontThisSystemLacks)
+{
+    form.LoadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Nowhere Installed Face;}}"
+                 "plain {\\f1 odd}\\par}");
+    QTextCursor c = form.rtfEditor->textCursor();
+    for (const int position : {8, 2, 8}) {
+        c.setPosition(position);
+        form.rtfEditor->setTextCursor(c);
+        const QString expected = position == 8 ? QStringLiteral("Nowhere Installed Face") : QStringLiteral("Arial");
+        EXPECT_EQ(item<QComboBox>(form, "cmbFont")->currentText(), expected) << position;
+    }
+    // Coming back to the missing face does not list it twice.
+    const QComboBox* fonts = item<QComboBox>(form, "cmbFont");
+    int listed = 0;
+    for (int i = 0; i < fonts->count(); ++i)
+        listed += fonts->itemText(i) == QLatin1String("Nowhere Installed Face") ? 1 : 0;
+    EXPECT_EQ(listed, 1);
+    EXPECT_FALSE(form.Modified);
+}
+
 TEST_F(EditorWindow, ReadOnlyWithoutANoteAndNewAsksFirst)
 {
     form.SetEditable(false);
