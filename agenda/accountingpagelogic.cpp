@@ -204,13 +204,21 @@ TListRows BuildMovementBRows(const orm::ResultTable& table)
                      c))
         return rows;
     rows.reserve(table.rowCount());
+    // One key derivation for the whole load, not one per field: deriving it
+    // cost as much as deciphering the field.
+    const TextFieldDecipherer cipher;
+    const auto decipher = [&cipher](const QVariant& stored) {
+        QString text;
+        cipher.decipher(stored, &text);
+        return text;
+    };
     for (const QVariantList& r : table.rows()) {
-        const QString value = DecipherField(r[c[cValue]]);
+        const QString value = decipher(r[c[cValue]]);
         QString* t = rows.append(r[c[cID]].toLongLong(), MovementSignImage(DecimalTextToFloat(value)));
-        t[sFirst] = DecipherField(r[c[cTitle]]);
+        t[sFirst] = decipher(r[c[cTitle]]);
         t[sSecond] = r[c[cUser]].toString();
         t[sThird] = r[c[cRecipient]].toString();
-        t[sDate] = DecipherField(r[c[cDate]]);
+        t[sDate] = decipher(r[c[cDate]]);
         t[sValue] = value;
     }
     return rows;
