@@ -146,24 +146,36 @@ RepeatedTexts::RepeatedTexts(int columns) : columns_(size_t(columns > 0 ? column
 
 RepeatedTexts::~RepeatedTexts() = default;
 
-QString RepeatedTexts::text(int col, const char* utf8, int size)
+const QString* RepeatedTexts::shared(int col, const char* utf8, int size)
 {
     if (size <= 0 || size > kLongest || col < 0 || size_t(col) >= columns_.size())
-        return QString::fromUtf8(utf8, size);
+        return nullptr;
     Column& column = columns_[size_t(col)];
     if (column.seen < kFirst) {
         ++column.seen;
-        return QString::fromUtf8(utf8, size);
+        return nullptr;
     }
     if (!column.cache)
         column.cache.reset(new Slot[kSlots]);  // the bytes stay unset until used
     Slot& slot = column.cache[qHash(QByteArrayView(utf8, size)) & (kSlots - 1)];
-    if (slot.size == size && std::memcmp(slot.bytes, utf8, size_t(size)) == 0)
-        return slot.text;
-    slot.size = size;
-    std::memcpy(slot.bytes, utf8, size_t(size));
-    slot.text = QString::fromUtf8(utf8, size);
-    return slot.text;
+    if (slot.size != size || std::memcmp(slot.bytes, utf8, size_t(size)) != 0) {
+        slot.size = size;
+        std::memcpy(slot.bytes, utf8, size_t(size));
+        slot.text = QString::fromUtf8(utf8, size);
+    }
+    return &slot.text;
+}
+
+QString RepeatedTexts::text(int col, const char* utf8, int size)
+{
+    const QString* s = shared(col, utf8, size);
+    return s ? *s : QString::fromUtf8(utf8, size);
+}
+
+QVariant RepeatedTexts::value(int col, const char* utf8, int size)
+{
+    const QString* s = shared(col, utf8, size);
+    return s ? QVariant(*s) : QVariant(QString::fromUtf8(utf8, size));
 }
 
 QVariant Statement::value(int col, qint64* size, RepeatedTexts* texts) const
@@ -179,7 +191,7 @@ QVariant Statement::value(int col, qint64* size, RepeatedTexts* texts) const
         *size += 4 + n;
         if (!p)
             return QVariant(QString());
-        return QVariant(texts ? texts->text(col, p, n) : QString::fromUtf8(p, n));
+        return texts ? texts->value(col, p, n) : QVariant(QString::fromUtf8(p, n));
     }
     case SQLITE_BLOB: {
         const void* p = sqlite3_column_blob(stmt_, col);

@@ -30,8 +30,14 @@ public:
     // makes it; the same string as before when the column held the same
     // bytes lately.
     QString text(int col, const char* utf8, int size);
+    // The same as a value, without an extra copy of the string on the way.
+    QVariant value(int col, const char* utf8, int size);
 
 private:
+    // The column's shared string for these bytes, made now when it had none;
+    // null when the text is not shared (too long, or the column is new).
+    const QString* shared(int col, const char* utf8, int size);
+
     static constexpr int kSlots = 256;   // per column, a power of two
     static constexpr int kLongest = 48;  // bytes; longer texts are made each time
     static constexpr int kFirst = 32;    // texts a column holds before it shares them
