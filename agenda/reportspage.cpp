@@ -211,6 +211,9 @@ void drawChart(QChartView& view, const qvreports::TChartDescription& description
     }
     axisY->setRange(low, high > low ? high : low + 1);
     axisY->applyNiceNumbers();
+    // Seven names across the top of a narrow chart are cut to nothing; a column
+    // at the side keeps each name whole.
+    chart->legend()->setAlignment(Qt::AlignRight);
     chart->legend()->setVisible(description.legend);
     chart->setProperty("qvDescription", description.text());
     QChart* old = view.chart();

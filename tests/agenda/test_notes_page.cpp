@@ -10,6 +10,8 @@
 #include "tests/agenda/test_accounting_support.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QSplitter>
 #include <QTextCursor>
 #include <QTextTable>
 #include <QTreeWidgetItem>
@@ -362,6 +364,20 @@ TEST_F(NotesPageTest, PlainTextIsTheSameAtAnyWidth)
     t->cellAt(1, 0).firstCursorPosition().insertText("c");
     t->cellAt(1, 1).firstCursorPosition().insertText("d");
     EXPECT_EQ(richtext::plainText(&doc), QStringLiteral("a\r\nb\r\nc\r\nd"));
+}
+
+TEST_F(NotesPageTest, TheHeaderKeepsItsHeightAndTheTreeTakesTheRest)
+{
+    Harness h(own.get());
+    h.page->resize(760, 900);
+    h.page->show();
+    QApplication::processEvents();
+    auto* text = h.page->findChild<QLabel*>("lblNotesHeaderText");
+    auto* split = h.page->findChild<QSplitter*>("splNotes");
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(split, nullptr);
+    EXPECT_LE(text->height(), text->sizeHint().height() + 4);
+    EXPECT_GT(split->height(), 700);
 }
 
 }  // namespace

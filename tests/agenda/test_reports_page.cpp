@@ -234,6 +234,7 @@ TEST_F(ReportsPageTest, ChartsFollowTheInspectorsAndThePointer)
     EXPECT_TRUE(TReportsPage::ChartText(view).startsWith("bars Withdrawals #3465a4 1:0 2:0 3:40\n"))
         << TReportsPage::ChartText(view).toStdString();
     EXPECT_TRUE(view.chart()->legend()->isVisible());
+    EXPECT_EQ(view.chart()->legend()->alignment(), Qt::AlignRight);
 
     QComboBox& filter = page->ProjectsFilter();
     filter.setCurrentIndex(1);
