@@ -9,7 +9,7 @@
 #include "data/records.h"
 #include "frame/databasesession.h"
 #include "platform/orm/timestamp.h"
-#include "tests/support/serveddatabase.h"
+#include "tests/support/servedclienttest.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +22,9 @@ namespace {
 
 using namespace qvsearch;
 
-class SearchData : public ::testing::TestWithParam<bool> {
+class SearchData : public qvtest::ServedClientTest {
 protected:
-    void SetUp() override
-    {
-        served = std::make_unique<qvtest::ServedDatabase>(dir.file("search.qdb"));
-        ASSERT_TRUE(served->ok()) << served->error.toStdString();
-        db = served->db.get();
-        client = served->client(GetParam());
-        ASSERT_NE(client, nullptr);
-    }
+    SearchData() : ServedClientTest("search.qdb") {}
 
     qint64 contact(const QString& fullName, const QString& company = {})
     {
@@ -119,11 +112,6 @@ protected:
         in.date = value.toDate();
         return {code / 100 * 100, TConditionBuilder::Build(WhereTemplateOf(code), in)};
     }
-
-    qvtest::TempDir dir;
-    std::unique_ptr<qvtest::ServedDatabase> served;
-    orm::Database* db = nullptr;
-    std::unique_ptr<orm::RestClient> client;
 };
 
 constexpr int kLike = 6;

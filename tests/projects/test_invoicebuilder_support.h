@@ -10,7 +10,7 @@
 #include "platform/orm/restclient.h"
 #include "projects/invoicingformlogic.h"
 #include "tests/support/scriptedprompter.h"
-#include "tests/support/serveddatabase.h"
+#include "tests/support/servedclienttest.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +26,13 @@ using Outcome = TInvoiceBuilder::TSaveOutcome;
 
 inline const QDate kToday(2026, 3, 10);
 
-class InvoicingFixture : public ::testing::TestWithParam<bool> {
+class InvoicingFixture : public qvtest::ServedClientTest {
 protected:
     void SetUp() override
     {
-        served = std::make_unique<qvtest::ServedDatabase>(dir.file("office.qdb"));
-        ASSERT_TRUE(served->ok()) << served->error.toStdString();
-        db = served->db.get();
-        client = served->client(GetParam());
-        ASSERT_NE(client, nullptr);
+        ServedClientTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(QDir().mkpath(dir.file("program/templates")));
         for (const char* name : {"Fattura.frf", "Invoice.frf"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/resources/templates/") + name,
@@ -154,10 +152,6 @@ protected:
     }
     qint64 billedBy(qint64 flow) { return count("SELECT IDInvoice FROM ProjectsFlows WHERE ID = ?", {flow}); }
 
-    qvtest::TempDir dir;
-    std::unique_ptr<qvtest::ServedDatabase> served;
-    orm::Database* db = nullptr;
-    std::unique_ptr<orm::RestClient> client;
     qvtest::ScriptedPrompter prompter;
     qint64 project = 0, bianchi = 0, neri = 0, rossi = 0, gone = 0;
     qint64 deposit = 0, fee = 0, other = 0, later = 0, orphan = 0;

@@ -8,7 +8,7 @@
 #include "projects/invoicelistform.h"
 #include "projects/invoicelistlogic.h"
 #include "tests/projects/test_window_support.h"
-#include "tests/support/serveddatabase.h"
+#include "tests/support/servedclienttest.h"
 
 #include <QPushButton>
 #include <QTableView>
@@ -17,15 +17,13 @@ namespace {
 
 using namespace qvinvoices;
 
-class InvoiceList : public ::testing::TestWithParam<bool> {
+class InvoiceList : public qvtest::ServedClientTest {
 protected:
     void SetUp() override
     {
-        served = std::make_unique<qvtest::ServedDatabase>(dir.file("office.qdb"));
-        ASSERT_TRUE(served->ok()) << served->error.toStdString();
-        db = served->db.get();
-        client = served->client(GetParam());
-        ASSERT_NE(client, nullptr);
+        ServedClientTest::SetUp();
+        if (HasFatalFailure())
+            return;
         project = addProject("Ristrutturazione");
         rossi = addContact("Rossi Mario");
         verdi = addContact("Verdi Anna");
@@ -76,10 +74,6 @@ protected:
     }
     static QDateTime at(const char* text) { return QDateTime::fromString(text, Qt::ISODate); }
 
-    qvtest::TempDir dir;
-    std::unique_ptr<qvtest::ServedDatabase> served;
-    orm::Database* db = nullptr;
-    std::unique_ptr<orm::RestClient> client;
     qint64 project = 0, rossi = 0, verdi = 0;
 };
 

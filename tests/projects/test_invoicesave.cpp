@@ -7,7 +7,7 @@
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
 #include "projects/invoicereport.h"
-#include "tests/support/serveddatabase.h"
+#include "tests/support/servedclienttest.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +16,13 @@ namespace {
 
 using namespace qvinvoices;
 
-class InvoiceSave : public ::testing::TestWithParam<bool> {
+class InvoiceSave : public qvtest::ServedClientTest {
 protected:
     void SetUp() override
     {
-        served = std::make_unique<qvtest::ServedDatabase>(dir.file("office.qdb"));
-        ASSERT_TRUE(served->ok()) << served->error.toStdString();
-        db = served->db.get();
-        client = served->client(GetParam());
-        ASSERT_NE(client, nullptr);
+        ServedClientTest::SetUp();
+        if (HasFatalFailure())
+            return;
         TSQLProjects p;
         p.Title = "Lavori";
         project = db->add(p);
@@ -70,10 +68,6 @@ protected:
     }
     qint64 billedBy(qint64 flow) { return count("SELECT IDInvoice FROM ProjectsFlows WHERE ID = ?", {flow}); }
 
-    qvtest::TempDir dir;
-    std::unique_ptr<qvtest::ServedDatabase> served;
-    orm::Database* db = nullptr;
-    std::unique_ptr<orm::RestClient> client;
     qint64 project = 0, otherProject = 0, customer = 0;
     std::vector<qint64> flows;
 };
