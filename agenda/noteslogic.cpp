@@ -38,14 +38,7 @@ QList<TNoteRow> BuildNoteRows(const orm::ResultTable& table)
         rows << root;
         return rows;
     }
-    QList<qint64> ids, parents;
-    ids.reserve(table.rowCount());
-    parents.reserve(table.rowCount());
-    for (const QVariantList& r : table.rows()) {
-        ids << r[cID].toLongLong();
-        parents << r[cParent].toLongLong();
-    }
-    const qvtree::TTree tree = qvtree::TTree::Build(ids, parents);
+    const qvtree::TTree tree = qvtree::TTree::FromColumns(table, cID, cParent);
     rows.reserve(tree.size());
     for (const qvtree::TTreeNode& node : tree.nodes()) {
         if (node.source < 0) {

@@ -57,18 +57,10 @@ TTreeRows BuildVaultRows(const orm::ResultTable& table)
     const QString folderLetter = QStringLiteral("N");
     const QString entryLetter = QStringLiteral("E");
     const bool readable = table.columnCount() >= cCount;
-    QList<qint64> ids, parents;
-    if (readable) {
-        ids.reserve(table.rowCount());
-        parents.reserve(table.rowCount());
-        for (const QVariantList& r : table.rows()) {
-            ids << r[cID].toLongLong();
-            parents << r[cParent].toLongLong();
-        }
-    }
     // The tree's nodes come in shown order with their parent's position
     // among them, which is the position among the grid's rows.
-    const qvtree::TTree tree = qvtree::TTree::Build(ids, parents);
+    const qvtree::TTree tree =
+        readable ? qvtree::TTree::FromColumns(table, cID, cParent) : qvtree::TTree::Build({}, {});
     rows.reserve(tree.size());
     for (const qvtree::TTreeNode& node : tree.nodes()) {
         if (node.source < 0) {

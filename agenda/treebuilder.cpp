@@ -77,4 +77,16 @@ TTree TTree::Build(const QList<qint64>& ids, const QList<qint64>& parents)
     return tree;
 }
 
+TTree TTree::FromColumns(const orm::ResultTable& table, int idColumn, int parentColumn)
+{
+    QList<qint64> ids, parents;
+    ids.reserve(qsizetype(table.rowCount()));
+    parents.reserve(qsizetype(table.rowCount()));
+    for (const QVariantList& r : table.rows()) {
+        ids << r[idColumn].toLongLong();
+        parents << r[parentColumn].toLongLong();
+    }
+    return Build(ids, parents);
+}
+
 }  // namespace qvtree

@@ -8,6 +8,8 @@
 // by ID. Linear in the rows when they come ordered by ID (as the list
 // queries give them), n log n otherwise.
 
+#include "platform/orm/resulttable.h"
+
 #include <QHash>
 #include <QList>
 #include <QtGlobal>
@@ -28,6 +30,9 @@ class TTree {
 public:
     // ids[i] and parents[i] describe row i; a repeated ID keeps its first row.
     static TTree Build(const QList<qint64>& ids, const QList<qint64>& parents);
+    // The same from a list query's answer whose rows hold the ID and the
+    // Parent in the given columns.
+    static TTree FromColumns(const orm::ResultTable& table, int idColumn, int parentColumn);
 
     // The root first, then every shown row after its folder, depth first.
     const QList<TTreeNode>& nodes() const { return nodes_; }
