@@ -1,16 +1,23 @@
 #include "frame/sessionlog.h"
 
-#include <QTime>
+#include "platform/os/localclock.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 void TSessionLog::AddLogLine(const QString& text)
 {
     if (!LoggingEnabled)
         return;
+    // The stamp comes from the process-wide local clock, never from a call
+    // that resets the C library's time-zone state: the logs of the server and
+    // of the bus members stamp lines from their own threads at the same time.
     std::lock_guard<std::mutex> l(mutex_);
-    // The local time is read under the log's lock: the C library guards its
-    // time-zone data with a lock of its own that no thread checker sees, so
-    // the first conversions of several threads would look like a race on it.
-    lines_.append(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + text);
+    const std::tm t = qvos::localTimeOf(std::time(nullptr));
+    char stamp[10];
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d ", t.tm_hour, t.tm_min, std::min(t.tm_sec, 59));
+    lines_.append(QLatin1String(stamp) + text);
 }
 
 QStringList TSessionLog::lines() const

@@ -1,6 +1,7 @@
 #include "platform/orm/timestamp.h"
 
 #include "platform/orm/collations.h"
+#include "platform/os/localclock.h"
 
 #include <ctime>
 
@@ -40,8 +41,7 @@ qint64 nowTimeLog()
     thread_local qint64 lastStamp = 0;
     const time_t now = time(nullptr);
     if (now != lastSecond) {
-        struct tm local {};
-        localtime_r(&now, &local);
+        const std::tm local = qvos::localTimeOf(now);
         lastStamp = packTimeLog(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                                 std::min(local.tm_sec, 59));
         lastSecond = now;

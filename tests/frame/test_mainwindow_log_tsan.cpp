@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <atomic>
@@ -60,4 +61,32 @@ TEST(SessionLogThreads, NothingIsKeptWhileLoggingIsOff)
     log.LoggingEnabled = true;
     log.AddLogLine(QStringLiteral("kept"));
     EXPECT_EQ(log.count(), 1);
+}
+
+// A server's log and a bus member's log, each under its own lock, stamp lines
+// from their own threads at once: the local-time conversion they share must not
+// race, whatever debugging symbols the C library has installed.
+TEST(SessionLogThreads, TwoLogsStampFromTheirOwnThreadsAtOnce)
+{
+    TSessionLog server;
+    TSessionLog member;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        TSessionLog& log = (t % 2) ? member : server;
+        writers.emplace_back([&go, &log, t] {
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < 500; ++i)
+                log.AddLogLine(QStringLiteral("thread %1").arg(t));
+        });
+    }
+    go = true;
+    for (auto& w : writers)
+        w.join();
+    EXPECT_EQ(server.count(), 1000);
+    EXPECT_EQ(member.count(), 1000);
+    const QRegularExpression stamped(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9] thread [0-3]$"));
+    for (const QString& line : server.lines() + member.lines())
+        ASSERT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
 }
