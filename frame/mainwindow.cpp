@@ -1284,6 +1284,7 @@ TModuleBridge TMainForm::Modules()
         if (TSQLRestServerDBWithService* server = session_->DatabaseServer())
             orm::setInProcessTarget(server);
     };
+    context.log = [this](const QString& line) { sessionLog_->AddLogLine(line); };
     return TModuleBridge(std::move(context));
 }
 
@@ -1330,7 +1331,14 @@ void TMainForm::mnuPrintClick()
 
 bool TMainForm::CheckForUpdate(bool Silent, bool ShowAlert)
 {
-    if (!Modules().CheckUpdate(Silent, QStringLiteral("1.99.55")))
+    const auto found = Modules().CheckUpdate(Silent, QStringLiteral("1.99.55"));
+    if (found == TModuleBridge::UpdateCheck::Failed && Silent) {
+        // A checker that fails inside its call would fail again every ten
+        // minutes; the timer gives up on it for this run.
+        UpdateTimer->stop();
+        return false;
+    }
+    if (found != TModuleBridge::UpdateCheck::UpdateAvailable)
         return false;
     UpdateTimer->stop();
     if (ShowAlert)

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <cxxabi.h>
+#include <exception>
+
 namespace {
 
 void showError(const QString& message, const QString& fileName)
@@ -15,7 +18,32 @@ void showError(const QString& message, const QString& fileName)
                                qvi18n::MessageKind::Error);
 }
 
+// Shown when a module's call fails inside the module; the module's own words
+// go to the log.
+const QString kModuleFailed = QStringLiteral("The module stopped with an error!");
+
 }  // namespace
+
+bool TModuleBridge::Guarded(const QString& module, bool silent, const std::function<void()>& call)
+{
+    QString reason;
+    try {
+        call();
+        return true;
+    } catch (abi::__forced_unwind&) {
+        throw;  // a cancelled thread must finish unwinding
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        reason = QStringLiteral("unknown exception");
+    }
+    const QString fileName = LibraryFileName(module);
+    if (context_.log)
+        context_.log(QStringLiteral("Module %1 failed: %2").arg(fileName, reason));
+    if (!silent)
+        showError(kModuleFailed, fileName);
+    return false;
+}
 
 QString TModuleBridge::LibraryFileName(const QString& module)
 {
@@ -56,7 +84,10 @@ int TModuleBridge::Import()
         return -1;
     const QByteArray folder = context_.languageFolder.toUtf8();
     const QByteArray code = context_.languageCode.toUtf8();
-    return call(folder.constData(), code.constData(), &QvInProcessRequest);
+    int answer = -1;
+    Guarded(QStringLiteral("qvintake"), false,
+            [&] { answer = call(folder.constData(), code.constData(), &QvInProcessRequest); });
+    return answer;
 }
 
 void TModuleBridge::Export(const QString& projectIds, const QString& contactIds, const QString& eventIds)
@@ -69,8 +100,10 @@ void TModuleBridge::Export(const QString& projectIds, const QString& contactIds,
     const QByteArray projects = projectIds.toUtf8();
     const QByteArray contacts = contactIds.toUtf8();
     const QByteArray events = eventIds.toUtf8();
-    call(folder.constData(), code.constData(), &QvInProcessRequest, projects.constData(), contacts.constData(),
-         events.constData(), 0, 0);
+    Guarded(QStringLiteral("qvoutput"), false, [&] {
+        call(folder.constData(), code.constData(), &QvInProcessRequest, projects.constData(), contacts.constData(),
+             events.constData(), 0, 0);
+    });
 }
 
 void TModuleBridge::Print()
@@ -80,20 +113,24 @@ void TModuleBridge::Print()
         return;
     const QByteArray folder = context_.languageFolder.toUtf8();
     const QByteArray code = context_.languageCode.toUtf8();
-    call(folder.constData(), code.constData(), &QvInProcessRequest, 0, 0, 0, 0, 0);
+    Guarded(QStringLiteral("qvpress"), false,
+            [&] { call(folder.constData(), code.constData(), &QvInProcessRequest, 0, 0, 0, 0, 0); });
 }
 
-bool TModuleBridge::CheckUpdate(bool silent, const QString& version)
+TModuleBridge::UpdateCheck TModuleBridge::CheckUpdate(bool silent, const QString& version)
 {
     auto call = reinterpret_cast<QvDllCheckUpdate>(Resolve(QStringLiteral("qvrenew"), "DLLCheckUpdate", false, silent));
     if (!call)
-        return false;
+        return UpdateCheck::Unavailable;
     const QByteArray folder = context_.languageFolder.toUtf8();
     const QByteArray code = context_.languageCode.toUtf8();
     const QByteArray versionText = version.toUtf8();
     int32_t available = 0;
-    call(folder.constData(), code.constData(), silent ? 1 : 0, versionText.constData(), &available);
-    return available != 0;
+    if (!Guarded(QStringLiteral("qvrenew"), silent, [&] {
+            call(folder.constData(), code.constData(), silent ? 1 : 0, versionText.constData(), &available);
+        }))
+        return UpdateCheck::Failed;
+    return available != 0 ? UpdateCheck::UpdateAvailable : UpdateCheck::NoUpdate;
 }
 
 void TModuleBridge::StartProgram(const QString& program)

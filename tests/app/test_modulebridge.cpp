@@ -6,6 +6,7 @@
 #include "data/records.h"
 #include "frame/listpage.h"
 #include "frame/modulebridge.h"
+#include "frame/sessionlog.h"
 #include "projects/contactspage.h"
 #include "tests/projects/test_window_support.h"
 
@@ -28,7 +29,7 @@ protected:
     {
         InTheWindow::SetUp();
         qputenv("QV_MODULE_LOG", dir.file(QStringLiteral("calls.log")).toUtf8());
-        for (const char* name : {"QV_MODULE_ANSWER", "QV_MODULE_UPDATE", "QV_MODULE_WRITE"})
+        for (const char* name : {"QV_MODULE_ANSWER", "QV_MODULE_UPDATE", "QV_MODULE_WRITE", "QV_MODULE_THROW"})
             qunsetenv(name);
     }
 
@@ -153,6 +154,52 @@ TEST_F(ModuleBridge, AnUpdateFoundByTheTimerAlertsOnceAndStopsIt)
     EXPECT_EQ(calls(), QStringList({"DLLCheckUpdate|" + languages() + "|en|0|1.99.55",
                                     "DLLCheckUpdate|" + languages() + "|en|1|1.99.55"}));
     EXPECT_TRUE(prompter.shownOf(ScriptedPrompter::What::Message).isEmpty());
+}
+
+TEST_F(ModuleBridge, AModuleThatThrowsIsReportedByNameAndTheProgramGoesOn)
+{
+    placeEverywhere(QV_TEST_MODULE);
+    countLoads();
+    struct Case {
+        const char* thrown;  // QV_MODULE_THROW
+        const char* reason;  // what the log says the module threw
+    };
+    for (const Case& c : {Case{"std", "the module broke"}, Case{"int", "unknown exception"}}) {
+        SCOPED_TRACE(c.thrown);
+        qputenv("QV_MODULE_THROW", c.thrown);
+        qputenv("QV_MODULE_ANSWER", "1");
+        prompter.clear();
+        window->SessionLog().clear();
+        window->mnuImportClick();
+        window->mnuExportClick();
+        window->mnuPrintClick();
+        EXPECT_FALSE(window->CheckForUpdate(false, true));
+        const QString failed = QStringLiteral("The module stopped with an error! - ");
+        EXPECT_EQ(messages(), QStringList({failed + "libqvintake.so", failed + "libqvoutput.so",
+                                           failed + "libqvpress.so", failed + "libqvrenew.so"}));
+        const QStringList log = window->SessionLog().lines();
+        ASSERT_EQ(log.size(), 4);
+        for (const QString& module : {"qvintake", "qvoutput", "qvpress", "qvrenew"})
+            EXPECT_EQ(log.filter(QStringLiteral("Module lib%1.so failed: %2").arg(module, c.reason)).size(), 1)
+                << log.join('\n').toStdString();
+        EXPECT_EQ(loads, (std::array<int, 5>{})) << "a failed import reloads nothing";
+
+        // The timer's check shows nothing, and gives up on the checker.
+        prompter.clear();
+        window->UpdateCheckTimer()->start();
+        window->UpdateTimerTimer();
+        EXPECT_TRUE(prompter.shown().isEmpty());
+        EXPECT_FALSE(window->UpdateCheckTimer()->isActive());
+        EXPECT_TRUE(window->OpenAlerts().isEmpty());
+    }
+    EXPECT_EQ(calls().size(), 10) << "every export was reached";
+
+    // A checker that is merely absent does not stop the timer.
+    qunsetenv("QV_MODULE_THROW");
+    ASSERT_TRUE(QFile::remove(dir.file(QStringLiteral("libqvrenew.so"))));
+    window->UpdateCheckTimer()->start();
+    window->UpdateTimerTimer();
+    EXPECT_TRUE(window->UpdateCheckTimer()->isActive());
 }
 
 TEST_F(ModuleBridge, ExportPassesTheTickedContactsAndPrintAndProgramsRunFromTheFolder)

@@ -3,6 +3,8 @@
 // QV_MODULE_LOG, and answers as the environment says: QV_MODULE_ANSWER for
 // the import, QV_MODULE_UPDATE for the update check; with QV_MODULE_WRITE
 // the import first adds the contact "Person Imported" through the entry.
+// QV_MODULE_THROW makes every export throw after recording its call: "std"
+// a std::runtime_error, anything else a bare int.
 
 #include "data/models.h"
 #include "data/passworddigest.h"
@@ -14,6 +16,7 @@
 #include <QStringList>
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -27,6 +30,11 @@ void record(const QStringList& fields)
     QFile log(qEnvironmentVariable("QV_MODULE_LOG"));
     if (log.open(QIODevice::Append))
         log.write(fields.join(QLatin1Char('|')).toUtf8() + '\n');
+    if (qEnvironmentVariableIsSet("QV_MODULE_THROW")) {
+        if (qEnvironmentVariable("QV_MODULE_THROW") == QLatin1String("std"))
+            throw std::runtime_error("the module broke");
+        throw 42;
+    }
 }
 
 }  // namespace
