@@ -5,9 +5,14 @@
 //           (baseline);
 //   window  the calculator window created: its layout, both lists read
 //           through the database object, same-name entries marked, the
-//           drop-down lists filled.
+//           drop-down lists filled;
+//   search  the window created and shown, the municipality list dropped
+//           down, a name typed into it to move to the first match, and the
+//           list closed again: what a person does to pick a birth place.
 // Each variant alternates with the raw one and reports its best round.
-// Run: build/bench/bench_fiscalcode   (the goal: window at most 3x raw)
+// Run: build/bench/bench_fiscalcode   (the goal: window at most 2x raw; search is
+// reported to show that dropping down and searching the full list costs no more
+// than a few times the raw read)
 
 #include "bench/pageload.h"
 #include "bench/ratioreporter.h"
@@ -17,6 +22,9 @@
 #include "projects/fiscalcodeform.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QAbstractItemView>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -67,9 +75,22 @@ qint64 window()
     return qint64(form.PlaceLists().states.size() + form.PlaceLists().municipalities.size());
 }
 
-void open(benchmark::State& state, bool ownWindow)
+qint64 search()
 {
-    qvbench::LoadAlternating(state, [ownWindow](bool own) { return own && ownWindow ? window() : raw(); });
+    TFiscalCodeForm form(theEnv->archive.get());
+    form.resize(840, 640);
+    form.show();
+    auto* city = form.findChild<QComboBox*>(QStringLiteral("cmbCity"));
+    city->showPopup();
+    QTest::keyClicks(city->view(), QStringLiteral("FORLI"));
+    const qint64 found = city->view()->currentIndex().row();
+    city->hidePopup();
+    return found + qint64(form.PlaceLists().municipalities.size());
+}
+
+void open(benchmark::State& state, qint64 (*own)())
+{
+    qvbench::LoadAlternating(state, [own](bool mine) { return mine && own ? own() : raw(); });
 }
 
 }  // namespace
@@ -80,9 +101,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     theEnv = std::make_unique<Env>();
-    benchmark::RegisterBenchmark("FiscalCodeOpen/raw", open, false)
+    benchmark::RegisterBenchmark("FiscalCodeOpen/raw", open, nullptr)
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-    benchmark::RegisterBenchmark("FiscalCodeOpen/window", open, true)
+    benchmark::RegisterBenchmark("FiscalCodeOpen/window", open, &window)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+    benchmark::RegisterBenchmark("FiscalCodeOpen/search", open, &search)
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
     const int status = qvbench::runWithRatios(argc, argv, "raw");
     theEnv.reset();

@@ -8,6 +8,7 @@
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QLayout>
+#include <QListView>
 #include <QPushButton>
 
 namespace {
@@ -88,6 +89,11 @@ TFiscalCodeForm::TFiscalCodeForm(orm::Database* archive, QWidget* parent)
     ui->cmbCountry->addItems(lists_.states);
     ui->cmbCountry->setCurrentIndex(int(lists_.states.indexOf(qvfiscal::kItaly)));
     ui->cmbCity->setModel(new TMunicipalityModel(lists_.municipalities, ui->cmbCity));
+    // Every Italian municipality is in the list: rows of one height let the
+    // drop-down open and scroll without measuring each of them.
+    for (QComboBox* box : {ui->cmbCity, ui->cmbCountry})
+        if (auto* list = qobject_cast<QListView*>(box->view()))
+            list->setUniformItemSizes(true);
     // A preselected first entry would compute someone's code for the wrong place.
     ui->cmbCity->setCurrentIndex(-1);
 

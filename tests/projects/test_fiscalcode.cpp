@@ -460,3 +460,45 @@ TEST(ReferenceData, TheSeedsRowsAreWellFormedAndTheBuiltArchiveHoldsThem)
 }
 
 }  // namespace
+
+namespace {
+
+// The full lists, read from the built archive: every current municipality and
+// every foreign state, with the names as the fiscal code's authorities write
+// them (upper case, a final accent as an apostrophe) and compared exactly.
+TEST(ReferenceData, TheBuiltArchiveHoldsEveryCurrentPlaceWithItsOwnCode)
+{
+    auto model = CreateArchiveModel();
+    auto built = orm::Database::open(QStringLiteral(QV_PROGRAM_DIR "/archive.db"), *model, {});
+    ASSERT_NE(built, nullptr);
+    const auto counts = built->query("SELECT (SELECT COUNT(*) FROM Comuni), (SELECT COUNT(*) FROM Paesi_Esteri)");
+    ASSERT_TRUE(counts.has_value());
+    EXPECT_GE(counts->int64(0, 0), 7800);
+    EXPECT_GE(counts->int64(0, 1), 300);
+
+    struct Place {
+        const char* code;
+        const char* name;
+        const char* province;  // nullptr for a foreign state
+    };
+    const Place places[] = {
+        {"H501", "ROMA", "RM"},
+        {"A074", "AGLIE'", "TO"},
+        {"D704", "FORLI'", "FC"},
+        {"C337", "CASTRO", "BG"},
+        {"M261", "CASTRO", "LE"},
+        {"Z110", "FRANCIA", nullptr},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.code);
+        const auto rows = p.province
+            ? built->query("SELECT comune, provincia FROM Comuni WHERE codice_catastale = ?", {QString(p.code)})
+            : built->query("SELECT paese, '' FROM Paesi_Esteri WHERE codice_catastale = ?", {QString(p.code)});
+        ASSERT_TRUE(rows.has_value());
+        ASSERT_EQ(rows->rowCount(), 1);
+        EXPECT_EQ(rows->text(0, 0), QString::fromUtf8(p.name));
+        EXPECT_EQ(rows->text(0, 1), QString::fromUtf8(p.province ? p.province : ""));
+    }
+}
+
+}  // namespace
