@@ -77,7 +77,63 @@ private:
     QString path_;
 };
 
+using Kind = TFirebirdDatabase::ColumnKind;
+
+// A column the import reads, and what it must hold.
+struct TSourceColumn {
+    const char* table;
+    const char* column;
+    Kind kind;
+};
+
+// The columns each destination reads from the result of its statement.
+QList<TSourceColumn> sourceColumnsOf(int destination)
+{
+    switch (destination) {
+    case dsContacts:
+        return {{"CONTACTS", "FIELDSDATA", Kind::Text}};
+    case dsAgenda:
+        return {{"TASKS", "TITLE", Kind::Text},         {"TASKS", "LOCATION", Kind::Text},
+                {"TASKS", "TEXT", Kind::Text},          {"TASKS", "STARTTIME", Kind::DateTime},
+                {"TASKS", "ENDTIME", Kind::DateTime},   {"TASKS", "ALLDAY", Kind::Integer}};
+    case dsPasswords:
+        return {{"PASSENTRIES", "FIELDSDATA", Kind::Text}};
+    case dsNotes:
+        return {{"NOTES", "TITLE", Kind::Text}, {"NOTETABS", "NAME", Kind::Text}, {"NOTETABS", "TEXT", Kind::Text}};
+    default:
+        return {};
+    }
+}
+
+QString kindText(Kind kind)
+{
+    switch (kind) {
+    case Kind::Text:
+        return QStringLiteral("CHAR, VARCHAR or BLOB");
+    case Kind::Integer:
+        return QStringLiteral("SMALLINT, INTEGER or BIGINT");
+    case Kind::DateTime:
+        return QStringLiteral("TIMESTAMP or DATE");
+    default:
+        return QString();
+    }
+}
+
 }  // namespace
+
+QString CheckEssentialPimColumns(const TFirebirdDatabase& db, int destination)
+{
+    for (const TSourceColumn& c : sourceColumnsOf(destination)) {
+        const QString name = QString::fromLatin1(c.table) + QLatin1Char('.') + QString::fromLatin1(c.column);
+        QString type;
+        const Kind kind = db.KindOf(QString::fromLatin1(c.column), &type);
+        if (kind == Kind::Missing)
+            return FormatText(MSG_ERREPIMMISSING, {name});
+        if (kind != c.kind)
+            return FormatText(MSG_ERREPIMTYPE, {name, type, kindText(c.kind)});
+    }
+    return QString();
+}
 
 TSQLContacts ContactFromFieldsData(const QString& fieldsData)
 {
@@ -167,11 +223,19 @@ TStepAnswer ImportFromEssentialPim(TImportJob& job)
         return TStepAnswer::Done(
             TImportOutcome::Failure(db.Error().replace(copy.Path(), QDir::toNativeSeparators(job.settings.fileName))));
     }
+    // A file of another shape would give blank records, each "imported".
+    if (const QString wrong = CheckEssentialPimColumns(db, destination); !wrong.isEmpty())
+        return TStepAnswer::Done(TImportOutcome::Failure(wrong));
 
     auto text = [&](const char* column) { return decoded(db.Bytes(QString::fromLatin1(column))); };
     return TStepAnswer::Done(TImportWriter::Run(
         job.client, *table, {false, TImportWriter::Mode::Batch}, [&](TImportWriter& w, QString& failure) {
+            qint64 rows = 0;
             while (db.Next()) {
+                if (!job.Report(++rows, 0)) {
+                    failure = MSG_CANCELLED;
+                    return false;
+                }
                 switch (destination) {
                 case dsContacts:
                     w.Add(ContactFromFieldsData(text("FIELDSDATA")));
@@ -196,7 +260,7 @@ TStepAnswer ImportFromEssentialPim(TImportJob& job)
                     TSQLNotes n;
                     n.Title = text("TITLE") + QStringLiteral(" - ") + text("NAME");
                     n.Text = StripTags(text("TEXT"));
-                    n.Note = PlainTextToRtf(n.Text, job.rtfNote);
+                    n.Note = PlainTextToRtf(n.Text, job.NoteDocument());
                     n.Parent = -1;
                     n.Kind = 1;
                     w.Add(n);

@@ -18,6 +18,13 @@ namespace qvintake {
 TSQLContacts ContactFromFieldsData(const QString& fieldsData);
 TSQLPassword PasswordFromFieldsData(const QString& fieldsData);
 
+class TFirebirdDatabase;
+
+// Checks the columns the destination reads in the result of its statement,
+// each with its type, before any row is read: the message naming the first
+// missing or mistyped one, or the empty text when all are right.
+QString CheckEssentialPimColumns(const TFirebirdDatabase& db, int destination);
+
 // The writer: the destination's statement on the chosen file with the
 // page's user name and password, every row into one batch (no transaction:
 // the batch is all or nothing). Any failure ends the import before

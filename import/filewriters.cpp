@@ -81,24 +81,47 @@ std::unique_ptr<orm::Record> recordOf(int destination)
 }
 
 
-// A file for a reader that needs readable text: the refusal, or the bytes.
-bool readTextFile(const QString& fileName, QByteArray* bytes, TStepAnswer* refusal)
+// A file for a reader that needs text: the refusal, or the bytes, judged
+// whole before anything is written.
+bool readTextFile(const QString& fileName, QByteArray* bytes, TStepAnswer* refusal, const TLineExemption& exempt = {})
 {
-    *refusal = CheckPlainTextFile(fileName);
-    if (!refusal->accepted)
-        return false;
     QString error;
     if (!ReadImportFile(fileName, bytes, &error)) {
         *refusal = TStepAnswer::Refused(error);
         return false;
     }
+    const qint64 bad = FirstUnreadableByte(*bytes, exempt);
+    if (bad >= 0) {
+        *refusal = TStepAnswer::Refused(NotTextMessage(fileName, bad));
+        return false;
+    }
     return true;
+}
+
+// The finish page's line for a reader that stopped.
+QString problemText(const TReadProblem& problem, const QString& fileName)
+{
+    return problem.badByte >= 0 ? NotTextMessage(fileName, problem.badByte) : problem.message;
+}
+
+// Whether a loaded grid holds at least one cell with something in it.
+bool holdsData(const TPreviewGrid& grid)
+{
+    for (const QStringList& row : grid.rows) {
+        for (const QString& cell : row) {
+            if (!cell.isEmpty())
+                return true;
+        }
+    }
+    return false;
 }
 
 TStepAnswer loadPreview(TImportJob& job, bool csv)
 {
     if (csv && job.settings.csvDelimiter.isEmpty())
         return TStepAnswer::Refused(MSG_ERRDELIMITER);
+    if (!csv && (job.settings.recordsTag.isEmpty() || job.settings.recordTag.isEmpty()))
+        return TStepAnswer::Refused(MSG_ERRNOTAGS);
     QByteArray bytes;
     TStepAnswer refusal;
     if (!readTextFile(job.settings.fileName, &bytes, &refusal))
@@ -107,6 +130,10 @@ TStepAnswer loadPreview(TImportJob& job, bool csv)
         LoadCsvPreview(bytes, job.settings, &job.grid);
     else
         LoadXmlPreview(bytes, job.settings, &job.grid);
+    if (!holdsData(job.grid)) {
+        job.grid.clear();
+        return TStepAnswer::Refused(MSG_ERRNOITEMS);
+    }
     return {};
 }
 
@@ -205,12 +232,19 @@ TStepAnswer ImportFromGrid(TImportJob& job)
     std::unique_ptr<orm::Record> record = recordOf(job.settings.destination);
     if (!record || job.settings.destination == dsNotes)
         return TStepAnswer::Done(TImportOutcome::Failure(MSG_ERRNOREADER));
+    if (!holdsData(job.grid))
+        return TStepAnswer::Done(TImportOutcome::Failure(MSG_ERRNOITEMS));
+    const int total = int(job.grid.rows.size());
     return TStepAnswer::Done(
         TImportWriter::Run(job.client, record->tableInfo(), {}, [&](TImportWriter& w, QString& error) {
-            for (int row = 0; row < job.grid.rows.size(); ++row) {
+            for (int row = 0; row < total; ++row) {
                 if (!GridRowRecord(job.grid, row, job.settings, record.get(), &error))
                     return false;
                 w.Add(*record);
+                if (!job.Report(row + 1, total)) {
+                    error = MSG_CANCELLED;
+                    return false;
+                }
             }
             return true;
         }));
@@ -249,16 +283,21 @@ TStepAnswer ImportFromVCard(TImportJob& job)
     job.grid.clear();
     QByteArray bytes;
     TStepAnswer refusal;
-    if (!readTextFile(job.settings.fileName, &bytes, &refusal))
+    if (!readTextFile(job.settings.fileName, &bytes, &refusal, NamesItsOwnCharset))
         return refusal;
-    TvCard cards;
-    cards.LoadFromBytes(bytes);
-    if (cards.Count() == 0)
-        return TStepAnswer::Done(TImportOutcome::Failure(MSG_ERRNOITEMS));
-    return TStepAnswer::Done(TImportWriter::Run(job.client, TSQLContacts::info(), {}, [&](TImportWriter& w, QString&) {
-        for (int i = 0; i < cards.Count(); ++i)
-            w.Add(ContactFromCard(*cards.Item(i)));
-        return true;
+    return TStepAnswer::Done(TImportWriter::Run(job.client, TSQLContacts::info(), {}, [&](TImportWriter& w, QString& error) {
+        int count = 0;
+        TReadProblem problem;
+        const bool read = ReadCards(bytes, [&](const TvCardItem& card, qint64 position) {
+            w.Add(ContactFromCard(card));
+            ++count;
+            return job.Report(position, bytes.size());
+        }, &problem);
+        if (!read)
+            error = problem.stopped() ? problemText(problem, job.settings.fileName) : MSG_CANCELLED;
+        else if (count == 0)
+            error = MSG_ERRNOITEMS;
+        return error.isEmpty();
     }));
 }
 
@@ -283,17 +322,26 @@ TStepAnswer ImportFromICalendar(TImportJob& job)
     TStepAnswer refusal;
     if (!readTextFile(job.settings.fileName, &bytes, &refusal))
         return refusal;
-    TiCalendar calendar;
-    QString error;
-    if (!calendar.LoadFromBytes(bytes, &error))
-        return TStepAnswer::Done(TImportOutcome::Failure(error));
-    if (calendar.Count() == 0)
-        return TStepAnswer::Done(TImportOutcome::Failure(MSG_ERRNOITEMS));
-    return TStepAnswer::Done(TImportWriter::Run(job.client, TSQLAgenda::info(), {}, [&](TImportWriter& w, QString&) {
-        for (int i = 0; i < calendar.Count(); ++i)
-            w.Add(EventFromCalendar(*calendar.Item(i)));
-        return true;
-    }));
+    int floating = 0;
+    TImportOutcome outcome = TImportWriter::Run(job.client, TSQLAgenda::info(), {}, [&](TImportWriter& w, QString& error) {
+        int count = 0;
+        TReadProblem problem;
+        const bool read = ReadEvents(bytes, [&](const TiCalendarItem& event, qint64 position) {
+            w.Add(EventFromCalendar(event));
+            ++count;
+            floating += event.FloatingZone ? 1 : 0;
+            return job.Report(position, bytes.size());
+        }, &problem);
+        if (!read)
+            error = problem.stopped() ? problemText(problem, job.settings.fileName) : MSG_CANCELLED;
+        else if (count == 0)
+            error = MSG_ERRNOITEMS;
+        return error.isEmpty();
+    });
+    // Their times are as the file wrote them, in no zone: the user should know how many.
+    if (floating > 0 && !outcome.failed)
+        outcome.notes.append(FormatText(MSG_FLOATING, {QString::number(floating)}));
+    return TStepAnswer::Done(outcome);
 }
 
 QStringList NoteFiles(const TImportSettings& settings)
@@ -313,10 +361,10 @@ QStringList NoteFiles(const TImportSettings& settings)
     return files;
 }
 
-QString PlainTextToRtf(const QString& text, QTextEdit* view)
+QString PlainTextToRtf(const QString& text, QTextDocument* document)
 {
     QTextDocument scratch;
-    QTextDocument* doc = view ? view->document() : &scratch;
+    QTextDocument* doc = document ? document : &scratch;
     doc->clear();
     doc->setPlainText(text);
     return QString::fromLatin1(richtext::writeRtf(doc));
@@ -328,10 +376,19 @@ TStepAnswer ImportFromTextFiles(TImportJob& job)
     if (files.isEmpty())
         return TStepAnswer::Done(TImportOutcome::Failure(
             FormatText(MSG_ERRNOFILE, {job.settings.fileName})));
+    // Every text file is judged before the first note is written: a binary
+    // file named .txt would become a note of NULs.
+    for (const QString& file : files) {
+        QByteArray bytes;
+        TStepAnswer refusal;
+        if (QFileInfo(file).suffix().toLower() == QLatin1String("txt") && !readTextFile(file, &bytes, &refusal))
+            return refusal;
+    }
     QTextDocument scratch;
-    QTextDocument* doc = job.rtfNote ? job.rtfNote->document() : &scratch;
+    QTextDocument* doc = job.NoteDocument() ? job.NoteDocument() : &scratch;
     return TStepAnswer::Done(TImportWriter::Run(job.client, TSQLNotes::info(), {}, [&](TImportWriter& w, QString& error) {
-        for (const QString& file : files) {
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString& file = files[i];
             const QFileInfo info(file);
             const QString extension = info.suffix().toLower();
             if (extension != QLatin1String("txt") && extension != QLatin1String("rtf")) {
@@ -348,6 +405,11 @@ TStepAnswer ImportFromTextFiles(TImportJob& job)
                     return false;
                 }
             } else {
+                // Judged above; judged again, since the file may have changed since.
+                if (const qint64 bad = FirstUnreadableByte(bytes); bad >= 0) {
+                    error = NotTextMessage(file, bad);
+                    return false;
+                }
                 doc->setPlainText(DecodeFileText(bytes));
             }
             TSQLNotes note;
@@ -357,6 +419,10 @@ TStepAnswer ImportFromTextFiles(TImportJob& job)
             note.Parent = -1;
             note.Kind = 1;
             w.Add(note);
+            if (!job.Report(i + 1, files.size())) {
+                error = MSG_CANCELLED;
+                return false;
+            }
         }
         return true;
     }));

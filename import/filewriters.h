@@ -35,8 +35,8 @@ TSQLAgenda EventFromCalendar(const TiCalendarItem& event);
 // folder box every regular file of its folder whose extension matches
 // without regard to case (hidden ones too), sorted by name.
 QStringList NoteFiles(const TImportSettings& settings);
-// The RTF of a plain text, made in the wizard's hidden rich-text view (or a
-// scratch document without one).
-QString PlainTextToRtf(const QString& text, QTextEdit* view);
+// The RTF of a plain text, made in the job's note document (see
+// TImportJob::NoteDocument; a scratch document without one).
+QString PlainTextToRtf(const QString& text, QTextDocument* document);
 
 }  // namespace qvintake

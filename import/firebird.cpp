@@ -379,6 +379,39 @@ bool TFirebirdDatabase::HasColumn(const QString& column) const
     return h_->names.contains(column.toUpper());
 }
 
+TFirebirdDatabase::ColumnKind TFirebirdDatabase::KindOf(const QString& column, QString* typeName) const
+{
+    const qsizetype i = h_->names.indexOf(column.toUpper());
+    if (i < 0 || h_->sqlda.empty())
+        return ColumnKind::Missing;
+    const XSQLVAR& v = reinterpret_cast<const XSQLDA*>(h_->sqlda.data())->sqlvar[i];
+    struct Type {
+        int sqltype;
+        const char* name;
+        ColumnKind kind;
+    };
+    static const Type types[] = {
+        {SQL_TEXT, "CHAR", ColumnKind::Text},           {SQL_VARYING, "VARCHAR", ColumnKind::Text},
+        {SQL_BLOB, "BLOB", ColumnKind::Text},           {SQL_SHORT, "SMALLINT", ColumnKind::Integer},
+        {SQL_LONG, "INTEGER", ColumnKind::Integer},     {SQL_INT64, "BIGINT", ColumnKind::Integer},
+        {SQL_TIMESTAMP, "TIMESTAMP", ColumnKind::DateTime}, {SQL_TYPE_DATE, "DATE", ColumnKind::DateTime},
+        {SQL_TYPE_TIME, "TIME", ColumnKind::Other},     {SQL_FLOAT, "FLOAT", ColumnKind::Other},
+        {SQL_DOUBLE, "DOUBLE PRECISION", ColumnKind::Other}, {SQL_BOOLEAN, "BOOLEAN", ColumnKind::Other},
+    };
+    for (const Type& t : types) {
+        if ((v.sqltype & ~1) == t.sqltype) {
+            // A scaled integer is a NUMERIC or DECIMAL: no whole number.
+            const bool scaled = t.kind == ColumnKind::Integer && v.sqlscale != 0;
+            if (typeName)
+                *typeName = scaled ? QStringLiteral("NUMERIC") : QString::fromLatin1(t.name);
+            return scaled ? ColumnKind::Other : t.kind;
+        }
+    }
+    if (typeName)
+        *typeName = QStringLiteral("type %1").arg(v.sqltype & ~1);
+    return ColumnKind::Other;
+}
+
 QByteArray TFirebirdDatabase::Bytes(const QString& column) const
 {
     const XSQLVAR* v = h_->var(column);

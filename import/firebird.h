@@ -59,6 +59,11 @@ public:
     QString DateTime(const QString& column) const;
     bool HasColumn(const QString& column) const;
 
+    // What a column of the open statement's result holds, as the readers
+    // above take it; `typeName` gets the engine's name of its type.
+    enum class ColumnKind { Missing, Text, Integer, DateTime, Other };
+    ColumnKind KindOf(const QString& column, QString* typeName = nullptr) const;
+
     QString Error() const { return error_; }
 
 private:

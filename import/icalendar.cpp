@@ -1,9 +1,11 @@
 #include "import/icalendar.h"
 
+#include "import/icalzones.h"
 #include "import/importfile.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 
 namespace qvintake {
@@ -29,6 +31,18 @@ QString iso(const QDateTime& naiveTime)
 QDateTime fromIso(const QString& text)
 {
     return naive(QDate::fromString(text.left(10), Qt::ISODate), QTime::fromString(text.mid(11), Qt::ISODate));
+}
+
+// A VTIMEZONE's local date-time ("19701004T020000"), carried as UTC; invalid when it is none.
+QDateTime naiveOfValue(const QString& value)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:[Tt](\\d{2})(\\d{2})(\\d{2}))?[Zz]?$"));
+    const QRegularExpressionMatch m = pattern.match(value.trimmed());
+    if (!m.hasMatch())
+        return QDateTime();
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    return d.isValid() && t.isValid() ? naive(d, t) : QDateTime();
 }
 
 // A content line: NAME *(;PARAM) : value, the name at the start of the line.
@@ -107,23 +121,13 @@ bool readDuration(const QString& text, qint64* seconds)
     return true;
 }
 
-QTimeZone zoneOf(const QString& tzid)
-{
-    if (tzid.isEmpty())
-        return QTimeZone();
-    QTimeZone zone(tzid.toUtf8());
-    if (zone.isValid())
-        return zone;
-    const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(tzid.toUtf8());
-    return iana.isEmpty() ? QTimeZone() : QTimeZone(iana);
-}
-
-}  // namespace
-
-bool ReadICalDateTime(const QString& value, const QString& tzid, QString* local, bool* isDate)
+// The date-time of a value with its TZID (see ReadICalDateTime); `floating`
+// tells a TZID that no zone resolves.
+bool readDateTime(const QString& value, const QString& tzid, TZoneResolver& zones, QString* local, bool* isDate,
+                  bool* floating)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:T(\\d{2})(\\d{2})(\\d{2})(Z?))?$"));
+        QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:[Tt](\\d{2})(\\d{2})(\\d{2})([Zz]?))?$"));
     const QRegularExpressionMatch m = pattern.match(value.trimmed());
     if (!m.hasMatch())
         return false;
@@ -138,19 +142,115 @@ bool ReadICalDateTime(const QString& value, const QString& tzid, QString* local,
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
     if (!time.isValid())
         return false;
-    QDateTime moment;
+    std::optional<QDateTime> utc;
     if (!m.captured(7).isEmpty())
-        moment = QDateTime(date, time, QTimeZone::utc());
-    else if (const QTimeZone zone = zoneOf(tzid); zone.isValid())
-        moment = QDateTime(date, time, zone);
-    if (!moment.isValid()) {
-        // Floating, or a zone this system does not know: as written.
+        utc = QDateTime(date, time, QTimeZone::utc());
+    else if (!tzid.isEmpty())
+        utc = zones.ToUtc(date, time, tzid);
+    if (!utc) {
+        // Floating, or a zone nothing resolves: as written.
+        *floating = !tzid.isEmpty() && m.captured(7).isEmpty();
         *local = iso(naive(date, time));
         return true;
     }
-    const QDateTime here = moment.toLocalTime();
+    const QDateTime here = utc->toLocalTime();
     *local = iso(naive(here.date(), here.time()));
     return true;
+}
+
+// The offset of "+1000", "-0530" or "+013045" in seconds; false when it is none.
+bool readUtcOffset(const QString& text, int* seconds)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([+-])(\\d{2})(\\d{2})(\\d{2})?$"));
+    const QRegularExpressionMatch m = pattern.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    const int s = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60 + m.captured(4).toInt();
+    *seconds = m.captured(1) == QLatin1String("-") ? -s : s;
+    return true;
+}
+
+// The file's VTIMEZONE components, read before the events (a file may put
+// them anywhere).
+void collectFileZones(const QByteArray& text, TZoneResolver* zones)
+{
+    TLineCursor lines(text, true);
+    bool inZone = false;
+    QString tzid;
+    QList<TZoneObservance> observances;
+    TZoneObservance* current = nullptr;
+    while (lines.Next()) {
+        const QByteArrayView raw = lines.Line();
+        if (!inZone && !(raw.size() >= 5 && raw.first(5).compare("BEGIN", Qt::CaseInsensitive) == 0))
+            continue;
+        Property p;
+        if (!parseProperty(QString::fromUtf8(raw), &p))
+            continue;
+        const QString value = p.value.trimmed().toUpper();
+        if (p.name == QLatin1String("BEGIN")) {
+            if (value == QLatin1String("VTIMEZONE")) {
+                inZone = true;
+                tzid.clear();
+                observances.clear();
+                current = nullptr;
+            } else if (inZone && (value == QLatin1String("STANDARD") || value == QLatin1String("DAYLIGHT"))) {
+                observances.append(TZoneObservance());
+                current = &observances.last();
+            }
+            continue;
+        }
+        if (!inZone)
+            continue;
+        if (p.name == QLatin1String("END")) {
+            if (value == QLatin1String("VTIMEZONE")) {
+                if (!tzid.isEmpty())
+                    zones->AddFileZone(tzid, observances);
+                inZone = false;
+            }
+            current = nullptr;
+        } else if (p.name == QLatin1String("TZID") && !current) {
+            tzid = p.value.trimmed();
+        } else if (current && p.name == QLatin1String("DTSTART")) {
+            current->start = naiveOfValue(p.value);
+        } else if (current && p.name == QLatin1String("TZOFFSETFROM")) {
+            readUtcOffset(p.value, &current->offsetFrom);
+        } else if (current && p.name == QLatin1String("TZOFFSETTO")) {
+            readUtcOffset(p.value, &current->offsetTo);
+        } else if (current && p.name == QLatin1String("RRULE")) {
+            current->rule = p.value.trimmed();
+        } else if (current && p.name == QLatin1String("RDATE")) {
+            for (const QString& d : p.value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                current->dates.append(naiveOfValue(d));
+        }
+    }
+}
+
+}  // namespace
+
+bool IsICalPropertyName(const QString& upperName)
+{
+    // The properties of RFC 5545 and RFC 7986, and every extension name.
+    static const QSet<QString> known = [] {
+        QSet<QString> names;
+        for (const char* n :
+             {"BEGIN", "END", "CALSCALE", "METHOD", "PRODID", "VERSION", "ATTACH", "CATEGORIES", "CLASS", "COMMENT",
+              "DESCRIPTION", "GEO", "LOCATION", "PERCENT-COMPLETE", "PRIORITY", "RESOURCES", "STATUS", "SUMMARY",
+              "COMPLETED", "DTEND", "DUE", "DTSTART", "DURATION", "FREEBUSY", "TRANSP", "TZID", "TZNAME",
+              "TZOFFSETFROM", "TZOFFSETTO", "TZURL", "ATTENDEE", "CONTACT", "ORGANIZER", "RECURRENCE-ID",
+              "RELATED-TO", "URL", "UID", "EXDATE", "RDATE", "RRULE", "ACTION", "REPEAT", "TRIGGER", "CREATED",
+              "DTSTAMP", "LAST-MODIFIED", "SEQUENCE", "REQUEST-STATUS", "NAME", "REFRESH-INTERVAL", "SOURCE",
+              "COLOR", "IMAGE", "CONFERENCE"})
+            names.insert(QString::fromLatin1(n));
+        return names;
+    }();
+    return upperName.startsWith(QLatin1String("X-")) || known.contains(upperName);
+}
+
+bool ReadICalDateTime(const QString& value, const QString& tzid, QString* local, bool* isDate)
+{
+    TZoneResolver zones;
+    bool floating = false;
+    return readDateTime(value, tzid, zones, local, isDate, &floating);
 }
 
 const TiCalendarItem* TiCalendar::Item(int index) const
@@ -158,10 +258,19 @@ const TiCalendarItem* TiCalendar::Item(int index) const
     return index >= 0 && index < items_.size() ? &items_[index] : nullptr;
 }
 
-bool TiCalendar::LoadFromBytes(const QByteArray& bytes, QString* error)
+bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* problem)
 {
-    items_.clear();
-    const QStringList lines = SplitLines(UnfoldLines(DecodeFileText(bytes)));
+    *problem = TReadProblem();
+    problem->badByte = FirstUnreadableByte(bytes);
+    if (problem->badByte >= 0)
+        return false;
+    const QByteArray text = TextAsUtf8(bytes);
+    TZoneResolver zones;
+    collectFileZones(text, &zones);
+    TLineCursor lines(text, true);
+    QString* error = &problem->message;
+    qint64 i = -1;  // the line number, from 0
+    bool stoppedByCaller = false;
     bool open = false;
     int nested = 0;  // depth of components inside the open event
     TiCalendarItem event;
@@ -189,15 +298,19 @@ bool TiCalendar::LoadFromBytes(const QByteArray& bytes, QString* error)
             if (event.End.isEmpty() || fromIso(event.End) < start)
                 event.End = iso(start.addSecs(kShortestEventSeconds));
         }
-        items_.append(event);
         open = false;
+        if (!each(event, lines.Position()))
+            stoppedByCaller = true;
     };
 
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString& line = lines[i];
+    while (!stoppedByCaller && lines.Next()) {
+        ++i;
+        const QString line = QString::fromUtf8(lines.Line());
         Property p;
-        if (!parseProperty(line, &p)) {
-            // A stray line goes on with the text before it.
+        // A stray line (one that starts with no property name this reader
+        // knows, such as "Agenda: review budget") goes on with the text
+        // before it rather than end it.
+        if (!parseProperty(line, &p) || !IsICalPropertyName(p.name)) {
             if (open && nested == 0 && continued)
                 *continued += QLatin1Char('\n') + line;
             continue;
@@ -230,7 +343,11 @@ bool TiCalendar::LoadFromBytes(const QByteArray& bytes, QString* error)
         const auto dateTime = [&](QString* text, QString* target, bool* isDate) {
             *text = value;
             bool dummy = false;
-            if (!ReadICalDateTime(value, p.tzid, target, isDate ? isDate : &dummy)) {
+            bool floating = false;
+            const bool read = readDateTime(value, p.tzid, zones, target, isDate ? isDate : &dummy, &floating);
+            if (floating && (target == &event.Start || target == &event.End))
+                event.FloatingZone = true;
+            if (!read) {
                 *error = QStringLiteral("line %1: \"%2\" is not a date-time").arg(i + 1).arg(value);
                 return false;
             }
@@ -287,10 +404,33 @@ bool TiCalendar::LoadFromBytes(const QByteArray& bytes, QString* error)
             event.TzName = value;
         }
     }
+    if (stoppedByCaller)
+        return false;
     // An event left open at the end of the file is read as it stands.
     if (open && !event.Start.isEmpty())
         close();
-    return true;
+    return !stoppedByCaller;
+}
+
+bool TiCalendar::LoadFromBytes(const QByteArray& bytes, TReadProblem* problem)
+{
+    items_.clear();
+    const bool ok = ReadEvents(bytes, [this](const TiCalendarItem& event, qint64) {
+        items_.append(event);
+        return true;
+    }, problem);
+    if (!ok)
+        items_.clear();
+    return ok;
+}
+
+bool TiCalendar::LoadFromBytes(const QByteArray& bytes, QString* error)
+{
+    TReadProblem problem;
+    if (LoadFromBytes(bytes, &problem))
+        return true;
+    *error = problem.badByte >= 0 ? QStringLiteral("byte %1 is not text").arg(problem.badByte) : problem.message;
+    return false;
 }
 
 }  // namespace qvintake

@@ -3,18 +3,23 @@
 // The iCalendar reader: a file's bytes to its events (VEVENT only), as
 // calendars export them. Folded lines are joined before anything else
 // (CR LF or LF, then one blank or tab) and a property is recognised by its
-// name at the start of the line only, so a summary that mentions "DTSTART"
-// stays a summary. Text escapes are decoded. Times are naive local
-// wall-clock values: "Z" (UTC) and a TZID the system knows (an IANA or a
-// Windows name) are converted to the local zone; an unknown TZID or a
-// floating time stays as written. A date value is midnight and makes the
+// name at the start of the line only, in any case, so a summary that
+// mentions "DTSTART" stays a summary. Text escapes are decoded. Times are naive local
+// wall-clock values: "Z" (UTC) and a TZID that resolves (icalzones.h: an
+// IANA name, a vendor's prefix before one, a Windows name, or the file's own
+// VTIMEZONE) are converted to the local zone; a TZID nothing resolves, or a
+// floating time, stays as written, and the event says so. A date value is midnight and makes the
 // event all-day, 00:00 to 23:55 of its last day (DTEND is exclusive).
 // Properties of components nested in an event (VALARM) never overwrite the
 // event's. Pure: Qt Core only.
 
+#include "import/importfile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace qvintake {
 
@@ -29,13 +34,33 @@ struct TiCalendarItem {
     QString Sequence, Status, Transparency;
     QString TzOffsetFrom, TzOffsetTo, TzName;
     bool AllDay = false;
+    // The start or end named a TZID that nothing resolved: taken as floating.
+    bool FloatingZone = false;
 };
+
+// Receives each event as it closes, with how far into the file's text the
+// reader stands; answers false to stop the reading.
+using TEventSink = std::function<bool(const TiCalendarItem& event, qint64 position)>;
+
+// Reads the events of a file's bytes one at a time, so a file of any length
+// needs the memory of one event. False when the bytes are not text by the
+// import's rule (importfile.h: a NUL or other control byte included), when a
+// date-time cannot be read (the problem names the line and the value), or
+// when `each` stopped it (no problem then); the events handed out before
+// must then not be kept.
+bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* problem);
+
+// Whether a property name (in capitals) is one of iCalendar's or an
+// extension ("X-..."); a line that starts with any other word and a colon
+// continues the text before it.
+bool IsICalPropertyName(const QString& upperName);
 
 class TiCalendar {
 public:
-    // Reads the events of a file's bytes. False, with the reason in `error`
-    // (the line and the value), when a date-time cannot be read; the events
-    // read before it are kept but must not be written.
+    // Reads the events of a file's bytes (see ReadEvents); on a false answer
+    // there are none.
+    bool LoadFromBytes(const QByteArray& bytes, TReadProblem* problem);
+    // The same with the reason as one line of text.
     bool LoadFromBytes(const QByteArray& bytes, QString* error);
     int Count() const { return int(items_.size()); }
     // Null outside 0 to Count() - 1.

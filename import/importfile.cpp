@@ -1,12 +1,128 @@
 #include "import/importfile.h"
 
-#include "data/codepage.h"
-
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
 
 namespace qvintake {
+
+namespace {
+
+bool isControl(unsigned c)
+{
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r') || c == 0x7F;
+}
+
+// The offset of the first byte in [from, to) that breaks UTF-8 or is a
+// control character; `to` when there is none.
+qsizetype firstBadUtf8(const unsigned char* p, qsizetype from, qsizetype to)
+{
+    qsizetype i = from;
+    while (i < to) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            if (isControl(c))
+                return i;
+            ++i;
+            continue;
+        }
+        int more = 0;
+        unsigned min = 0;
+        unsigned cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1, min = 0x80, cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2, min = 0x800, cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3, min = 0x10000, cp = c & 0x07;
+        } else {
+            return i;
+        }
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= to || (p[i + k] & 0xC0) != 0x80)
+                return i;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0x80 && cp < 0xA0))
+            return i;
+        i += more + 1;
+    }
+    return to;
+}
+
+bool hasUtf16Mark(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    return bytes.size() >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF));
+}
+
+bool hasUtf8Mark(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF");
+}
+
+qint64 firstBadUtf16(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const bool little = p[0] == 0xFF;
+    const qsizetype n = bytes.size();
+    const auto unit = [&](qsizetype i) { return little ? unsigned(p[i] | p[i + 1] << 8) : unsigned(p[i] << 8 | p[i + 1]); };
+    for (qsizetype i = 2; i < n; i += 2) {
+        if (i + 1 >= n)
+            return i;  // half a unit at the end
+        const unsigned u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 3 >= n)
+                return i;
+            const unsigned low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return i;
+            i += 2;
+        } else if ((u >= 0xDC00 && u <= 0xDFFF) || isControl(u) || (u >= 0x80 && u < 0xA0)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The start of the logical line holding offset `at` (folded lines go back to
+// the line they continue) and its end (before the break that no fold follows).
+void logicalLine(const QByteArray& bytes, qsizetype at, qsizetype* start, qsizetype* end)
+{
+    const qsizetype n = bytes.size();
+    const char* p = bytes.constData();
+    const auto lineStart = [&](qsizetype i) {
+        while (i > 0 && p[i - 1] != '\n' && p[i - 1] != '\r')
+            --i;
+        return i;
+    };
+    qsizetype s = lineStart(at);
+    while (s > 0 && (p[s] == ' ' || p[s] == '\t')) {
+        qsizetype before = s - 1;
+        if (before > 0 && p[before] == '\n' && p[before - 1] == '\r')
+            --before;
+        s = lineStart(before);
+    }
+    qsizetype e = at;
+    for (;;) {
+        while (e < n && p[e] != '\n' && p[e] != '\r')
+            ++e;
+        qsizetype next = e;
+        if (next < n && p[next] == '\r')
+            ++next;
+        if (next < n && p[next] == '\n' && (next == e || p[e] == '\r'))
+            ++next;
+        if (next < n && next > e && (p[next] == ' ' || p[next] == '\t')) {
+            e = next;
+            continue;
+        }
+        break;
+    }
+    *start = s;
+    *end = e;
+}
+
+}  // namespace
 
 bool ReadImportFile(const QString& fileName, QByteArray* bytes, QString* error)
 {
@@ -32,17 +148,51 @@ bool ReadImportFile(const QString& fileName, QByteArray* bytes, QString* error)
     return true;
 }
 
+bool IsCleanUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    return firstBadUtf8(p, 0, bytes.size()) == bytes.size();
+}
+
+qint64 FirstUnreadableByte(const QByteArray& bytes, const TLineExemption& exempt)
+{
+    if (hasUtf16Mark(bytes))
+        return firstBadUtf16(bytes);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = hasUtf8Mark(bytes) ? 3 : 0;
+    while (i < n) {
+        const qsizetype bad = firstBadUtf8(p, i, n);
+        if (bad >= n)
+            return -1;
+        if (!exempt)
+            return bad;
+        qsizetype start = 0, end = 0;
+        logicalLine(bytes, bad, &start, &end);
+        if (!exempt(QByteArrayView(bytes).sliced(start, end - start)))
+            return bad;
+        i = end;
+    }
+    return -1;
+}
+
+QByteArray TextAsUtf8(const QByteArray& bytes)
+{
+    if (hasUtf16Mark(bytes))
+        return DecodeFileText(bytes).toUtf8();
+    if (hasUtf8Mark(bytes))
+        return bytes.mid(3);
+    return bytes;
+}
+
 QString DecodeFileText(const QByteArray& bytes)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    if (bytes.size() >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
-        QStringDecoder utf16(p[0] == 0xFF ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+    if (hasUtf16Mark(bytes)) {
+        QStringDecoder utf16(bytes.at(0) == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
                              QStringDecoder::Flag::Stateless);
-        return utf16.decode(bytes.mid(2));
+        return utf16.decode(QByteArrayView(bytes).sliced(2));
     }
-    if (bytes.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
-        return fromCodePageBytes(bytes.mid(3));
-    return fromCodePageBytes(bytes);
+    return QString::fromUtf8(hasUtf8Mark(bytes) ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes));
 }
 
 QString UnfoldLines(const QString& text)
@@ -81,6 +231,7 @@ QString Unescape(const QString& text)
         case ',':
         case ';':
         case ':':
+        case '"':
         case '\\':
             out += next;
             ++i;
@@ -115,6 +266,46 @@ QStringList SplitLines(const QString& text)
     if (start < n)
         lines.append(text.mid(start));
     return lines;
+}
+
+void TLineCursor::physicalLine(qsizetype from, qsizetype* end, qsizetype* next) const
+{
+    const char* p = text_.data();
+    const qsizetype n = text_.size();
+    qsizetype e = from;
+    while (e < n && p[e] != '\n' && p[e] != '\r')
+        ++e;
+    *end = e;
+    if (e < n && p[e] == '\r' && e + 1 < n && p[e + 1] == '\n')
+        *next = e + 2;
+    else
+        *next = e < n ? e + 1 : n;
+}
+
+bool TLineCursor::Next()
+{
+    if (pos_ >= text_.size())
+        return false;
+    lineStart_ = pos_;
+    qsizetype end = 0, next = 0;
+    physicalLine(pos_, &end, &next);
+    const auto folds = [&](qsizetype at) {
+        return unfold_ && at < text_.size() && at > 0 && (text_[at] == ' ' || text_[at] == '\t');
+    };
+    if (!folds(next) || next == end) {
+        line_ = text_.sliced(pos_, end - pos_);
+        pos_ = next;
+        return true;
+    }
+    joined_ = text_.sliced(pos_, end - pos_).toByteArray();
+    while (folds(next) && next > end) {
+        const qsizetype from = next + 1;
+        physicalLine(from, &end, &next);
+        joined_.append(text_.sliced(from, end - from));
+    }
+    line_ = joined_;
+    pos_ = next;
+    return true;
 }
 
 }  // namespace qvintake

@@ -11,8 +11,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QEventLoop>
 #include <QTableWidgetItem>
+#include <QTextDocument>
+#include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace qvintake {
@@ -177,6 +182,16 @@ void TImportForm::btnCancelClick()
     reject();
 }
 
+void TImportForm::reject()
+{
+    if (importing_) {
+        cancelled_ = true;
+        ui->btnCancel->setEnabled(false);
+        return;
+    }
+    QDialog::reject();
+}
+
 void TImportForm::btnCloseClick()
 {
     accept();
@@ -270,6 +285,7 @@ bool TImportForm::LoadPreview(int inputType)
         if (ui->edtCSVToLine->value() != 0 && ui->edtCSVToLine->value() < ui->edtCSVFromLine->value())
             ui->edtCSVToLine->setValue(0);
     } else if (ui->edtXMLRecordsTag->text().isEmpty() || ui->edtXMLRecordTag->text().isEmpty()) {
+        Prompter().message(windowTitle(), MSG_ERRNOTAGS, qvi18n::MessageKind::Error);
         return false;
     }
     grid_.clear();
@@ -370,15 +386,7 @@ bool TImportForm::RunWriter(int inputType)
     if (!handlers.write || !context_.client) {
         outcome = TImportOutcome::Failure(MSG_ERRNOREADER);
     } else {
-        TImportJob job{*context_.client, settings, grid_, ui->rtfNote};
-        TStepAnswer answer;
-        try {
-            answer = handlers.write(job);
-        } catch (const std::exception& e) {
-            answer = TStepAnswer::Done(TImportOutcome::Failure(QString::fromUtf8(e.what())));
-        } catch (...) {
-            answer = TStepAnswer::Done(TImportOutcome::Failure(QString()));
-        }
+        const TStepAnswer answer = RunInWorker(handlers.write, settings);
         if (!answer.accepted) {
             if (!answer.refusal.isEmpty())
                 Prompter().message(windowTitle(), answer.refusal, qvi18n::MessageKind::Error);
@@ -388,6 +396,74 @@ bool TImportForm::RunWriter(int inputType)
     }
     ui->memResult->setPlainText(outcome.FinishLines().join(QLatin1Char('\n')));
     return true;
+}
+
+TStepAnswer TImportForm::RunInWorker(const TImportStep& write, const TImportSettings& settings)
+{
+    // The writer makes its RTF in a copy of the hidden view's document: the
+    // view's own belongs to this thread.
+    std::unique_ptr<QTextDocument> notes(ui->rtfNote->document()->clone());
+    TImportJob job{*context_.client, settings, grid_, nullptr};
+    job.noteDocument = notes.get();
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    cancelled_ = false;
+    job.progress = [&](qint64 d, qint64 t) {
+        done = d;
+        total = t;
+        return !cancelled_.load();
+    };
+    TStepAnswer answer;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            answer = write(job);
+        } catch (const std::exception& e) {
+            answer = TStepAnswer::Done(TImportOutcome::Failure(QString::fromUtf8(e.what())));
+        } catch (...) {
+            answer = TStepAnswer::Done(TImportOutcome::Failure(QString()));
+        }
+    }));
+    notes->moveToThread(worker.get());
+
+    // The buttons that move the steps wait; Cancel stays.
+    importing_ = true;
+    QGuiApplication::restoreOverrideCursor();  // the window answers while the worker runs
+    const bool nextWasEnabled = ui->btnNext->isEnabled();
+    const bool importWasEnabled = ui->btnImport->isEnabled();
+    const bool previewWasEnabled = ui->btnPreview->isEnabled();
+    ui->btnNext->setEnabled(false);
+    ui->btnImport->setEnabled(false);
+    ui->btnPreview->setEnabled(false);
+    ui->pbImport->setRange(0, 0);
+    ui->pbImport->setFormat(FormatText(MSG_IMPORTING, {QStringLiteral("%p")}));
+    ui->pbImport->show();
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] {
+        const qint64 t = total.load();
+        if (t <= 0) {
+            ui->pbImport->setRange(0, 0);  // no total known: busy
+            return;
+        }
+        ui->pbImport->setRange(0, 1000);
+        ui->pbImport->setValue(int(std::clamp<qint64>(done.load() * 1000 / t, 0, 1000)));
+    });
+    QEventLoop loop;
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    tick.start(100);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    tick.stop();
+    notes.reset();
+
+    ui->pbImport->hide();
+    ui->btnNext->setEnabled(nextWasEnabled);
+    ui->btnImport->setEnabled(importWasEnabled);
+    ui->btnPreview->setEnabled(previewWasEnabled);
+    ui->btnCancel->setEnabled(true);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);  // the step's hourglass, restored as it ends
+    importing_ = false;
+    return answer;
 }
 
 void TImportForm::LanguageChanged()

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -72,6 +73,10 @@ public:
     // The language change: the library's texts, the window's texts, then the
     // library's windows are told.
     void LanguageChanged();
+    // True while a writer runs on its worker thread.
+    bool Importing() const { return importing_; }
+    // Cancel and the window's close box while a writer runs ask it to stop.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,6 +88,10 @@ private:
     void UpdateStepTitle();
     bool LoadPreview(int inputType);
     bool RunWriter(int inputType);
+    // Runs a writer on a worker thread while the window shows its progress
+    // and keeps Cancel alive; Cancel asks the writer to stop, which rolls
+    // its transaction back.
+    TStepAnswer RunInWorker(const TImportStep& write, const TImportSettings& settings);
     // After a load: the assignment list, and no column that is empty in every row.
     void FinishPreview();
     void ShowPreviewGrid();
@@ -95,6 +104,8 @@ private:
     TStepMachine machine_;
     TPreviewGrid grid_;
     bool shown_ = false;
+    bool importing_ = false;
+    std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace qvintake

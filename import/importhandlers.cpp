@@ -7,9 +7,18 @@
 #include "import/importsteps.h"
 #include "import/librarytexts.h"
 
+#include <QTextEdit>
+
 #include <map>
 
 namespace qvintake {
+
+QTextDocument* TImportJob::NoteDocument() const
+{
+    if (noteDocument)
+        return noteDocument;
+    return rtfNote ? rtfNote->document() : nullptr;
+}
 
 TStepAnswer TStepAnswer::Refused(const QString& message)
 {
@@ -26,12 +35,19 @@ TStepAnswer TStepAnswer::Done(TImportOutcome outcome)
     return a;
 }
 
+QString NotTextMessage(const QString& fileName, qint64 badOffset)
+{
+    return FormatText(MSG_ERRNOTPLAINTEXT, {fileName}) + QLatin1Char(' ')
+           + FormatText(MSG_ERRBADBYTE, {QString::number(badOffset)});
+}
+
 TStepAnswer CheckPlainTextFile(const QString& fileName)
 {
     QString openError;
-    if (IsPlainAsciiFile(fileName, &openError))
+    qint64 bad = -1;
+    if (IsPlainAsciiFile(fileName, &openError, &bad))
         return {};
-    return TStepAnswer::Refused(openError.isEmpty() ? FormatText(MSG_ERRNOTPLAINTEXT, {fileName}) : openError);
+    return TStepAnswer::Refused(openError.isEmpty() ? NotTextMessage(fileName, bad) : openError);
 }
 
 const TImportHandlers& ImportHandlersOf(int inputType)

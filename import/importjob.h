@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class QTextDocument;
 class QTextEdit;
 
 namespace orm {
@@ -28,6 +29,18 @@ struct TImportJob {
     TPreviewGrid& grid;
     // The wizard's hidden rich-text view, which turns text into RTF.
     QTextEdit* rtfNote = nullptr;
+    // The document the writers turn text into RTF with; the view's own when
+    // null. A writer on a worker thread gets a copy made for that thread,
+    // since the view's document belongs to the window's thread.
+    QTextDocument* noteDocument = nullptr;
+    // Told how far the work is (done of total, in any unit); answers false
+    // when the user cancelled. May be called from a worker thread.
+    std::function<bool(qint64 done, qint64 total)> progress;
+
+    // The progress call; true (go on) without one.
+    bool Report(qint64 done, qint64 total) const { return !progress || progress(done, total); }
+    // The document to make RTF in (see noteDocument); null when there is none.
+    QTextDocument* NoteDocument() const;
 };
 
 // What a loader or writer answers.
@@ -54,5 +67,8 @@ const TImportHandlers& ImportHandlersOf(int inputType);
 // The refusal of a file whose letters cannot be read for sure (see
 // IsPlainAsciiFile), with its message; an accepted answer for a readable file.
 TStepAnswer CheckPlainTextFile(const QString& fileName);
+// The message of a file that is not text: what the rule is, the file, and
+// the offset of its first byte that breaks the rule.
+QString NotTextMessage(const QString& fileName, qint64 badOffset);
 
 }  // namespace qvintake

@@ -1,5 +1,6 @@
 #include "import/importwriter.h"
 
+#include "import/importfile.h"
 #include "import/librarytexts.h"
 #include "platform/orm/restclient.h"
 
@@ -38,6 +39,7 @@ QStringList TImportOutcome::FinishLines() const
     lines.append(failed || done < results.size() ? MSG_FINISHERR : MSG_FINISHOK);
     if (!error.isEmpty())
         lines.append(error);
+    lines += notes;
     return lines;
 }
 
@@ -157,59 +159,19 @@ TImportOutcome TImportWriter::Run(orm::RestClient& client, const orm::TableInfo&
     return writer.Finish();
 }
 
-bool IsReadableTextStart(const QByteArray& head, bool cut)
+bool IsPlainAsciiFile(const QString& fileName, QString* openError, qint64* badOffset)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(head.constData());
-    const qsizetype n = head.size();
-    if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF)))
-        return true;
-    qsizetype i = (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) ? 3 : 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c == 0)
-            return false;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int more = 0;
-        unsigned min = 0;
-        unsigned cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1, min = 0x80, cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2, min = 0x800, cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3, min = 0x10000, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        for (int k = 1; k <= more; ++k) {
-            if (i + k >= n)
-                return cut;  // the sequence runs past the bytes read
-            const unsigned char d = p[i + k];
-            if ((d & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += more + 1;
-    }
-    return true;
-}
-
-bool IsPlainAsciiFile(const QString& fileName, QString* openError)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString error;
+    if (!ReadImportFile(fileName, &bytes, &error)) {
         if (openError)
-            *openError = file.errorString();
+            *openError = error;
         return false;
     }
-    const QByteArray head = file.read(1000);
-    const bool cut = head.size() == 1000 && !file.atEnd();
-    return IsReadableTextStart(head, cut);
+    const qint64 bad = FirstUnreadableByte(bytes);
+    if (badOffset)
+        *badOffset = bad;
+    return bad < 0;
 }
 
 }  // namespace qvintake

@@ -29,10 +29,11 @@ struct TImportOutcome {
     QList<qint64> results;
     bool failed = false;
     QString error;  // one line: why the import stopped; may be empty when failed
+    QStringList notes;  // what the user should know of a written import (shown last)
 
     int imported() const;
     // "Imported n/m items.", then the errors or the success line, then the
-    // error line when there is one.
+    // error line when there is one, then the notes.
     QStringList FinishLines() const;
     // An import that stopped before anything was written.
     static TImportOutcome Failure(const QString& error);
@@ -89,14 +90,12 @@ private:
     TImportOutcome outcome_;
 };
 
-// Whether a file's first 1000 bytes can be read without guessing its
-// letters: plain ASCII, valid UTF-8 (a sequence cut by the 1000-byte limit
-// counts as valid), or UTF-16 with a byte-order mark. Other bytes above 127
-// (an 8-bit file of unknown code page) or a NUL without the UTF-16 mark
-// answer no. A file that cannot be opened answers no with its error text in
-// `openError`, which the wizard shows in a box.
-bool IsPlainAsciiFile(const QString& fileName, QString* openError = nullptr);
-// The same judgement on bytes already read; `cut` tells that more followed.
-bool IsReadableTextStart(const QByteArray& head, bool cut);
+// Whether a whole file is text by the import's rule (see importfile.h):
+// plain ASCII, valid UTF-8 throughout, or UTF-16 with a byte-order mark, and
+// no control character. A file that is not answers no with the offset of its
+// first unreadable byte in `badOffset`; one that cannot be read (or is over
+// the size limit) answers no with its error text in `openError`, which the
+// wizard shows in a box.
+bool IsPlainAsciiFile(const QString& fileName, QString* openError = nullptr, qint64* badOffset = nullptr);
 
 }  // namespace qvintake

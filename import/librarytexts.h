@@ -122,7 +122,15 @@ namespace qvintake {
     X(MSG_ERRNOTRTF, "The file is not RTF: %s") \
     X(MSG_ERROUTLOOK, "Outlook is not available on this system.") \
     X(MSG_ERRITEM, "Cannot import Item") \
-    X(MSG_ERRREADFILE, "The file %s cannot be read: %s")
+    X(MSG_ERRREADFILE, "The file %s cannot be read: %s") \
+    X(MSG_ERRBADBYTE, "The first byte that is not text is at offset %s.") \
+    X(MSG_ERRNOTAGS, "Fill in both the records tag and the record tag.") \
+    X(MSG_ERREPIMMISSING, "The EssentialPIM file has no column %s: nothing was imported.") \
+    X(MSG_ERREPIMTYPE, "The column %s of the EssentialPIM file holds %s instead of %s: nothing was imported.") \
+    X(MSG_ERRCHARSET, "Line %s: the value is not UTF-8 and names no character set that reads it.") \
+    X(MSG_FLOATING, "%s events name a time zone that could not be resolved and were taken as local time.") \
+    X(MSG_CANCELLED, "The import was cancelled: nothing was written.") \
+    X(MSG_IMPORTING, "Importing... %s%")
 
 #define QV_DECLARE_LIBRARY_TEXT(name, text) extern QString name;
 QV_LIBRARY_TEXTS(QV_DECLARE_LIBRARY_TEXT)

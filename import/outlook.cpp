@@ -45,7 +45,7 @@ QDateTime dateTimeOf(const QVariant& value)
 
 // Outlook's notes are plain text: loaded as such, they give the RTF of
 // their words (read as RTF, a plain body would give an empty note).
-void fillNote(const TOutlookItem& item, QTextEdit* view, TSQLNotes* note)
+void fillNote(const TOutlookItem& item, QTextDocument* view, TSQLNotes* note)
 {
     note->Title = text(item, "Subject");
     note->Text = text(item, "Body");
@@ -200,7 +200,7 @@ TImportOutcome ImportFromOutlook(TImportJob& job, TOutlookConnect& outlook)
                                       TSQLNotes note;
                                       const int count = outlook.NoteCount();
                                       for (int i = 1; i <= count; ++i) {
-                                          fillNote(outlook.NoteItem(i), job.rtfNote, &note);
+                                          fillNote(outlook.NoteItem(i), job.NoteDocument(), &note);
                                           w.Add(note);
                                       }
                                       return true;

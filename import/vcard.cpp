@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace qvintake {
 
 namespace {
@@ -51,18 +53,23 @@ QString unquoted(QString v)
     return v;
 }
 
-bool parseLine(const QString& line, ContentLine* out)
+// The position of the first ":" outside double quotes; -1 when there is none.
+template <typename Text>
+qsizetype valueColon(const Text& line)
 {
-    qsizetype colon = -1;
     bool quoted = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == QLatin1Char('"'))
+        if (line[i] == '"')
             quoted = !quoted;
-        else if (line[i] == QLatin1Char(':') && !quoted) {
-            colon = i;
-            break;
-        }
+        else if (line[i] == ':' && !quoted)
+            return i;
     }
+    return -1;
+}
+
+bool parseLine(const QString& line, ContentLine* out)
+{
+    const qsizetype colon = valueColon(line);
     if (colon <= 0)
         return false;
     const QStringList head = splitOutsideQuotes(line.left(colon), QLatin1Char(';'));
@@ -70,7 +77,7 @@ bool parseLine(const QString& line, ContentLine* out)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         name = name.mid(dot + 1);
-    out->name = name;
+    out->name = name.toUpper();
     out->value = line.mid(colon + 1);
     for (qsizetype i = 1; i < head.size(); ++i) {
         const QString param = head[i].trimmed();
@@ -136,25 +143,51 @@ QByteArray decodeQuotedPrintable(const QString& value)
     return bytes;
 }
 
-QString decodeCharset(const QByteArray& bytes, const QString& charset)
+// A decoder of a named character set; none for an empty or unknown name.
+std::optional<QStringDecoder> decoderOf(const QString& charset)
 {
-    if (!charset.isEmpty()) {
-        QStringDecoder decoder(charset.toUtf8().constData(), QStringDecoder::Flag::Stateless);
-        if (decoder.isValid()) {
-            const QString text = decoder.decode(bytes);
-            if (!decoder.hasError())
-                return text;
-        }
-    }
-    return DecodeFileText(bytes);
+    if (charset.isEmpty())
+        return std::nullopt;
+    QStringDecoder decoder(charset.toUtf8().constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        return std::nullopt;
+    return decoder;
 }
 
-// The value as text: decoded when it is QUOTED-PRINTABLE.
-QString valueText(const ContentLine& line)
+// Bytes in the line's CHARSET, or UTF-8 when it names none. False when
+// they cannot be read that way.
+bool decodeCharset(const QByteArray& bytes, const QString& charset, QString* text)
+{
+    if (std::optional<QStringDecoder> decoder = decoderOf(charset)) {
+        *text = decoder->decode(bytes);
+        return !decoder->hasError();
+    }
+    if (!IsCleanUtf8(bytes))
+        return false;
+    *text = QString::fromUtf8(bytes);
+    return true;
+}
+
+// The value as text: decoded when it is QUOTED-PRINTABLE. False when the
+// decoded bytes cannot be read.
+bool valueText(const ContentLine& line, QString* text)
 {
     if (line.encoding == QLatin1String("QUOTED-PRINTABLE"))
-        return decodeCharset(decodeQuotedPrintable(line.value), line.charset);
-    return line.value;
+        return decodeCharset(decodeQuotedPrintable(line.value), line.charset, text);
+    *text = line.value;
+    return true;
+}
+
+// The CHARSET= parameter of a line's head; empty when it has none.
+QString charsetOfHead(const QString& head)
+{
+    const QStringList params = splitOutsideQuotes(head, QLatin1Char(';'));
+    for (qsizetype i = 1; i < params.size(); ++i) {
+        const QString param = params[i].trimmed();
+        if (param.startsWith(QLatin1String("CHARSET="), Qt::CaseInsensitive))
+            return unquoted(param.mid(8));
+    }
+    return QString();
 }
 
 unsigned typeBits(const QStringList& types, const char* const* keywords, int count)
@@ -181,10 +214,9 @@ QString piece(const QStringList& pieces, int i)
     return i < pieces.size() ? Unescape(pieces[i]) : QString();
 }
 
-void applyLine(const ContentLine& line, TvCardItem& card)
+void applyLine(const ContentLine& line, const QString& value, TvCardItem& card)
 {
     const QString& n = line.name;
-    const QString value = valueText(line);
     if (n == QLatin1String("N")) {
         const QStringList p = SplitEscaped(value, QLatin1Char(';'));
         card.Identity.Name = {piece(p, 0), piece(p, 1), piece(p, 2), piece(p, 3), piece(p, 4)};
@@ -268,47 +300,100 @@ QStringList SplitEscaped(const QString& text, QChar separator)
     return pieces;
 }
 
-const TvCardItem* TvCard::Item(int index) const
+bool NamesItsOwnCharset(QByteArrayView line)
 {
-    return index >= 0 && index < items_.size() ? &items_[index] : nullptr;
+    const qsizetype colon = valueColon(line);
+    if (colon <= 0)
+        return false;
+    const QString charset = charsetOfHead(QString::fromLatin1(line.first(colon)));
+    return decoderOf(charset).has_value() && charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0;
 }
 
-void TvCard::LoadFromBytes(const QByteArray& bytes)
+bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* problem)
 {
-    items_.clear();
-    const QStringList lines = SplitLines(UnfoldLines(DecodeFileText(bytes)));
+    *problem = TReadProblem();
+    problem->badByte = FirstUnreadableByte(bytes, NamesItsOwnCharset);
+    if (problem->badByte >= 0)
+        return false;
+    const QByteArray text = TextAsUtf8(bytes);
+    TLineCursor lines(text, true);
+    const auto is = [](const ContentLine& c, const char* name, const char* value) {
+        return c.name == QLatin1String(name) && c.value.trimmed().compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
+    };
     bool open = false;
     TvCardItem card;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line == QLatin1String("BEGIN:VCARD")) {
-            if (open)
-                items_.append(card);  // a card left open before the next one
+    int lineNumber = 0;
+    while (lines.Next()) {
+        ++lineNumber;
+        const QByteArrayView raw = lines.Line();
+        QString line;
+        const qsizetype colon = IsCleanUtf8(raw) ? -1 : valueColon(raw);
+        std::optional<QStringDecoder> decoder;
+        if (colon > 0)
+            decoder = decoderOf(charsetOfHead(QString::fromLatin1(raw.first(colon))));
+        if (decoder) {
+            // A line that names its own character set (the judge let only such lines through).
+            line = QString::fromLatin1(raw.first(colon)) + QLatin1Char(':') + decoder->decode(raw.sliced(colon + 1));
+        } else {
+            line = QString::fromUtf8(raw);
+        }
+        ContentLine content;
+        if (!parseLine(line, &content))
+            continue;
+        if (is(content, "BEGIN", "VCARD")) {
+            if (open && !each(card, lines.LineOffset()))  // a card left open before the next one
+                return false;
             card = TvCardItem();
             open = true;
             continue;
         }
         if (!open)
             continue;
-        if (line == QLatin1String("END:VCARD")) {
-            items_.append(card);
+        if (is(content, "END", "VCARD")) {
             open = false;
+            if (!each(card, lines.Position()))
+                return false;
             continue;
         }
-        ContentLine content;
-        if (!parseLine(line, &content))
-            continue;
         // A QUOTED-PRINTABLE value ending with "=" goes on in the next line.
         if (content.encoding == QLatin1String("QUOTED-PRINTABLE")) {
-            while (content.value.endsWith(QLatin1Char('=')) && i + 1 < lines.size()) {
+            while (content.value.endsWith(QLatin1Char('=')) && lines.Next()) {
+                ++lineNumber;
                 content.value.chop(1);
-                content.value += lines[++i];
+                content.value += QString::fromUtf8(lines.Line());
             }
         }
-        applyLine(content, card);
+        QString value;
+        if (!valueText(content, &value)) {
+            problem->message = QStringLiteral("line %1: the value of %2 is not UTF-8 and names no character set "
+                                              "that reads it")
+                                   .arg(lineNumber)
+                                   .arg(content.name);
+            return false;
+        }
+        applyLine(content, value, card);
     }
     if (open)
+        return each(card, lines.Position());
+    return true;
+}
+
+const TvCardItem* TvCard::Item(int index) const
+{
+    return index >= 0 && index < items_.size() ? &items_[index] : nullptr;
+}
+
+bool TvCard::LoadFromBytes(const QByteArray& bytes, TReadProblem* problem)
+{
+    items_.clear();
+    TReadProblem local;
+    const bool ok = ReadCards(bytes, [this](const TvCardItem& card, qint64) {
         items_.append(card);
+        return true;
+    }, problem ? problem : &local);
+    if (!ok)
+        items_.clear();
+    return ok;
 }
 
 }  // namespace qvintake

@@ -2,12 +2,18 @@
 
 // The vCard reader: a file's bytes to cards, as address books write them
 // (vCard 2.1, 3.0 and 4.0). Each content line is read as RFC 6350 writes it:
-// an optional group ("item1."), the property name (capitals as written:
-// "begin:vcard" starts no card), any number of parameters ("TYPE=a,b", the
-// bare keywords of 2.1, quoted values) and the value after the first ":"
-// outside quotes. Folded lines are joined (CR LF or LF, then one blank or
-// tab); 2.1 QUOTED-PRINTABLE values are decoded with their soft breaks
-// joined, in their CHARSET. Pure: Qt Core only, no widgets, no database.
+// an optional group ("item1."), the property name (in any case: "begin:vcard"
+// and "BEGIN:vCard" start a card like "BEGIN:VCARD"), any number of
+// parameters ("TYPE=a,b", the bare keywords of 2.1, quoted values) and the
+// value after the first ":" outside quotes. Folded lines are joined (CR LF or
+// LF, then one blank or tab); 2.1 QUOTED-PRINTABLE values are decoded with
+// their soft breaks joined, in their CHARSET.
+//
+// The file must be text by the import's rule (importfile.h) from its first
+// byte to its last; the one exception is a line whose CHARSET= names the
+// character set of its 8-bit value, which is read in that set. A decoded
+// QUOTED-PRINTABLE value that is not UTF-8 needs a CHARSET that reads it.
+// Nothing is guessed. Pure: Qt Core only, no widgets, no database.
 
 #include "import/importfile.h"
 
@@ -17,6 +23,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 namespace qvintake {
 
@@ -74,10 +81,25 @@ struct TvCardItem {
     QString Version;
 };
 
+// Receives each card as it is read, with how far into the file's text the
+// reader stands; answers false to stop the reading.
+using TCardSink = std::function<bool(const TvCardItem& card, qint64 position)>;
+
+// Reads the cards of a file's bytes one at a time, so a file of any length
+// needs the memory of one card; a card left open at the end counts. False
+// when the bytes are not text by the rule or a value cannot be read (the
+// problem says which), or when `each` stopped it (no problem then); the
+// cards handed out before must then not be kept.
+bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* problem);
+
+// Whether a line names a character set (CHARSET=, not UTF-8) that reads its value.
+bool NamesItsOwnCharset(QByteArrayView line);
+
 class TvCard {
 public:
-    // Reads the cards of a file's bytes; a card left open at the end counts.
-    void LoadFromBytes(const QByteArray& bytes);
+    // Reads the cards of a file's bytes (see ReadCards); on a false answer
+    // there are none.
+    bool LoadFromBytes(const QByteArray& bytes, TReadProblem* problem = nullptr);
     int Count() const { return int(items_.size()); }
     // Null outside 0 to Count() - 1.
     const TvCardItem* Item(int index) const;

@@ -245,7 +245,7 @@ TEST_F(ImportFiles, ATranslatedFieldNameStillFindsItsColumn)
 TEST_F(ImportFiles, NotesFromTextAndRtfFiles)
 {
     const QString chosen = file("notes/b.txt", "uno\ndue\ntr\xC3\xA9");
-    file("notes/a.TXT", "caf\xE9 latin-1");
+    file("notes/a.TXT", "caf\xC3\xA9 utf-8");
     file("notes/c.Txt", "c");
     file("notes/.hidden.txt", "h");
     file("notes/d.rtf", "{\\rtf1 not this one}");
@@ -260,7 +260,7 @@ TEST_F(ImportFiles, NotesFromTextAndRtfFiles)
     auto t = table(QStringLiteral("SELECT Title, Text, Note, Parent, Kind FROM Notes ORDER BY ID"));
     ASSERT_TRUE(t && t->rowCount() == 4);
     EXPECT_EQ(t->text(1, 0), QStringLiteral("a.TXT"));
-    EXPECT_EQ(t->text(1, 1), QStringLiteral("caf\u00E9 latin-1"));
+    EXPECT_EQ(t->text(1, 1), QStringLiteral("caf\u00E9 utf-8"));
     EXPECT_EQ(t->text(2, 1), QStringLiteral("uno\r\ndue\r\ntr\u00E9"));
     EXPECT_TRUE(t->text(2, 2).startsWith(QStringLiteral("{\\rtf1")));
     EXPECT_EQ(t->int64(2, 3), -1);
@@ -298,7 +298,7 @@ TEST_F(ImportFiles, VCardAndICalendarFilesAreWrittenWholeOrNotAtAll)
                                        "BEGIN:VCARD\nN:Tr\xC3\xA9;C;;;\nEND:VCARD\n");
     EXPECT_EQ(run(ImportFromVCard, cards).outcome.FinishLines(),
               QStringList({"Imported 3/3 items.", "Import completed successfully."}));
-    cards.fileName = file("none.vcf", "begin:vcard\nN:X;Y;;;\nend:vcard\n");
+    cards.fileName = file("none.vcf", "BEGIN:VCALENDAR\nEND:VCALENDAR\n");
     EXPECT_EQ(run(ImportFromVCard, cards).outcome.FinishLines(),
               QStringList({"Imported 0/0 items.", "Import completed with errors.", MSG_ERRNOITEMS}));
     cards.fileName = file("latin1.vcf", "BEGIN:VCARD\nN:Tr\xE9;C;;;\nEND:VCARD\n");
@@ -339,7 +339,7 @@ TEST_F(ImportFiles, FilesOverTheLimitAreRefusedWithAMessage)
     s.destination = dsNotes;
     s.fileName = notes;
     const TStepAnswer failed = run(ImportFromTextFiles, s);
-    EXPECT_TRUE(failed.outcome.failed);
-    EXPECT_TRUE(failed.outcome.error.contains(QStringLiteral("64 MiB"))) << failed.outcome.error.toStdString();
+    EXPECT_FALSE(failed.accepted);
+    EXPECT_TRUE(failed.refusal.contains(QStringLiteral("64 MiB"))) << failed.refusal.toStdString();
     EXPECT_EQ(rows(QStringLiteral("Contacts")) + rows(QStringLiteral("Notes")), 0);
 }

@@ -112,7 +112,8 @@ TEST(VCardReader, PartsOfTheCardThatAreReadButNotWritten)
                         "ADR;TYPE=WORK,PARCEL:PO 9;Floor 2;Via 1;Roma;RM;00100;IT\r\nADR:;;Via 2;;;;\r\nADR:;;Via 3;;;;\r\n"
                         "NOTE:one\\ntwo \\\\ three\r\nURL:u1\r\nURL:u2\r\nURL:u3\r\nEND:VCARD\r\n"
                         "begin:vcard\r\nN:Lower;Case;;;\r\nend:vcard\r\n");
-    ASSERT_EQ(cards.Count(), 1) << "a BEGIN in small letters starts no card";
+    ASSERT_EQ(cards.Count(), 2) << "a BEGIN in small letters starts a card too";
+    EXPECT_EQ(cards.Item(1)->Identity.Name.FamilyName, QStringLiteral("Lower"));
     const TvCardItem& card = *cards.Item(0);
     EXPECT_EQ(card.Identity.Name.AdditionalNames, QStringLiteral("Maria"));
     EXPECT_EQ(card.Identity.Name.Prefix, QStringLiteral("Ing."));

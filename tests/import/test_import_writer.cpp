@@ -132,33 +132,19 @@ TEST_F(ImportWriter, RecordByRecordCountsRefusedRecordsAndNamesTheImportedFirst)
     EXPECT_EQ(rows(QStringLiteral("Notes")), 4);
 }
 
-TEST(ImportTextCheck, WhatCanBeReadRightPasses)
+TEST(ImportTextCheck, TheWholeFileIsJudged)
 {
-    struct Case {
-        const char* name;
-        QByteArray head;
-        bool cut;
-        bool readable;
-    };
-    const QByteArray utf8Cut = QByteArray(999, 'a') + "\xC3";
-    const Case cases[] = {
-        {"ASCII", "BEGIN:VCARD\r\nFN:Mario\r\n", false, true},
-        {"UTF-8", "FN:Niccol\xC3\xB2\r\n", false, true},
-        {"UTF-8 with its mark", "\xEF\xBB\xBF" "FN:Jos\xC3\xA9", false, true},
-        {"UTF-16 LE with its mark", QByteArray("\xFF\xFE" "F\0N\0", 6), false, true},
-        {"UTF-16 BE with its mark", QByteArray("\xFE\xFF\0F\0N", 6), false, true},
-        {"UTF-8 cut by the limit", utf8Cut, true, true},
-        {"UTF-8 cut at the end of the file", utf8Cut, false, false},
-        {"Windows-1252", "FN:Niccol\xF2\r\n", false, false},
-        {"overlong UTF-8", "A\xC0\xAF", false, false},
-        {"UTF-16 without a mark", QByteArray("F\0N\0", 4), false, false},
-        {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(IsReadableTextStart(c.head, c.cut), c.readable);
-    }
     QString error;
     EXPECT_FALSE(IsPlainAsciiFile(QStringLiteral("/nonexistent/folder/file.vcf"), &error));
     EXPECT_FALSE(error.isEmpty());
+
+    qvtest::TempDir dir;
+    const QString late = dir.file(QStringLiteral("late.vcf"));
+    ASSERT_TRUE(qvtest::writeFile(late, QByteArray(3000, 'a') + "Caf\xE9"));
+    qint64 bad = -1;
+    EXPECT_FALSE(IsPlainAsciiFile(late, &error, &bad));
+    EXPECT_EQ(bad, 3003) << "a byte far past the start counts";
+    const QString good = dir.file(QStringLiteral("good.vcf"));
+    ASSERT_TRUE(qvtest::writeFile(good, QByteArray(3000, 'a') + "Caf\xC3\xA9"));
+    EXPECT_TRUE(IsPlainAsciiFile(good, &error, &bad));
 }
