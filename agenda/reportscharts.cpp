@@ -37,6 +37,15 @@ struct TMember {
     QString userColumn;
 };
 
+// A point of a bucket (from 1), unless its sum is too large to draw.
+void addPoint(TChartSeries& series, int bucket, double value, QStringList& leftOut)
+{
+    if (std::isfinite(value))
+        series.points.append({double(bucket), value});
+    else
+        leftOut << QStringLiteral("%1, bucket %2").arg(series.caption).arg(bucket);
+}
+
 // Adds the bars of one member and, for a single view, the running total:
 // bars and line draw absolute values, a multiple view draws signed bars.
 bool addMember(orm::RestClient& client, const QList<TBucket>& buckets, qint64 userId, const TMember& m,
@@ -50,9 +59,10 @@ bool addMember(orm::RestClient& client, const QList<TBucket>& buckets, qint64 us
     double running = 0;
     for (int i = 0; i < sums->size(); ++i) {
         const double v = (*sums)[i];
-        bars.points.append({double(i + 1), single ? std::abs(v) : v});
+        addPoint(bars, i + 1, single ? std::abs(v) : v, chart.leftOut);
         running += v;
-        line.points.append({double(i + 1), std::abs(running)});
+        if (single)
+            addPoint(line, i + 1, std::abs(running), chart.leftOut);
     }
     chart.series.append(bars);
     if (single)
@@ -72,7 +82,7 @@ void addHidden(const QList<THiddenAmount>& rows, const QList<TBucket>& buckets, 
         for (const THiddenAmount& r : rows)
             if ((userId <= 0 || r.userId == userId) && r.date >= start && (last ? r.date <= end : r.date < end))
                 sum += r.amount;
-        bars.points.append({double(i + 1), sum});
+        addPoint(bars, i + 1, sum, chart.leftOut);
     }
     chart.series.append(bars);
 }
@@ -103,10 +113,11 @@ std::optional<QList<double>> BucketSums(orm::RestClient& client, const QList<TBu
     QVariantList values;
     for (int i = 0; i < buckets.size(); ++i) {
         const bool last = i + 1 == buckets.size();
-        QString piece = QStringLiteral("SELECT %1 AS Bucket, SUM(%2) AS Total FROM %3 WHERE %4 COLLATE BINARY >= ? "
+        QString piece = QStringLiteral("SELECT %1 AS Bucket, %2 AS Total FROM %3 WHERE %4 COLLATE BINARY >= ? "
                                        "AND %4 COLLATE BINARY %5 ?")
                             .arg(i)
-                            .arg(expression, table, dateColumn, last ? QStringLiteral("<=") : QStringLiteral("<"));
+                            .arg(SumText(expression), table, dateColumn,
+                                 last ? QStringLiteral("<=") : QStringLiteral("<"));
         values << IsoBound(buckets[i].start) << IsoBound(buckets[i].end);
         if (userId > 0) {
             piece += QStringLiteral(" AND %1 = ?").arg(userColumn);
@@ -125,7 +136,7 @@ std::optional<QList<double>> BucketSums(orm::RestClient& client, const QList<TBu
     for (int r = 0; r < t->rowCount(); ++r) {
         const qint64 bucket = t->int64(r, 0);
         if (bucket >= 0 && bucket < sums.size())
-            sums[bucket] = t->value(r, 1).toDouble();
+            sums[bucket] = SumValue(t->value(r, 1));
     }
     return sums;
 }
@@ -135,8 +146,6 @@ std::optional<TChartDescription> BuildProjectsChart(orm::RestClient& client, con
     TChartDescription chart;
     chart.legend = request.legend;
     const QList<TBucket> buckets = ChartBuckets(request.from, request.to);
-    if (buckets.isEmpty())
-        return chart;
     const TProjectsChartColours& c = request.colours;
     const qint64 user = request.userId;
     const TMember withdrawals{MSG_CHARTWITHDRAWAL, c.withdrawals,
@@ -186,8 +195,8 @@ std::optional<TChartDescription> BuildProjectsChart(orm::RestClient& client, con
         for (int i = 0; i < buckets.size(); ++i) {
             const double v = (*flows)[i] + (*commons)[i];
             running += v;
-            bars.points.append({double(i + 1), v});
-            line.points.append({double(i + 1), running});
+            addPoint(bars, i + 1, v, chart.leftOut);
+            addPoint(line, i + 1, running, chart.leftOut);
         }
         chart.series << bars << line;
         return true;
@@ -226,8 +235,6 @@ std::optional<TChartDescription> BuildInvoicesChart(orm::RestClient& client, con
     TChartDescription chart;
     chart.legend = request.legend;
     const QList<TBucket> buckets = ChartBuckets(request.from, request.to);
-    if (buckets.isEmpty())
-        return chart;
     const qint64 user = request.userId;
     const QString table = invoiceTable(user);
     const auto member = [&](const QString& caption, const QColor& colour, const QString& column) {

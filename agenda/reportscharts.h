@@ -32,6 +32,9 @@ struct TChartSeries {
 struct TChartDescription {
     bool legend = true;
     QList<TChartSeries> series;
+    // The sums too large to draw ("Withdrawals, bucket 3"): their points, and
+    // those of a running total from there on, are left out.
+    QStringList leftOut;
     // One line per series: "bars Caption #rrggbb 1:12.5 2:0", then "legend on".
     QString text() const;
 };
@@ -66,7 +69,7 @@ struct TInvoicesChartRequest {
     QStringList parameterNames;
 };
 
-// Nothing when a query failed; no series for a period under one day.
+// Nothing when a query failed.
 std::optional<TChartDescription> BuildProjectsChart(orm::RestClient& client, const TProjectsChartRequest& request);
 std::optional<TChartDescription> BuildInvoicesChart(orm::RestClient& client, const TInvoicesChartRequest& request);
 

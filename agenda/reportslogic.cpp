@@ -8,6 +8,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <limits>
+
 namespace qvreports {
 
 namespace {
@@ -16,7 +19,7 @@ namespace {
 // daylight-saving change.
 QDateTime wall(const QDateTime& at) { return QDateTime(at.date(), at.time(), Qt::UTC); }
 
-double number(const orm::ResultTable& t, int row, int column) { return t.value(row, column).toDouble(); }
+double number(const orm::ResultTable& t, int row, int column) { return SumValue(t.value(row, column)); }
 
 QString gridDay(const QString& stored)
 {
@@ -51,7 +54,41 @@ TPeriod OrderedPeriod(const QDateTime& from, const QDateTime& to)
     return from <= to ? TPeriod{from, to} : TPeriod{to, from};
 }
 
+TPeriod ReportPeriod(const QDate& from, const QDate& to)
+{
+    const QDate first = std::min(from, to);
+    const QDate last = std::max(from, to);
+    return {QDateTime(first, QTime(0, 0)), QDateTime(last, QTime(23, 59, 59))};
+}
+
 QString IsoBound(const QDateTime& at) { return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
+
+QString SumText(const QString& expression)
+{
+    return QStringLiteral("CAST(TOTAL(%1) AS TEXT)").arg(expression);
+}
+
+QString SumColumn(const QString& group, const QString& key, const QString& column)
+{
+    return QStringLiteral("CASE WHEN %1.%2 IS NULL THEN '0' ELSE COALESCE(%1.%3, 'NaN') END AS %3")
+        .arg(group, key, column);
+}
+
+double SumValue(const QVariant& value)
+{
+    if (value.isNull())
+        return std::numeric_limits<double>::quiet_NaN();
+    if (value.typeId() != QMetaType::QString)
+        return value.toDouble();
+    const QString text = value.toString();
+    if (text == QLatin1String("Inf"))
+        return std::numeric_limits<double>::infinity();
+    if (text == QLatin1String("-Inf"))
+        return -std::numeric_limits<double>::infinity();
+    bool ok = false;
+    const double d = QLocale::c().toDouble(text, &ok);
+    return ok ? d : std::numeric_limits<double>::quiet_NaN();
+}
 
 QString MoneyText(double value) { return QLocale::c().toString(value, 'f', 2); }
 
@@ -62,55 +99,67 @@ QString ProjectsSummarySql()
     // Stored dates are compared with the bounds as text: a date stored
     // without its time sorts before the From day's midnight.
     return QStringLiteral(
-        "SELECT Users.ID, Users.FullName, COALESCE(f.Withdrawals, 0) AS Withdrawals, "
-        "COALESCE(f.Deposits, 0) AS Deposits, COALESCE(m.Movements, 0) AS Movements, "
-        "COALESCE(c.Common, 0) AS Common FROM Users "
-        "LEFT JOIN (SELECT IDUser, SUM(CASE WHEN QvMoney(Value) > 0 THEN QvMoney(Value) ELSE 0 END) AS Withdrawals, "
-        "SUM(CASE WHEN QvMoney(Value) < 0 THEN QvMoney(Value) ELSE 0 END) AS Deposits FROM ProjectsFlows "
-        "WHERE Date COLLATE BINARY >= ? AND Date COLLATE BINARY <= ? GROUP BY IDUser) AS f ON f.IDUser = Users.ID "
-        "LEFT JOIN (SELECT IDUserSender, SUM(QvMoney(Value)) AS Movements FROM Movements "
-        "WHERE Date COLLATE BINARY >= ? AND Date COLLATE BINARY <= ? GROUP BY IDUserSender) AS m "
-        "ON m.IDUserSender = Users.ID "
-        "LEFT JOIN (SELECT IDUser, SUM(QvMoney(Value)) AS Common FROM CommonCashFlows "
-        "WHERE Date COLLATE BINARY >= ? AND Date COLLATE BINARY <= ? GROUP BY IDUser) AS c ON c.IDUser = Users.ID "
-        "ORDER BY Users.FullName, Users.ID");
+               "SELECT Users.ID, Users.FullName, %1, %2, %3, %4 FROM Users "
+               "LEFT JOIN (SELECT IDUser, %5 AS Withdrawals, %6 AS Deposits FROM ProjectsFlows "
+               "WHERE Date COLLATE BINARY >= ? AND Date COLLATE BINARY <= ? GROUP BY IDUser) AS f "
+               "ON f.IDUser = Users.ID "
+               "LEFT JOIN (SELECT IDUserSender, %7 AS Movements FROM Movements "
+               "WHERE Date COLLATE BINARY >= ? AND Date COLLATE BINARY <= ? GROUP BY IDUserSender) AS m "
+               "ON m.IDUserSender = Users.ID "
+               "LEFT JOIN (SELECT IDUser, %8 AS Common FROM CommonCashFlows "
+               "WHERE Date COLLATE BINARY >= ? AND Date COLLATE BINARY <= ? GROUP BY IDUser) AS c "
+               "ON c.IDUser = Users.ID "
+               "ORDER BY Users.FullName, Users.ID")
+        .arg(SumColumn(QStringLiteral("f"), QStringLiteral("IDUser"), QStringLiteral("Withdrawals")),
+             SumColumn(QStringLiteral("f"), QStringLiteral("IDUser"), QStringLiteral("Deposits")),
+             SumColumn(QStringLiteral("m"), QStringLiteral("IDUserSender"), QStringLiteral("Movements")),
+             SumColumn(QStringLiteral("c"), QStringLiteral("IDUser"), QStringLiteral("Common")),
+             SumText(QStringLiteral("CASE WHEN QvMoney(Value) > 0 THEN QvMoney(Value) ELSE 0 END")),
+             SumText(QStringLiteral("CASE WHEN QvMoney(Value) < 0 THEN QvMoney(Value) ELSE 0 END")),
+             SumText(QStringLiteral("QvMoney(Value)")), SumText(QStringLiteral("QvMoney(Value)")));
 }
 
 QString InvoicesSummarySql()
 {
+    QStringList sums, columns;
+    const QStringList names = {"Withdrawals", "Deposits", "Fee", "P1", "P2", "P3", "P4", "P5"};
+    const QStringList fields = {"TotalWithdrawals", "TotalDeposits", "Fee", "ParameterValue1", "ParameterValue2",
+                                "ParameterValue3", "ParameterValue4", "ParameterValue5"};
+    for (int i = 0; i < names.size(); ++i) {
+        sums << SumText(QStringLiteral("QvMoney(ProjectsInvoices.%1)").arg(fields[i])) + QStringLiteral(" AS ")
+                    + names[i];
+        columns << SumColumn(QStringLiteral("i"), QStringLiteral("IDUser"), names[i]);
+    }
     return QStringLiteral(
-        "SELECT Users.ID, Users.FullName, COALESCE(i.Invoices, 0) AS Invoices, "
-        "COALESCE(i.Withdrawals, 0) AS Withdrawals, COALESCE(i.Deposits, 0) AS Deposits, COALESCE(i.Fee, 0) AS Fee, "
-        "COALESCE(i.P1, 0) AS P1, COALESCE(i.P2, 0) AS P2, COALESCE(i.P3, 0) AS P3, COALESCE(i.P4, 0) AS P4, "
-        "COALESCE(i.P5, 0) AS P5 FROM Users "
-        "LEFT JOIN (SELECT InvoicesUsers.IDUser AS IDUser, COUNT(ProjectsInvoices.ID) AS Invoices, "
-        "SUM(QvMoney(ProjectsInvoices.TotalWithdrawals)) AS Withdrawals, "
-        "SUM(QvMoney(ProjectsInvoices.TotalDeposits)) AS Deposits, SUM(QvMoney(ProjectsInvoices.Fee)) AS Fee, "
-        "SUM(QvMoney(ProjectsInvoices.ParameterValue1)) AS P1, SUM(QvMoney(ProjectsInvoices.ParameterValue2)) AS P2, "
-        "SUM(QvMoney(ProjectsInvoices.ParameterValue3)) AS P3, SUM(QvMoney(ProjectsInvoices.ParameterValue4)) AS P4, "
-        "SUM(QvMoney(ProjectsInvoices.ParameterValue5)) AS P5 "
-        "FROM ProjectsInvoices JOIN InvoicesUsers ON InvoicesUsers.IDInvoice = ProjectsInvoices.ID "
-        "WHERE ProjectsInvoices.Date COLLATE BINARY >= ? AND ProjectsInvoices.Date COLLATE BINARY <= ? "
-        "GROUP BY InvoicesUsers.IDUser) AS i ON i.IDUser = Users.ID ORDER BY Users.FullName, Users.ID");
+               "SELECT Users.ID, Users.FullName, COALESCE(i.Invoices, 0) AS Invoices, %1 FROM Users "
+               "LEFT JOIN (SELECT InvoicesUsers.IDUser AS IDUser, COUNT(ProjectsInvoices.ID) AS Invoices, %2 "
+               "FROM ProjectsInvoices JOIN InvoicesUsers ON InvoicesUsers.IDInvoice = ProjectsInvoices.ID "
+               "WHERE ProjectsInvoices.Date COLLATE BINARY >= ? AND ProjectsInvoices.Date COLLATE BINARY <= ? "
+               "GROUP BY InvoicesUsers.IDUser) AS i ON i.IDUser = Users.ID ORDER BY Users.FullName, Users.ID")
+        .arg(columns.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")));
 }
 
 QString InvoiceWarningsSql()
 {
     // Invoices are counted and flows summed in separate groups, so that the
     // join never multiplies one by the other.
+    QStringList columns;
+    for (const char* name : {"Withdrawals", "WithdrawalsIn", "Deposits", "DepositsIn"})
+        columns << SumColumn(QStringLiteral("f"), QStringLiteral("IDProject"), QLatin1String(name));
     return QStringLiteral(
-        "SELECT Projects.ID, Projects.Title, Projects.Status, Projects.DateFrom, Projects.DateTo, "
-        "COALESCE(i.Invoices, 0) AS Invoices, COALESCE(f.Withdrawals, 0) AS Withdrawals, "
-        "COALESCE(f.WithdrawalsIn, 0) AS WithdrawalsIn, COALESCE(f.Deposits, 0) AS Deposits, "
-        "COALESCE(f.DepositsIn, 0) AS DepositsIn FROM Projects "
-        "LEFT JOIN (SELECT IDProject, COUNT(*) AS Invoices FROM ProjectsInvoices GROUP BY IDProject) AS i "
-        "ON i.IDProject = Projects.ID "
-        "LEFT JOIN (SELECT IDProject, SUM(CASE WHEN QvMoney(Value) > 0 THEN QvMoney(Value) ELSE 0 END) AS Withdrawals, "
-        "SUM(CASE WHEN QvMoney(Value) > 0 AND IDInvoice > 0 THEN QvMoney(Value) ELSE 0 END) AS WithdrawalsIn, "
-        "SUM(CASE WHEN QvMoney(Value) < 0 THEN QvMoney(Value) ELSE 0 END) AS Deposits, "
-        "SUM(CASE WHEN QvMoney(Value) < 0 AND IDInvoice > 0 THEN QvMoney(Value) ELSE 0 END) AS DepositsIn "
-        "FROM ProjectsFlows GROUP BY IDProject) AS f ON f.IDProject = Projects.ID "
-        "WHERE Projects.DateFrom COLLATE BINARY >= ? AND Projects.DateTo COLLATE BINARY <= ? ORDER BY Projects.ID");
+               "SELECT Projects.ID, Projects.Title, Projects.Status, Projects.DateFrom, Projects.DateTo, "
+               "COALESCE(i.Invoices, 0) AS Invoices, %1 FROM Projects "
+               "LEFT JOIN (SELECT IDProject, COUNT(*) AS Invoices FROM ProjectsInvoices GROUP BY IDProject) AS i "
+               "ON i.IDProject = Projects.ID "
+               "LEFT JOIN (SELECT IDProject, %2 AS Withdrawals, %3 AS WithdrawalsIn, %4 AS Deposits, "
+               "%5 AS DepositsIn FROM ProjectsFlows GROUP BY IDProject) AS f ON f.IDProject = Projects.ID "
+               "WHERE Projects.DateFrom COLLATE BINARY >= ? AND Projects.DateTo COLLATE BINARY <= ? "
+               "ORDER BY Projects.ID")
+        .arg(columns.join(QStringLiteral(", ")),
+             SumText(QStringLiteral("CASE WHEN QvMoney(Value) > 0 THEN QvMoney(Value) ELSE 0 END")),
+             SumText(QStringLiteral("CASE WHEN QvMoney(Value) > 0 AND IDInvoice > 0 THEN QvMoney(Value) ELSE 0 END")),
+             SumText(QStringLiteral("CASE WHEN QvMoney(Value) < 0 THEN QvMoney(Value) ELSE 0 END")),
+             SumText(QStringLiteral("CASE WHEN QvMoney(Value) < 0 AND IDInvoice > 0 THEN QvMoney(Value) ELSE 0 END")));
 }
 
 std::optional<QList<TProjectsSummaryRow>> LoadProjectsSummary(orm::RestClient& client, const QDateTime& from,
@@ -219,15 +268,13 @@ QList<TBucket> ChartBuckets(const QDateTime& from, const QDateTime& to)
     const TPeriod p = OrderedPeriod(from, to);
     const QDateTime start = wall(p.from);
     const QDateTime end = wall(p.to);
-    const qint64 days = start.secsTo(end) / 86400;
-    QList<TBucket> buckets;
-    if (days <= 0)
-        return buckets;
-    const qint64 count = days < 10 ? days : 10;
+    const qint64 days = p.from.date().daysTo(p.to.date());
+    const qint64 count = days < 1 ? 1 : days < 10 ? days : 10;
     const qint64 length = days < 10 ? 1 : days / 10;
+    QList<TBucket> buckets;
     for (qint64 i = 0; i < count; ++i) {
         const QDateTime a = start.addSecs(i * length * 86400);
-        const QDateTime b = i + 1 == count && days >= 10 ? end : a.addSecs(length * 86400);
+        const QDateTime b = i + 1 == count ? end : a.addSecs(length * 86400);
         buckets.append({a, b});
     }
     return buckets;

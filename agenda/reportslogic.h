@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -26,8 +27,24 @@ struct TPeriod {
     QDateTime to;
 };
 TPeriod OrderedPeriod(const QDateTime& from, const QDateTime& to);
+// The one period of every grid and chart of the page: the two days put in
+// order first, then the first day's 00:00:00 to the last day's 23:59:59,
+// both included. A row stored on the last day counts, at any time and with
+// a date alone; a row of the next day's midnight does not.
+TPeriod ReportPeriod(const QDate& from, const QDate& to);
 // The 19-character ISO text the period bounds are compared as (as text).
 QString IsoBound(const QDateTime& at);
+
+// A sum read by SQL as text, so that one too large to hold stays visible:
+// TOTAL (0 over no rows) cast to text, which writes an overflow as "Inf" or
+// "-Inf" and leaves NULL where positive and negative overflows met.
+QString SumText(const QString& expression);
+// The outer column of such a sum from a grouped sub-select `group` joined by
+// `key`: "0" when the group has no row, "NaN" for a sum that could not be
+// made, else the sum's text.
+QString SumColumn(const QString& group, const QString& key, const QString& column);
+// The number of such a column: infinite for "Inf", NaN for "NaN" and NULL.
+double SumValue(const QVariant& value);
 
 // "%.2f" with ".", whatever the locale.
 QString MoneyText(double value);
@@ -100,9 +117,11 @@ std::optional<QList<THiddenAmount>> LoadHiddenMovements(orm::RestClient& client)
 // Sums per user of the amounts dated From to To, both days included.
 QHash<qint64, double> SumByUser(const QList<THiddenAmount>& rows, const QDate& from, const QDate& to);
 
-// The chart's time buckets over From..To (ordered): n whole days; none for
-// n of 0; n one-day buckets for 1 to 9; 10 of n div 10 days for 10 or more,
-// the tenth ending at To. Each bucket is [start, end), the last [start, end].
+// The chart's time buckets over the closed period From..To (ordered), n being
+// the whole days between the two days: one bucket for n of 0; n one-day
+// buckets for 1 to 9; 10 of n div 10 days for 10 or more. The last bucket
+// ends at To. Each bucket is [start, end), the last [start, end], so the
+// buckets together cover the period exactly as the grids do.
 struct TBucket {
     QDateTime start;
     QDateTime end;

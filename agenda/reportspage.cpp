@@ -32,6 +32,7 @@
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <QTableWidget>
 
@@ -89,10 +90,18 @@ QTableWidgetItem* cell(QTableWidget& grid, int row, int column, const QString& t
     return item;
 }
 
+// A sum too large to hold shows no number: an empty cell that says why.
+const char kTooLarge[] = "The sum is too large to show.";
+
 void moneyCell(QTableWidget& grid, int row, int column, double value, const QColor& above, const QColor& below)
 {
-    QTableWidgetItem* item = cell(grid, row, column, qvreports::MoneyText(value));
+    const bool shown = std::isfinite(value);
+    QTableWidgetItem* item = cell(grid, row, column, shown ? qvreports::MoneyText(value) : QString());
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (!shown) {
+        item->setToolTip(lookupText(QStringLiteral("SumTooLarge"), QLatin1String(kTooLarge)));
+        return;
+    }
     if (value > 0 && above.isValid())
         item->setForeground(above);
     else if (value < 0 && below.isValid())
@@ -169,21 +178,25 @@ void drawChart(QChartView& view, const qvreports::TChartDescription& description
     axisY->setTitleText(lookupText(QStringLiteral("ChartDollars"), QStringLiteral("Dollars")));
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
+    // A point left out (a sum too large to draw) leaves its bucket empty.
     qsizetype buckets = 0;
     double low = 0, high = 0;
-    auto* bars = new QBarSeries(chart);
-    QList<QLineSeries*> lines;
-    for (const qvreports::TChartSeries& s : description.series) {
-        buckets = std::max(buckets, s.points.size());
+    for (const qvreports::TChartSeries& s : description.series)
         for (const QPointF& p : s.points) {
+            buckets = std::max(buckets, qsizetype(p.x()));
             low = std::min(low, p.y());
             high = std::max(high, p.y());
         }
+    auto* bars = new QBarSeries(chart);
+    QList<QLineSeries*> lines;
+    for (const qvreports::TChartSeries& s : description.series) {
         if (s.kind == qvreports::TChartSeries::Bars) {
             auto* set = new QBarSet(s.caption, bars);
             set->setColor(s.colour);
+            QList<qreal> values(buckets, 0.0);
             for (const QPointF& p : s.points)
-                *set << p.y();
+                values[qsizetype(p.x()) - 1] = p.y();
+            set->append(values);
             bars->append(set);
         } else {
             auto* line = new QLineSeries(chart);
@@ -425,7 +438,7 @@ void TReportsPage::BuildProjectsChart()
     qvreports::TProjectsChartRequest r;
     r.filter = projectsFilter_->currentIndex();
     r.userId = projectsUser_->currentData().toLongLong();
-    std::tie(r.from, r.to) = chartPeriod(projectsFrom_, projectsTo_);
+    std::tie(r.from, r.to) = period(projectsFrom_, projectsTo_);
     r.hiddenMode = window_.HiddenMode;
     r.legend = projectsLegend_->isChecked();
     const auto& c = projectsColours_;
@@ -433,6 +446,8 @@ void TReportsPage::BuildProjectsChart()
     const auto chart = qvreports::BuildProjectsChart(*client, r);
     if (!chart)
         window_.SessionLog().AddLogLine(QStringLiteral("The projects chart could not be read."));
+    else
+        logLeftOut(QStringLiteral("projects"), chart->leftOut);
     drawChart(*projectsChart_, chart.value_or(qvreports::TChartDescription{}));
 }
 
@@ -446,7 +461,7 @@ void TReportsPage::BuildInvoicesChart()
     qvreports::TInvoicesChartRequest r;
     r.filter = invoicesFilter_->currentData().toInt();
     r.userId = invoicesUser_->currentData().toLongLong();
-    std::tie(r.from, r.to) = chartPeriod(invoicesFrom_, invoicesTo_);
+    std::tie(r.from, r.to) = period(invoicesFrom_, invoicesTo_);
     r.legend = invoicesLegend_->isChecked();
     const auto& c = invoicesColours_;
     r.withdrawals = colourOf(c, 0);
@@ -459,6 +474,8 @@ void TReportsPage::BuildInvoicesChart()
     const auto chart = qvreports::BuildInvoicesChart(*client, r);
     if (!chart)
         window_.SessionLog().AddLogLine(QStringLiteral("The invoice chart could not be read."));
+    else
+        logLeftOut(QStringLiteral("invoice"), chart->leftOut);
     drawChart(*invoicesChart_, chart.value_or(qvreports::TChartDescription{}));
 }
 
@@ -513,26 +530,24 @@ void TReportsPage::LoadInvoiceParameters(const QStringList& names)
     }
 }
 
-QDateTime TReportsPage::periodFrom(QDateEdit* picker) const { return QDateTime(picker->date(), QTime(0, 0)); }
-
-// The To day counts whole, whatever time a stored row carries.
-QDateTime TReportsPage::periodTo(QDateEdit* picker) const { return QDateTime(picker->date(), QTime(23, 59, 59)); }
-
-// The charts' buckets are whole days from the first day's midnight; ending
-// at the midnight after the last day gives that day a bucket of its own.
-std::pair<QDateTime, QDateTime> TReportsPage::chartPeriod(QDateEdit* from, QDateEdit* to) const
+std::pair<QDateTime, QDateTime> TReportsPage::period(QDateEdit* from, QDateEdit* to) const
 {
-    const QDate first = std::min(from->date(), to->date());
-    const QDate last = std::max(from->date(), to->date());
-    return {QDateTime(first, QTime(0, 0)), QDateTime(last.addDays(1), QTime(0, 0))};
+    const qvreports::TPeriod p = qvreports::ReportPeriod(from->date(), to->date());
+    return {p.from, p.to};
+}
+
+void TReportsPage::logLeftOut(const QString& chart, const QStringList& leftOut)
+{
+    for (const QString& what : leftOut)
+        window_.SessionLog().AddLogLine(
+            QStringLiteral("The %1 chart leaves out %2: the sum is too large to draw.").arg(chart, what));
 }
 
 void TReportsPage::LoadProjectsSummary()
 {
     orm::RestClient* client = window_.Session().DatabaseClient();
-    const auto rows = client ? qvreports::LoadProjectsSummary(*client, periodFrom(projectsFrom_),
-                                                              periodTo(projectsTo_), window_.HiddenMode)
-                             : std::nullopt;
+    const auto [from, to] = period(projectsFrom_, projectsTo_);
+    const auto rows = client ? qvreports::LoadProjectsSummary(*client, from, to, window_.HiddenMode) : std::nullopt;
     if (client && !rows)
         window_.SessionLog().AddLogLine(QStringLiteral("The projects summary could not be read."));
     QTableWidget& g = *projectsGrid_;
@@ -553,9 +568,8 @@ void TReportsPage::LoadProjectsSummary()
 void TReportsPage::LoadInvoicesSummary()
 {
     orm::RestClient* client = window_.Session().DatabaseClient();
-    const auto rows =
-        client ? qvreports::LoadInvoicesSummary(*client, periodFrom(invoicesFrom_), periodTo(invoicesTo_))
-               : std::nullopt;
+    const auto [from, to] = period(invoicesFrom_, invoicesTo_);
+    const auto rows = client ? qvreports::LoadInvoicesSummary(*client, from, to) : std::nullopt;
     if (client && !rows)
         window_.SessionLog().AddLogLine(QStringLiteral("The invoice summary could not be read."));
     QTableWidget& g = *invoicesGrid_;
@@ -579,9 +593,8 @@ void TReportsPage::LoadInvoicesSummary()
 void TReportsPage::LoadInvoiceWarnings()
 {
     orm::RestClient* client = window_.Session().DatabaseClient();
-    const auto rows =
-        client ? qvreports::LoadInvoiceWarnings(*client, periodFrom(warningsFrom_), periodTo(warningsTo_))
-               : std::nullopt;
+    const auto [from, to] = period(warningsFrom_, warningsTo_);
+    const auto rows = client ? qvreports::LoadInvoiceWarnings(*client, from, to) : std::nullopt;
     if (client && !rows)
         window_.SessionLog().AddLogLine(QStringLiteral("The invoice warnings could not be read."));
     QTableWidget& g = *warningsGrid_;
@@ -629,7 +642,8 @@ void TReportsPage::grdSummaryInvoicesCellDblClick()
     const qint64 user = selectedId(*invoicesGrid_);
     if (user <= 0 || !context_.openInvoiceList)
         return;
-    context_.openInvoiceList(user, periodFrom(invoicesFrom_), periodTo(invoicesTo_));
+    const auto [from, to] = period(invoicesFrom_, invoicesTo_);
+    context_.openInvoiceList(user, from, to);
 }
 
 void TReportsPage::grdReportsInvoicesDblClick()

@@ -85,9 +85,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QDateTime periodFrom(QDateEdit* picker) const;
-    QDateTime periodTo(QDateEdit* picker) const;
-    std::pair<QDateTime, QDateTime> chartPeriod(QDateEdit* from, QDateEdit* to) const;
+    // The period of an inspector's two pickers, the same for its grid and
+    // its chart (qvreports::ReportPeriod).
+    std::pair<QDateTime, QDateTime> period(QDateEdit* from, QDateEdit* to) const;
+    // Logs the sums a chart left out.
+    void logLeftOut(const QString& chart, const QStringList& leftOut);
     void setUpGrids();
     void setUpInspectors();
     QGroupBox* chartInspector(QTableWidget* grid, const QString& prefix, const QStringList& colourNames,

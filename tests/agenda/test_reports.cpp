@@ -272,35 +272,38 @@ TEST_F(ReportsTest, WarningsPairProjectsByIdWithoutMultiplyingSums)
     EXPECT_TRUE(r.depositsDiffer());
 }
 
-TEST(ChartBuckets, WholeDaysInUpToTenBuckets)
+TEST(ChartBuckets, WholeDaysInUpToTenBucketsOverTheClosedPeriod)
 {
     struct Case {
         const char* from;
         const char* to;
         int count;
         const char* lastStart;
-        const char* lastEnd;
     };
     const Case cases[] = {
-        {"2024-05-01T00:00:00", "2024-05-01T18:00:00", 0, "", ""},
-        {"2024-05-01T00:00:00", "2024-05-02T00:00:00", 1, "2024-05-01T00:00:00", "2024-05-02T00:00:00"},
-        {"2024-05-01T00:00:00", "2024-05-06T00:00:00", 5, "2024-05-05T00:00:00", "2024-05-06T00:00:00"},
-        {"2024-05-01T00:00:00", "2024-05-10T00:00:00", 9, "2024-05-09T00:00:00", "2024-05-10T00:00:00"},
-        {"2024-05-01T00:00:00", "2024-05-11T00:00:00", 10, "2024-05-10T00:00:00", "2024-05-11T00:00:00"},
-        {"2024-05-01T00:00:00", "2024-05-26T00:00:00", 10, "2024-05-19T00:00:00", "2024-05-26T00:00:00"},
-        {"2024-05-26T00:00:00", "2024-05-01T00:00:00", 10, "2024-05-19T00:00:00", "2024-05-26T00:00:00"},
+        // One day is a period too: one bucket, the whole day.
+        {"2024-05-01", "2024-05-01", 1, "2024-05-01T00:00:00"},
+        {"2024-05-01", "2024-05-02", 1, "2024-05-01T00:00:00"},
+        {"2024-05-01", "2024-05-06", 5, "2024-05-05T00:00:00"},
+        {"2024-05-01", "2024-05-10", 9, "2024-05-09T00:00:00"},
+        {"2024-05-01", "2024-05-11", 10, "2024-05-10T00:00:00"},
+        {"2024-05-01", "2024-05-26", 10, "2024-05-19T00:00:00"},
+        {"2024-05-26", "2024-05-01", 10, "2024-05-19T00:00:00"},
         // Across the change to summer time the days stay 24 hours of wall clock.
-        {"2024-03-30T00:00:00", "2024-04-01T00:00:00", 2, "2024-03-31T00:00:00", "2024-04-01T00:00:00"},
+        {"2024-03-30", "2024-04-01", 2, "2024-03-31T00:00:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " " + c.to);
-        const QList<TBucket> b = ChartBuckets(at(c.from), at(c.to));
+        const TPeriod p = ReportPeriod(QDate::fromString(c.from, Qt::ISODate), QDate::fromString(c.to, Qt::ISODate));
+        const QList<TBucket> b = ChartBuckets(p.from, p.to);
         ASSERT_EQ(b.size(), c.count);
-        if (c.count == 0)
-            continue;
-        EXPECT_EQ(IsoBound(b.first().start), IsoBound(OrderedPeriod(at(c.from), at(c.to)).from));
+        EXPECT_EQ(IsoBound(b.first().start), IsoBound(p.from));
         EXPECT_EQ(IsoBound(b.last().start), c.lastStart);
-        EXPECT_EQ(IsoBound(b.last().end), c.lastEnd);
+        // The last bucket ends where the period does, on the later day's last second.
+        EXPECT_EQ(IsoBound(b.last().end), IsoBound(p.to));
+        EXPECT_TRUE(IsoBound(p.to).endsWith("T23:59:59"));
+        for (int i = 1; i < b.size(); ++i)
+            EXPECT_EQ(IsoBound(b[i - 1].end), IsoBound(b[i].start)) << "bucket " << i;
     }
 }
 
@@ -411,10 +414,11 @@ TEST_F(ReportsChartTest, ProjectsChartByFilterUserAndHiddenMode)
         ASSERT_TRUE(chart);
         EXPECT_EQ(chart->text().toStdString(), c.text);
     }
-    // A period under one day clears the chart.
-    TProjectsChartRequest shortPeriod = projects(0, 0, false);
+    // A period within one day draws one bucket.
+    TProjectsChartRequest shortPeriod = projects(1, 0, false);
     shortPeriod.to = at("2024-05-01T18:00:00");
-    EXPECT_EQ(BuildProjectsChart(*own, shortPeriod)->text(), "legend on");
+    EXPECT_EQ(BuildProjectsChart(*own, shortPeriod)->text(),
+              "bars Withdrawals #3465a4 1:10\nline Total #f57900 1:10\nlegend on");
 }
 
 TEST_F(ReportsChartTest, InvoicesChartByFilterWithPartlyNamedParameters)

@@ -21,6 +21,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QHeaderView>
+#include <QTest>
 
 namespace {
 
@@ -230,8 +231,9 @@ TEST_F(ReportsPageTest, ChartsFollowTheInspectorsAndThePointer)
     window->findChild<QDateEdit*>("insItemSummaryProjectsTo")->setDate(QDate(2024, 5, 3));
     window->RefreshSummaries();
     QChartView& view = page->ProjectsChart();
-    // 1 to 3 May, both whole: three one-day buckets; the flow on the To day is in the last.
-    EXPECT_TRUE(TReportsPage::ChartText(view).startsWith("bars Withdrawals #3465a4 1:0 2:0 3:40\n"))
+    // 1 to 3 May: two days apart, two buckets, the last running to 3 May
+    // 23:59:59; the flow on the To day is in it.
+    EXPECT_TRUE(TReportsPage::ChartText(view).startsWith("bars Withdrawals #3465a4 1:0 2:40\n"))
         << TReportsPage::ChartText(view).toStdString();
     EXPECT_TRUE(view.chart()->legend()->isVisible());
     EXPECT_EQ(view.chart()->legend()->alignment(), Qt::AlignRight);
@@ -240,7 +242,7 @@ TEST_F(ReportsPageTest, ChartsFollowTheInspectorsAndThePointer)
     filter.setCurrentIndex(1);
     filter.activated(1);
     EXPECT_EQ(TReportsPage::ChartText(view),
-              "bars Withdrawals #3465a4 1:0 2:0 3:40\nline Total #f57900 1:0 2:0 3:40\nlegend on");
+              "bars Withdrawals #3465a4 1:0 2:40\nline Total #f57900 1:0 2:40\nlegend on");
     auto* legend = window->findChild<QCheckBox*>("insItemSummaryProjectsChartLegend");
     ASSERT_NE(legend, nullptr);
     legend->setChecked(false);
@@ -297,6 +299,210 @@ TEST_F(ReportsPageTest, AFailedQueryEmptiesOnlyItsGridAndLogsALine)
     EXPECT_EQ(page->ProjectsGrid().rowCount(), 0);
     EXPECT_EQ(page->InvoicesGrid().rowCount(), 3);
     EXPECT_TRUE(window->SessionLog().text().contains("The projects summary could not be read."))
+        << window->SessionLog().text().toStdString();
+}
+
+// Every grid and chart of the page counts the same rows for a period: From's
+// 00:00:00 to To's 23:59:59, the two days put in order first. The rows sit
+// on the edges of 20 to 25 November 2026, with amounts that are powers of
+// two so that every wrong subset shows; the expected sums are made here
+// from the rows' moments, not by the program's rule.
+class ReportPeriods : public ReportsPageTest {
+protected:
+    struct Row {
+        const char* date;
+        int value;
+    };
+    static constexpr Row kRows[] = {
+        {"2026-11-19T23:59:59", 1},  // the day before From, last second
+        {"2026-11-20T00:00:00", 2},  // From, midnight
+        {"2026-11-22T12:00:00", 4},
+        {"2026-11-25T00:00:00", 8},   // To, midnight, as the editors store a day
+        {"2026-11-25T23:59:59", 16},  // To, last second
+        {"2026-11-26T00:00:00", 32},  // the day after To, midnight
+        {"2026-11-26", 64},           // the day after To, a date alone
+    };
+    // Projects for the warnings: listed when they start and end inside.
+    struct Project {
+        const char* title;
+        const char* from;
+        const char* to;
+    };
+    static constexpr Project kProjects[] = {
+        {"Inside", "2026-11-20T00:00:00", "2026-11-25T23:59:59"},
+        {"StartsBefore", "2026-11-19T23:59:59", "2026-11-25T00:00:00"},
+        {"EndsAfter", "2026-11-20T00:00:00", "2026-11-26T00:00:00"},
+        {"LastDay", "2026-11-25T00:00:00", "2026-11-25T23:59:59"},
+    };
+
+    static QDateTime moment(const char* stored)
+    {
+        const QString s = QString::fromLatin1(stored);
+        return s.size() == 10 ? QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0))
+                              : QDateTime::fromString(s, Qt::ISODate);
+    }
+    static bool inside(const char* stored, const QDate& a, const QDate& b)
+    {
+        const QDateTime m = moment(stored);
+        return m >= QDateTime(std::min(a, b), QTime(0, 0)) && m <= QDateTime(std::max(a, b), QTime(23, 59, 59));
+    }
+
+    void SetUp() override
+    {
+        ReportsPageTest::SetUp();
+        TSQLProjects p;
+        for (const Project& pr : kProjects) {
+            p.ID = 0;
+            p.Title = QString::fromLatin1(pr.title);
+            p.DateFrom = QString::fromLatin1(pr.from);
+            p.DateTo = QString::fromLatin1(pr.to);
+            client->add(p);
+        }
+        for (const Row& row : kRows) {
+            TSQLProjectsFlows f;
+            f.IDUser = qint32(users[0]);
+            f.IDProject = 1;
+            f.Value = QString::number(row.value);
+            f.Date = QString::fromLatin1(row.date);
+            ASSERT_GT(client->add(f), 0);
+            TSQLProjectsInvoices invoice;
+            invoice.IDProject = 1;
+            invoice.Date = QString::fromLatin1(row.date);
+            invoice.TotalWithdrawals = QString::number(row.value);
+            const qint64 id = client->add(invoice);
+            TSQLInvoicesUsers iu;
+            iu.IDInvoice = qint32(id);
+            iu.IDUser = qint32(users[0]);
+            ASSERT_GT(client->add(iu), 0);
+        }
+        // The charts show one kind: the projects chart the withdrawals alone.
+        page->ProjectsFilter().setCurrentIndex(1);
+    }
+
+    void setPeriod(const QDate& from, const QDate& to)
+    {
+        for (const char* picker : {"insItemSummaryInvoices", "insItemSummaryProjects", "insItemWarningInvoices"}) {
+            window->findChild<QDateEdit*>(QString::fromLatin1(picker) + "From")->setDate(from);
+            window->findChild<QDateEdit*>(QString::fromLatin1(picker) + "To")->setDate(to);
+        }
+    }
+
+    // The bars the chart must show for the period: the whole days between
+    // the two days in up to ten buckets (one for a single day), each row in
+    // the bucket of its day, the last bucket taking the rest.
+    static QString expectedBars(const QDate& a, const QDate& b)
+    {
+        const QDate first = std::min(a, b);
+        const qint64 days = first.daysTo(std::max(a, b));
+        const qint64 count = std::clamp<qint64>(days, 1, 10);
+        const qint64 length = days < 10 ? 1 : days / 10;
+        QList<int> sums(count, 0);
+        for (const Row& row : kRows)
+            if (inside(row.date, a, b))
+                sums[std::min(first.daysTo(moment(row.date).date()) / length, count - 1)] += row.value;
+        QStringList points;
+        for (int i = 0; i < count; ++i)
+            points << QStringLiteral("%1:%2").arg(i + 1).arg(sums[i]);
+        return "bars Withdrawals #3465a4 " + points.join(' ');
+    }
+};
+
+TEST_F(ReportPeriods, GridsAndChartsCountTheSameRowsForEveryPeriod)
+{
+    struct Case {
+        const char* name;
+        QDate from, to;
+    };
+    const Case cases[] = {
+        {"in order", QDate(2026, 11, 20), QDate(2026, 11, 25)},
+        {"From after To", QDate(2026, 11, 25), QDate(2026, 11, 20)},
+        {"From = To, the To day", QDate(2026, 11, 25), QDate(2026, 11, 25)},
+        {"From = To, the From day", QDate(2026, 11, 20), QDate(2026, 11, 20)},
+        {"the day before and From", QDate(2026, 11, 19), QDate(2026, 11, 20)},
+        {"ten days and more", QDate(2026, 11, 5), QDate(2026, 11, 25)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setPeriod(c.from, c.to);
+        int total = 0, count = 0;
+        for (const Row& row : kRows)
+            if (inside(row.date, c.from, c.to)) {
+                total += row.value;
+                ++count;
+            }
+        const QString money = QString::number(total) + ".00";
+        QTableWidget& projects = page->ProjectsGrid();
+        EXPECT_EQ(text(projects, rowOf(projects, users[0]), 5), money);
+        QTableWidget& invoices = page->InvoicesGrid();
+        EXPECT_EQ(text(invoices, rowOf(invoices, users[0]), 5), QString::number(count));
+        EXPECT_EQ(text(invoices, rowOf(invoices, users[0]), 6), money);
+        const QString bars = expectedBars(c.from, c.to);
+        EXPECT_EQ(TReportsPage::ChartText(page->ProjectsChart()).section('\n', 0, 0), bars);
+        EXPECT_EQ(TReportsPage::ChartText(page->InvoicesChart()).section('\n', 0, 0), bars);
+        QStringList listed, expected;
+        for (int r = 0; r < page->WarningsGrid().rowCount(); ++r)
+            listed << text(page->WarningsGrid(), r, 3);
+        for (const Project& pr : kProjects)
+            if (inside(pr.from, c.from, c.to) && inside(pr.to, c.from, c.to))
+                expected << QString::fromLatin1(pr.title);
+        EXPECT_EQ(listed, expected);
+    }
+}
+
+TEST_F(ReportPeriods, AFromTypedAfterToCountsBothEdgeDays)
+{
+    window->resize(840, 640);
+    window->show();
+    window->activateWindow();
+    window->mnuGoToSummaryClick();
+    setPeriod(QDate(2026, 11, 20), QDate(2026, 11, 25));
+    QTableWidget& invoices = page->InvoicesGrid();
+    const QString ordered = text(invoices, rowOf(invoices, users[0]), 6);
+    ASSERT_EQ(ordered, "30.00");
+    // The person types the later day into From: the two days swap places,
+    // and both edge days stay whole.
+    auto* from = window->findChild<QDateEdit*>("insItemSummaryInvoicesFrom");
+    auto* to = window->findChild<QDateEdit*>("insItemSummaryInvoicesTo");
+    to->setDate(QDate(2026, 11, 20));
+    ASSERT_TRUE(from->isVisible());
+    from->setFocus();
+    from->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(from, "25");
+    QTest::keyClick(from, Qt::Key_Enter);
+    ASSERT_EQ(from->date(), QDate(2026, 11, 25)) << from->text().toStdString();
+    EXPECT_EQ(text(invoices, rowOf(invoices, users[0]), 6), ordered);
+    EXPECT_EQ(text(invoices, rowOf(invoices, users[0]), 5), "4");
+    EXPECT_TRUE(TReportsPage::ChartText(page->InvoicesChart()).startsWith("bars Withdrawals #3465a4 1:2 2:0 3:4 4:0 5:24\n"))
+        << TReportsPage::ChartText(page->InvoicesChart()).toStdString();
+}
+
+TEST_F(ReportsPageTest, ASumTooLargeToHoldShowsAnErrorNotInf)
+{
+    for (const char* value : {"1e308", "1e308", "-1e308", "5"}) {
+        TSQLProjectsFlows f;
+        f.IDUser = qint32(users[0]);
+        f.IDProject = 1;
+        f.Value = QString::fromLatin1(value);
+        f.Date = "2024-05-03T09:00:00";
+        client->add(f);
+    }
+    TSQLCommonCashFlows c;
+    c.IDUser = qint32(users[0]);
+    c.Value = "3";
+    c.Date = "2024-05-03T09:00:00";
+    client->add(c);
+    window->RefreshSummaries();
+    QTableWidget& projects = page->ProjectsGrid();
+    const int anna = rowOf(projects, users[0]);
+    // The withdrawals overflow, and with them the proceeds; the deposits and
+    // the common cash flows are still shown.
+    EXPECT_EQ(text(projects, anna, 5), "");
+    EXPECT_FALSE(projects.item(anna, 5)->toolTip().isEmpty());
+    EXPECT_TRUE(text(projects, anna, 7).startsWith("-1000000000000000")) << text(projects, anna, 7).toStdString();
+    EXPECT_EQ(text(projects, anna, 10), "3.00");
+    EXPECT_EQ(text(projects, anna, 11), "");
+    EXPECT_FALSE(TReportsPage::ChartText(page->ProjectsChart()).contains("inf"));
+    EXPECT_TRUE(window->SessionLog().text().contains("The projects chart leaves out Withdrawals, bucket"))
         << window->SessionLog().text().toStdString();
 }
 
