@@ -6,43 +6,50 @@
 
 namespace {
 
-// The number of a trimmed amount whose comma was made a point.
-double parseAmount(const char* first, const char* last)
+// The number of a trimmed amount whose comma was made a point; nothing when
+// it is not one number.
+std::optional<double> readAmount(const char* first, const char* last)
 {
     if (first == last)
-        return 0;
+        return 0.0;
     // from_chars takes no leading "+", and takes "inf" and "nan", which are
     // no amounts.
     if (*first == '+') {
         ++first;
         if (first == last || *first == '-')
-            return 0;
+            return std::nullopt;
     }
     for (const char* p = first; p != last; ++p) {
         const char c = *p;
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            return 0;
+            return std::nullopt;
     }
     double value = 0;
     const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
     if (ec != std::errc() || end != last || !std::isfinite(value))
-        return 0;
+        return std::nullopt;
     return value;
 }
+
+double parseAmount(const char* first, const char* last) { return readAmount(first, last).value_or(0); }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 }  // namespace
 
-double DecimalTextToFloat(const QString& text)
+std::optional<double> ReadDecimalText(const QString& text)
 {
     QString t = text.trimmed();
     if (t.isEmpty())
-        return 0;
+        return 0.0;
+    // A character beyond Latin-1 would turn into "?", which is no amount
+    // either: the test below refuses it.
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     const QByteArray bytes = t.toLatin1();
-    return parseAmount(bytes.constData(), bytes.constData() + bytes.size());
+    return readAmount(bytes.constData(), bytes.constData() + bytes.size());
 }
+
+double DecimalTextToFloat(const QString& text) { return ReadDecimalText(text).value_or(0); }
 
 double DecimalBytesToFloat(const char* bytes, std::size_t size)
 {

@@ -1,19 +1,102 @@
 #include "projects/invoicereport.h"
 
+#include "data/numbers.h"
 #include "platform/orm/restclient.h"
 #include "platform/report/decimal.h"
 
+#include <QRegularExpression>
+
+#include <charconv>
+#include <cmath>
+
 namespace qvinvoices {
 
-qint64 AmountCents(const QString& text)
+TAmountReading ReadAmount(const QString& text)
 {
-    const QString cents = qvreport::Fraction::read(text).format(2);
-    // The text is digits, a point and two digits, with an optional minus.
-    QString digits = cents;
-    digits.remove(QLatin1Char('.'));
+    const std::optional<double> value = ReadDecimalText(text);
+    if (!value)
+        return {std::nullopt, QStringLiteral("not an amount")};
+    if (std::abs(*value) >= kMaxBilledAmount)
+        return {std::nullopt, QStringLiteral("too large to bill")};
+    // The shortest decimal text of the value gives it back exactly; rounding
+    // that text, not the binary value, keeps "1.005" at 1.01 as written.
+    char digits[64];
+    const auto written = std::to_chars(digits, digits + sizeof digits, *value, std::chars_format::fixed);
+    if (written.ec != std::errc())
+        return {std::nullopt, QStringLiteral("too large to bill")};
+    QString cents = qvreport::Fraction::read(QString::fromLatin1(digits, written.ptr - digits)).format(2);
+    cents.remove(QLatin1Char('.'));
     bool ok = false;
-    const qint64 value = digits.toLongLong(&ok);
-    return ok ? value : 0;
+    const qint64 result = cents.toLongLong(&ok);
+    if (!ok)
+        return {std::nullopt, QStringLiteral("too large to bill")};
+    return {result, QString()};
+}
+
+qint64 AmountCents(const QString& text) { return ReadAmount(text).cents.value_or(0); }
+
+QString UnbilledReason(const QString& value)
+{
+    const TAmountReading amount = ReadAmount(value);
+    if (!amount.cents)
+        return QStringLiteral("The amount \"%1\" is %2.").arg(value, amount.problem);
+    if (*amount.cents == 0)
+        return QStringLiteral("An amount of 0 is not billed.");
+    return QString();
+}
+
+std::optional<int> LineYear(const QString& date, const QDate& today)
+{
+    static const QRegularExpression dmy(QStringLiteral("^\\s*(\\d{1,2})/(\\d{1,2})/(\\d{2}|\\d{4})\\s*$"));
+    const QRegularExpressionMatch m = dmy.match(date);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int year = m.captured(3).toInt();
+    if (m.capturedLength(3) == 2) {
+        // The century that puts the year within 50 years of today's.
+        const int base = today.year() - 50;
+        year += base - base % 100;
+        if (year < base)
+            year += 100;
+    }
+    if (!QDate(year, m.captured(2).toInt(), m.captured(1).toInt()).isValid())
+        return std::nullopt;
+    return year;
+}
+
+namespace {
+
+// A row as the messages name it: its description (or code), date and value.
+QString rowName(const TValueRow& row)
+{
+    const QString title = row.description.isEmpty() ? row.sku : row.description;
+    return QStringLiteral("\"%1\" of %2, amount \"%3\"").arg(title.left(60), row.date, row.value);
+}
+
+}  // namespace
+
+QStringList LeftOutRows(const std::vector<TValueRow>& rows)
+{
+    QStringList out;
+    for (const TValueRow& row : rows) {
+        if (!row.ticked)
+            continue;
+        const TAmountReading amount = ReadAmount(row.value);
+        if (!amount.cents)
+            out << QStringLiteral("%1: %2").arg(rowName(row), amount.problem);
+        else if (row.sign == 0)
+            out << QStringLiteral("%1: its amount was 0 when loaded").arg(rowName(row));
+    }
+    return out;
+}
+
+QStringList UndatedRows(const std::vector<TValueRow>& rows, const QDate& today)
+{
+    QStringList out;
+    for (const TValueRow& row : rows)
+        if (row.ticked && row.sign != 0 && !LineYear(row.date, today))
+            out << rowName(row);
+    return out;
 }
 
 QString CentsText(qint64 cents)
@@ -25,20 +108,22 @@ QString CentsText(qint64 cents)
         .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
 }
 
-bool DrawLines(const std::vector<TValueRow>& rows, TInvoiceRecords* records)
+bool DrawLines(const std::vector<TValueRow>& rows, TInvoiceRecords* records, const QDate& today)
 {
     qint64 deposits = 0;
     qint64 withdrawals = 0;
     for (const TValueRow& row : rows) {
-        if (!row.ticked || row.sign == 0)
+        const std::optional<qint64> amount = ReadAmount(row.value).cents;
+        if (!row.ticked || row.sign == 0 || !amount)
             continue;
-        const qint64 cents = AmountCents(row.value);
+        const qint64 cents = *amount;
         TEntrataUscita line;
         line.flowId = row.flowId;
         line.SKU = row.sku;
         line.Description = row.description;
         line.Date = row.date;
-        line.Year = row.date.right(4);
+        const std::optional<int> year = LineYear(row.date, today);
+        line.Year = year ? QString::number(*year) : row.date;
         line.Amount = CentsText(cents < 0 ? -cents : cents);
         if (row.sign == 1) {
             deposits += cents < 0 ? -cents : cents;

@@ -12,8 +12,10 @@
 #include "data/invoicesave.h"
 #include "platform/report/report.h"
 
+#include <QDate>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -62,19 +64,48 @@ struct TValueRow {
     QString sku, description, date, value;  // date as shown, dd/MM/yyyy
 };
 
-// Cents of an amount text read leniently (a comma counts as the point,
-// unreadable text is 0), rounded half away from zero.
+// An amount of the values grid as an invoice bills it: read by the program's
+// one lenient reader (DecimalTextToFloat: a comma for the point, an exponent
+// allowed, no thousand separators), then rounded to cents half away from
+// zero. Nothing, with the reason, for a text that is not one number or an
+// amount too large to bill to the cent (kMaxBilledAmount and above).
+struct TAmountReading {
+    std::optional<qint64> cents;
+    QString problem;
+};
+inline constexpr double kMaxBilledAmount = 1e13;
+TAmountReading ReadAmount(const QString& text);
+// Cents of an amount text; 0 when it cannot be billed.
 qint64 AmountCents(const QString& text);
+// Why a row of the values grid offers no line: its amount cannot be billed,
+// or it is 0 (the stop sign); the empty text for a row that bills.
+QString UnbilledReason(const QString& value);
+
+// The year of a line from its date cell, read as a date: d/M/yyyy, or d/M/yy
+// with the century that puts the year within 50 years of `today`'s; nothing
+// for a text that is no date.
+std::optional<int> LineYear(const QString& date, const QDate& today);
 // "%.2f" of cents: "-12.50".
 QString CentsText(qint64 cents);
+
+// The ticked rows that would give no line, one text each naming the row and
+// why: an amount that cannot be billed (as it stands now), or the sign
+// picture 0. An invoice with any of them is not drawn, so that nothing is
+// billed that is not printed and nothing ticked is dropped.
+QStringList LeftOutRows(const std::vector<TValueRow>& rows);
+// The ticked rows whose date cell is no date, each named: their Year is the
+// cell's text.
+QStringList UndatedRows(const std::vector<TValueRow>& rows, const QDate& today);
 
 // The lines and totals of the ticked rows: a row whose sign picture is 1
 // becomes a deposit line (its absolute value added to the deposits), one
 // whose picture is 2 a withdrawal line (its value, with the sign it has now,
-// added to the withdrawals); picture 0 is left out. The header's totals and
-// the answer (whether the balance allows printing, exporting and saving:
+// added to the withdrawals); picture 0, and an amount that cannot be billed,
+// give none (LeftOutRows names them first). A line's Year is read from its
+// date (LineYear), else the date cell's text. The header's totals and the
+// answer (whether the balance allows printing, exporting and saving:
 // withdrawals minus deposits at least 0) follow.
-bool DrawLines(const std::vector<TValueRow>& rows, TInvoiceRecords* records);
+bool DrawLines(const std::vector<TValueRow>& rows, TInvoiceRecords* records, const QDate& today);
 
 // The report's variable callback over the records: the dataset record
 // numbers pick the line or recipient. An unset slot becomes the empty text; a

@@ -106,6 +106,12 @@ TInvoicingForm::TInvoicingForm(TInvoicingFormContext context, QWidget* parent)
                           ui->insItemParameter5})
         connect(box, &QSpinBox::valueChanged, this, &TInvoicingForm::markChanged);
     connect(&grid, &QTableWidget::itemChanged, this, &TInvoicingForm::markChanged);
+    // A blocked row unticked stays so.
+    connect(&grid, &QTableWidget::itemChanged, this, [](QTableWidgetItem* item) {
+        if (item->column() == clmCheck && item->checkState() == Qt::Unchecked && !item->toolTip().isEmpty()
+            && (item->flags() & Qt::ItemIsUserCheckable))
+            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+    });
     connect(grid.verticalHeader(), &QHeaderView::sectionMoved, this, &TInvoicingForm::markChanged);
 
     ApplyTranslation();
@@ -240,11 +246,20 @@ void TInvoicingForm::showValues()
         };
         cell(clmID, QString::number(f.id), false)->setData(Qt::UserRole, f.id);
         QTableWidgetItem* check = cell(clmCheck, QString(), false);
-        check->setFlags(check->flags() | Qt::ItemIsUserCheckable);
         check->setCheckState(f.ticked ? Qt::Checked : Qt::Unchecked);
+        // A row that offers no line cannot be ticked; one ticked already
+        // (billed by a stored invoice) can still be unticked.
+        const bool blocked = f.sign == 0 || !f.problem.isEmpty();
+        if (!blocked || f.ticked)
+            check->setFlags(check->flags() | Qt::ItemIsUserCheckable);
         QTableWidgetItem* sign = cell(clmSign, QString(), false);
         sign->setIcon(style()->standardIcon(pictures[std::clamp(f.sign, 0, 2)]));
         sign->setData(Qt::UserRole, f.sign);
+        if (blocked) {
+            const QString why = f.problem.isEmpty() ? UnbilledReason(QStringLiteral("0")) : f.problem;
+            sign->setToolTip(why);
+            check->setToolTip(why);
+        }
         cell(clmSKU, f.sku, false);
         cell(clmDescription, f.description, true);
         cell(clmUser, f.user, true);
@@ -534,5 +549,8 @@ bool ShowInvoicingForm(TMainForm& main, qint64 projectId, qint64 invoiceId, QWid
     form.ProjectID = projectId;
     form.InvoiceID = invoiceId;
     main.ExecModal(form);
+    // The summaries count the new invoice at once, not at their next refresh.
+    if (form.Stored())
+        main.RefreshSummaries();
     return form.Stored();
 }

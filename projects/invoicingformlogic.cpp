@@ -60,6 +60,7 @@ std::optional<QString> lastNumber(orm::RestClient& client, qint64 userId)
     return table->rowCount() ? table->text(0, 0) : QString();
 }
 
+// An amount that cannot be billed shows the stop sign, as a 0 does.
 int signOf(const QString& value)
 {
     const qint64 cents = AmountCents(value);
@@ -142,6 +143,7 @@ std::optional<std::vector<TFlowItem>> LoadValueRows(orm::RestClient& client, qin
         row.date = date.isValid() ? date.toString(kShortDate) : QString();
         row.value = table->text(r, 4);
         row.sign = signOf(row.value);
+        row.problem = UnbilledReason(row.value);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -225,6 +227,8 @@ TInvoiceBuilder::~TInvoiceBuilder() = default;
 
 bool TInvoiceBuilder::Load(const QDate& today)
 {
+    if (today.isValid())
+        today_ = today;
     if (!entries.date.isValid())
         entries.date = today;
     templates = BuilderTemplates(programFolder_);
@@ -388,9 +392,11 @@ bool TInvoiceBuilder::loadStored()
             if (row.id == f.id)
                 row.ticked = true;
     }
-    // The stored template is drawn again, or none when it is gone.
-    if (templates.contains(templateName))
-        canOutput = layout(templateName);
+    // The stored template is drawn again; when it is gone, the first one
+    // (the warning above said so), so that the invoice is still shown.
+    const QString drawnWith = templates.contains(templateName) ? templateName : templates.value(entries.templ);
+    if (!drawnWith.isEmpty())
+        canOutput = layout(drawnWith);
     return true;
 }
 
@@ -414,6 +420,19 @@ bool TInvoiceBuilder::Draw()
     }
     if (entries.user < 0 || entries.user >= int(users.size())) {
         say(MSG_INVOICESELECTUSER, qvi18n::MessageKind::Error);
+        return false;
+    }
+    std::vector<TValueRow> rows;
+    for (const TFlowItem& f : entries.rows)
+        rows.push_back({f.id, f.ticked, f.sign, f.sku, f.description, f.date, f.value});
+    if (const QStringList left = LeftOutRows(rows); !left.isEmpty()) {
+        // Nothing is drawn rather than an invoice without them.
+        canOutput = false;
+        document_.reset();
+        template_.reset();
+        say(QStringLiteral("These ticked rows cannot be billed:\n%1\nUntick them or correct their amounts.")
+                .arg(left.join(QLatin1Char('\n'))),
+            qvi18n::MessageKind::Error);
         return false;
     }
     NeedsUpdate = false;
@@ -449,10 +468,7 @@ bool TInvoiceBuilder::Draw()
     records_.user.Variable2 = qvtags::SubstituteTags(user, user.Variable2);
     records_.user.Variable3 = qvtags::SubstituteTags(user, user.Variable3);
 
-    std::vector<TValueRow> rows;
-    for (const TFlowItem& f : entries.rows)
-        rows.push_back({f.id, f.ticked, f.sign, f.sku, f.description, f.date, f.value});
-    const bool balanced = DrawLines(rows, &records_);
+    const bool balanced = DrawLines(rows, &records_, today_);
 
     TInvoice& h = records_.invoice;
     h.Number = entries.number;
@@ -466,6 +482,10 @@ bool TInvoiceBuilder::Draw()
     if (!layout(templateName))
         return false;
     canOutput = balanced;
+    if (const QStringList undated = UndatedRows(rows, today_); !undated.isEmpty())
+        say(QStringLiteral("The date of these rows cannot be read; their year is printed as the date stands:\n%1")
+                .arg(undated.join(QLatin1Char('\n'))),
+            qvi18n::MessageKind::Warning);
 
     // What a save stores is this drawing, whatever changes after it.
     save.projectId = ProjectID;

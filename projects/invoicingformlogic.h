@@ -43,6 +43,9 @@ struct TFlowItem {
     QString sku, description, user, customer;
     QString date;   // dd/MM/yyyy
     QString value;  // as stored
+    // Why the row offers no line and cannot be ticked (UnbilledReason, with
+    // the stop sign); empty for a row that bills.
+    QString problem;
 };
 
 // The templates the builder offers: the plain names of the "*.frf" files in
@@ -157,8 +160,11 @@ public:
     // replaces the stored invoice.
     void BeginEdit();
 
-    // Draws the invoice from the entries. A missing template or user, or a
-    // template that cannot be read or drawn, says so and answers false.
+    // Draws the invoice from the entries. A missing template or user, a
+    // ticked row that would give no line (named, LeftOutRows), or a template
+    // that cannot be read or drawn says so and answers false with nothing
+    // drawn. Ticked rows whose date cannot be read are named in a warning;
+    // the invoice is drawn.
     bool Draw();
     // The drawn invoice; null before the first drawing or after a failed one.
     const qvreport::ReportDocument* Document() const { return document_.get(); }
@@ -183,6 +189,7 @@ private:
     orm::RestClient* client_;
     QString programFolder_;
     QString projectTitle_;
+    QDate today_ = QDate::currentDate();
     qint64 replaceId_ = 0;  // the stored invoice an edit replaces
     TInvoiceRecords records_;
     std::unique_ptr<qvreport::ReportTemplate> template_;

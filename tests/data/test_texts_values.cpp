@@ -33,10 +33,19 @@ const FormatCase kFormat[] = {
     {"19.999", 1, "19.9"}, {"1,2.345", 2, "1.2."},
 };
 
+// Texts that read as 0 because they are 0, not because they are unreadable.
+const char* const kZeros[] = {"", "0", " -0,00 ", "0e5", ".0"};
+
 void expectMoneyTables(const char* where)
 {
-    for (const ParseCase& c : kParse)
-        EXPECT_DOUBLE_EQ(DecimalTextToFloat(QString::fromLatin1(c.text)), c.value) << where << ": \"" << c.text << '"';
+    for (const ParseCase& c : kParse) {
+        const QString text = QString::fromLatin1(c.text);
+        EXPECT_DOUBLE_EQ(DecimalTextToFloat(text), c.value) << where << ": \"" << c.text << '"';
+        // The reader that tells an unreadable text from 0 reads the same.
+        EXPECT_EQ(ReadDecimalText(text).has_value(), c.value != 0 || text.isEmpty()) << where << ": \"" << c.text << '"';
+    }
+    for (const char* zero : kZeros)
+        EXPECT_EQ(ReadDecimalText(QString::fromLatin1(zero)), std::optional<double>(0.0)) << where << ": " << zero;
     for (const FormatCase& c : kFormat)
         EXPECT_EQ(FormatDecimalText(QString::fromLatin1(c.text), c.decimals), QString::fromLatin1(c.result))
             << where << ": \"" << c.text << "\" " << c.decimals;

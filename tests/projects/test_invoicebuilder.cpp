@@ -250,6 +250,8 @@ TEST_P(InvoiceBuilder, WhatAStoredInvoiceMissesIsWarnedAbout)
         QString warning;
         bool panel;
     };
+    // What can be shown is still drawn: a missing template is replaced by the
+    // first one, so the invoice can be seen, printed and exported.
     const Case cases[] = {
         {"the template", "UPDATE ProjectsInvoices SET Template = '../Gone.frf'",
          "UPDATE ProjectsInvoices SET Template = 'Invoice.frf'", id,
@@ -265,8 +267,63 @@ TEST_P(InvoiceBuilder, WhatAStoredInvoiceMissesIsWarnedAbout)
         ASSERT_EQ(prompter.shown().size(), 1) << c.name;
         EXPECT_EQ(prompter.shown()[0].text, c.warning) << c.name;
         EXPECT_EQ(b->warningPanel, c.panel) << c.name;
+        const bool found = c.invoice == id;
+        EXPECT_EQ(b->Document() != nullptr, found) << c.name;
+        EXPECT_EQ(b->canOutput, found) << c.name;
+        if (found)
+            EXPECT_TRUE(b->Document()->describe().contains("Acconto")) << c.name;
         ASSERT_TRUE(db->execute(QString::fromLatin1(c.undo)));
     }
+}
+
+TEST_P(InvoiceBuilder, AmountsAreReadByTheOneReaderAndNoTickedRowIsDropped)
+{
+    const qint64 thousand = addFlow(bianchi, rossi, "2026-03-05T00:00:00", "1e3", "Perizia");
+    const qint64 huge = addFlow(bianchi, rossi, "2026-03-06T00:00:00", "12345678901234567890", "Enorme");
+    const qint64 grouped = addFlow(bianchi, rossi, "2026-03-07T00:00:00", "1.234,56", "Migliaia");
+    const qint64 letters = addFlow(bianchi, rossi, "2026-03-08T00:00:00", "abc", "Lettere");
+    auto b = builder();
+    struct Row {
+        qint64 id;
+        int sign;
+        const char* problem;
+    };
+    const Row rows[] = {
+        {thousand, 2, ""},
+        {huge, 0, "The amount \"12345678901234567890\" is too large to bill."},
+        {grouped, 0, "The amount \"1.234,56\" is not an amount."},
+        {letters, 0, "The amount \"abc\" is not an amount."},
+    };
+    for (const Row& r : rows) {
+        const auto it = std::find_if(b->entries.rows.begin(), b->entries.rows.end(),
+                                     [&r](const TFlowItem& f) { return f.id == r.id; });
+        ASSERT_NE(it, b->entries.rows.end()) << r.id;
+        EXPECT_EQ(it->sign, r.sign) << it->value.toStdString();
+        EXPECT_EQ(it->problem, r.problem) << it->value.toStdString();
+    }
+
+    // Ticked beside a row that cannot be billed, nothing is drawn and the
+    // message names the row.
+    tick(*b, {fee, thousand, letters});
+    EXPECT_FALSE(b->Draw());
+    EXPECT_EQ(b->Document(), nullptr);
+    EXPECT_FALSE(b->canOutput);
+    ASSERT_EQ(prompter.shown().size(), 1);
+    EXPECT_EQ(prompter.shown()[0].text, "These ticked rows cannot be billed:\n"
+                                        "\"Lettere\" of 08/03/2026, amount \"abc\": not an amount\n"
+                                        "Untick them or correct their amounts.");
+    // "1e3" is billed and printed as the reader reads it.
+    prompter.clear();
+    tick(*b, {fee, thousand});
+    ASSERT_TRUE(b->Draw());
+    EXPECT_TRUE(prompter.shown().isEmpty());
+    EXPECT_EQ(b->Records().invoice.TotalWithdrawals, "1100.00");
+    EXPECT_TRUE(b->Document()->describe().contains("\"1000.00\""));
+    ASSERT_EQ(b->Save("billed"), Outcome::Saved);
+    const qint64 id = count("SELECT MAX(ID) FROM ProjectsInvoices");
+    EXPECT_EQ(billedBy(thousand), id);
+    EXPECT_EQ(billedBy(letters), 0);
+    EXPECT_EQ(text("SELECT TotalWithdrawals FROM ProjectsInvoices WHERE ID = ?", {id}), "1100.00");
 }
 
 TEST_P(InvoiceBuilder, AnEditedInvoiceReplacesTheStoredOneOrLeavesItWhole)

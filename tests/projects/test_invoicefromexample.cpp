@@ -3,6 +3,8 @@
 // the invoice builder, whose lines are ticked, drawn, zoomed, stored and
 // exported to PDF; the stored invoice bills exactly the ticked flows.
 
+#include "agenda/reportspage.h"
+#include "data/moneysql.h"
 #include "platform/orm/resulttable.h"
 #include "platform/report/preview.h"
 #include "projects/invoicingform.h"
@@ -23,6 +25,7 @@ protected:
     void SetUp() override
     {
         InTheWindow::SetUp();
+        InstallMoneyFunction();  // as the program does before opening a database
         QDir().mkpath(dir.file("templates"));
         for (const char* name : {"Fattura.frf", "Invoice.frf"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(QV_PROGRAM_DIR "/templates/") + QString::fromLatin1(name),
@@ -32,6 +35,7 @@ protected:
         QFile::setPermissions(example, QFile::ReadOwner | QFile::WriteOwner);
         page = InstallProjectsPage(*window);
         ASSERT_NE(page, nullptr);
+        reports = InstallReportsPage(*window, {});
         page->SetInvoiceBuilder([this](qint64 projectId, qint64 invoiceId) {
             ShowInvoicingForm(*window, projectId, invoiceId, nullptr);
         });
@@ -39,6 +43,7 @@ protected:
 
     QString example;
     TProjectsPage* page = nullptr;
+    TReportsPage* reports = nullptr;
 };
 
 TEST_F(InvoiceFromTheExample, MakeAnInvoiceBillsTheTickedFlowsAndExportsThem)
@@ -83,8 +88,19 @@ TEST_F(InvoiceFromTheExample, MakeAnInvoiceBillsTheTickedFlowsAndExportsThem)
         form->mnuExportPDFClick();
         EXPECT_TRUE(form->FormCloseQuery());
     };
+    // The invoice summary counts the user's invoices of today's month.
+    const auto summaryCount = [this] {
+        QTableWidget& grid = reports->InvoicesGrid();
+        for (int r = 0; r < grid.rowCount(); ++r)
+            if (grid.item(r, 4) && grid.item(r, 4)->text() == "Rinaldi Paolo")
+                return grid.item(r, 5)->text();
+        return QStringLiteral("<no row>");
+    };
+    const QString before = summaryCount();
     page->mnuProjectInvoiceClick();
     EXPECT_EQ(builders, 1);
+    // The saved invoice is counted at once, with no date touched.
+    EXPECT_EQ(summaryCount(), QString::number(before.toInt() + 1)) << before.toStdString();
     QStringList messages;
     for (const auto& shown : prompter.shownOf(qvtest::ScriptedPrompter::What::Message))
         messages << shown.text;

@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -139,6 +141,40 @@ TEST_P(InvoicingWindow, ShowsWhatItLoadedAndTheButtonsTheDrawingAllows)
             EXPECT_EQ(button(*form, name)->isEnabled(), c.allowed) << c.name << " " << name;
     }
     EXPECT_TRUE(prompter.shown().isEmpty());
+}
+
+// A row whose amount cannot be billed shows the stop sign and why, and a
+// click on its check box ticks nothing; a billable row's click ticks it.
+TEST_P(InvoicingWindow, ARowThatCannotBeBilledCannotBeTickedAndSaysWhy)
+{
+    const qint64 letters = addFlow(bianchi, rossi, "2026-03-08T00:00:00", "abc", "Lettere");
+    auto form = open();
+    form->resize(840, 640);
+    auto* pages = find<QTabWidget>(*form, "pcInvoice");
+    pages->setCurrentWidget(find<QWidget>(*form, "tsValues"));
+    QTableWidget& grid = form->ValuesGrid();
+    const auto rowOf = [&grid](qint64 id) {
+        for (int r = 0; r < grid.rowCount(); ++r)
+            if (grid.item(r, 0)->data(Qt::UserRole).toLongLong() == id)
+                return r;
+        return -1;
+    };
+    const auto click = [&grid](int row) {
+        QTableWidgetItem* item = grid.item(row, 1);
+        grid.scrollToItem(item);
+        QStyleOptionViewItem option;
+        option.initFrom(&grid);
+        option.rect = grid.visualItemRect(item);
+        option.features = QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = grid.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &grid);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+        return item->checkState();
+    };
+    const int blocked = rowOf(letters);
+    ASSERT_GE(blocked, 0);
+    EXPECT_EQ(grid.item(blocked, 2)->toolTip(), "The amount \"abc\" is not an amount.");
+    EXPECT_EQ(click(blocked), Qt::Unchecked);
+    EXPECT_EQ(click(rowOf(fee)), Qt::Checked);
 }
 
 // A message box lets the preview paint: it never holds a document the
