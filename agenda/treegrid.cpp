@@ -427,8 +427,8 @@ int TTreeGridView::selectedNode() const
     const TTreeGridModel* grid = treeModel();
     if (!grid || !selectionModel())
         return -1;
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : grid->nodeOf(rows.first());
+    const QModelIndex shown = ShownIndex(*this);
+    return shown.isValid() ? grid->nodeOf(shown) : -1;
 }
 
 void TTreeGridView::selectNode(int node)

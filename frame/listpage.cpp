@@ -465,6 +465,11 @@ TListPage::TListPage(TListGridModel* model, TListGridView* view, QObject* parent
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TListPage::headerClicked);
     connect(view_, &QAbstractItemView::clicked, this, &TListPage::updateEditButtons);
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TListPage::updateEditButtons);
+    // The current index moves before the selection on a click and after it on
+    // a key: both changes are followed and the row is told once.
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TListPage::followShownRow);
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, &TListPage::followShownRow);
+    connect(model_, &QAbstractItemModel::modelReset, this, &TListPage::followShownRow);
     connect(view_, &QAbstractItemView::doubleClicked, this, [this] {
         if (selectedRow() >= 0)
             Q_EMIT editRequested();
@@ -523,18 +528,34 @@ void TListPage::setRows(TListRows rows)
     view_->viewport()->update();
 }
 
-int TListPage::selectedRow() const
+QModelIndex ShownIndex(const QAbstractItemView& view)
 {
-    const QItemSelectionModel* selection = view_->selectionModel();
-    if (!selection)
-        return -1;
-    const QModelIndexList rows = selection->selectedRows();
-    if (rows.isEmpty()) {
-        // A row is selected when any of its visible cells is.
-        const QModelIndexList cells = selection->selectedIndexes();
-        return cells.isEmpty() ? -1 : cells.first().row();
-    }
-    return rows.first().row();
+    const QItemSelectionModel* selection = view.selectionModel();
+    if (!selection || !selection->hasSelection())
+        return {};
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid())
+        return current;
+    // A row is selected when any of its visible cells is.
+    const QModelIndexList cells = selection->selectedIndexes();
+    return cells.isEmpty() ? QModelIndex() : cells.first();
+}
+
+int ShownRow(const QAbstractItemView& view)
+{
+    const QModelIndex shown = ShownIndex(view);
+    return shown.isValid() ? shown.row() : -1;
+}
+
+int TListPage::selectedRow() const { return ShownRow(*view_); }
+
+void TListPage::followShownRow()
+{
+    const int row = selectedRow();
+    if (row == shownRow_)
+        return;
+    shownRow_ = row;
+    Q_EMIT shownRowChanged(row);
 }
 
 qint64 TListPage::selectedId() const { return model_->rowId(selectedRow()); }

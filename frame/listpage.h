@@ -15,6 +15,7 @@
 // and its own index per row. Rows may carry a colour of their own, which
 // wins over the grid's pair of even and odd row colours.
 
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
@@ -173,6 +174,16 @@ private:
 // The IDs of the ticked rows, in grid order.
 QList<qint64> CheckedRowIds(const TListGridModel& model);
 
+// The row a view is showing: the row of its current index while a row is
+// selected, else -1. A mouse press moves the current index first and the
+// selection after it, so a handler that reads the selection while the current
+// row changes still sees the row the user left; the current index is already
+// the one the user chose. With no current index, the first selected row.
+// Every handler that loads or acts on "the row shown" asks this; trees ask
+// ShownIndex, whose row counts within its parent.
+QModelIndex ShownIndex(const QAbstractItemView& view);
+int ShownRow(const QAbstractItemView& view);
+
 // The view of a list grid: whole rows selected one at a time, no editing
 // but the tick, no row header (the grid has its own number column).
 class TListGridView : public QTableView {
@@ -218,6 +229,7 @@ public:
     // switched off.
     void setRows(TListRows rows);
 
+    // The row shown (ShownRow); -1 when none.
     int selectedRow() const;
     // The ID in column 0 of the selected row; 0 when no row is selected.
     qint64 selectedId() const;
@@ -237,9 +249,13 @@ public:
 Q_SIGNALS:
     // A double click on a row while one is selected.
     void editRequested();
+    // The row shown changed (a click, a key, a search, a reload): emitted once
+    // the current index and the selection agree, with the new row or -1.
+    void shownRowChanged(int row);
 
 private:
     void headerClicked(int section);
+    void followShownRow();
 
     TListGridModel* model_;
     TListGridView* view_;
@@ -249,6 +265,7 @@ private:
     QList<int> searchColumns_;
     int sortColumn_ = -1;
     bool reloading_ = false;
+    int shownRow_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 

@@ -67,8 +67,7 @@ void TUsersForm::FormCreate()
     usersList_ = new TListPage(usersModel_, ui->grdUsers, this);
     usersList_->applyColumnLayout();
     ui->grdUsers->horizontalHeader()->setStretchLastSection(true);
-    connect(ui->grdUsers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { grdUsersSelect(); });
+    connect(usersList_, &TListPage::shownRowChanged, this, [this] { grdUsersSelect(); });
 
     qvitems::SetUpDateItem(ui->insItemBirthDate, ui->btnBirthDateNone, ui->btnBirthDateToday);
     qvitems::SetUpDateItem(ui->insItemDocumentExpiry, ui->btnDocumentExpiryNone, ui->btnDocumentExpiryToday);
@@ -208,13 +207,15 @@ void TUsersForm::ShowPages(bool visible)
         b->setEnabled(visible);
 }
 
-int TUsersForm::SelectedRow() const { return usersList_->selectedRow(); }
+// The commands act on the user the pages show, which is the one whose data
+// they would write; -1 when the pages show none.
+int TUsersForm::SelectedRow() const { return shownId_ > 0 ? usersModel_->rowOfId(shownId_) : -1; }
 
 void TUsersForm::grdUsersSelect()
 {
     if (filling_)
         return;
-    const int row = SelectedRow();
+    const int row = usersList_->selectedRow();
     if (row < 0) {
         ShowPages(false);
         return;

@@ -551,14 +551,7 @@ int TProjectForm::ConfirmedRow(const QTableWidget& grid, qsizetype rows) const
     return row;
 }
 
-int TProjectForm::SelectedRow(const QTableWidget& grid) const
-{
-    const QList<QTableWidgetItem*> items = grid.selectedItems();
-    if (!items.isEmpty())
-        return items.first()->row();
-    const QModelIndexList rows = grid.selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
-}
+int TProjectForm::SelectedRow(const QTableWidget& grid) const { return ShownRow(grid); }
 
 void TProjectForm::SelectRow(QTableWidget& grid, int row)
 {

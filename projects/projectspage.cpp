@@ -135,9 +135,8 @@ bool TProjectsPage::Granted(int code) const { return !context_.checkAccess || co
 
 int TProjectsPage::SelectedRow() const
 {
-    const QItemSelectionModel* selection = ui->grdProjects->selectionModel();
-    const QModelIndexList cells = selection ? selection->selectedIndexes() : QModelIndexList();
-    return cells.isEmpty() ? -1 : model_->flatRowOf(cells.first());
+    const QModelIndex shown = ShownIndex(*ui->grdProjects);
+    return shown.isValid() ? model_->flatRowOf(shown) : -1;
 }
 
 void TProjectsPage::SelectRow(int flatRow)

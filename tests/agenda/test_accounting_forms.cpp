@@ -102,6 +102,39 @@ TEST_F(AccountingForms, CommonCashFlowSavesWithItsKind)
     EXPECT_TRUE(prompter.shownOf(What::Message).isEmpty());
 }
 
+// In each of the three pages a click on a row and Edit open the row clicked,
+// whichever row was shown before.
+TEST_F(AccountingForms, EditOpensTheRowClickedInEachPage)
+{
+    for (const QString& title : {QStringLiteral("alpha"), QStringLiteral("beta")}) {
+        addFlow(anna, "1", title);
+        addMovement(anna, bruno, "1", title);
+        addMovementB(anna, bruno, "1", title);
+    }
+    const auto check = [](auto& page, int titleColumn) {
+        page.page->Load(true);
+        ASSERT_EQ(page.grid().rowCount(), 2);
+        for (const int row : {1, 0, 1}) {
+            ASSERT_TRUE(page.click(row));
+            QString shown;
+            page.inEditor = [&](QDialog& d) {
+                if (auto* line = d.findChild<QLineEdit*>("insItemDescription"))
+                    shown = line->text();
+                else
+                    shown = item<QComboBox>(d, "insItemDescription")->currentText();
+            };
+            page.page->EditClick();
+            EXPECT_EQ(shown, page.grid().text(row, titleColumn)) << row;
+        }
+    };
+    PageHarness<TCommonCashFlowsPage> flows(own.get());
+    PageHarness<TMovementsPage> movements(own.get());
+    PageHarness<TMovementsBPage> hidden(own.get());
+    check(flows, clmCommonCashFlowTitle);
+    check(movements, clmMovementTitle);
+    check(hidden, clmMovementTitle);
+}
+
 // An existing flow comes back into the editor; its save updates the row
 // that holds its ID, wherever that row now is.
 TEST_F(AccountingForms, CommonCashFlowEditUpdatesItsRow)

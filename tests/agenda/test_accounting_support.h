@@ -165,6 +165,13 @@ struct PageHarness {
     }
 
     TListGridModel& grid() const { return page->Grid(); }
+    // The page shown at the window's size and a row clicked as a person clicks it.
+    bool click(int row)
+    {
+        page->resize(840, 640);
+        page->show();
+        return qvtest::clickRow(page->List().view(), row);
+    }
     QStringList column(int c) const
     {
         QStringList texts;

@@ -259,7 +259,10 @@ TEST_F(AgendaPageTest, EditKeepsTheChosenEventAndStoreEqualsAReload)
     addCast();
     PageHarness h(own.get());
     h.page->LoadAgenda(true);
-    h.page->List().selectRow(h.rowOf(privA));
+    h.page->resize(840, 640);
+    h.page->show();
+    ASSERT_TRUE(qvtest::clickRow(h.page->List().view(), h.rowOf(privA) == 0 ? 1 : 0));
+    ASSERT_TRUE(qvtest::clickRow(h.page->List().view(), h.rowOf(privA)));
     // While the gate asks (a login window), a timer reloads the page and an
     // earlier event moves every row below it.
     addEvent("inserted while asking", at(2026, 6, 10, 12, 10, 0));

@@ -134,7 +134,7 @@ TEST_P(DocumentsArchive, ExportAsksBeforeReplacingFailsOnUnwritable)
     ASSERT_TRUE(QDir().mkpath(folder));
     PageHarness<TDocumentsPage> h(client.get());
     h.page->Load(true);
-    h.page->List().selectRow(h.grid().rowOfId(id));
+    ASSERT_TRUE(h.click(h.grid().rowOfId(id)));
     struct Case {
         MessageButton answer;
         QByteArray after;

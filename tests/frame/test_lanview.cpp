@@ -511,7 +511,8 @@ TEST_F(LanViewWindow, PingRunsInTheBrowserAndRefusesARowWithoutAddress)
     EXPECT_TRUE(browser->pings.isEmpty());
 
     const QStringList before = lines();
-    form->LANList().selectRow(0);
+    form->resize(840, 640);
+    ASSERT_TRUE(qvtest::clickRow(form->LANList().view(), 0));
     form->btnPingClick();
     EXPECT_EQ(browser->pings, QStringList{QStringLiteral("127.0.0.7")});
     EXPECT_FALSE(button("btnPing")->isEnabled());  // one at a time

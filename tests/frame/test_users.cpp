@@ -29,7 +29,9 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 
 #include <memory>
 
@@ -463,6 +465,44 @@ TEST_F(UsersWindow, EveryItemRoundTripsInItsOwnColumnAndTheFirstUserShowsItsOwnT
     EXPECT_EQ(control<QComboBox>(*again, "insItemBirthCountry")->currentText(), QStringLiteral("BirthCountry Città"));
     EXPECT_EQ(control<QComboBox>(*again, "insItemInvoiceTemplate")->currentText(), QStringLiteral("a.frf"));
     EXPECT_EQ(control<QTableWidget>(*again, "grdActions")->item(4, 2)->checkState(), Qt::Checked);
+}
+
+TEST_F(UsersWindow, AClickLoadsTheUserClickedAndSaveWritesThatUserOnly)
+{
+    TSQLUsers rinaldi;
+    rinaldi.FirstName = "Paolo";
+    rinaldi.LastName = "Rinaldi";
+    rinaldi.FullName = "Rinaldi Paolo";
+    rinaldi.InvoiceTemplate = "b.frf";
+    ASSERT_GT(db->add(rinaldi), 0);
+    const auto row = [this](qint64 id) {
+        return cell("SELECT FirstName || '|' || LastName || '|' || FullName || '|' || AuthUserID || '|' || "
+                    "AsAdministrator || '|' || InvoiceTemplate FROM Users WHERE ID = ?",
+                    {id})
+            .toString();
+    };
+    const QString rinaldiBefore = row(rinaldi.ID);
+    const QString administratorBefore = row(administratorId);
+
+    auto form = open();
+    form->resize(840, 640);
+    QTableView* grid = control<QTableView>(*form, "grdUsers");
+    ASSERT_EQ(form->ShownUserId(), administratorId);  // the first row, by full name
+    for (const qint64 id : {rinaldi.ID, administratorId, rinaldi.ID}) {
+        ASSERT_TRUE(qvtest::clickRow(grid, form->UsersGrid().rowOfId(id)));
+        EXPECT_EQ(form->ShownUserId(), id);
+    }
+    EXPECT_EQ(control<QLineEdit>(*form, "insItemFirstName")->text(), QStringLiteral("Paolo"));
+    EXPECT_EQ(control<QComboBox>(*form, "insItemInvoiceTemplate")->currentText(), QStringLiteral("b.frf"));
+    ASSERT_TRUE(form->btnSaveClick());
+    EXPECT_EQ(row(rinaldi.ID), rinaldiBefore);
+    EXPECT_EQ(row(administratorId), administratorBefore);
+
+    // The arrow keys move the same way.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(form->ShownUserId(), administratorId);
+    EXPECT_EQ(control<QLineEdit>(*form, "insItemFullName")->text(), cell("SELECT FullName FROM Users WHERE ID = ?", {administratorId}).toString());
 }
 
 TEST_F(UsersWindow, AddSaveTransferAndDeleteThroughTheWindowOverHttp)

@@ -432,6 +432,8 @@ TEST_F(ContactsPageTest, AddAndEditOpenTheEditorThroughTheWriteGate)
     addContact("Verdi", "Luca");
     PageHarness h(own.get());
     h.page->LoadContacts(false);
+    h.page->resize(840, 640);
+    h.page->show();
     qint64 opened = 0;
     int openedRow = 0;
     h.whileModal = [&](QDialog& d) {
@@ -451,7 +453,7 @@ TEST_F(ContactsPageTest, AddAndEditOpenTheEditorThroughTheWriteGate)
     const Case cases[] = {
         {"add", true, -1, true, 1, -1, -1},
         {"add refused", false, -1, true, 0, 0, 0},
-        {"edit the selected row", true, 0, false, 1, rossi, 0},
+        {"edit the row clicked", true, 0, false, 1, rossi, 0},
         {"edit without a selection", true, -1, false, 0, 0, 0},
         {"edit refused", false, 0, false, 0, 0, 0},
     };
@@ -462,10 +464,13 @@ TEST_F(ContactsPageTest, AddAndEditOpenTheEditorThroughTheWriteGate)
         h.modals = 0;
         opened = 0;
         openedRow = 0;
-        if (c.selected >= 0)
-            h.list().selectRow(c.selected);
-        else
+        if (c.selected >= 0) {
+            // From the other row, as a person moves between rows.
+            ASSERT_TRUE(qvtest::clickRow(h.list().view(), 1 - c.selected));
+            ASSERT_TRUE(qvtest::clickRow(h.list().view(), c.selected));
+        } else {
             h.list().clearSelection();
+        }
         if (c.add)
             h.control<QAbstractButton>("btnContactAdd")->click();
         else

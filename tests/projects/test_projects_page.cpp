@@ -336,8 +336,10 @@ TEST_F(ProjectsPageTest, PopupAndCommandsActOnTheSelectedRowThroughTheGate)
     // Edit and Delete follow a click; a reload switches them off.
     auto* edit = h.control<QPushButton>("btnProjectEdit");
     EXPECT_FALSE(edit->isEnabled());
-    h.page->SelectRow(0);
-    h.page->grdProjectsCellClick();
+    h.page->resize(840, 640);
+    h.page->show();
+    auto* view = h.control<QAbstractItemView>("grdProjects");
+    ASSERT_TRUE(qvtest::clickRow(view, 0));
     EXPECT_TRUE(edit->isEnabled());
     h.page->LoadProjects(true);
     EXPECT_FALSE(edit->isEnabled());
@@ -345,7 +347,7 @@ TEST_F(ProjectsPageTest, PopupAndCommandsActOnTheSelectedRowThroughTheGate)
 
     // A task row opens its project; Add opens a new one.
     h.expand.click();
-    h.page->SelectRow(1);
+    ASSERT_TRUE(qvtest::clickIndex(view, h.page->Grid().indexOfFlatRow(1, clmProjectTitle)));
     h.page->mnuProjectEditClick();
     h.page->btnProjectAddClick();
     EXPECT_EQ(h.edited, (QList<qint64>{open, -1}));

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class QAbstractItemView;
+class QModelIndex;
 class QWidget;
 
 namespace qvtest {
@@ -27,5 +29,12 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // another (the same by default), as the mouse sends them.
 void mouseClick(QWidget* target, const QPoint& press, const QPoint& release);
 inline void mouseClick(QWidget* target, const QPoint& at) { mouseClick(target, at, at); }
+
+// A person's click on a row of a view: the row scrolled into sight, then
+// QTest's press and release at the middle of its first visible cell. The
+// view must be shown. Answers whether the row was there to click.
+bool clickRow(QAbstractItemView* view, int row);
+// The same for the row of any index (a tree's child rows).
+bool clickIndex(QAbstractItemView* view, const QModelIndex& index);
 
 }  // namespace qvtest
