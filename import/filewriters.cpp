@@ -163,6 +163,13 @@ TStepAnswer LoadXmlPreviewStep(TImportJob& job)
 bool GridRowRecord(const TPreviewGrid& grid, int row, const TImportSettings& settings, orm::Record* record,
                    QString* error)
 {
+    return GridCellsRecord(grid, [&](int column) { return grid.cell(row, column); }, qint64(row) + 1, settings,
+                           record, error);
+}
+
+bool GridCellsRecord(const TPreviewGrid& grid, const std::function<QString(int column)>& cellOf, qint64 rowNumber,
+                     const TImportSettings& settings, orm::Record* record, QString* error)
+{
     const QStringList names = FieldNames(settings.destination);
     const QList<Column> columns = columnsOf(settings.destination);
     const orm::TableInfo& table = record->tableInfo();
@@ -175,7 +182,7 @@ bool GridRowRecord(const TPreviewGrid& grid, int row, const TImportSettings& set
         const qsizetype k = names.indexOf(caption);
         if (k < 0 || k >= columns.size())
             continue;
-        const QString cell = grid.cell(row, c);
+        const QString cell = cellOf(c);
         const Column& column = columns[k];
         QVariant value;
         switch (column.conversion) {
@@ -185,7 +192,7 @@ bool GridRowRecord(const TPreviewGrid& grid, int row, const TImportSettings& set
         case Conversion::Date: {
             QString date;
             if (!ReadDateCell(cell, settings, &date)) {
-                *error = FormatText(MSG_ERRDATE, {QString::number(row + 1), cell});
+                *error = FormatText(MSG_ERRDATE, {QString::number(rowNumber), cell});
                 return false;
             }
             value = date;
@@ -234,19 +241,45 @@ TStepAnswer ImportFromGrid(TImportJob& job)
         return TStepAnswer::Done(TImportOutcome::Failure(MSG_ERRNOREADER));
     if (!holdsData(job.grid))
         return TStepAnswer::Done(TImportOutcome::Failure(MSG_ERRNOITEMS));
-    const int total = int(job.grid.rows.size());
+    if (job.grid.complete) {
+        const int total = int(job.grid.rows.size());
+        return TStepAnswer::Done(
+            TImportWriter::Run(job.client, record->tableInfo(), {}, [&](TImportWriter& w, QString& error) {
+                for (int row = 0; row < total; ++row) {
+                    if (!GridRowRecord(job.grid, row, job.settings, record.get(), &error))
+                        return false;
+                    w.Add(*record);
+                    if (!job.Report(row + 1, total)) {
+                        error = MSG_CANCELLED;
+                        return false;
+                    }
+                }
+                return true;
+            }));
+    }
+    // The preview kept the first rows only: the file is read again, a row at a time.
+    QByteArray bytes;
+    TStepAnswer refusal;
+    if (!readTextFile(job.settings.fileName, &bytes, &refusal))
+        return refusal;
+    const qint64 total = job.grid.totalRows;
     return TStepAnswer::Done(
         TImportWriter::Run(job.client, record->tableInfo(), {}, [&](TImportWriter& w, QString& error) {
-            for (int row = 0; row < total; ++row) {
-                if (!GridRowRecord(job.grid, row, job.settings, record.get(), &error))
+            qint64 row = 0;
+            const TRowSink each = [&](const QStringList& cells) {
+                ++row;
+                const auto cellOf = [&](int column) { return cells.value(job.grid.sourceOf(column)); };
+                if (!GridCellsRecord(job.grid, cellOf, row, job.settings, record.get(), &error))
                     return false;
                 w.Add(*record);
-                if (!job.Report(row + 1, total)) {
+                if (!job.Report(row, total)) {
                     error = MSG_CANCELLED;
                     return false;
                 }
-            }
-            return true;
+                return true;
+            };
+            const bool csv = job.settings.inputType != itXml;
+            return csv ? ForEachCsvRow(bytes, job.settings, each) : ForEachXmlRow(bytes, job.settings, each);
         }));
 }
 

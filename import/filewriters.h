@@ -29,6 +29,10 @@ QString ContactFullName(const QString& last, const QString& first, const QString
 // is not a date.
 bool GridRowRecord(const TPreviewGrid& grid, int row, const TImportSettings& settings, orm::Record* record,
                    QString* error);
+// The same for a row given by its cells (grid column to text); `rowNumber`
+// counts from 1 for the message.
+bool GridCellsRecord(const TPreviewGrid& grid, const std::function<QString(int column)>& cellOf, qint64 rowNumber,
+                     const TImportSettings& settings, orm::Record* record, QString* error);
 TSQLContacts ContactFromCard(const TvCardItem& card);
 TSQLAgenda EventFromCalendar(const TiCalendarItem& event);
 // The files of a notes import: the chosen one when it exists, or with the

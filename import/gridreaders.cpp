@@ -41,38 +41,67 @@ void squareUp(TPreviewGrid* grid)
     }
 }
 
-}  // namespace
 
-bool LoadCsvPreview(const QByteArray& bytes, const TImportSettings& settings, TPreviewGrid* grid)
+// Fills a grid from a source of rows: the first rows kept, every row counted
+// and every column's use noted.
+void loadRows(TPreviewGrid* grid, const std::function<bool(const TRowSink&)>& source)
 {
     grid->clear();
+    source([grid](const QStringList& cells) {
+        ++grid->totalRows;
+        while (grid->used.size() < cells.size())
+            grid->used.append(false);
+        for (int c = 0; c < cells.size(); ++c) {
+            if (!cells[c].isEmpty())
+                grid->used[c] = true;
+        }
+        if (grid->rows.size() >= TPreviewGrid::kPreviewRows) {
+            grid->complete = false;
+            return true;
+        }
+        grid->rows.append(QStringList());
+        for (int c = 0; c < cells.size(); ++c)
+            setCell(grid, c, cells[c]);
+        return true;
+    });
+    while (grid->captions.size() < grid->used.size())
+        grid->captions.append(QString());
+    squareUp(grid);
+}
+
+}  // namespace
+
+bool ForEachCsvRow(const QByteArray& bytes, const TImportSettings& settings, const TRowSink& each)
+{
     const QString& delimiter = settings.csvDelimiter;
     if (delimiter.isEmpty())
         return false;
-    const QStringList lines = SplitLines(DecodeFileText(bytes));
-    const int lastIndex = int(lines.size()) - 1;
-    int first = settings.fromLine;
-    int last = settings.toLine;
+    const QByteArray text = TextAsUtf8(bytes);
+    qint64 count = 0;
+    for (TLineCursor counter(text, false); counter.Next();)
+        ++count;
+    const qint64 lastIndex = count - 1;
+    qint64 first = settings.fromLine;
+    qint64 last = settings.toLine;
     if (first > lastIndex || first < 0)
         first = 0;
     if (last > lastIndex || last <= 0)
         last = lastIndex;
-    for (int l = first; l <= last; ++l) {
+    TLineCursor lines(text, false);
+    for (qint64 l = 0; l <= last && lines.Next(); ++l) {
+        if (l < first)
+            continue;
         // Cut at every whole delimiter: the same cells as cutting the line
         // with the delimiter appended, without the overlap that appending
         // makes when the line ends in part of a longer delimiter ("x|" and "||").
-        grid->rows.append(QStringList());
-        const QStringList cells = lines[l].split(delimiter);
-        for (int column = 0; column < cells.size(); ++column)
-            setCell(grid, column, cells[column]);
+        if (!each(QString::fromUtf8(lines.Line()).split(delimiter)))
+            return false;
     }
-    squareUp(grid);
     return true;
 }
 
-void LoadXmlPreview(const QByteArray& bytes, const TImportSettings& settings, TPreviewGrid* grid)
+bool ForEachXmlRow(const QByteArray& bytes, const TImportSettings& settings, const TRowSink& each)
 {
-    grid->clear();
     const bool exact = settings.caseSensitiveNames;
     const auto same = [exact](QStringView a, const QString& b) {
         return exact ? a == b : SameTextAscii(a.toString(), b);
@@ -81,6 +110,7 @@ void LoadXmlPreview(const QByteArray& bytes, const TImportSettings& settings, TP
     QXmlStreamReader xml(bytes);
     int depth = 0;
     bool inRecords = false;
+    QStringList cells;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -91,14 +121,18 @@ void LoadXmlPreview(const QByteArray& bytes, const TImportSettings& settings, TP
                 const QXmlStreamAttributes attributes = xml.attributes();
                 if (attributes.isEmpty())
                     continue;
-                grid->rows.append(QStringList());
+                cells.clear();
                 for (const QXmlStreamAttribute& a : attributes) {
                     const QString key = exact ? a.name().toString() : foldAscii(a.name().toString());
                     auto it = columns.find(key);
                     if (it == columns.end())
                         it = columns.insert(key, int(columns.size()));
-                    setCell(grid, it.value(), a.value().toString());
+                    while (cells.size() <= it.value())
+                        cells.append(QString());
+                    cells[it.value()] = a.value().toString();
                 }
+                if (!each(cells))
+                    return false;
             }
         } else if (token == QXmlStreamReader::EndElement) {
             if (depth == 2)
@@ -106,22 +140,49 @@ void LoadXmlPreview(const QByteArray& bytes, const TImportSettings& settings, TP
             --depth;
         }
     }
-    squareUp(grid);
+    return true;
+}
+
+bool LoadCsvPreview(const QByteArray& bytes, const TImportSettings& settings, TPreviewGrid* grid)
+{
+    grid->clear();
+    if (settings.csvDelimiter.isEmpty())
+        return false;
+    loadRows(grid, [&](const TRowSink& sink) { return ForEachCsvRow(bytes, settings, sink); });
+    return true;
+}
+
+void LoadXmlPreview(const QByteArray& bytes, const TImportSettings& settings, TPreviewGrid* grid)
+{
+    loadRows(grid, [&](const TRowSink& sink) { return ForEachXmlRow(bytes, settings, sink); });
 }
 
 void DropEmptyColumns(TPreviewGrid* grid)
 {
+    const bool noted = grid->used.size() == grid->columnCount();
     for (int column = grid->columnCount() - 1; column >= 0; --column) {
         bool empty = true;
-        for (const QStringList& row : grid->rows) {
-            if (column < row.size() && !row[column].isEmpty()) {
-                empty = false;
-                break;
+        if (noted) {
+            empty = !grid->used[column];
+        } else {
+            for (const QStringList& row : grid->rows) {
+                if (column < row.size() && !row[column].isEmpty()) {
+                    empty = false;
+                    break;
+                }
             }
         }
         if (!empty)
             continue;
+        if (grid->sources.isEmpty()) {
+            for (int c = 0; c < grid->columnCount(); ++c)
+                grid->sources.append(c);
+        }
         grid->captions.removeAt(column);
+        if (column < grid->sources.size())
+            grid->sources.removeAt(column);
+        if (noted)
+            grid->used.removeAt(column);
         for (QStringList& row : grid->rows) {
             if (column < row.size())
                 row.removeAt(column);

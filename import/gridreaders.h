@@ -8,8 +8,20 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace qvintake {
+
+// Receives the cells of each row of a source, in source columns; answers
+// false to stop.
+using TRowSink = std::function<bool(const QStringList& cells)>;
+
+// The rows of a CSV or XML file (as the loaders below cut them), one at a
+// time. False when the sink stopped, or for CSV an empty delimiter.
+bool ForEachCsvRow(const QByteArray& bytes, const TImportSettings& settings, const TRowSink& each);
+bool ForEachXmlRow(const QByteArray& bytes, const TImportSettings& settings, const TRowSink& each);
 
 // CSV: the lines from "From line:" to "To line:" (0: the last line; a first
 // line beyond the end starts at 0), each cut at every occurrence of the
@@ -25,7 +37,11 @@ bool LoadCsvPreview(const QByteArray& bytes, const TImportSettings& settings, TP
 // the loading with what was read. Entities expand within Qt's bound.
 void LoadXmlPreview(const QByteArray& bytes, const TImportSettings& settings, TPreviewGrid* grid);
 
-// Removes every column whose cells are all empty, from the last to the first.
+// Both loaders keep the first TPreviewGrid::kPreviewRows rows and note, for
+// every column, whether any row of the file fills it.
+
+// Removes every column whose cells are all empty (in every row of the
+// source, when the loader noted it), from the last to the first.
 void DropEmptyColumns(TPreviewGrid* grid);
 
 // The integer of a text; 0 when it is none, or when the bound is positive

@@ -38,16 +38,31 @@ struct TImportSettings {
 };
 
 // The preview grid as data: per column its caption (the assigned field
-// name; empty: not imported) and per row its cells.
+// name; empty: not imported) and per row its cells. A loader of a big file
+// keeps only its first kPreviewRows rows (`complete` false): the grid writer
+// then reads the file again a row at a time, each column taking the file's
+// column `sources` names.
 struct TPreviewGrid {
+    static constexpr int kPreviewRows = 1000;
+
     QStringList captions;
     QList<QStringList> rows;
+    bool complete = true;   // rows holds every row of the source
+    qint64 totalRows = 0;   // the source's rows, shown or not (loaders only)
+    QList<int> sources;     // per column, its column in the source; empty: the same index
+    QList<bool> used;       // per column, whether any row of the source fills it (loaders only)
 
     int columnCount() const { return int(captions.size()); }
+    // The source column a grid column shows.
+    int sourceOf(int column) const { return column < sources.size() ? sources[column] : column; }
     void clear()
     {
         captions.clear();
         rows.clear();
+        complete = true;
+        totalRows = 0;
+        sources.clear();
+        used.clear();
     }
     // The cell, or the empty text outside the grid.
     QString cell(int row, int column) const

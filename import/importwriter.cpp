@@ -82,6 +82,10 @@ void TImportWriter::Add(const orm::Record& record)
     std::unique_ptr<orm::Record> copy = record.clone();
     if (options_.mode == Mode::Batch) {
         records_.push_back(std::move(copy));
+        // Inside the transaction a batch may go in parts: the rollback still
+        // takes all of them back, and a big file never waits whole in memory.
+        if (inTransaction_ && int(records_.size()) >= kBatchPart)
+            SendBatch();
         return;
     }
     copy->ID = record.ID;
@@ -103,24 +107,29 @@ void TImportWriter::RollBack()
     client_.rollback(table_);
 }
 
+void TImportWriter::SendBatch()
+{
+    if (outcome_.failed || records_.empty())
+        return;
+    std::vector<orm::Record*> batch;
+    batch.reserve(records_.size());
+    for (const auto& r : records_)
+        batch.push_back(r.get());
+    if (client_.batchAdd(batch)) {
+        for (const orm::Record* r : batch)
+            outcome_.results.append(r->ID);
+    } else {
+        Fail(serverError(client_));
+    }
+    records_.clear();
+}
+
 TImportOutcome TImportWriter::Finish()
 {
     if (finished_)
         return outcome_;
     finished_ = true;
-    if (!outcome_.failed && !records_.empty()) {
-        std::vector<orm::Record*> batch;
-        batch.reserve(records_.size());
-        for (const auto& r : records_)
-            batch.push_back(r.get());
-        if (client_.batchAdd(batch)) {
-            for (const orm::Record* r : batch)
-                outcome_.results.append(r->ID);
-        } else {
-            Fail(serverError(client_));
-        }
-        records_.clear();
-    }
+    SendBatch();
     if (inTransaction_) {
         if (outcome_.failed) {
             RollBack();

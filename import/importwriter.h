@@ -42,7 +42,7 @@ struct TImportOutcome {
 class TImportWriter {
 public:
     enum class Mode {
-        Batch,           // every record in one batch request, all or nothing
+        Batch,           // every record in batch requests, all or nothing
         RecordByRecord,  // each record added on its own; a refused one counts 0
     };
     struct Options {
@@ -78,8 +78,15 @@ public:
     static TImportOutcome Run(orm::RestClient& client, const orm::TableInfo& table, Options options,
                               const std::function<bool(TImportWriter& writer, QString& error)>& fill);
 
+    // Inside a transaction the batch goes to the server in parts of this
+    // many records; without one it goes whole, since only one batch is all
+    // or nothing there.
+    static constexpr int kBatchPart = 2000;
+
 private:
     void RollBack();
+    // Sends the records waiting, keeping the server's answers; a refusal fails the writer.
+    void SendBatch();
 
     orm::RestClient& client_;
     const orm::TableInfo& table_;

@@ -6,6 +6,7 @@
 #include "import/essentialpim.h"
 #include "import/filewriters.h"
 #include "import/firebird.h"
+#include "import/gridreaders.h"
 #include "import/icalendar.h"
 #include "import/importfile.h"
 #include "import/importsteps.h"
@@ -360,4 +361,28 @@ TEST_F(ImportTruth, ATzidResolvesByNamePrefixWindowsNameOrTheFilesOwnZone)
                                   "END:VEVENT\r\nEND:VCALENDAR\r\n");
     EXPECT_EQ(run(ImportFromICalendar, dsAgenda, path).outcome.FinishLines(),
               QStringList({"Imported 3/3 items.", "Import completed successfully.", FormatText(MSG_FLOATING, {"2"})}));
+}
+
+TEST_F(ImportTruth, ABigCsvFileIsPreviewedInPartAndWrittenWhole)
+{
+    // 2500 rows: a column empty in all of them goes, one filled only far past the preview stays.
+    QByteArray csv;
+    for (int i = 1; i <= 2500; ++i)
+        csv += QStringLiteral("Project %1;;%2\r\n").arg(i).arg(i == 2400 ? QStringLiteral("late") : QString()).toUtf8();
+    const QString path = file(QStringLiteral("big.csv"), csv);
+    ASSERT_TRUE(run(LoadCsvPreviewStep, dsProjects, path).accepted);
+    DropEmptyColumns(&grid);
+    EXPECT_FALSE(grid.complete);
+    EXPECT_EQ(grid.rows.size(), TPreviewGrid::kPreviewRows);
+    EXPECT_EQ(grid.totalRows, 2500);
+    ASSERT_EQ(grid.columnCount(), 2) << "the column filled at row 2400 stays";
+    EXPECT_EQ(grid.sourceOf(1), 2);
+    grid.captions = {ARR_PROJECTFIELD_1, ARR_PROJECTFIELD_7};
+    settings.inputType = itCsv;
+    TImportJob job{*client, settings, grid, &view};
+    EXPECT_EQ(ImportFromGrid(job).outcome.FinishLines(),
+              QStringList({"Imported 2500/2500 items.", "Import completed successfully."}));
+    const auto t = table(QStringLiteral("SELECT Title FROM Projects WHERE Note='late'"));
+    ASSERT_TRUE(t && t->rowCount() == 1);
+    EXPECT_EQ(t->text(0, 0), QStringLiteral("Project 2400"));
 }

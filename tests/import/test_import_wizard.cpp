@@ -13,11 +13,16 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 
 using namespace qvintake;
 using qvtest::ScriptedPrompter;
@@ -389,4 +394,51 @@ TEST_F(ImportWizard, ACsvFileThroughEveryPageIntoProjects)
     EXPECT_EQ(again->PageIndex(), pgFormatCSV);
     ASSERT_EQ(prompter.shownOf(ScriptedPrompter::What::Message).size(), 1);
     EXPECT_EQ(prompter.shownOf(ScriptedPrompter::What::Message)[0].text, MSG_ERRDELIMITER);
+}
+
+TEST_F(ImportWizard, CancelWhileAWriterRunsRollsBackAndSaysSo)
+{
+    const QString file = dir.file(QStringLiteral("endless.vcf"));
+    ASSERT_TRUE(qvtest::writeFile(file, "BEGIN:VCARD\r\nEND:VCARD\r\n"));
+    // A writer that adds contacts until it is told to stop (or gives up after a while).
+    TImportHandlers endless;
+    endless.write = [](TImportJob& job) {
+        return TStepAnswer::Done(TImportWriter::Run(job.client, TSQLContacts::info(), {}, [&](TImportWriter& w, QString& error) {
+            QElapsedTimer clock;
+            clock.start();
+            for (qint64 i = 1; clock.elapsed() < 20000; ++i) {
+                TSQLContacts c;
+                c.FullName = QStringLiteral("Contact %1").arg(i);
+                w.Add(c);
+                if (!job.Report(i, 0)) {
+                    error = MSG_CANCELLED;
+                    return false;
+                }
+                QThread::usleep(200);
+            }
+            return true;
+        }));
+    };
+    auto form = wizard({{itVCard, endless}});
+    choose(*form, QStringLiteral("Contacts"), kVCard);
+    control<QLineEdit>(*form, "edtFormatFilename")->setText(file);
+    bool barShown = false;
+    bool nextLocked = false;
+    // The window answers while the writer runs: the user sees the bar and presses Cancel.
+    QTimer::singleShot(300, form.get(), [&] {
+        barShown = control<QProgressBar>(*form, "pbImport")->isVisible();
+        nextLocked = !control<QPushButton>(*form, "btnNext")->isEnabled();
+        auto* cancel = control<QPushButton>(*form, "btnCancel");
+        QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+    });
+    press(*form, "btnNext");
+    EXPECT_TRUE(barShown);
+    EXPECT_TRUE(nextLocked);
+    EXPECT_TRUE(form->isVisible()) << "Cancel during the import stops the import, not the wizard";
+    EXPECT_EQ(form->PageIndex(), pgFinish);
+    ASSERT_EQ(form->ResultLines().size(), 3);
+    EXPECT_EQ(form->ResultLines()[1], QStringLiteral("Import completed with errors."));
+    EXPECT_EQ(form->ResultLines()[2], MSG_CANCELLED);
+    EXPECT_FALSE(control<QProgressBar>(*form, "pbImport")->isVisible());
+    EXPECT_EQ(rows(QStringLiteral("Contacts")), 0);
 }
