@@ -603,8 +603,8 @@ bool TDatabaseSession::OpenRemoteDatabase(const QString& Host, int Port, const Q
             Bus().DisconnectClient();
         Bus().SetNickName(UserName);
         Bus().SetAddress(GetLocalIPAddress());
-        if (!Bus().ConnectClient(Host, messagePort))
-            Log(QStringLiteral("Loading remote database: message client not started."));
+        // A refused join is no error: the database stays open without a bus.
+        Bus().ConnectClient(Host, messagePort);
     } catch (...) {
         Log(QStringLiteral("Loading remote database: message client not started."));
     }

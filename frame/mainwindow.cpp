@@ -491,6 +491,8 @@ void TMainForm::FormDestroy()
     alerts_.clear();
     // Closing stops the message server or leaves the bus, and frees the page
     // queries, the HTTP server and the client.
+    if (messageBus_)
+        messageBus_->SetClosing(true);
     if (session_)
         session_->CloseDatabase();
     if (FKeyboardHook) {
@@ -653,6 +655,7 @@ void TMainForm::mnuCloseClick()
 
 void TMainForm::TellPeers()
 {
+    messageBus_->SetClosing(true);
     try {
         const qint32 mode = session_->ConnectionMode();
         if (mode == cmLocalServed && messageBus_->Active())

@@ -4,15 +4,18 @@
 #include "frame/sessionlog.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <list>
+#include <stdexcept>
 
 TSessionMessageBus::~TSessionMessageBus() = default;
 
@@ -94,6 +97,19 @@ QString Present(const QString& address, const QString& nick) { return QStringLit
 QString Left(const QString& address, const QString& nick) { return QStringLiteral("#-") + address + QLatin1Char(':') + nick; }
 QString Relayed(const QString& nick, const QString& text) { return nick + QStringLiteral(" : ") + text; }
 
+bool Fits(const QString& line) { return line.toUtf8().size() + 2 <= kMaxLineBytes; }
+
+bool ValidNick(const QString& nick)
+{
+    if (nick.isEmpty() || nick.size() > kMaxNickChars || nick.startsWith(QLatin1Char('#')))
+        return false;
+    for (QChar ch : nick) {
+        if (ch.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
 bool ParseJoin(const QString& line, QString* nick, QString* address)
 {
     const qsizetype colon = line.lastIndexOf(QLatin1Char(':'));
@@ -101,7 +117,7 @@ bool ParseJoin(const QString& line, QString* nick, QString* address)
         return false;
     *nick = line.left(colon);
     *address = line.mid(colon + 1);
-    return !nick->isEmpty() && !nick->startsWith(QLatin1Char('#')) && !IsInvalidIPAddress(*address);
+    return ValidNick(*nick) && !IsInvalidIPAddress(*address);
 }
 
 }  // namespace busline
@@ -132,8 +148,22 @@ namespace {
 
 QByteArray wireLine(const QString& line) { return line.toUtf8() + "\r\n"; }
 
-// A member that stops reading must not grow the server without bound.
-constexpr qint64 kMaxPendingBytes = 1 << 20;
+// Each member's queue: what the relay has handed to its socket and the
+// socket has not yet passed to the system. A relayed line waits (its sender
+// is not read) until every member's queue has room for it.
+constexpr qint64 kMaxQueuedBytes = 1 << 20;
+// A member whose queue stays full this long while others drain is dropped.
+constexpr qint64 kStuckMemberMs = 10000;
+constexpr int kStuckCheckMs = 1000;
+// How much of a connection's input is taken from the system ahead of the
+// relay: the rest stays with the system, whose flow control then slows the
+// sender.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
+// What the system itself holds for a member beyond its queue, so the queue's
+// bound means what it says.
+constexpr int kSendBufferBytes = 256 * 1024;
+// How much of a relayed line the log keeps.
+constexpr int kLoggedLineChars = 200;
 constexpr int kConnectTimeoutMs = 5000;
 constexpr int kReplyTimeoutMs = 5000;
 constexpr int kFlushTimeoutMs = 1000;
@@ -147,18 +177,31 @@ void keepAlive(QTcpSocket* s)
 
 // Reads the complete lines buffered in the socket. False when a line (or the
 // part of one still waiting for its end) is longer than the wire allows.
+// Reads one complete line buffered in the socket into `line`. False when it
+// is longer than the wire allows.
+bool takeLine(QTcpSocket* s, QString* line)
+{
+    const QByteArray raw = s->readLine(busline::kMaxLineBytes + 1);
+    if (!raw.endsWith('\n'))
+        return false;
+    QByteArray body = raw.chopped(1);
+    if (body.endsWith('\r'))
+        body.chop(1);
+    *line = QString::fromUtf8(body);
+    return true;
+}
+
+// Reads the complete lines buffered in the socket. False when a line (or the
+// part of one still waiting for its end) is longer than the wire allows.
 bool takeLines(QTcpSocket* s, QStringList* lines)
 {
+    QString line;
     while (s->canReadLine()) {
-        const QByteArray raw = s->readLine(busline::kMaxLineBytes + 2);
-        if (!raw.endsWith('\n'))
+        if (!takeLine(s, &line))
             return false;
-        QByteArray body = raw.chopped(1);
-        if (body.endsWith('\r'))
-            body.chop(1);
-        lines->append(QString::fromUtf8(body));
+        lines->append(line);
     }
-    return s->bytesAvailable() <= busline::kMaxLineBytes;
+    return s->bytesAvailable() < busline::kMaxLineBytes;
 }
 
 }  // namespace
@@ -208,6 +251,15 @@ public:
         QString address;
         bool member = false;
         bool ended = false;
+        // Refused at the join: whatever else it sent is thrown away.
+        bool refused = false;
+        // Its next line waits for room in every member's queue.
+        bool paused = false;
+        // Since when (on clock_) its queue has held up the relay; -1: not full.
+        qint64 fullSince = -1;
+        // Input taken from the socket, not yet handled from inboxAt on.
+        QByteArray inbox;
+        qsizetype inboxAt = 0;
     };
 
     // ---- server
@@ -223,6 +275,10 @@ public:
             return false;
         }
         connect(server_, &QTcpServer::newConnection, this, [this] { acceptPending(); });
+        clock_.start();
+        stuckCheck_ = new QTimer(this);
+        connect(stuckCheck_, &QTimer::timeout, this, [this] { dropStuckMembers(); });
+        stuckCheck_->start(kStuckCheckMs);
         return true;
     }
 
@@ -232,6 +288,8 @@ public:
     {
         while (QTcpSocket* s = server_ ? server_->nextPendingConnection() : nullptr) {
             keepAlive(s);
+            s->setReadBufferSize(kReadBufferBytes);
+            s->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
             auto* c = &connections_.emplace_back();
             c->socket = s;
             // The timer dies with the socket, and the socket outlives its entry.
@@ -242,31 +300,145 @@ public:
                 }
             });
             connect(s, &QTcpSocket::readyRead, this, [this, c] { serverRead(c); });
+            connect(s, &QTcpSocket::bytesWritten, this, [this, c] { drained(c); });
             connect(s, &QTcpSocket::disconnected, this, [this, c] { serverDisconnect(c); });
             connect(s, &QTcpSocket::errorOccurred, this, [this, c](QAbstractSocket::SocketError e) {
-                if (e != QAbstractSocket::RemoteHostClosedError && !c->ended)
+                if (e != QAbstractSocket::RemoteHostClosedError && !c->ended && !bus_.closing_)
                     bus_.log_.AddLogLine(QStringLiteral("Error server (n4): ") + c->socket->errorString());
             });
         }
     }
 
+    // Takes the connection's lines one at a time: the join, then lines to
+    // relay, each only once every member's queue has room for it. Until
+    // then the rest stays unread, and the system slows the sender. The
+    // socket's own buffer is bounded (kReadBufferBytes) and is emptied
+    // whenever the relay goes on, since the socket only looks for more
+    // input once it is empty.
     void serverRead(Connection* c)
     {
         if (c->ended)
             return;
-        QStringList lines;
-        const bool sound = takeLines(c->socket, &lines);
-        for (const QString& line : lines) {
-            if (c->ended)
+        if (c->refused) {
+            c->socket->readAll();
+            return;
+        }
+        c->paused = false;
+        for (;;) {
+            const qsizetype room = kReadBufferBytes - (c->inbox.size() - c->inboxAt);
+            if (room > 0 && c->socket->bytesAvailable() > 0) {
+                if (c->inboxAt > 0) {
+                    c->inbox.remove(0, c->inboxAt);
+                    c->inboxAt = 0;
+                }
+                c->inbox += c->socket->read(room);
+            }
+            const qsizetype end = c->inbox.indexOf('\n', c->inboxAt);
+            if (end < 0) {
+                if (c->inbox.size() - c->inboxAt >= busline::kMaxLineBytes)
+                    tooLong(c);
                 return;
+            }
+            if (end + 1 - c->inboxAt > busline::kMaxLineBytes) {
+                tooLong(c);
+                return;
+            }
+            if (c->member && !roomInEveryQueue()) {
+                c->paused = true;
+                return;
+            }
+            qsizetype bodyEnd = end;
+            if (bodyEnd > c->inboxAt && c->inbox.at(bodyEnd - 1) == '\r')
+                --bodyEnd;
+            const QString line = QString::fromUtf8(c->inbox.constData() + c->inboxAt, bodyEnd - c->inboxAt);
+            c->inboxAt = end + 1;
             if (!c->member)
                 handshake(c, line);
             else if (!line.isEmpty())
-                broadcast(busline::Relayed(c->nick, line));
+                relay(c, line);
+            if (c->ended || c->refused)
+                return;
         }
-        if (!sound && !c->ended) {
-            bus_.log_.AddLogLine(QStringLiteral("Error server (n4): line too long"));
-            c->socket->abort();
+    }
+
+    void tooLong(Connection* c)
+    {
+        bus_.log_.AddLogLine(QStringLiteral("Error server (n4): line too long"));
+        c->socket->abort();
+    }
+
+    void relay(Connection* c, const QString& line)
+    {
+        const QString relayed = busline::Relayed(c->nick, line);
+        // Every member would drop the relayed form, so the line is refused
+        // like one over the limit.
+        if (!busline::Fits(relayed)) {
+            tooLong(c);
+            return;
+        }
+        broadcast(relayed);
+    }
+
+    // Whether every member's queue can take one more line. A full queue is
+    // first passed on to the system as far as it takes it.
+    bool roomInEveryQueue()
+    {
+        bool room = true;
+        for (Connection& m : connections_) {
+            if (!m.member || m.ended)
+                continue;
+            if (m.socket->bytesToWrite() + busline::kMaxLineBytes <= kMaxQueuedBytes)
+                continue;
+            m.socket->flush();
+            if (m.socket->bytesToWrite() + busline::kMaxLineBytes <= kMaxQueuedBytes)
+                continue;
+            if (m.fullSince < 0)
+                m.fullSince = clock_.elapsed();
+            room = false;
+        }
+        return room;
+    }
+
+    // A member's socket passed some of its queue on: waiting senders may go on.
+    void drained(Connection* c)
+    {
+        if (c->ended || c->socket->bytesToWrite() + busline::kMaxLineBytes > kMaxQueuedBytes)
+            return;
+        c->fullSince = -1;
+        resumePaused();
+    }
+
+    void resumePaused()
+    {
+        const bool anyPaused = std::any_of(connections_.begin(), connections_.end(),
+                                           [](const Connection& c) { return c.paused && !c.ended; });
+        if (resumeQueued_ || !anyPaused)
+            return;
+        resumeQueued_ = true;
+        // From the event loop: the caller may be in the middle of a walk.
+        QMetaObject::invokeMethod(this, [this] {
+            resumeQueued_ = false;
+            for (Connection& c : connections_) {
+                if (c.paused && !c.ended)
+                    serverRead(&c);
+            }
+        }, Qt::QueuedConnection);
+    }
+
+    void dropStuckMembers()
+    {
+        const qint64 now = clock_.elapsed();
+        for (Connection& m : connections_) {
+            if (m.ended || m.fullSince < 0 || now - m.fullSince < kStuckMemberMs)
+                continue;
+            if (m.socket->bytesToWrite() + busline::kMaxLineBytes <= kMaxQueuedBytes) {
+                m.fullSince = -1;
+                continue;
+            }
+            bus_.log_.AddLogLine(QStringLiteral("Error server (n1): the member does not read"));
+            QTcpSocket* s = m.socket;
+            QMetaObject::invokeMethod(s, [s] { s->abort(); }, Qt::QueuedConnection);
+            m.fullSince = -1;
         }
     }
 
@@ -275,6 +447,12 @@ public:
         QString nick;
         QString address;
         if (!busline::ParseJoin(line, &nick, &address) || bus_.presence_.Contains(address)) {
+            // Ended here: nothing it sent after this line may be taken for
+            // another join.
+            c->refused = true;
+            c->inbox.clear();
+            c->inboxAt = 0;
+            c->socket->readAll();
             c->socket->write(wireLine(QStringLiteral("NOTOK")));
             c->socket->disconnectFromHost();
             return;
@@ -298,6 +476,7 @@ public:
         if (c->ended)
             return;
         c->ended = true;
+        c->paused = false;
         const bool wasMember = c->member;
         const QString nick = c->nick;
         const QString address = c->address;
@@ -317,17 +496,24 @@ public:
             bus_.presence_.Remove(address);
             broadcast(busline::Left(address, nick));
         }
+        // Its queue no longer holds anyone up.
+        resumePaused();
     }
 
+    // Writes the line to every member. Relayed lines come here only when
+    // every queue has room (serverRead); a notice may go a line past the
+    // bound, which is why a queue that the member lets grow to twice the
+    // bound ends it at once.
     void broadcast(const QString& line)
     {
-        bus_.log_.AddLogLine(QStringLiteral("Server messsage. Msg = \"") + line + QLatin1Char('"'));
+        bus_.log_.AddLogLine(QStringLiteral("Server messsage. Msg = \"") + line.left(kLoggedLineChars)
+                             + QLatin1Char('"'));
         const QByteArray bytes = wireLine(line);
         std::vector<QTcpSocket*> failed;
         for (Connection& c : connections_) {
             if (!c.member || c.ended || c.socket->state() != QAbstractSocket::ConnectedState)
                 continue;
-            if (c.socket->bytesToWrite() > kMaxPendingBytes) {
+            if (c.socket->bytesToWrite() > 2 * kMaxQueuedBytes) {
                 bus_.log_.AddLogLine(QStringLiteral("Error server (n1): the member does not read"));
                 failed.push_back(c.socket);
             } else if (c.socket->write(bytes) != bytes.size()) {
@@ -360,6 +546,8 @@ public:
             delete c.socket;
         }
         connections_.clear();
+        delete stuckCheck_;
+        stuckCheck_ = nullptr;
         if (server_) {
             server_->close();
             delete server_;
@@ -370,13 +558,16 @@ public:
     void broadcastFromOutside(const QString& line) { broadcast(line); }
 
     // ---- client
-    bool connectClient(const QString& host, int port, const QString& nick, const QString& address)
+    // False when the server refused the join; `error` set when no
+    // connection came up.
+    bool connectClient(const QString& host, int port, const QString& nick, const QString& address, QString* error)
     {
         ownNick_ = nick;
         ownAddress_ = address;
         client_ = new QTcpSocket(this);
         client_->connectToHost(host, quint16(port));
         if (!client_->waitForConnected(kConnectTimeoutMs)) {
+            *error = client_->errorString();
             dropClient();
             return false;
         }
@@ -448,6 +639,9 @@ private:
     TClientServer& bus_;
     QTcpServer* server_ = nullptr;
     std::list<Connection> connections_;
+    QElapsedTimer clock_;
+    QTimer* stuckCheck_ = nullptr;
+    bool resumeQueued_ = false;
     QTcpSocket* client_ = nullptr;
     bool stopAsked_ = false;
     // Copies taken at the start or the join: the main thread may set the
@@ -490,6 +684,7 @@ TClientServer::~TClientServer()
 }
 
 void TClientServer::SetNickName(const QString& nick) { nick_ = nick; }
+void TClientServer::SetClosing(bool closing) { closing_ = closing; }
 void TClientServer::SetAddress(const QString& address) { address_ = address; }
 
 void TClientServer::ensureThread()
@@ -583,10 +778,13 @@ bool TClientServer::ConnectClient(const QString& host, int port)
     ensureThread();
     presence_.Clear();
     bool joined = false;
-    onBusThread(worker_, [&] { joined = worker_->connectClient(host, port, nick_, address_); });
+    QString error;
+    onBusThread(worker_, [&] { joined = worker_->connectClient(host, port, nick_, address_, &error); });
     if (!joined) {
         endThread();
         presence_.Clear();
+        if (!error.isEmpty())
+            throw std::runtime_error(error.toStdString());
         return false;
     }
     isClient_ = true;

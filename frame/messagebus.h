@@ -24,6 +24,8 @@ public:
     virtual void StopServer() = 0;
     virtual bool ConnectClient(const QString& host, int port) = 0;
     virtual void DisconnectClient() = 0;
+    // The program is ending: connection errors are no longer logged.
+    virtual void SetClosing(bool) {}
 };
 
 class TNullMessageBus : public TSessionMessageBus {
@@ -61,17 +63,25 @@ private:
 };
 
 // The wire's lines, written with CR LF and read up to LF (CR dropped), UTF-8.
+// No line, its end included, is longer than kMaxLineBytes: readers close a
+// connection that sends one, and the server sends none.
 namespace busline {
 inline constexpr int kMaxLineBytes = 4096;
+// The longest nick name, in characters.
+inline constexpr int kMaxNickChars = 64;
 QString JoinRequest(const QString& nick, const QString& address);
 QString Present(const QString& address, const QString& nick);  // "#+"
 QString Left(const QString& address, const QString& nick);     // "#-"
 inline QString Stop() { return QStringLiteral("#S"); }
 QString Relayed(const QString& nick, const QString& text);
+// Whether the line, with its CR LF, fits within kMaxLineBytes.
+bool Fits(const QString& line);
+// A nick name the bus accepts: 1 to kMaxNickChars characters, no control
+// character (a CR would split the lines that carry it), not starting with
+// "#" (a relayed line starts with the nick, so it could pass for a notice).
+bool ValidNick(const QString& nick);
 // Splits a join request at its last ":" (an address holds none, a nick may).
-// False when the request names no nick, a nick starting with "#" (a relayed
-// line starts with the nick, so it could pass for a notice) or no valid
-// dotted address.
+// False when the nick is not valid or the address is no valid dotted one.
 bool ParseJoin(const QString& line, QString* nick, QString* address);
 }  // namespace busline
 
@@ -102,8 +112,12 @@ public:
     void SetAddress(const QString& address) override;
     bool StartServer(int port) override;
     void StopServer() override;
+    // False when already active or when the server refuses the join (not
+    // an error: the database stays open and nothing is logged); throws
+    // std::runtime_error with the system's reason when no connection comes up.
     bool ConnectClient(const QString& host, int port) override;
     void DisconnectClient() override;
+    void SetClosing(bool closing) override;
     // Server side: one line to every joined member.
     void Broadcast(const QString& line);
 
@@ -126,6 +140,7 @@ private:
     QString address_;
     std::atomic<bool> active_{false};
     std::atomic<bool> isClient_{false};
+    std::atomic<bool> closing_{false};
     std::unique_ptr<class QThread> thread_;
     TBusWorker* worker_ = nullptr;
 };

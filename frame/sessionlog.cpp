@@ -18,12 +18,26 @@ void TSessionLog::AddLogLine(const QString& text)
     char stamp[10];
     std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d ", t.tm_hour, t.tm_min, std::min(t.tm_sec, 59));
     lines_.append(QLatin1String(stamp) + text);
+    // One place is kept for the line that tells of the dropped ones.
+    if (lines_.size() > kMaxLines - (dropped_ > 0 ? 1 : 0)) {
+        if (dropped_ == 0)
+            droppedAt_ = QLatin1String(stamp, 8);
+        const qsizetype excess = lines_.size() - (kMaxLines - 1);
+        lines_.remove(0, excess);
+        dropped_ += excess;
+    }
 }
 
 QStringList TSessionLog::lines() const
 {
     std::lock_guard<std::mutex> l(mutex_);
-    return lines_;
+    if (dropped_ == 0)
+        return lines_;
+    QStringList all;
+    all.reserve(lines_.size() + 1);
+    all.append(droppedAt_ + QStringLiteral(" %1 older lines were dropped from the log.").arg(dropped_));
+    all.append(lines_);
+    return all;
 }
 
 QString TSessionLog::text() const { return lines().join(QLatin1Char('\n')); }
@@ -32,10 +46,12 @@ void TSessionLog::clear()
 {
     std::lock_guard<std::mutex> l(mutex_);
     lines_.clear();
+    dropped_ = 0;
+    droppedAt_.clear();
 }
 
 int TSessionLog::count() const
 {
     std::lock_guard<std::mutex> l(mutex_);
-    return int(lines_.size());
+    return int(lines_.size()) + (dropped_ > 0 ? 1 : 0);
 }

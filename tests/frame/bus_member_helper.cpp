@@ -7,11 +7,15 @@
 //                                   (each joined by ",", "-" when empty)
 //   "close"                         the server's stop asked for the close
 //   "dropped"                       (silent mode) the server closed on it
+//   "flooded <n>"                   (flood mode) all its lines came back
 // Commands on its input: "leave" disconnects; the end of the input
 // disconnects and ends the program.
 //
 //   qv_bus_member_helper <port> <nick> <address>   join 127.0.0.1:<port>
 //   qv_bus_member_helper <port> --silent           connect and say nothing
+//   qv_bus_member_helper <port> --flood <nick> <address> <lines>
+//       join, send that many lines of 1000 bytes as fast as the server
+//       takes them, and read everything the server sends back
 
 #include "frame/messagebus.h"
 #include "frame/sessionlog.h"
@@ -70,6 +74,44 @@ int silent(QCoreApplication& app, quint16 port)
     return app.exec();
 }
 
+int flood(QCoreApplication& app, quint16 port, const QByteArray& nick, const QByteArray& address, int total)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(10000))
+        return 2;
+    socket.write(nick + ':' + address + "\r\n");
+    const QByteArray echo = nick + " : ";
+    const QByteArray padding(1000 - 8, 'x');
+    int sent = 0;
+    int received = 0;
+    bool joined = false;
+    // Keeps a little ahead of the server, which takes no more than its
+    // members' queues allow.
+    const auto send = [&] {
+        while (joined && sent < total && socket.bytesToWrite() < 256 * 1024) {
+            socket.write(QByteArray::number(sent).rightJustified(6, '0') + padding + "\r\n");
+            ++sent;
+        }
+    };
+    QObject::connect(&socket, &QTcpSocket::readyRead, &app, [&] {
+        while (socket.canReadLine()) {
+            const QByteArray line = socket.readLine();
+            if (!joined && line.startsWith("OK")) {
+                joined = true;
+                say(QStringLiteral("joined"));
+            } else if (line.startsWith(echo) && ++received == total) {
+                say(QStringLiteral("flooded %1").arg(received));
+            }
+        }
+        send();
+    });
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, &app, send);
+    QObject::connect(&socket, &QTcpSocket::disconnected, &app, [] { say(QStringLiteral("dropped")); });
+    readInput(&app, [](const QByteArray&) {}, [&app] { app.quit(); });
+    return app.exec();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -77,6 +119,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[2]) == "--silent")
         return silent(app, quint16(QByteArray(argv[1]).toUInt()));
+    if (argc == 6 && QByteArray(argv[2]) == "--flood")
+        return flood(app, quint16(QByteArray(argv[1]).toUInt()), argv[3], argv[4], QByteArray(argv[5]).toInt());
     if (argc != 4)
         return 2;
     const int port = QByteArray(argv[1]).toInt();
@@ -93,7 +137,12 @@ int main(int argc, char* argv[])
     busRef = &bus;
     bus.SetNickName(QString::fromUtf8(argv[2]));
     bus.SetAddress(QString::fromUtf8(argv[3]));
-    if (!bus.ConnectClient(QStringLiteral("127.0.0.1"), port)) {
+    bool accepted = false;
+    try {
+        accepted = bus.ConnectClient(QStringLiteral("127.0.0.1"), port);
+    } catch (const std::exception&) {
+    }
+    if (!accepted) {
         say(QStringLiteral("refused"));
         return 1;
     }

@@ -32,7 +32,7 @@ TEST(SessionLogThreads, AppendsFromManyThreadsWithReadsAndClearsInBetween)
     for (int i = 0; i < 200; ++i) {
         const QStringList lines = log.lines();
         for (const QString& line : lines)
-            EXPECT_TRUE(line.contains(QLatin1String(" worker ")));
+            EXPECT_TRUE(line.contains(QLatin1String(" worker ")) || line.contains(QLatin1String(" older lines were dropped")));
         reads += int(lines.size()) >= 0;
         if (i % 20 == 0)
             log.clear();
@@ -49,6 +49,38 @@ TEST(SessionLogThreads, AppendsFromManyThreadsWithReadsAndClearsInBetween)
     log.AddLogLine(QStringLiteral("after"));
     ASSERT_EQ(log.count(), 1);
     EXPECT_TRUE(log.text().endsWith(QLatin1String(" after")));
+}
+
+TEST(SessionLog, KeepsTheLastLinesAndSaysHowManyWereDropped)
+{
+    TSessionLog log;
+    const auto fill = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            log.AddLogLine(QStringLiteral("line %1").arg(i));
+    };
+    fill(0, TSessionLog::kMaxLines);
+    ASSERT_EQ(log.count(), TSessionLog::kMaxLines);
+    EXPECT_TRUE(log.lines().first().endsWith(QLatin1String(" line 0"))) << "full, nothing dropped yet";
+
+    fill(TSessionLog::kMaxLines, TSessionLog::kMaxLines + 5);
+    QStringList lines = log.lines();
+    ASSERT_EQ(lines.size(), TSessionLog::kMaxLines);
+    EXPECT_EQ(log.count(), TSessionLog::kMaxLines);
+    // The notice takes one place: the five new lines and one more went.
+    EXPECT_TRUE(lines[0].contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d 6 older lines were dropped from the log\\.$"))))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QLatin1String(" line 6")));
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" line %1").arg(TSessionLog::kMaxLines + 4)));
+
+    fill(TSessionLog::kMaxLines + 5, 3 * TSessionLog::kMaxLines);
+    lines = log.lines();
+    ASSERT_EQ(lines.size(), TSessionLog::kMaxLines);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" %1 older lines").arg(2 * TSessionLog::kMaxLines + 1)));
+
+    log.clear();
+    log.AddLogLine(QStringLiteral("fresh"));
+    EXPECT_EQ(log.count(), 1);
+    EXPECT_TRUE(log.text().endsWith(QLatin1String(" fresh")));
 }
 
 TEST(SessionLogThreads, NothingIsKeptWhileLoggingIsOff)

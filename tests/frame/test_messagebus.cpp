@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -64,6 +65,14 @@ TEST(MessageBusWire, ParseJoin)
         {"anna:localhost", false, "", ""},
         {"anna", false, "", ""},
         {"anna:", false, "", ""},
+        // Nicks: 1 to 64 characters, no control character, no leading "#".
+        {"ev\ril:127.0.0.4", false, "", ""},
+        {"ev\til:127.0.0.4", false, "", ""},
+        {"ev\x7fil:127.0.0.4", false, "", ""},
+        {"Niccol\xc3\xb2 #1:127.0.0.4", true, "Niccol\xc3\xb2 #1", "127.0.0.4"},
+        {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx:127.0.0.4", true,
+         "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "127.0.0.4"},
+        {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx:127.0.0.4", false, "", ""},
     };
     for (const Case& c : cases) {
         QString nick, address;
@@ -230,6 +239,133 @@ TEST_F(MessageBusLive, MisbehavingConnectionsTouchNothing)
     EXPECT_FALSE(server->log.text().contains(QStringLiteral("#-:")));
 }
 
+// Everything the connection wrote until it was closed.
+QByteArray readToEnd(QTcpSocket& s)
+{
+    QByteArray all;
+    waitFor([&] {
+        s.waitForReadyRead(50);
+        all += s.readAll();
+        return s.state() == QAbstractSocket::UnconnectedState;
+    });
+    return all + s.readAll();
+}
+
+TEST_F(MessageBusLive, ARefusedJoinEndsTheConnectionWithWhateverFollowedIt)
+{
+    auto m = join(QStringLiteral("anna"), QStringLiteral("127.0.0.2"));
+    ASSERT_TRUE(waitFor([&] { return m->addresses().size() == 2; }));
+    const char* packets[] = {
+        "garbage\nzed:127.0.0.5\r\n",
+        "ev\ril:127.0.0.5\r\nzed:127.0.0.5\r\nhello\r\n",
+        "anna:127.0.0.2\r\nzed:127.0.0.5\r\n",
+    };
+    for (const char* packet : packets) {
+        SCOPED_TRACE(packet);
+        auto s = raw(packet);
+        EXPECT_EQ(readToEnd(*s), QByteArray("NOTOK\r\n"));
+    }
+    QThread::msleep(100);
+    EXPECT_EQ(server->addresses(), (QStringList{"127.0.0.1", "127.0.0.2"}));
+    EXPECT_EQ(m->addresses(), server->addresses());
+    EXPECT_FALSE(server->log.text().contains(QStringLiteral("127.0.0.5")));
+}
+
+TEST_F(MessageBusLive, NoLineTheBusSendsIsLongerThanItsMembersRead)
+{
+    auto reader = raw("anna:127.0.0.2\r\n");
+    auto talker = raw("bob:127.0.0.3\r\n");
+    ASSERT_TRUE(waitFor([&] { return server->addresses().size() == 3; }));
+    // "bob : " and CR LF around the text: 4088 bytes of text fill a line.
+    const QByteArray longest(busline::kMaxLineBytes - 8, 'y');
+    talker->write(longest + "\r\n");
+    QByteArray got;
+    ASSERT_TRUE(waitFor([&] {
+        reader->waitForReadyRead(50);
+        got += reader->readAll();
+        return got.contains("bob : y");
+    }));
+    ASSERT_TRUE(waitFor([&] {
+        reader->waitForReadyRead(50);
+        got += reader->readAll();
+        return got.endsWith("y\r\n");
+    }));
+    const QByteArray relayed = got.mid(got.indexOf("bob : y"));
+    EXPECT_EQ(relayed.size(), busline::kMaxLineBytes);
+    // The log keeps the first 200 characters of it.
+    const QString logged = server->log.lines().filter(QStringLiteral("bob : y")).value(0);
+    EXPECT_TRUE(logged.endsWith(QStringLiteral("Msg = \"bob : ") + QString(194, QLatin1Char('y')) + QLatin1Char('"')))
+        << logged.toStdString();
+
+    // One byte more and the relayed form would not fit: the talker is closed.
+    talker->write(longest + "y\r\n");
+    EXPECT_TRUE(readToEnd(*talker).isEmpty() || talker->state() == QAbstractSocket::UnconnectedState);
+    ASSERT_TRUE(waitFor([&] { return server->addresses().size() == 2; }));
+    EXPECT_TRUE(server->log.text().contains(QStringLiteral("Error server (n4): line too long")));
+    reader->waitForReadyRead(200);
+    const QByteArray after = reader->readAll();
+    EXPECT_FALSE(after.contains("yyyyyyy"));
+    EXPECT_TRUE(after.contains("#-127.0.0.3:bob"));
+}
+
+// One member sends a burst far larger than any queue; two members that read
+// get every line in order, a member that reads nothing is dropped alone, and
+// the readers still hear the server's stop.
+TEST_F(MessageBusLive, ABurstReachesEveryReaderAndDropsOnlyTheDeaf)
+{
+    auto sender = raw("anna:127.0.0.2\r\n");
+    auto reader = raw("bob:127.0.0.3\r\n");
+    // Takes the first lines, then nothing more; its system holds little for it.
+    auto deaf = std::make_unique<QTcpSocket>();
+    deaf->setReadBufferSize(1024);
+    deaf->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16 * 1024);
+    deaf->connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    ASSERT_TRUE(deaf->waitForConnected(5000));
+    deaf->write("carl:127.0.0.4\r\n");
+    ASSERT_TRUE(waitFor([&] { return server->addresses().size() == 4; }));
+
+    constexpr int kLines = 5000;
+    const QByteArray padding(1000, 'z');
+    for (int i = 0; i < kLines; ++i)
+        sender->write(QByteArray::number(i) + ' ' + padding + "\r\n");
+
+    struct Reading {
+        QTcpSocket* socket;
+        int next = 0;  // the number of the next line expected
+        bool inOrder = true;
+        bool stopped = false;
+    };
+    Reading readings[] = {{sender.get()}, {reader.get()}};
+    const auto take = [&] {
+        for (Reading& r : readings) {
+            while (r.socket->canReadLine()) {
+                const QByteArray line = r.socket->readLine();
+                if (line.startsWith("anna : ")) {
+                    const int n = line.mid(7, line.indexOf(' ', 7) - 7).toInt();
+                    r.inOrder = r.inOrder && n == r.next;
+                    r.next = n + 1;
+                }
+                r.stopped = r.stopped || line == "#S\r\n";
+            }
+        }
+    };
+    ASSERT_TRUE(waitFor([&] {
+        take();
+        return readings[0].next == kLines && readings[1].next == kLines;
+    }, 120000)) << readings[0].next << " " << readings[1].next;
+    for (const Reading& r : readings)
+        EXPECT_TRUE(r.inOrder);
+    EXPECT_EQ(server->addresses(), (QStringList{"127.0.0.1", "127.0.0.2", "127.0.0.3"}));
+    EXPECT_TRUE(server->log.text().contains(QStringLiteral("Error server (n1): the member does not read")));
+    EXPECT_TRUE(server->log.text().contains(QStringLiteral("#-127.0.0.4:carl")));
+
+    server->bus->StopServer();
+    ASSERT_TRUE(waitFor([&] {
+        take();
+        return readings[0].stopped && readings[1].stopped;
+    }));
+}
+
 TEST_F(MessageBusLive, StoppingTheServerClosesEachClientOnce)
 {
     auto a = join(QStringLiteral("anna"), QStringLiteral("127.0.0.2"));
@@ -265,7 +401,8 @@ TEST_F(MessageBusLive, StartTwiceAndPortInUse)
     EXPECT_FALSE(other.bus->Active());
     Member lonely(QStringLiteral("anna"), QStringLiteral("127.0.0.2"));
     server->bus->StopServer();
-    EXPECT_FALSE(lonely.bus->ConnectClient(QStringLiteral("127.0.0.1"), port));
+    // No server: the system's reason reaches the caller.
+    EXPECT_THROW(lonely.bus->ConnectClient(QStringLiteral("127.0.0.1"), port), std::runtime_error);
     EXPECT_FALSE(lonely.bus->Active());
 }
 

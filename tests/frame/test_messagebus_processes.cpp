@@ -14,6 +14,9 @@
 #include <QProcess>
 #include <QTcpSocket>
 
+#include <QFile>
+
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -129,6 +132,19 @@ private:
     QByteArray buffer_;
     QStringList lines_;
 };
+
+// A figure of this process's /proc status ("VmRSS", "VmHWM"), in KiB.
+qint64 statusKiB(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(key) + ':'))
+            return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
 
 class BusProcesses : public ::testing::Test {
 protected:
@@ -269,6 +285,41 @@ TEST_F(BusProcesses, AStoppedMemberBlocksNobodyAndTheStopClosesEachOnce)
         EXPECT_EQ(m->count(QStringLiteral("close")), 1);
     }
     deaf.signal(SIGKILL);
+}
+
+// The serving side's memory stays bounded however much passes through it:
+// the members' queues are bounded, and the log keeps its last lines, each
+// relayed one cut short.
+TEST_F(BusProcesses, AHundredMegabytesRelayedKeepTheServingSideSmall)
+{
+    MemberProcess& a = joined("anna", "127.0.0.2");
+    ASSERT_TRUE(a.waitForList(QStringLiteral("127.0.0.1,127.0.0.2")));
+    const qint64 before = statusKiB("VmRSS");
+    ASSERT_GT(before, 0);
+    constexpr int kLines = 100000;  // of 1000 bytes each
+    members.push_back(std::make_unique<MemberProcess>(
+        QStringList{port, QStringLiteral("--flood"), QStringLiteral("flood"), QStringLiteral("127.0.0.3"),
+                    QString::number(kLines)}));
+    MemberProcess& flood = *members.back();
+    ASSERT_TRUE(flood.waitForLine(QStringLiteral("flooded %1").arg(kLines), 300000));
+    const qint64 after = statusKiB("VmRSS");
+    const qint64 peak = statusKiB("VmHWM");
+    std::printf("serving side after 100 MB relayed: VmRSS %lld KiB before, %lld KiB after, VmHWM %lld KiB\n",
+                before, after, peak);
+    RecordProperty("VmRSSBeforeKiB", int(before));
+    RecordProperty("VmRSSAfterKiB", int(after));
+    RecordProperty("VmHWMKiB", int(peak));
+    EXPECT_LT(peak - before, 64 * 1024);
+
+    // Nobody was dropped, and the log kept its bound.
+    EXPECT_EQ(server->Presence().LanAddresses(), (QStringList{"127.0.0.1", "127.0.0.2", "127.0.0.3"}));
+    const QStringList lines = log.lines();
+    EXPECT_EQ(lines.size(), TSessionLog::kMaxLines);
+    EXPECT_TRUE(lines.first().contains(QLatin1String("older lines were dropped")));
+    // The stamp, "Server messsage. Msg = ", the quotes and 200 characters.
+    for (const QString& line : lines)
+        ASSERT_LE(line.size(), 9 + 24 + 200 + 1) << line.toStdString();
+    EXPECT_EQ(flood.count(QStringLiteral("dropped")), 0);
 }
 
 }  // namespace

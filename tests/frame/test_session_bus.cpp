@@ -148,8 +148,18 @@ TEST_F(SessionBus, ASecondInstanceOfThisComputerIsRefusedAndKeepsItsDatabase)
         << log.text().toStdString();
     EXPECT_EQ(session.ConnectionMode(), cmClient);
     EXPECT_FALSE(clientBus.Active());
-    EXPECT_TRUE(logHas(QStringLiteral("Loading remote database: message client not started.")));
+    // Refused is an answer, not an error.
+    EXPECT_FALSE(logHas(QStringLiteral("Loading remote database: message client not started.")));
     EXPECT_EQ(serverBus.Presence().LanAddresses().size(), 1);
+
+    // No bus on the port at all is one.
+    session.CloseDatabase();
+    clientHost.port = freePort();
+    ASSERT_TRUE(session.OpenRemoteDatabase(QStringLiteral("127.0.0.1"), server.DatabaseData.Port,
+                                           QStringLiteral("administrator"), kServingPassword, false));
+    EXPECT_EQ(session.ConnectionMode(), cmClient);
+    EXPECT_FALSE(clientBus.Active());
+    EXPECT_TRUE(logHas(QStringLiteral("Loading remote database: message client not started.")));
 }
 
 }  // namespace
