@@ -14,6 +14,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QTextLayout>
 
 namespace qvreport {
 
@@ -40,8 +41,24 @@ QFont objectFont(const ReportObject& o)
     return f;
 }
 
-// The height in mm that a text needs in its box's width.
-double textHeight(const ReportObject& o, const QString& text)
+// The font a growing text is measured and drawn with: unhinted, so that its
+// widths scale with the resolution and the lines broken here are the lines
+// every output draws.
+QFont measuredFont(const ReportObject& o)
+{
+    QFont f = objectFont(o);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+struct BrokenText {
+    std::vector<QString> lines;
+    double lineHeight = 0;  // mm
+};
+
+// The lines a text takes in its box's width (at word boundaries, inside a
+// word only when it is wider than the box) and the height of one line.
+BrokenText breakLines(const ReportObject& o, const QString& text)
 {
     static QImage device = [] {
         QImage image(1, 1, QImage::Format_RGB32);
@@ -49,13 +66,30 @@ double textHeight(const ReportObject& o, const QString& text)
         image.setDotsPerMeterY(int(kMeasureDpi / 0.0254));
         return image;
     }();
-    const QFontMetricsF metrics(objectFont(o), &device);
+    const QFont font = measuredFont(o);
     const double pxPerMm = kMeasureDpi / 25.4;
-    const int flags = int(o.align) | (o.wrap ? Qt::TextWordWrap : 0);
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QRectF r = metrics.boundingRect(QRectF(0, 0, std::max(1.0, o.box.width() * pxPerMm), 1e7), flags, shown);
-    return r.height() / pxPerMm;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font, &device);
+    QTextOption option;
+    option.setWrapMode(o.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    BrokenText out;
+    out.lineHeight = QFontMetricsF(font, &device).lineSpacing() / pxPerMm;
+    const double width = std::max(1.0, o.box.width() * pxPerMm);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString part = shown.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && (part.back() == QChar::LineSeparator || part.back().isSpace()))
+            part.chop(1);
+        out.lines.push_back(part);
+    }
+    layout.endLayout();
+    if (out.lines.empty())
+        out.lines.emplace_back();
+    return out;
 }
 
 struct Token {
@@ -254,7 +288,20 @@ public:
         for (const ReportBand& b : t_.bands) {
             if (&b == header_ || &b == footer_)
                 continue;
+            if (b.kind == BandKind::ColumnHeader) {
+                // Placed with the first record after it, so that it never
+                // stands alone at a page's foot.
+                if (!placePendingHeader())
+                    return report(error);
+                columnHeader_ = &b;
+                pendingHeader_ = true;
+                continue;
+            }
             if (b.kind != BandKind::Data) {
+                // A title or summary ends the column header's run.
+                if (!placePendingHeader())
+                    return report(error);
+                columnHeader_ = nullptr;
                 if (!place(b))
                     return report(error);
                 continue;
@@ -272,7 +319,7 @@ public:
             }
             records_.remove(b.source);
         }
-        if (!finishPage())
+        if (!placePendingHeader() || !finishPage())
             return report(error);
         return true;
     }
@@ -340,8 +387,12 @@ private:
                 d.text = *text;
                 if (!o.name.isEmpty())
                     doc_->named.insert(o.name, d.text);
-                if (o.grow)
-                    d.box.setHeight(std::max(o.box.height(), textHeight(o, d.text)));
+                if (o.grow) {
+                    BrokenText broken = breakLines(o, d.text);
+                    d.lines = std::move(broken.lines);
+                    d.lineHeight = broken.lineHeight;
+                    d.box.setHeight(std::max(o.box.height(), double(d.lines.size()) * d.lineHeight));
+                }
             }
             if (b.grow)
                 height = std::max(height, d.box.bottom());
@@ -368,14 +419,18 @@ private:
         ++page_;
         y_ = t_.margins[1];
         bodyStarted_ = false;
-        if (header_) {
+        for (const ReportBand* b : {header_, pendingHeader_ ? nullptr : columnHeader_}) {
+            if (!b)
+                continue;
             std::vector<DrawnObject> drawn;
-            const auto h = prepare(*header_, &drawn);
+            const auto h = prepare(*b, &drawn);
             if (!h)
                 return false;
             put(drawn, y_);
             y_ += *h;
         }
+        // What a band taller than this can hold is split across pages.
+        freeHeight_ = bodyBottom_ - y_;
         return true;
     }
 
@@ -390,20 +445,80 @@ private:
         return true;
     }
 
+    bool placePendingHeader()
+    {
+        if (!pendingHeader_)
+            return true;
+        pendingHeader_ = false;
+        return place(*columnHeader_);
+    }
+
     bool place(const ReportBand& b)
     {
         std::vector<DrawnObject> drawn;
         auto h = prepare(b, &drawn);
         if (!h)
             return false;
-        // A band never splits: one that does not fit goes whole to a new page.
-        if (y_ + *h > bodyBottom_ + 1e-9 && bodyStarted_) {
-            if (!finishPage() || !newPage())
+        // A column header waiting for its first record goes with it.
+        std::vector<DrawnObject> head;
+        double headHeight = 0;
+        if (pendingHeader_ && b.kind == BandKind::Data) {
+            const auto hh = prepare(*columnHeader_, &head);
+            if (!hh)
                 return false;
+            headHeight = *hh;
+        }
+        // A band that fits a page but not what is left of this one starts a
+        // new page; one taller than a page is split from here on.
+        if (y_ + headHeight + *h > bodyBottom_ + 1e-9 && bodyStarted_ && headHeight + *h <= freeHeight_ + 1e-9) {
+            if (!finishPage())
+                return false;
+            pendingHeader_ = false;  // the new page repeats it
+            if (!newPage())
+                return false;
+            head.clear();
+            headHeight = 0;
             drawn.clear();
             h = prepare(b, &drawn);  // again, for [Page]
             if (!h)
                 return false;
+        }
+        if (!head.empty()) {
+            pendingHeader_ = false;
+            put(head, y_);
+            y_ += headHeight;
+            bodyStarted_ = true;
+        }
+        bool whole = true;
+        while (y_ + *h > bodyBottom_ + 1e-9) {
+            std::vector<DrawnObject> kept = drawn;
+            std::vector<DrawnObject> rest;
+            const auto restHeight = split(kept, bodyBottom_ - y_, *h, &rest);
+            if (!restHeight && whole && bodyStarted_) {
+                // Nothing of it fits below what this page holds: a new page.
+                if (!finishPage() || !newPage())
+                    return false;
+                drawn.clear();
+                h = prepare(b, &drawn);
+                if (!h)
+                    return false;
+                continue;
+            }
+            if (!restHeight) {
+                const QString record = b.kind == BandKind::Data
+                                           ? QStringLiteral(" (record %1 of %2)").arg(records_.value(b.source) + 1).arg(b.source)
+                                           : QString();
+                fault_ = {QStringLiteral("the band%1 does not fit on a page and cannot be split").arg(record)};
+                faultLine_ = b.line;
+                return false;
+            }
+            put(kept, y_);
+            bodyStarted_ = true;
+            if (!finishPage() || !newPage())
+                return false;
+            drawn = std::move(rest);
+            h = *restHeight;
+            whole = false;
         }
         put(drawn, y_);
         y_ += *h;
@@ -411,11 +526,75 @@ private:
         return true;
     }
 
+    // Splits a prepared band at `cut` mm from its top: what lies above stays
+    // in `drawn`, the rest moves to `rest` from its top, with growing texts
+    // cut between lines. The rest's height, or nothing when no line of the
+    // band fits above the cut (an object that cannot split crosses it at
+    // its top).
+    static std::optional<double> split(std::vector<DrawnObject>& drawn, double cut, double bandHeight,
+                                       std::vector<DrawnObject>* rest)
+    {
+        constexpr double eps = 1e-9;
+        // Lower the cut above every object that cannot split across it.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const DrawnObject& d : drawn) {
+                const bool crosses = d.box.top() < cut - eps && d.box.bottom() > cut + eps;
+                if (crosses && d.lines.empty() && d.box.top() < cut) {
+                    cut = d.box.top();
+                    moved = true;
+                }
+            }
+        }
+        std::vector<DrawnObject> kept;
+        bool progress = false;
+        for (DrawnObject& d : drawn) {
+            if (d.box.bottom() <= cut + eps) {
+                progress = true;
+                kept.push_back(std::move(d));
+                continue;
+            }
+            if (d.box.top() >= cut - eps || d.lines.empty()) {
+                d.box.translate(0, -std::min(cut, d.box.top()));
+                rest->push_back(std::move(d));
+                continue;
+            }
+            const int fit = d.lineHeight > 0 ? int(std::floor((cut - d.box.top()) / d.lineHeight + eps)) : 0;
+            if (fit <= 0) {
+                d.box.translate(0, -d.box.top());
+                rest->push_back(std::move(d));
+                continue;
+            }
+            progress = true;
+            DrawnObject tail = d;
+            tail.lines.assign(d.lines.begin() + fit, d.lines.end());
+            d.lines.resize(size_t(fit));
+            d.box.setHeight(fit * d.lineHeight);
+            d.text = QStringList(d.lines.begin(), d.lines.end()).join(QLatin1Char(' '));
+            tail.text = QStringList(tail.lines.begin(), tail.lines.end()).join(QLatin1Char(' '));
+            tail.box = QRectF(d.box.left(), 0, d.box.width(), double(tail.lines.size()) * tail.lineHeight);
+            kept.push_back(std::move(d));
+            rest->push_back(std::move(tail));
+        }
+        drawn = std::move(kept);
+        if (!progress || cut <= eps)
+            return std::nullopt;
+        double height = std::max(0.0, bandHeight - cut);
+        for (const DrawnObject& d : *rest)
+            height = std::max(height, d.box.bottom());
+        return height;
+    }
+
     const ReportTemplate& t_;
     const ReportData& data_;
     int knownPages_;
     const ReportBand* header_ = nullptr;
     const ReportBand* footer_ = nullptr;
+    // The column header of the data bands now placed, and whether it still
+    // waits for its first record.
+    const ReportBand* columnHeader_ = nullptr;
+    bool pendingHeader_ = false;
+    double freeHeight_ = 0;
     ReportDocument* doc_ = nullptr;
     QHash<QString, int> records_;
     int page_ = 0;

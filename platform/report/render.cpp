@@ -32,11 +32,28 @@ void paintText(QPainter& painter, const DrawnObject& d, const QRectF& r, double 
     f.setPointSizeF(std::max(0.5, o.fontSize * 25.4 / 72.0 * pxPerMm * 72.0 / dpi));
     f.setBold(o.bold);
     f.setItalic(o.italic);
-    painter.setFont(f);
     painter.setPen(Qt::black);
-    QString text = d.text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    painter.drawText(r, int(o.align) | (o.wrap ? Qt::TextWordWrap : 0), text);
+    if (!d.lines.empty()) {
+        // The lines as the layout broke and measured them, one below the
+        // other, the block placed in the box by the vertical alignment.
+        f.setHintingPreference(QFont::PreferNoHinting);
+        painter.setFont(f);
+        const double line = d.lineHeight * pxPerMm;
+        const double block = line * double(d.lines.size());
+        double top = r.top();
+        if (o.align & Qt::AlignVCenter)
+            top += (r.height() - block) / 2;
+        else if (o.align & Qt::AlignBottom)
+            top += r.height() - block;
+        const int horizontal = int(o.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextDontClip;
+        for (size_t i = 0; i < d.lines.size(); ++i)
+            painter.drawText(QRectF(r.left(), top + double(i) * line, r.width(), line), horizontal, d.lines[i]);
+    } else {
+        painter.setFont(f);
+        QString text = d.text;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        painter.drawText(r, int(o.align) | (o.wrap ? Qt::TextWordWrap : 0), text);
+    }
     if (o.frame) {
         painter.setPen(QPen(Qt::black, std::max(1.0, o.lineWidth * pxPerMm)));
         if (o.frame & FrameLeft)

@@ -38,7 +38,9 @@ struct ReportError {
     QString text() const;
 };
 
-enum class BandKind { PageHeader, Title, Data, Summary, PageFooter };
+// A column header is placed where it stands, like a title, and repeated under
+// the page header on every further page while the data bands after it run.
+enum class BandKind { PageHeader, Title, Data, Summary, PageFooter, ColumnHeader };
 enum class ObjectKind { Text, Line, Rect, Picture };
 
 // Sides of a text's frame.
@@ -105,6 +107,11 @@ struct DrawnObject {
     const ReportObject* object = nullptr;  // into the laid-out template
     QRectF box;   // mm, from the page's top left corner
     QString text;  // text objects: as drawn
+    // A growing text as the layout broke it: its lines, each drawn
+    // lineHeight mm below the one before, so that what is drawn takes the
+    // height that was measured on every output. Empty for other objects.
+    std::vector<QString> lines;
+    double lineHeight = 0;
 };
 
 struct DrawnPage {
@@ -124,9 +131,13 @@ struct ReportDocument {
     QString describe() const;
 };
 
-// Lays the template out over the data. Nothing, with the error, on a fault
-// of a text's expression (an unknown object, a division by zero, a number too
-// large) or when the report runs past its page limit.
+// Lays the template out over the data. A band that does not fit below the
+// bands before it starts a new page; one taller than a page's free height is
+// split between lines of its growing texts across pages. Nothing, with the
+// error, on a fault of a text's expression (an unknown object, a division by
+// zero, a number too large), for a band taller than a page that cannot be
+// split there (named with its record), or when the report runs past its page
+// limit.
 std::optional<ReportDocument> LayoutReport(const ReportTemplate& tmpl, const ReportData& data, ReportError* error);
 
 // Paints one page into `target` (device units), scaled to fit its width.

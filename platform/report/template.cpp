@@ -234,7 +234,7 @@ private:
         static const QHash<QString, BandKind> kinds = {
             {QStringLiteral("pageheader"), BandKind::PageHeader}, {QStringLiteral("title"), BandKind::Title},
             {QStringLiteral("data"), BandKind::Data},             {QStringLiteral("summary"), BandKind::Summary},
-            {QStringLiteral("pagefooter"), BandKind::PageFooter},
+            {QStringLiteral("pagefooter"), BandKind::PageFooter}, {QStringLiteral("columnheader"), BandKind::ColumnHeader},
         };
         if (!kinds.contains(words[0].key))
             return failed(line, QStringLiteral("unknown object \"band %1\"").arg(words[0].key));

@@ -218,6 +218,92 @@ TEST(ReportLayout, AGrowingTextGrowsItsBand)
     EXPECT_GE(objects[1].box.top(), objects[0].box.bottom());
 }
 
+// Numbered words, so that a word lost, repeated or out of order shows.
+QString words(int count)
+{
+    QStringList out;
+    for (int i = 1; i <= count; ++i)
+        out << QString("w%1").arg(i, 4, 10, QChar('0'));
+    return out.join(' ');
+}
+
+// A grown text is drawn in the height the layout gave it, on every output:
+// its last inked row lies in its last line, with no blank lines below and
+// nothing below the box.
+TEST(ReportLayout, AGrownTextTakesTheHeightItIsDrawnIn)
+{
+    MapData data;
+    data.values["User.Variable1"] = words(400);
+    QString error;
+    auto doc = layout("page margins=10,10,10,10\nband title height=5 grow\n"
+                      "text box=0,0,100,5 grow wrap text=\"[User.Variable1]\"\n",
+                      nullptr, data, &error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    const qvreport::DrawnObject& text = doc->pages[0].objects[0];
+    ASSERT_GT(text.lines.size(), 20u);
+    EXPECT_NEAR(text.box.height(), double(text.lines.size()) * text.lineHeight, 1e-6);
+    for (double dpi : {96.0, 300.0}) {
+        const QImage page = qvreport::RenderPage(*doc, 0, dpi);
+        const double pxPerMm = dpi / 25.4;
+        int lowest = -1;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = int(10 * pxPerMm); x < int(110 * pxPerMm) && lowest < y; ++x)
+                if (qGray(page.pixel(x, y)) < 128)
+                    lowest = y;
+        const double inkBottom = lowest / pxPerMm;
+        EXPECT_GT(inkBottom, text.box.bottom() - text.lineHeight) << dpi << " dpi: blank lines below the text";
+        EXPECT_LE(inkBottom, text.box.bottom() + 0.5) << dpi << " dpi: the text runs below its box";
+    }
+}
+
+TEST(ReportLayout, ABandTallerThanAPageSplitsBetweenLinesOrStopsNamingIt)
+{
+    MapData data;
+    data.datasets["WithdrawalsDB"] = {{{"Description", "short"}}, {{"Description", words(1500)}},
+                                      {{"Description", "after"}}};
+    const QByteArray head = "page size=A5 margins=10,10,10,10\n"
+                            "band pageheader height=10\ntext box=0,0,100,5 text=\"Head\"\n"
+                            "band title height=20\ntext box=0,0,100,5 text=\"Title\"\n"
+                            "band columnheader height=6\ntext box=0,0,100,5 text=\"Columns\"\n";
+    const QByteArray foot = "band summary height=10\ntext box=0,0,100,5 text=\"Sum\"\n"
+                            "band pagefooter height=8\ntext box=0,0,100,5 text=\"Page [Page]\"\n";
+    QString error;
+    auto doc = layout(head + "band data source=WithdrawalsDB height=6 grow\n"
+                             "text box=20,0,100,6 grow wrap text=\"[Withdrawal.Description]\"\n" + foot,
+                      nullptr, data, &error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    ASSERT_GT(doc->pages.size(), 2u);
+    QStringList printed;
+    for (size_t p = 0; p < doc->pages.size(); ++p) {
+        double columns = -1, firstLine = 1e9;
+        for (const auto& o : doc->pages[p].objects) {
+            if (o.text == "Columns")
+                columns = o.box.top();
+            if (o.object->box.left() == 20) {
+                firstLine = std::min(firstLine, o.box.top());
+                printed << o.text;
+            }
+            // 210 mm less the bottom margin and the footer.
+            if (!o.text.startsWith("Page"))
+                EXPECT_LE(o.box.bottom(), 192.0 + 1e-6) << "page " << p + 1 << ": " << o.text.left(20).toStdString();
+        }
+        // Every page of lines carries the column titles above them.
+        if (firstLine < 1e9) {
+            EXPECT_GE(columns, 0) << "page " << p + 1;
+            EXPECT_LT(columns, firstLine) << "page " << p + 1;
+        }
+    }
+    EXPECT_EQ(printed.join(' '), "short " + words(1500) + " after");
+
+    // A band that cannot split where the page ends stops the layout, named.
+    error.clear();
+    EXPECT_FALSE(layout(head + "band data source=WithdrawalsDB height=6 grow\n"
+                               "rect box=0,0,10,195\n"
+                               "text box=20,0,100,6 grow wrap text=\"[Withdrawal.Description]\"\n" + foot,
+                        nullptr, data, &error));
+    EXPECT_EQ(error, "t.frf:9: the band (record 1 of WithdrawalsDB) does not fit on a page and cannot be split");
+}
+
 // ---------------------------------------------------------------------------
 // The shipped templates
 
@@ -301,6 +387,46 @@ TEST_P(ShippedTemplates, ExportToPdfAndRtfAndPrint)
 
     EXPECT_FALSE(qvreport::ExportPdf(*doc, dir.file("no/such/folder/out.pdf"), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A 6 000-character description prints whole, over as many pages as it
+// needs, and every page of lines carries the column titles.
+TEST_P(ShippedTemplates, ALongDescriptionPrintsWholeUnderTheColumnTitlesOfEveryPage)
+{
+    qvreport::ReportError e;
+    auto t = qvreport::LoadTemplate(path(), &e);
+    ASSERT_TRUE(t) << e.text().toStdString();
+    MapData data = invoice();
+    const QString description = words(1200);
+    ASSERT_GE(description.size(), 6000);
+    data.datasets["WithdrawalsDB"].append({{"Description", description}, {"Amount", "5.00"}});
+    data.datasets["WithdrawalsDB"].append({{"Description", "Ultima riga"}, {"Amount", "1.00"}});
+    auto doc = qvreport::LayoutReport(*t, data, &e);
+    ASSERT_TRUE(doc) << e.text().toStdString();
+    ASSERT_GT(doc->pages.size(), 1u);
+    const QString title = QString(GetParam()) == "Fattura.frf" ? "Descrizione" : "Description";
+    QString printed;
+    for (size_t p = 0; p < doc->pages.size(); ++p) {
+        double titleTop = -1, firstLine = 1e9;
+        for (const auto& o : doc->pages[p].objects) {
+            if (o.text == title)
+                titleTop = o.box.top();
+            if (o.object->box.left() == 44 && o.text != title) {
+                firstLine = std::min(firstLine, o.box.top());
+                if (o.text.startsWith("w"))
+                    printed += (printed.isEmpty() ? "" : " ") + o.text;
+            }
+            // A4: 297 mm less the bottom margin of 15 and the footer of 8.
+            if (!o.text.contains("Pag"))
+                EXPECT_LE(o.box.bottom(), 274.0 + 1e-6) << "page " << p + 1;
+        }
+        if (firstLine < 1e9) {
+            EXPECT_GE(titleTop, 0) << "page " << p + 1;
+            EXPECT_LT(titleTop, firstLine) << "page " << p + 1;
+        }
+    }
+    EXPECT_EQ(printed, description);
+    EXPECT_TRUE(doc->describe().contains("\"Ultima riga\""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, ShippedTemplates, ::testing::Values("Fattura.frf", "Invoice.frf"));
