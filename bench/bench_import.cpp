@@ -16,7 +16,9 @@
 // Built records and files are made before the clock starts and the rows
 // deleted after it stops; both ways alternate a few rounds and each reports
 // its best.
-// Run: build/bench/bench_import
+// With --big it runs instead the 50 MB files against raw SQLite, with the
+// peak memory of each import (see "50 MB files" below).
+// Run: build/bench/bench_import [--big]
 
 #include "bench/benchserved.h"
 #include "bench/ratioreporter.h"
@@ -26,12 +28,17 @@
 #include "import/essentialpim.h"
 #include "import/firebird.h"
 #include "import/filewriters.h"
+#include "import/gridreaders.h"
+#include "import/librarytexts.h"
 #include "import/importsteps.h"
 #include "platform/orm/inprocessentry.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+
+#include <malloc.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -222,10 +229,223 @@ void measure(benchmark::State& state, Way way, bool own)
 
 }  // namespace
 
+// ---- 50 MB files: the whole import against raw SQLite, with peak memory ----
+//
+// Big/<format>: a generated file of about 50 MB (vCards, iCalendar events or
+// CSV lines into Projects) imported as the wizard does it, through the
+// entry; the baseline in the same run reads the same file line by line
+// (QFile::readLine, each line cut at its first ":" or at the delimiter, no
+// unfolding or decoding) and inserts the same number of rows, a few text
+// columns each, with one prepared sqlite3 statement in one transaction on a
+// plain file. Printed: items per second of both, the ratio (goal: at most
+// 3x) and the peak memory of the import above what the process held before
+// it (VmHWM of /proc/self/status, reset through /proc/self/clear_refs before
+// each run), against the bound 64 MiB plus five times the file's size.
+
+namespace big {
+
+constexpr qint64 kTargetBytes = 50ll * 1000 * 1000;
+
+qint64 statusKiB(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+QByteArray cards()
+{
+    QByteArray file;
+    for (int i = 0; file.size() < kTargetBytes; ++i)
+        file += QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cognome%1;Nome%1;;;\r\nFN:Nome%1 Cognome%1\r\n"
+                               "ORG:Societ\u00E0 %2;Vendite\r\nitem1.TEL;TYPE=CELL;TYPE=VOICE:333 %1\r\n"
+                               "EMAIL;TYPE=INTERNET:user%1@example.com\r\n"
+                               "ADR;TYPE=HOME:;;Via Roma %1;Citt\u00E0;RM;00100;Italia\r\nEND:VCARD\r\n")
+                    .arg(i)
+                    .arg(i % 700)
+                    .toUtf8();
+    return file;
+}
+
+QByteArray events()
+{
+    QByteArray file = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int i = 0; file.size() < kTargetBytes; ++i)
+        file += QStringLiteral("BEGIN:VEVENT\r\nUID:%1@bench\r\nDTSTART;TZID=Europe/Rome:2024%2T090000\r\n"
+                               "DTEND;TZID=Europe/Rome:2024%2T100000\r\n"
+                               "SUMMARY:Riunione %1\r\nLOCATION:Sala %3\r\nDESCRIPTION:Ordine del giorno\\npunto %1\r\n"
+                               "END:VEVENT\r\n")
+                    .arg(i)
+                    .arg(QDate(2024, 1, 1).addDays(i % 365).toString(QStringLiteral("MMdd")))
+                    .arg(i % 9)
+                    .toUtf8();
+    return file + "END:VCALENDAR\r\n";
+}
+
+QByteArray csvLines()
+{
+    QByteArray file;
+    for (int i = 0; file.size() < kTargetBytes; ++i)
+        file += QStringLiteral("Progetto %1;Cantiere;progetto-%1.pdf;%2/03/2024;%3/04/2024;%4;Nota del progetto %1\r\n")
+                    .arg(i)
+                    .arg(1 + i % 28)
+                    .arg(1 + i % 28)
+                    .arg(i % 7)
+                    .toUtf8();
+    return file;
+}
+
+enum class Format { Cards, Events, Csv };
+
+// The baseline: the file line by line into rows of raw SQLite.
+double baseline(Format format, const QString& fileName, const QString& dbName, qint64* items)
+{
+    QFile::remove(dbName);
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(dbName).constData(), &db);
+    sqlite3_exec(db, "CREATE TABLE Rows (ID INTEGER PRIMARY KEY, A TEXT, B TEXT, C TEXT, D TEXT, E TEXT)", nullptr,
+                 nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Rows (A, B, C, D, E) VALUES (?, ?, ?, ?, ?)", -1, &insert, nullptr);
+    QFile file(fileName);
+    file.open(QIODevice::ReadOnly);
+    QByteArray values[5];
+    int filled = 0;
+    *items = 0;
+    const auto flush = [&] {
+        for (int k = 0; k < 5; ++k)
+            sqlite3_bind_text(insert, k + 1, values[k].constData(), int(values[k].size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+        ++*items;
+        filled = 0;
+    };
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (format == Format::Csv) {
+            const QList<QByteArray> cells = line.split(';');
+            for (int k = 0; k < 5; ++k)
+                values[k] = cells.value(k);
+            flush();
+            continue;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray name = line.left(colon);
+        if (name == "END" && line.mid(colon + 1) == (format == Format::Cards ? "VCARD" : "VEVENT")) {
+            flush();
+        } else if (filled < 5 && name != "BEGIN" && name != "VERSION") {
+            values[filled++] = line.mid(colon + 1);
+        }
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
+// The import as the wizard runs it; the rows written come back in `items`.
+double import(Format format, const QString& fileName, qint64* items)
+{
+    qvintake::TImportSettings settings;
+    settings.fileName = fileName;
+    qvintake::TPreviewGrid grid;
+    qvintake::TImportJob job{*theEnv->entryClient, settings, grid, nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    qvintake::TStepAnswer answer;
+    if (format == Format::Cards) {
+        settings.destination = qvintake::dsContacts;
+        answer = qvintake::ImportFromVCard(job);
+    } else if (format == Format::Events) {
+        settings.destination = qvintake::dsAgenda;
+        answer = qvintake::ImportFromICalendar(job);
+    } else {
+        settings.destination = qvintake::dsProjects;
+        settings.inputType = qvintake::itCsv;
+        answer = qvintake::LoadCsvPreviewStep(job);
+        qvintake::DropEmptyColumns(&grid);
+        grid.captions = {qvintake::ARR_PROJECTFIELD_1, qvintake::ARR_PROJECTFIELD_2, qvintake::ARR_PROJECTFIELD_3,
+                         qvintake::ARR_PROJECTFIELD_4, qvintake::ARR_PROJECTFIELD_5, qvintake::ARR_PROJECTFIELD_6,
+                         qvintake::ARR_PROJECTFIELD_7};
+        if (answer.accepted)
+            answer = qvintake::ImportFromGrid(job);
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    *items = answer.accepted && !answer.outcome.failed ? answer.outcome.imported() : -1;
+    if (*items < 0)
+        fprintf(stderr, "import failed: %s %s\n", qPrintable(answer.refusal), qPrintable(answer.outcome.error));
+    return elapsed.count();
+}
+
+void run()
+{
+    struct Case {
+        const char* name;
+        Format format;
+        const char* file;
+        const char* table;
+    };
+    const Case cases[] = {{"Big/vcard", Format::Cards, "big.vcf", "Contacts"},
+                          {"Big/ics", Format::Events, "big.ics", "Agenda"},
+                          {"Big/csv", Format::Csv, "big.csv", "Projects"}};
+    std::printf("\n50 MB files (one import each, fresh table; memory above what the process held before):\n");
+    for (const Case& c : cases) {
+        const QString fileName = theEnv->dir.filePath(QString::fromLatin1(c.file));
+        qint64 size = 0;
+        {
+            const QByteArray bytes = c.format == Format::Cards ? cards() : c.format == Format::Events ? events() : csvLines();
+            QFile f(fileName);
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+            size = bytes.size();
+        }
+        qint64 baseItems = 0, items = 0;
+        const double base = baseline(c.format, fileName, theEnv->dir.filePath(QStringLiteral("raw.db")), &baseItems);
+        malloc_trim(0);
+        const qint64 before = statusKiB("VmRSS:");
+        resetPeak();
+        const double t = import(c.format, fileName, &items);
+        const qint64 peak = statusKiB("VmHWM:");
+        theEnv->db->execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(c.table)));
+        malloc_trim(0);
+        const double boundMiB = 64.0 + 5.0 * double(size) / (1024 * 1024);
+        const double growthMiB = double(peak - before) / 1024;
+        std::printf("  %-10s %6.1f MB  %8lld items  import %6.2f s (%8.0f/s)  raw SQLite %5.2f s (%8.0f/s)  "
+                    "ratio %.2fx (goal 3x)  peak +%.0f MiB (VmHWM %.0f MiB, bound %.0f MiB)%s\n",
+                    c.name, double(size) / 1e6, (long long)items, t, double(items) / t, base,
+                    double(baseItems) / base, t / base, growthMiB, double(peak) / 1024, boundMiB,
+                    items != baseItems ? "  ITEM COUNTS DIFFER" : "");
+        QFile::remove(fileName);
+    }
+}
+
+}  // namespace big
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     theEnv = std::make_unique<Env>();
+    if (argc > 1 && qstrcmp(argv[1], "--big") == 0) {
+        big::run();
+        theEnv.reset();
+        return 0;
+    }
     const auto add = [](const char* name, auto function) {
         benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
     };
