@@ -360,6 +360,49 @@ double baseline(Format format, const QString& fileName, const QString& dbName, q
     return elapsed.count();
 }
 
+// The import's own part alone: the file read, judged and turned into
+// records, nothing sent (what is left of the import's time is the record
+// layer's batch: JSON both ways and one value map per row).
+double readOnly(Format format, const QString& fileName)
+{
+    qvintake::TImportSettings settings;
+    settings.destination = qvintake::dsProjects;
+    settings.inputType = qvintake::itCsv;
+    const auto start = std::chrono::steady_clock::now();
+    QByteArray bytes;
+    QString error;
+    qvintake::ReadImportFile(fileName, &bytes, &error);
+    qvintake::TReadProblem problem;
+    qint64 n = 0;
+    if (format == Format::Cards) {
+        qvintake::ReadCards(bytes, [&](const qvintake::TvCardItem& card, qint64) {
+            const TSQLContacts c = qvintake::ContactFromCard(card);
+            n += c.FullName.size();
+            return true;
+        }, &problem);
+    } else if (format == Format::Events) {
+        qvintake::ReadEvents(bytes, [&](const qvintake::TiCalendarItem& event, qint64) {
+            const TSQLAgenda a = qvintake::EventFromCalendar(event);
+            n += a.Title.size();
+            return true;
+        }, &problem);
+    } else {
+        qvintake::TPreviewGrid grid;
+        grid.captions = {qvintake::ARR_PROJECTFIELD_1, qvintake::ARR_PROJECTFIELD_2, qvintake::ARR_PROJECTFIELD_3,
+                         qvintake::ARR_PROJECTFIELD_4, qvintake::ARR_PROJECTFIELD_5, qvintake::ARR_PROJECTFIELD_6,
+                         qvintake::ARR_PROJECTFIELD_7};
+        TSQLProjects record;
+        qvintake::ForEachCsvRow(bytes, settings, [&](const QStringList& cells) {
+            QString why;
+            qvintake::GridCellsRecord(grid, [&](int c) { return cells.value(c); }, 1, settings, &record, &why);
+            ++n;
+            return true;
+        });
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return n >= 0 ? elapsed.count() : 0;
+}
+
 // The import as the wizard runs it; the rows written come back in `items`.
 double import(Format format, const QString& fileName, qint64* items)
 {
@@ -417,6 +460,7 @@ void run()
         }
         qint64 baseItems = 0, items = 0;
         const double base = baseline(c.format, fileName, theEnv->dir.filePath(QStringLiteral("raw.db")), &baseItems);
+        const double reading = readOnly(c.format, fileName);
         malloc_trim(0);
         const qint64 before = statusKiB("VmRSS:");
         resetPeak();
@@ -427,10 +471,11 @@ void run()
         const double boundMiB = 64.0 + 5.0 * double(size) / (1024 * 1024);
         const double growthMiB = double(peak - before) / 1024;
         std::printf("  %-10s %6.1f MB  %8lld items  import %6.2f s (%8.0f/s)  raw SQLite %5.2f s (%8.0f/s)  "
-                    "ratio %.2fx (goal 3x)  peak +%.0f MiB (VmHWM %.0f MiB, bound %.0f MiB)%s\n",
+                    "ratio %.2fx (goal 3x)  peak +%.0f MiB (VmHWM %.0f MiB, bound %.0f MiB)%s\n"
+                    "  %-10s reading and building the records alone %.2f s (%.2fx raw SQLite)\n",
                     c.name, double(size) / 1e6, (long long)items, t, double(items) / t, base,
                     double(baseItems) / base, t / base, growthMiB, double(peak) / 1024, boundMiB,
-                    items != baseItems ? "  ITEM COUNTS DIFFER" : "");
+                    items != baseItems ? "  ITEM COUNTS DIFFER" : "", "", reading, reading / base);
         QFile::remove(fileName);
     }
 }
