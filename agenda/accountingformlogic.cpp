@@ -5,6 +5,7 @@
 #include "data/numbers.h"
 #include "data/records.h"
 #include "data/textcase.h"
+#include "data/textcipher.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
 
@@ -109,11 +110,11 @@ QString CheckTransferUsers(qint64 userId, qint64 recipientId)
     return QString();
 }
 
-TSaveResult SaveCommonCashFlow(orm::RestClient& client, TSQLCommonCashFlows& flow, qint64 id)
+TSaveResult SaveCommonCashFlow(orm::RestClient& client, TSQLCommonCashFlows& flow, qint64 id, bool listKind)
 {
     TSaveResult result;
     const orm::TableInfo& table = TSQLCommonCashFlows::info();
-    const bool addKind = !flow.Kind.isEmpty() && !KindListed(LoadCashFlowKinds(client), flow.Kind);
+    const bool addKind = listKind && !flow.Kind.isEmpty() && !KindListed(LoadCashFlowKinds(client), flow.Kind);
     if (!client.transactionBegin(table))
         return result;
     bool ok = true;
@@ -162,9 +163,9 @@ TSaveResult SaveMovementB(orm::RestClient& client, const TMovementBFields& field
     TSQLMovementsB row;
     row.aaa = qint32(fields.userId);
     row.bbb = qint32(fields.recipientId);
-    row.ccc = EncipherField(fields.description);
-    row.ddd = EncipherField(fields.dateText);
-    row.eee = EncipherField(fields.amountText);
+    row.ccc = fields.storedDescription.value_or(EncipherField(fields.description));
+    row.ddd = fields.storedDate.value_or(EncipherField(fields.dateText));
+    row.eee = fields.storedAmount.value_or(EncipherField(fields.amountText));
     if (!client.transactionBegin(table))
         return result;
     bool ok = false;
@@ -193,9 +194,17 @@ std::optional<TMovementBFields> LoadMovementB(orm::RestClient& client, qint64 id
     TMovementBFields fields;
     fields.userId = row.aaa;
     fields.recipientId = row.bbb;
-    fields.description = DecipherField(row.ccc);
-    fields.dateText = DecipherField(row.ddd);
-    fields.amountText = DecipherField(row.eee);
+    const auto read = [](const QByteArray& blob, bool* ok) {
+        QString text;
+        *ok = blob.isEmpty() || DecipherTextField(QVariant(blob), &text);
+        return *ok ? text : QString();
+    };
+    fields.description = read(row.ccc, &fields.descriptionRead);
+    fields.dateText = read(row.ddd, &fields.dateRead);
+    fields.amountText = read(row.eee, &fields.amountRead);
+    fields.storedDescription = row.ccc;
+    fields.storedDate = row.ddd;
+    fields.storedAmount = row.eee;
     return fields;
 }
 

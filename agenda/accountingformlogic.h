@@ -64,7 +64,8 @@ struct TSaveResult {
 // A common cash flow (added when id is negative, else updated) together
 // with its kind, appended to the pick list when it is not empty and not yet
 // listed, in one transaction.
-TSaveResult SaveCommonCashFlow(orm::RestClient& client, TSQLCommonCashFlows& flow, qint64 id);
+// A kind left as it was loaded (listKind false) is not added to the list.
+TSaveResult SaveCommonCashFlow(orm::RestClient& client, TSQLCommonCashFlows& flow, qint64 id, bool listKind = true);
 // A movement, added or updated, in one transaction.
 TSaveResult SaveMovement(orm::RestClient& client, TSQLMovements& movement, qint64 id);
 
@@ -75,6 +76,14 @@ struct TMovementBFields {
     QString description;
     QString dateText;
     QString amountText;
+    // A loaded movement: whether each field deciphered, and its stored cipher
+    // text, which a save writes back as it is while it is set.
+    bool descriptionRead = true;
+    bool dateRead = true;
+    bool amountRead = true;
+    std::optional<QByteArray> storedDescription;
+    std::optional<QByteArray> storedDate;
+    std::optional<QByteArray> storedAmount;
 };
 // A hidden movement: its row and its three enciphered fields in one
 // transaction, so that no row is ever left half written.

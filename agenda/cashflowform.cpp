@@ -22,6 +22,7 @@ TCommonCashFlowForm::TCommonCashFlowForm(TAccountingFormContext context, QWidget
     : TranslatedWindow<QDialog>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TCommonCashFlowForm>())
 {
     ui->setupUi(this);
+    qvitems::LiftLineLimits(this);
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, &TCommonCashFlowForm::btnCancelClick);
     FormCreate();
@@ -60,13 +61,23 @@ void TCommonCashFlowForm::FormShow()
     TSQLCommonCashFlows flow;
     if (!context_.client->retrieve(CashFlowID, flow))
         return;
+    stored_ = std::make_shared<TSQLCommonCashFlows>(flow);
     ui->insItemSKU->setText(flow.SKU);
     ui->insItemDescription->setText(flow.Title);
     ui->insItemKind->setEditText(flow.Kind);
-    qvaccounting::SelectUserItem(*ui->insItemUser, flow.IDUser);
+    qvitems::SetListData(ui->insItemUser, flow.IDUser);
     if (const QDate day = qvaccounting::StoredDay(flow.Date); day.isValid())
         ui->insItemDate->setDate(day);
-    ui->insItemValue->setText(qvaccounting::AmountEditText(flow.Value));
+    else
+        qvitems::ShowUnreadableDate(ui->insItemDate);
+    if (qvaccounting::ReadAmountText(flow.Value.trimmed().isEmpty() ? QStringLiteral("0") : flow.Value)) {
+        ui->insItemValue->setText(qvaccounting::AmountEditText(flow.Value));
+    } else {
+        ui->insItemValue->clear();
+        ui->insItemValue->setToolTip(qvitems::UnshownValueTip(flow.Value));
+    }
+    loaded_.take({ui->insItemSKU, ui->insItemDescription, ui->insItemKind, ui->insItemUser, ui->insItemDate,
+                  ui->insItemValue});
 }
 
 bool TCommonCashFlowForm::btnOKClick()
@@ -74,12 +85,15 @@ bool TCommonCashFlowForm::btnOKClick()
     if (context_.checkAccess && !context_.checkAccess(kWriteCommonCashFlows))
         return false;
     qvi18n::Prompter& prompter = qvi18n::prompter();
-    const qint64 userId = qvaccounting::ChosenUserId(*ui->insItemUser);
+    // A user no longer listed stays the flow's user while the list is left
+    // as loaded.
+    const qint64 userId = qvitems::ListData(ui->insItemUser);
     if (userId <= 0) {
         prompter.message(kCaption, MSG_USERNOTSELECTED, MessageKind::Error);
         return false;
     }
-    const std::optional<double> amount = qvaccounting::ReadAmountItem(*ui->insItemValue);
+    const bool valueEdited = loaded_.edited(ui->insItemValue);
+    const std::optional<double> amount = valueEdited ? qvaccounting::ReadAmountItem(*ui->insItemValue) : 0.0;
     if (!amount) {
         prompter.beep();
         return false;
@@ -87,15 +101,23 @@ bool TCommonCashFlowForm::btnOKClick()
     qint64 saved = 0;
     {
         WaitCursor wait;
-        TSQLCommonCashFlows flow;
-        flow.SKU = ui->insItemSKU->text();
-        flow.Title = ui->insItemDescription->text();
-        flow.Kind = ui->insItemKind->currentText();
-        flow.IDUser = qint32(userId);
-        flow.Date = qvaccounting::StoredDayText(ui->insItemDate->date());
-        flow.Value = qvaccounting::StoredAmountText(*amount);
+        // Only what the user changed; the rest as read.
+        TSQLCommonCashFlows flow = stored_ ? *stored_ : TSQLCommonCashFlows();
+        if (loaded_.edited(ui->insItemSKU))
+            flow.SKU = ui->insItemSKU->text();
+        if (loaded_.edited(ui->insItemDescription))
+            flow.Title = ui->insItemDescription->text();
+        const bool kindEdited = loaded_.edited(ui->insItemKind);
+        if (kindEdited)
+            flow.Kind = ui->insItemKind->currentText();
+        if (loaded_.edited(ui->insItemUser))
+            flow.IDUser = qint32(userId);
+        if (loaded_.edited(ui->insItemDate))
+            flow.Date = qvaccounting::StoredDayText(ui->insItemDate->date());
+        if (valueEdited)
+            flow.Value = qvaccounting::StoredAmountText(*amount);
         if (context_.client)
-            saved = qvaccounting::SaveCommonCashFlow(*context_.client, flow, CashFlowID).id;
+            saved = qvaccounting::SaveCommonCashFlow(*context_.client, flow, CashFlowID, kindEdited).id;
     }
     if (saved <= 0) {
         prompter.message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);

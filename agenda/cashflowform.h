@@ -10,6 +10,8 @@
 #include "agenda/accountingformlogic.h"
 #include "platform/i18n/translatedwindow.h"
 
+#include "frame/itemcontrols.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -21,6 +23,7 @@ class RestClient;
 namespace Ui {
 class TCommonCashFlowForm;
 }
+class TSQLCommonCashFlows;
 
 // What the accounting editors take from outside.
 struct TAccountingFormContext {
@@ -59,4 +62,6 @@ private:
     TAccountingFormContext context_;
     std::unique_ptr<Ui::TCommonCashFlowForm> ui;
     bool shown_ = false;
+    std::shared_ptr<TSQLCommonCashFlows> stored_;  // the row as read
+    qvitems::TShownAtLoad loaded_;
 };

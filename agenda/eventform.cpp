@@ -3,6 +3,8 @@
 #include "agenda/agendapictures.h"
 #include "data/colors.h"
 #include "data/messages.h"
+#include "data/records.h"
+#include "frame/itemcontrols.h"
 #include "frame/listpage.h"
 #include "platform/i18n/prompter.h"
 
@@ -46,6 +48,7 @@ TEventForm::TEventForm(TEventFormContext context, QWidget* parent)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    qvitems::LiftLineLimits(this);
     const QList<QPixmap> kinds = AgendaKindPictures();
     for (int i = 0; i < ui->cbbType->count(); ++i)
         ui->cbbType->setItemIcon(i, kinds.value(i));
@@ -156,16 +159,21 @@ TEventDraft TEventForm::Draft() const
     TEventDraft d;
     d.Title = ui->edtTitle->text();
     d.Place = ui->cbbPlace->currentText();
-    d.Kind = std::max(0, ui->cbbType->currentIndex());
-    d.Priority = std::max(0, ui->cbbPriority->currentIndex());
+    // A list with nothing chosen stores its first item, unless it holds a
+    // stored index it cannot show.
+    const auto listValue = [](const QComboBox* box) {
+        return qvitems::HoldsUnshownValue(box) ? int(qvitems::ListIndex(box)) : std::max(0, box->currentIndex());
+    };
+    d.Kind = listValue(ui->cbbType);
+    d.Priority = listValue(ui->cbbPriority);
     d.Color = HtmlToColor(ui->cbbColor->currentText());
     d.DateFrom = start();
     d.DateTo = end();
     d.AllDay = ui->cbAllDay->isChecked();
     d.Note = ui->memNote->toPlainText();
     d.Allarm = ui->cbAllarmEnabled->isChecked();
-    d.AllarmWhen = ui->spAllarmWhen->value();
-    d.AllarmWhenKind = ui->cmbAllarmWhenType->currentIndex();
+    d.AllarmWhen = int(qvitems::SpinValue(ui->spAllarmWhen));
+    d.AllarmWhenKind = int(qvitems::ListIndex(ui->cmbAllarmWhenType));
     d.TaskComplete = ui->cbTaskComplete->isChecked();
     for (int r = 0; r < ui->grdUsers->rowCount(); ++r)
         if (ui->grdUsers->item(r, clmUserCheck)->checkState() == Qt::Checked)
@@ -177,8 +185,8 @@ void TEventForm::SetDraft(const TEventDraft& d)
 {
     ui->edtTitle->setText(d.Title);
     ui->cbbPlace->setEditText(d.Place);
-    ui->cbbType->setCurrentIndex(d.Kind);
-    ui->cbbPriority->setCurrentIndex(d.Priority);
+    qvitems::SetListIndex(ui->cbbType, d.Kind);
+    qvitems::SetListIndex(ui->cbbPriority, d.Priority);
     ui->cbbColor->setEditText(ColorToHtml(d.Color));
     ui->memNote->setPlainText(d.Note);
     setDates(d.DateFrom, d.DateTo);
@@ -186,8 +194,8 @@ void TEventForm::SetDraft(const TEventDraft& d)
     ui->cbbToDate->setEnabled(!d.AllDay);
     ui->cbbToTime->setEnabled(!d.AllDay);
     ui->cbAllarmEnabled->setChecked(d.Allarm);
-    ui->spAllarmWhen->setValue(d.AllarmWhen);
-    ui->cmbAllarmWhenType->setCurrentIndex(d.AllarmWhenKind);
+    qvitems::SetSpinValue(ui->spAllarmWhen, d.AllarmWhen);
+    qvitems::SetListIndex(ui->cmbAllarmWhenType, d.AllarmWhenKind);
     ui->cbTaskComplete->setChecked(d.TaskComplete);
     for (int r = 0; r < ui->grdUsers->rowCount(); ++r) {
         const qint64 id = ui->grdUsers->item(r, clmUserID)->text().toLongLong();
@@ -216,8 +224,10 @@ void TEventForm::FormShow()
         TEventDraft draft;
         QList<TEventConfirmation> confirmations;
         bool linked = false;
-        if (ReadEvent(*context_.client, EventID, draft, confirmations, linked)) {
+        auto stored = std::make_shared<TSQLAgenda>();
+        if (ReadEvent(*context_.client, EventID, draft, confirmations, linked, stored.get())) {
             SetDraft(draft);
+            loaded_ = TLoadedEvent{stored, Draft()};
             task = task || linked;
             int row = 0;
             for (const TEventConfirmation& c : confirmations) {
@@ -287,7 +297,7 @@ void TEventForm::btnOKClick()
     {
         WaitCursor wait;
         if (context_.client)
-            id = SaveEvent(*context_.client, Draft(), isNew_, EventID);
+            id = SaveEvent(*context_.client, Draft(), isNew_, EventID, loaded_.stored && !isNew_ ? &loaded_ : nullptr);
     }
     if (id <= 0) {
         // The window stays open with what was typed; a new event stays new,

@@ -76,5 +76,6 @@ private:
     bool shown_ = false;
     bool isNew_ = true;
     bool saved_ = false;
+    qvagenda::TLoadedEvent loaded_;  // the event as read, for a save of what was edited only
     bool settingDates_ = false;
 };

@@ -33,11 +33,13 @@ std::optional<QStringList> LoadEventPlaces(orm::RestClient& client)
 }
 
 bool ReadEvent(orm::RestClient& client, qint64 id, TEventDraft& d, QList<TEventConfirmation>& confirmations,
-               bool& isTask)
+               bool& isTask, TSQLAgenda* stored)
 {
     TSQLAgenda e;
     if (!client.retrieveWhere(e, QStringLiteral("ID = ?"), {id}))
         return false;
+    if (stored)
+        *stored = e;
     d.Title = e.Title;
     d.Place = e.Place;
     d.Note = e.Note;
@@ -103,7 +105,45 @@ void ApplyAllDay(QDateTime& start, QDateTime& end)
     end = QDateTime(start.date(), QTime(23, 55), start.timeSpec());
 }
 
-qint64 SaveEvent(orm::RestClient& client, const TEventDraft& d, bool isNew, qint64 eventId)
+namespace {
+
+// Each field whose control the user left as it was loaded takes the stored
+// value back (a stored value may be one the control could not show).
+void KeepUnedited(TSQLAgenda& e, const TEventDraft& d, const TLoadedEvent& loaded)
+{
+    const TSQLAgenda& s = *loaded.stored;
+    const TEventDraft& w = loaded.shown;
+    if (d.Title == w.Title)
+        e.Title = s.Title;
+    if (d.Place == w.Place)
+        e.Place = s.Place;
+    if (d.Priority == w.Priority)
+        e.Priority = s.Priority;
+    if (d.Kind == w.Kind)
+        e.Kind = s.Kind;
+    if (d.Note == w.Note)
+        e.Note = s.Note;
+    if (d.DateFrom == w.DateFrom)
+        e.DateFrom = s.DateFrom;
+    if (d.DateTo == w.DateTo)
+        e.DateTo = s.DateTo;
+    if (d.AllDay == w.AllDay)
+        e.AllDay = s.AllDay;
+    if (d.Allarm == w.Allarm)
+        e.Allarm = s.Allarm;
+    if (d.AllarmWhen == w.AllarmWhen)
+        e.AllarmWhen = s.AllarmWhen;
+    if (d.AllarmWhenKind == w.AllarmWhenKind)
+        e.AllarmWhenKind = s.AllarmWhenKind;
+    if (d.Color == w.Color)
+        e.Color = s.Color;
+    if (d.TaskComplete == w.TaskComplete)
+        e.TaskComplete = s.TaskComplete;
+}
+
+}  // namespace
+
+qint64 SaveEvent(orm::RestClient& client, const TEventDraft& d, bool isNew, qint64 eventId, const TLoadedEvent* loaded)
 {
     const orm::TableInfo& table = TSQLAgenda::info();
     if (!client.transactionBegin(table))
@@ -113,7 +153,8 @@ qint64 SaveEvent(orm::RestClient& client, const TEventDraft& d, bool isNew, qint
         return qint64(0);
     };
 
-    if (!d.Place.isEmpty()) {
+    const bool placeEdited = !loaded || d.Place != loaded->shown.Place;
+    if (placeEdited && !d.Place.isEmpty()) {
         const auto places = LoadEventPlaces(client);
         if (!places)
             return fail();
@@ -139,6 +180,8 @@ qint64 SaveEvent(orm::RestClient& client, const TEventDraft& d, bool isNew, qint
     e.AllarmWhenKind = d.AllarmWhenKind;
     e.Color = ColorToHtml(d.Color);
     e.TaskComplete = d.TaskComplete;
+    if (loaded && loaded->stored)
+        KeepUnedited(e, d, *loaded);
     qint64 id = eventId;
     if (isNew) {
         id = client.add(e);
@@ -152,9 +195,12 @@ qint64 SaveEvent(orm::RestClient& client, const TEventDraft& d, bool isNew, qint
             return fail();
     }
 
-    if (!client.recordsDelete(QStringLiteral("AgendaUsers"), QStringLiteral("IDEvent = ?"), {id}))
+    // The participants are rewritten only when the ticks changed, so that an
+    // untouched event keeps its rows as they are.
+    const bool usersEdited = !loaded || d.Users != loaded->shown.Users;
+    if (usersEdited && !client.recordsDelete(QStringLiteral("AgendaUsers"), QStringLiteral("IDEvent = ?"), {id}))
         return fail();
-    for (qint64 user : d.Users) {
+    for (qint64 user : usersEdited ? d.Users : QList<qint64>()) {
         TSQLAgendaUsers au;
         au.IDEvent = qint32(id);
         au.IDUser = qint32(user);

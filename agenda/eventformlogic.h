@@ -10,11 +10,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace orm {
 class RestClient;
 }
+class TSQLAgenda;
 
 namespace qvagenda {
 
@@ -50,7 +52,16 @@ std::optional<QStringList> LoadEventPlaces(orm::RestClient& client);
 // Reads an event with its participants and confirmations, and whether a
 // project task is linked to it; false when the event cannot be read.
 bool ReadEvent(orm::RestClient& client, qint64 id, TEventDraft& draft, QList<TEventConfirmation>& confirmations,
-               bool& isTask);
+               bool& isTask, TSQLAgenda* stored = nullptr);
+
+// An event as it was read and as the editor showed it right after: a save
+// writes a stored value only where the draft now differs from what was shown,
+// so values the controls cannot show (an alarm lead out of the box's range,
+// a colour that is no colour, a time with seconds) stay as stored.
+struct TLoadedEvent {
+    std::shared_ptr<const TSQLAgenda> stored;
+    TEventDraft shown;
+};
 
 // Whether a place is already in the list, comparing the letters A to Z
 // without regard to case and every other character exactly.
@@ -67,6 +78,7 @@ void ApplyAllDay(QDateTime& start, QDateTime& end);
 // list, the event (added when isNew, else updated by eventId), and its
 // participants replaced by the draft's. On success answers the event's ID;
 // on failure rolls everything back and answers 0.
-qint64 SaveEvent(orm::RestClient& client, const TEventDraft& draft, bool isNew, qint64 eventId);
+qint64 SaveEvent(orm::RestClient& client, const TEventDraft& draft, bool isNew, qint64 eventId,
+                 const TLoadedEvent* loaded = nullptr);
 
 }  // namespace qvagenda

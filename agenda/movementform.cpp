@@ -43,25 +43,38 @@ void TTransferEditor::CreateItems()
     qvaccounting::FillUserItem(*items_.recipient, FUserList);
 }
 
-void TTransferEditor::ShowItems(qint64 userId, qint64 recipientId, const QDate& date, const QString& amount)
+void TTransferEditor::ShowItems(qint64 userId, qint64 recipientId, const QDate& date, const QString& amount,
+                                std::initializer_list<const QWidget*> also)
 {
-    qvaccounting::SelectUserItem(*items_.user, userId);
-    qvaccounting::SelectUserItem(*items_.recipient, recipientId);
+    qvitems::SetListData(items_.user, userId);
+    qvitems::SetListData(items_.recipient, recipientId);
     if (date.isValid())
         items_.date->setDate(date);
-    items_.value->setText(qvaccounting::AmountEditText(amount));
+    else
+        qvitems::ShowUnreadableDate(items_.date);
+    if (qvaccounting::ReadAmountText(amount.trimmed().isEmpty() ? QStringLiteral("0") : amount)) {
+        items_.value->setText(qvaccounting::AmountEditText(amount));
+    } else {
+        items_.value->clear();
+        items_.value->setToolTip(qvitems::UnshownValueTip(amount));
+    }
+    shown_.clear();
+    shown_.take({items_.user, items_.recipient, items_.date, items_.value});
+    shown_.take(also);
 }
 
 std::optional<double> TTransferEditor::CheckItems()
 {
     if (context_.checkAccess && !context_.checkAccess(kWriteAccounting))
         return std::nullopt;
-    const QString refused = qvaccounting::CheckTransferUsers(qvaccounting::ChosenUserId(*items_.user),
-                                                             qvaccounting::ChosenUserId(*items_.recipient));
+    const QString refused = qvaccounting::CheckTransferUsers(qvitems::ListData(items_.user),
+                                                             qvitems::ListData(items_.recipient));
     if (!refused.isEmpty()) {
         qvi18n::prompter().message(kCaption, refused, MessageKind::Error);
         return std::nullopt;
     }
+    if (!Edited(items_.value))
+        return 0.0;
     const std::optional<double> amount = qvaccounting::ReadAmountItem(*items_.value);
     if (!amount)
         qvi18n::prompter().beep();
@@ -80,6 +93,7 @@ TMovementForm::TMovementForm(TAccountingFormContext context, QWidget* parent)
     : TranslatedWindow<QDialog>(parent), TTransferEditor(std::move(context), {}), ui(std::make_unique<Ui::TMovementForm>())
 {
     ui->setupUi(this);
+    qvitems::LiftLineLimits(this);
     items_ = {ui->insItemUser, ui->insItemRecipient, ui->insItemDate, ui->insItemValue};
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, &TMovementForm::btnCancelClick);
@@ -92,8 +106,8 @@ TMovementForm::~TMovementForm() = default;
 void TMovementForm::showEvent(QShowEvent* event)
 {
     TranslatedWindow<QDialog>::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
+    if (!formShown_) {
+        formShown_ = true;
         FormShow();
     }
 }
@@ -106,9 +120,10 @@ void TMovementForm::FormShow()
     TSQLMovements movement;
     if (!context_.client->retrieve(MovementID, movement))
         return;
+    stored_ = std::make_shared<TSQLMovements>(movement);
     ui->insItemDescription->setText(movement.Title);
     ShowItems(movement.IDUserSender, movement.IDUserRecipient, qvaccounting::StoredDay(movement.Date),
-              movement.Value);
+              movement.Value, {ui->insItemDescription});
 }
 
 bool TMovementForm::btnOKClick()
@@ -119,12 +134,18 @@ bool TMovementForm::btnOKClick()
     qvaccounting::TSaveResult saved;
     {
         WaitCursor wait;
-        TSQLMovements movement;
-        movement.Title = ui->insItemDescription->text();
-        movement.IDUserSender = qint32(qvaccounting::ChosenUserId(*ui->insItemUser));
-        movement.IDUserRecipient = qint32(qvaccounting::ChosenUserId(*ui->insItemRecipient));
-        movement.Date = qvaccounting::StoredDayText(ui->insItemDate->date());
-        movement.Value = qvaccounting::StoredAmountText(*amount);
+        // Only what the user changed; the rest as read.
+        TSQLMovements movement = stored_ ? *stored_ : TSQLMovements();
+        if (Edited(ui->insItemDescription))
+            movement.Title = ui->insItemDescription->text();
+        if (Edited(ui->insItemUser))
+            movement.IDUserSender = qint32(qvitems::ListData(ui->insItemUser));
+        if (Edited(ui->insItemRecipient))
+            movement.IDUserRecipient = qint32(qvitems::ListData(ui->insItemRecipient));
+        if (Edited(ui->insItemDate))
+            movement.Date = qvaccounting::StoredDayText(ui->insItemDate->date());
+        if (Edited(ui->insItemValue))
+            movement.Value = qvaccounting::StoredAmountText(*amount);
         if (context_.client)
             saved = qvaccounting::SaveMovement(*context_.client, movement, MovementID);
         else
@@ -148,6 +169,7 @@ TMovementBForm::TMovementBForm(TAccountingFormContext context, QWidget* parent)
     : QDialog(parent), TTransferEditor(std::move(context), {}), ui(std::make_unique<Ui::TMovementBForm>())
 {
     ui->setupUi(this);
+    qvitems::LiftLineLimits(this);
     items_ = {ui->insItemUser, ui->insItemRecipient, ui->insItemDate, ui->insItemValue};
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, &TMovementBForm::btnCancelClick);
@@ -162,8 +184,8 @@ TMovementBForm::~TMovementBForm() = default;
 void TMovementBForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
+    if (!formShown_) {
+        formShown_ = true;
         FormShow();
     }
 }
@@ -176,9 +198,14 @@ void TMovementBForm::FormShow()
     const std::optional<qvaccounting::TMovementBFields> fields = qvaccounting::LoadMovementB(*context_.client, MovementID);
     if (!fields)
         return;
+    stored_ = *fields;
     ui->insItemDescription->setEditText(fields->description);
-    const std::optional<QDate> date = qvaccounting::ReadMovementBDate(fields->dateText);
-    ShowItems(fields->userId, fields->recipientId, date.value_or(QDate()), fields->amountText);
+    if (!fields->descriptionRead)
+        ui->insItemDescription->setToolTip(qvitems::UnshownValueTip(QStringLiteral("?")));
+    const std::optional<QDate> date =
+        fields->dateRead ? qvaccounting::ReadMovementBDate(fields->dateText) : std::nullopt;
+    ShowItems(fields->userId, fields->recipientId, date.value_or(QDate()),
+              fields->amountRead ? fields->amountText : QStringLiteral("?"), {ui->insItemDescription});
 }
 
 bool TMovementBForm::btnOKClick()
@@ -189,12 +216,23 @@ bool TMovementBForm::btnOKClick()
     qvaccounting::TSaveResult saved;
     {
         WaitCursor wait;
-        qvaccounting::TMovementBFields fields;
-        fields.userId = qvaccounting::ChosenUserId(*ui->insItemUser);
-        fields.recipientId = qvaccounting::ChosenUserId(*ui->insItemRecipient);
-        fields.description = ui->insItemDescription->currentText();
-        fields.dateText = qvaccounting::MovementBDateText(ui->insItemDate->date());
-        fields.amountText = qvaccounting::StoredAmountText(*amount);
+        // A field the user left as loaded is written back as its stored
+        // cipher text, also one that did not decipher.
+        qvaccounting::TMovementBFields fields = stored_.value_or(qvaccounting::TMovementBFields());
+        fields.userId = qvitems::ListData(ui->insItemUser);
+        fields.recipientId = qvitems::ListData(ui->insItemRecipient);
+        if (Edited(ui->insItemDescription)) {
+            fields.description = ui->insItemDescription->currentText();
+            fields.storedDescription.reset();
+        }
+        if (Edited(ui->insItemDate)) {
+            fields.dateText = qvaccounting::MovementBDateText(ui->insItemDate->date());
+            fields.storedDate.reset();
+        }
+        if (Edited(ui->insItemValue)) {
+            fields.amountText = qvaccounting::StoredAmountText(*amount);
+            fields.storedAmount.reset();
+        }
         if (context_.client)
             saved = qvaccounting::SaveMovementB(*context_.client, fields, MovementID);
         else

@@ -10,6 +10,7 @@
 // never translated; it enciphers the description, the date and the amount.
 
 #include "agenda/cashflowform.h"
+#include "frame/itemcontrols.h"
 
 #include <QDialog>
 
@@ -17,6 +18,7 @@
 
 class QComboBox;
 class QDateEdit;
+class TSQLMovements;
 class QLineEdit;
 class QPushButton;
 
@@ -48,15 +50,21 @@ protected:
     // Fills the user lists; the date today, the amount "0".
     void CreateItems();
     // The gate, the users' checks and the amount; the amount when the save
-    // may go on.
+    // may go on (0 when the amount was left as loaded, which is not read).
     std::optional<double> CheckItems();
-    // Shows an existing movement's users, date and amount.
-    void ShowItems(qint64 userId, qint64 recipientId, const QDate& date, const QString& amount);
+    // Shows an existing movement's users, date and amount; an invalid date or
+    // an amount that is not one leaves its item marked as holding a stored
+    // value it cannot show. Then takes what the items show, with `also`.
+    void ShowItems(qint64 userId, qint64 recipientId, const QDate& date, const QString& amount,
+                   std::initializer_list<const QWidget*> also);
+    // Whether the user changed an item since ShowItems (always for a new movement).
+    bool Edited(const QWidget* item) const { return shown_.edited(item); }
     // The message of a failed save.
     static void ReportFailedSave(const qvaccounting::TSaveResult& result, const QString& writeFailedText);
 
     TAccountingFormContext context_;
     Items items_;
+    qvitems::TShownAtLoad shown_;
 };
 
 class TMovementForm : public qvi18n::TranslatedWindow<QDialog>, public TTransferEditor {
@@ -74,7 +82,8 @@ protected:
 
 private:
     std::unique_ptr<Ui::TMovementForm> ui;
-    bool shown_ = false;
+    bool formShown_ = false;
+    std::shared_ptr<TSQLMovements> stored_;  // the row as read
 };
 
 class TMovementBForm : public QDialog, public TTransferEditor {
@@ -92,5 +101,6 @@ protected:
 
 private:
     std::unique_ptr<Ui::TMovementBForm> ui;
-    bool shown_ = false;
+    bool formShown_ = false;
+    std::optional<qvaccounting::TMovementBFields> stored_;  // the fields as read
 };

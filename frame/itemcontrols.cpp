@@ -6,6 +6,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QAbstractSpinBox>
+#include <QDateTimeEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+
+#include <limits>
 
 namespace qvitems {
 
@@ -49,6 +56,173 @@ void SetItemText(QWidget* window, const QString& control, const QString& text)
         line->setText(text);
     else if (auto* combo = window->findChild<QComboBox*>(control))
         combo->setCurrentText(text);
+}
+
+QString UnshownValueTip(const QString& stored)
+{
+    return QStringLiteral("The stored value \u201C%1\u201D cannot be shown here; it is kept unless you change it.")
+        .arg(stored);
+}
+
+namespace {
+
+// The designed tooltip of a control, kept while it holds an unshown value.
+const char* const kDesignedTip = "qvDesignedToolTip";
+const char* const kUnshown = "qvUnshownValue";
+
+const char* const kUnshownNumber = "qvUnshownNumber";
+
+void MarkUnshown(QWidget* control, qint64 stored)
+{
+    control->setProperty(kUnshownNumber, stored);
+    if (!control->property(kUnshown).toBool())
+        control->setProperty(kDesignedTip, control->toolTip());
+    control->setProperty(kUnshown, true);
+    control->setToolTip(UnshownValueTip(QString::number(stored)));
+}
+
+// Back to the designed state; answers whether the control was marked.
+bool Unmark(QWidget* control)
+{
+    if (!control->property(kUnshown).toBool())
+        return false;
+    control->setProperty(kUnshown, false);
+    control->setToolTip(control->property(kDesignedTip).toString());
+    return true;
+}
+
+// A list loses its mark when the user chooses an item.
+void WatchList(QComboBox* box)
+{
+    if (!box->property("qvUnshownWatched").toBool()) {
+        box->setProperty("qvUnshownWatched", true);
+        QObject::connect(box, &QComboBox::currentIndexChanged, box, [box](int now) {
+            if (now >= 0)
+                Unmark(box);
+        });
+    }
+    Unmark(box);
+}
+
+}  // namespace
+
+bool HoldsUnshownValue(const QWidget* control) { return control->property(kUnshown).toBool(); }
+
+void SetSpinValue(QSpinBox* box, qint64 value)
+{
+    if (!box->property("qvUnshownWatched").toBool()) {
+        box->setProperty("qvUnshownWatched", true);
+        QObject::connect(box, &QSpinBox::valueChanged, box, [box] {
+            if (Unmark(box))
+                box->setSpecialValueText(QString());
+        });
+    }
+    if (Unmark(box))
+        box->setSpecialValueText(QString());
+    if (value >= box->minimum() && value <= box->maximum()) {
+        box->setValue(int(value));
+        return;
+    }
+    const QSignalBlocker quiet(box);
+    box->setValue(box->minimum());
+    box->setSpecialValueText(QString::number(value));
+    MarkUnshown(box, value);
+}
+
+qint64 SpinValue(const QSpinBox* box)
+{
+    return box->property(kUnshown).toBool() ? box->property(kUnshownNumber).toLongLong() : box->value();
+}
+
+void SetListIndex(QComboBox* box, qint64 index)
+{
+    WatchList(box);
+    if (index >= 0 && index < box->count()) {
+        box->setCurrentIndex(int(index));
+        return;
+    }
+    box->setCurrentIndex(-1);
+    MarkUnshown(box, index);
+}
+
+qint64 ListIndex(const QComboBox* box)
+{
+    return box->property(kUnshown).toBool() ? box->property(kUnshownNumber).toLongLong() : box->currentIndex();
+}
+
+void ShowUnreadableDate(QDateEdit* date)
+{
+    if (!date->property("qvUnshownWatched").toBool()) {
+        date->setProperty("qvUnshownWatched", true);
+        QObject::connect(date, &QDateEdit::dateChanged, date, [date] {
+            if (Unmark(date))
+                date->setSpecialValueText(QString());
+        });
+    }
+    const QSignalBlocker quiet(date);
+    date->setDate(date->minimumDate());
+    date->setSpecialValueText(QStringLiteral("?"));
+    MarkUnshown(date, 0);
+    date->setToolTip(UnshownValueTip(QStringLiteral("?")));
+}
+
+void SetListData(QComboBox* box, qint64 id)
+{
+    WatchList(box);
+    const int index = id == 0 ? -1 : box->findData(id);
+    box->setCurrentIndex(index);
+    if (index < 0 && id != 0)
+        MarkUnshown(box, id);
+}
+
+qint64 ListData(const QComboBox* box)
+{
+    if (box->property(kUnshown).toBool())
+        return box->property(kUnshownNumber).toLongLong();
+    return box->currentIndex() < 0 ? 0 : box->currentData().toLongLong();
+}
+
+namespace {
+
+QVariant ControlState(const QWidget* control)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(control))
+        return line->text();
+    if (const auto* box = qobject_cast<const QComboBox*>(control))
+        return QVariantList{box->currentIndex(), box->currentText(), HoldsUnshownValue(box)};
+    if (const auto* when = qobject_cast<const QDateTimeEdit*>(control))
+        return QVariantList{when->dateTime(), when->text()};
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(control))
+        return spin->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->isChecked();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(control))
+        return plain->toPlainText();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(control))
+        return rich->toHtml();
+    return {};
+}
+
+}  // namespace
+
+void TShownAtLoad::take(std::initializer_list<const QWidget*> controls)
+{
+    for (const QWidget* c : controls)
+        states_.insert(c, ControlState(c));
+}
+
+bool TShownAtLoad::edited(const QWidget* control) const
+{
+    const auto it = states_.constFind(control);
+    return it == states_.constEnd() || *it != ControlState(control);
+}
+
+void LiftLineLimits(QWidget* window)
+{
+    constexpr int kQtDefault = 32767;
+    for (QLineEdit* line : window->findChildren<QLineEdit*>())
+        if (line->maxLength() == kQtDefault)
+            line->setMaxLength(std::numeric_limits<int>::max());
 }
 
 }  // namespace qvitems

@@ -6,10 +6,16 @@
 // None and a Today button beside them.
 
 #include <QDate>
+#include <QHash>
 #include <QString>
+#include <QVariant>
+
+#include <initializer_list>
 
 class QAbstractButton;
+class QComboBox;
 class QDateEdit;
+class QSpinBox;
 class QWidget;
 
 namespace qvitems {
@@ -29,5 +35,61 @@ QString StoredItemDate(const QDate& date, const QString& loaded);
 // The text of a line or combo item; empty for no such item.
 QString ItemText(const QWidget* window, const QString& control);
 void SetItemText(QWidget* window, const QString& control, const QString& text);
+
+// Stored values a control cannot show. An editor writes a field only when the
+// user changed its control (see each editor's save); these put the control in
+// a state that says it holds a value it cannot display, with a tooltip, and
+// never in a substituted value that OK would write.
+
+// Whether a control holds a stored value it cannot show.
+bool HoldsUnshownValue(const QWidget* control);
+// The tooltip of a control that holds a stored value it cannot show.
+QString UnshownValueTip(const QString& stored);
+// A whole number into a spin box; outside its range the box sits on its
+// lowest value, shows the stored number as its special text and says so in
+// its tooltip, until the user moves it.
+void SetSpinValue(QSpinBox* box, qint64 value);
+// The number a spin box holds: the stored one while it is unshown.
+qint64 SpinValue(const QSpinBox* box);
+// An item of a drop-down list by index; an index the list lacks leaves no
+// item chosen and says so in the tooltip, until the user chooses one.
+void SetListIndex(QComboBox* box, qint64 index);
+// The index a list holds: the stored one while it is unshown, else the
+// chosen item's (-1 for none).
+qint64 ListIndex(const QComboBox* box);
+// A date item whose stored date cannot be read: it sits on its lowest date
+// shown as "?", with the tooltip, until the user sets a date.
+void ShowUnreadableDate(QDateEdit* date);
+
+// A drop-down list whose items carry IDs: chooses the item of an ID; an ID
+// the list lacks (a person no longer listed) leaves no item chosen and says
+// so in the tooltip, until the user chooses one. ID 0 means none and chooses
+// nothing without a mark.
+void SetListData(QComboBox* box, qint64 id);
+// The ID a list holds: the stored one while it is unshown, else the chosen
+// item's, 0 for none.
+qint64 ListData(const QComboBox* box);
+
+// What an editor's controls showed right after its record was loaded. The
+// save writes a field only when its control no longer shows that, so that a
+// stored value the control shows differently (a time of day in a date item,
+// an amount written another way, a text longer than the control takes) stays
+// as stored on an OK without changes.
+class TShownAtLoad {
+public:
+    void clear() { states_.clear(); }
+    // Takes what each control shows now.
+    void take(std::initializer_list<const QWidget*> controls);
+    // Whether the control shows something else than when it was taken; true
+    // for a control never taken (a new record writes everything).
+    bool edited(const QWidget* control) const;
+
+private:
+    QHash<const QWidget*, QVariant> states_;
+};
+
+// Lets every line edit under the window hold a text of any length (Qt cuts at
+// 32 767 characters by default); line edits with a designed limit keep it.
+void LiftLineLimits(QWidget* window);
 
 }  // namespace qvitems

@@ -1,0 +1,198 @@
+// Every editor of the program, opened on a stored row that holds odd but
+// legal values (numbers out of a control's range, unknown list items, cipher
+// texts that do not decipher, persons no longer listed, texts longer than a
+// line edit takes, dates with seconds and at the ends of the calendar) and
+// closed with OK without a change, leaves the row and its child rows as they
+// were, the modification stamp aside. A new editor joins the table below.
+
+#include "agenda/cashflowform.h"
+#include "agenda/eventform.h"
+#include "agenda/movementform.h"
+#include "data/records.h"
+#include "tests/support/scriptedprompter.h"
+#include "tests/support/serveddatabase.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A text no line edit holds by default (Qt cuts at 32 767 characters).
+QString LongText(const char* seed)
+{
+    QString t = QString::fromLatin1(seed) + QStringLiteral(" àè€ ");
+    while (t.size() < 40000)
+        t += QStringLiteral("0123456789 abcdefghij ");
+    return t;
+}
+
+// Bytes that are no cipher text of this program.
+const QByteArray kUndecipherable = QByteArray::fromHex("00ff13379a");
+
+class EditorRoundTrip : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        served = std::make_unique<qvtest::ServedDatabase>(dir.file("office.qdb"));
+        ASSERT_TRUE(served->ok()) << served->error.toStdString();
+        db = served->db.get();
+        client = served->client(false);
+        anna = insert("INSERT INTO Users(FullName, FirstName) VALUES(?, ?)", {"Anna", "Anna"});
+        bruno = insert("INSERT INTO Users(FullName, FirstName) VALUES(?, ?)", {"Bruno", "Bruno"});
+    }
+
+    qint64 insert(const QString& sql, const QVariantList& values)
+    {
+        EXPECT_TRUE(db->execute(sql, values)) << db->lastError().toStdString() << " " << sql.toStdString();
+        const auto id = db->query(QStringLiteral("SELECT last_insert_rowid()"));
+        return id ? id->int64(0, 0) : 0;
+    }
+
+    // Every column of the rows a condition picks but the modification stamp,
+    // blobs in hex.
+    QString rows(const QString& table, const QString& where, const QVariantList& values)
+    {
+        const auto t = db->query(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY ID").arg(table, where), values);
+        if (!t)
+            return QStringLiteral("(unreadable)");
+        QString s;
+        for (int r = 0; r < t->rowCount(); ++r) {
+            for (int c = 0; c < t->columnCount(); ++c) {
+                if (t->columns()[c] == QLatin1String("RecordModified"))
+                    continue;
+                const QVariant& v = t->value(r, c);
+                s += t->columns()[c] + QLatin1Char('=')
+                     + (v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                             : v.toString())
+                     + QLatin1Char('|');
+            }
+            s += QLatin1Char('\n');
+        }
+        return s;
+    }
+
+    // Shows an editor as exec() would, and gives it OK.
+    template <class Form>
+    static void showAndOk(Form& form)
+    {
+        form.resize(840, 640);
+        form.show();
+        QApplication::processEvents();
+        form.template findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    }
+
+    qvtest::TempDir dir;
+    std::unique_ptr<qvtest::ServedDatabase> served;
+    orm::Database* db = nullptr;
+    std::unique_ptr<orm::RestClient> client;
+    qvtest::ScriptedPrompter prompter;
+    qint64 anna = 0;
+    qint64 bruno = 0;
+    static constexpr qint64 kGone = 999;  // a person no longer in any list
+};
+
+// One editor of the table: stores its odd row, opens it and presses OK, and
+// names what must stay as it was.
+struct Case {
+    const char* editor;
+    std::function<qint64(EditorRoundTrip&)> store;
+    std::function<bool(EditorRoundTrip&, qint64 id)> openAndOk;  // false: OK did not save
+    // Table and condition (on ?, the row's ID) of the row and its child rows.
+    QList<QPair<QString, QString>> kept;
+};
+
+}  // namespace
+
+namespace {
+
+// Opens a row in an editor that takes the accounting editors' context,
+// presses OK and answers whether the editor closed saved.
+template <class Form, class Context>
+bool OkOnRow(EditorRoundTrip& t, qint64 id, qint64 Form::*rowId)
+{
+    Form form(Context{t.client.get(), {}});
+    form.*rowId = id;
+    EditorRoundTrip::showAndOk(form);
+    return form.result() == QDialog::Accepted;
+}
+
+std::vector<Case> Cases()
+{
+    std::vector<Case> cases;
+    cases.push_back({"event",
+                     [](EditorRoundTrip& t) {
+                         const qint64 id = t.insert(
+                             "INSERT INTO Agenda(Title, Place, Priority, Kind, Color, Note, DateFrom, DateTo, AllDay, "
+                             "Allarm, AllarmWhen, AllarmWhenKind, TaskComplete) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                             {LongText("title"), LongText("place"), 9, 7, "not a colour", "a\r\nb",
+                              "1899-12-30T10:15:37", "9999-12-31T23:59:59", 0, 1, 500, 7, 0});
+                         t.insert("INSERT INTO AgendaUsers(IDEvent, IDUser) VALUES(?, ?)", {id, t.anna});
+                         t.insert("INSERT INTO AgendaUsers(IDEvent, IDUser) VALUES(?, ?)", {id, EditorRoundTrip::kGone});
+                         return id;
+                     },
+                     [](EditorRoundTrip& t, qint64 id) { return OkOnRow<TEventForm, TEventFormContext>(t, id, &TEventForm::EventID); },
+                     {{"Agenda", "ID = ?"}, {"AgendaUsers", "IDEvent = ?"}}});
+    cases.push_back({"movement",
+                     [](EditorRoundTrip& t) {
+                         return t.insert("INSERT INTO Movements(Title, IDUserSender, IDUserRecipient, Date, Value) "
+                                         "VALUES(?,?,?,?,?)",
+                                         {LongText("movement"), EditorRoundTrip::kGone, t.anna, "2026-03-04T10:30:15", "10"});
+                     },
+                     [](EditorRoundTrip& t, qint64 id) { return OkOnRow<TMovementForm, TAccountingFormContext>(t, id, &TMovementForm::MovementID); },
+                     {{"Movements", "ID = ?"}}});
+    cases.push_back({"B movement",
+                     [](EditorRoundTrip& t) {
+                         return t.insert("INSERT INTO MovementsB(aaa, bbb, ccc, ddd, eee) VALUES(?,?,?,?,?)",
+                                         {t.anna, EditorRoundTrip::kGone, kUndecipherable, kUndecipherable, kUndecipherable});
+                     },
+                     [](EditorRoundTrip& t, qint64 id) { return OkOnRow<TMovementBForm, TAccountingFormContext>(t, id, &TMovementBForm::MovementID); },
+                     {{"MovementsB", "ID = ?"}}});
+    // Both persons listed: only the undecipherable fields are odd.
+    cases.push_back({"B movement whose fields do not decipher",
+                     [](EditorRoundTrip& t) {
+                         return t.insert("INSERT INTO MovementsB(aaa, bbb, ccc, ddd, eee) VALUES(?,?,?,?,?)",
+                                         {t.anna, t.bruno, kUndecipherable, kUndecipherable, kUndecipherable});
+                     },
+                     [](EditorRoundTrip& t, qint64 id) { return OkOnRow<TMovementBForm, TAccountingFormContext>(t, id, &TMovementBForm::MovementID); },
+                     {{"MovementsB", "ID = ?"}}});
+    cases.push_back({"common cash flow",
+                     [](EditorRoundTrip& t) {
+                         return t.insert("INSERT INTO CommonCashFlows(SKU, Title, Kind, IDUser, Date, Value) "
+                                         "VALUES(?,?,?,?,?,?)",
+                                         {LongText("sku"), LongText("flow"), "an odd kind", EditorRoundTrip::kGone,
+                                          "9999-12-31T23:59:59", "1,5"});
+                     },
+                     [](EditorRoundTrip& t, qint64 id) { return OkOnRow<TCommonCashFlowForm, TAccountingFormContext>(t, id, &TCommonCashFlowForm::CashFlowID); },
+                     {{"CommonCashFlows", "ID = ?"}}});
+    return cases;
+}
+
+}  // namespace
+
+TEST_F(EditorRoundTrip, AnUnchangedOkWritesBackExactlyWhatWasStored)
+{
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.editor);
+        const qint64 id = c.store(*this);
+        ASSERT_GT(id, 0);
+        QStringList before;
+        for (const auto& [table, where] : c.kept)
+            before << rows(table, where, {id});
+        prompter.clear();
+        EXPECT_TRUE(c.openAndOk(*this, id));
+        for (const auto& shown : prompter.shown())
+            ADD_FAILURE() << "shown: " << shown.text.toStdString();
+        QStringList after;
+        for (const auto& [table, where] : c.kept)
+            after << rows(table, where, {id});
+        for (int i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i].toStdString(), before[i].toStdString()) << c.kept[i].first.toStdString();
+    }
+}
