@@ -89,9 +89,10 @@ QStringList ListFilesByDate(const QString& pathWithMask)
 }
 
 qvos::FolderCopyResult CopyFolderTree(const QString& source, const QString& destination,
-                                      const qvos::FolderCopyProgressFn& progress)
+                                      const qvos::FolderCopyProgressFn& progress,
+                                      const qvos::FolderCopyCheckFn& destinationCheck)
 {
-    return qvos::copyFolderTree(source, destination, progress);
+    return qvos::copyFolderTree(source, destination, progress, destinationCheck);
 }
 
 QString ExportFileName(const QString& stored)

@@ -31,7 +31,8 @@ QStringList ListFilesByDate(const QString& pathWithMask);
 
 // Copies the contents of a folder into another (see qvos::copyFolderTree).
 qvos::FolderCopyResult CopyFolderTree(const QString& source, const QString& destination,
-                                      const qvos::FolderCopyProgressFn& progress = {});
+                                      const qvos::FolderCopyProgressFn& progress = {},
+                                      const qvos::FolderCopyCheckFn& destinationCheck = {});
 
 // The file version of a library of ours, "a.b.c.d" (see
 // qvos::fileVersionText); the empty text when it has none or is unreadable.

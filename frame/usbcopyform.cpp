@@ -53,7 +53,11 @@ void TUsbCopyForm::showEvent(QShowEvent* event)
 void TUsbCopyForm::FormShow()
 {
     ui_->cmbDrive->clear();
-    ui_->cmbDrive->addItems(context_.drives ? context_.drives() : ListLogicalDrives());
+    const QStringList drives = context_.drives ? context_.drives() : ListLogicalDrives();
+    marks_.clear();
+    for (const QString& root : drives)
+        marks_.append(qvusbcopy::MarkDrive(root));
+    ui_->cmbDrive->addItems(drives);
     ui_->cmbDrive->setCurrentIndex(ui_->cmbDrive->count() > 0 ? 0 : -1);
 }
 
@@ -83,12 +87,20 @@ void TUsbCopyForm::btnOKClick()
         progress.setMinimumDuration(0);
         progress.setRange(0, 1000);
         progress.setValue(0);
-        result = CopyFolderTree(context_.programFolder, destination, [&progress](const qvos::FolderCopyProgress& p) {
-            progress.setLabelText(progressText(p));
-            progress.setValue(p.bytesTotal > 0 ? int(p.bytesDone * 1000 / p.bytesTotal) : 0);
-            QCoreApplication::processEvents();
-            return !progress.wasCanceled();
-        });
+        const qvusbcopy::TDriveMark mark = marks_.value(drive);
+        const auto driveHolds = [this, &mark, &destination] {
+            return qvusbcopy::DriveProblem(mark, destination,
+                                           context_.drives ? context_.drives() : ListLogicalDrives());
+        };
+        result = CopyFolderTree(
+            context_.programFolder, destination,
+            [&progress](const qvos::FolderCopyProgress& p) {
+                progress.setLabelText(progressText(p));
+                progress.setValue(p.bytesTotal > 0 ? int(p.bytesDone * 1000 / p.bytesTotal) : 0);
+                QCoreApplication::processEvents();
+                return !progress.wasCanceled();
+            },
+            driveHolds);
     }
     switch (qvusbcopy::JudgeCopy(result)) {
     case qvusbcopy::TCopyOutcome::Copied:

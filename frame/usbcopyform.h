@@ -5,6 +5,7 @@
 // file was copied, the error box with the failed paths otherwise (the
 // window stays open), nothing after a cancel.
 
+#include "frame/usbcopylogic.h"
 #include "platform/i18n/translatedwindow.h"
 
 #include <QDialog>
@@ -19,7 +20,8 @@ class TUsbCopyForm;
 
 struct TUsbCopyContext {
     QString programFolder;
-    // The drive roots to offer; ListLogicalDrives when empty.
+    // The drive roots to offer; ListLogicalDrives when empty. Asked again
+    // before each file: the chosen drive must still be among them.
     std::function<QStringList()> drives;
     // Holds the open database still (its lock, the backup timer paused)
     // while the guard it answers lives; none when empty.
@@ -44,4 +46,6 @@ private:
     TUsbCopyContext context_;
     std::unique_ptr<Ui::TUsbCopyForm> ui_;
     bool shown_ = false;
+    // The listed drives as they were when listed, in the list's order.
+    QList<qvusbcopy::TDriveMark> marks_;
 };

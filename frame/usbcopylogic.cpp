@@ -1,7 +1,10 @@
 #include "frame/usbcopylogic.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace qvusbcopy {
 
@@ -26,7 +29,52 @@ QString resolved(const QString& folder)
     return withSlash(QDir::cleanPath(canonical + rest));
 }
 
+// The device of the path, or of its nearest existing parent, links followed.
+bool deviceOf(const QString& path, quint64* device)
+{
+    QString at = QDir::cleanPath(path);
+    for (;;) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(at).constData(), &st) == 0) {
+            *device = quint64(st.st_dev);
+            return true;
+        }
+        const qsizetype cut = at.lastIndexOf(QLatin1Char('/'));
+        if (cut < 0 || at == QLatin1String("/"))
+            return false;
+        at = cut == 0 ? QStringLiteral("/") : at.left(cut);
+    }
+}
+
 }  // namespace
+
+TDriveMark MarkDrive(const QString& root)
+{
+    TDriveMark mark;
+    mark.root = withSlash(root);
+    struct stat st {};
+    if (::stat(QFile::encodeName(mark.root).constData(), &st) == 0) {
+        mark.device = quint64(st.st_dev);
+        mark.present = true;
+    }
+    return mark;
+}
+
+QString DriveProblem(const TDriveMark& mark, const QString& destination, const QStringList& mountRoots)
+{
+    const QString gone = kDriveGone.arg(mark.root);
+    bool listed = false;
+    for (const QString& root : mountRoots)
+        listed = listed || withSlash(root) == mark.root;
+    if (!mark.present || !listed || !withSlash(destination).startsWith(mark.root))
+        return gone;
+    const TDriveMark now = MarkDrive(mark.root);
+    quint64 destinationDevice = 0;
+    if (!now.present || now.device != mark.device || !deviceOf(destination, &destinationDevice)
+        || destinationDevice != mark.device)
+        return gone;
+    return {};
+}
 
 QString CopyDestination(const QString& driveRoot, bool useRootAsFolder)
 {

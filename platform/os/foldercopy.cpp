@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,60 +130,89 @@ bool within(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 
+// A descriptor closed when it goes out of scope.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Copies one file through the system calls themselves, so that a failure
+// reports the system's own reason. A partial copy is removed.
 bool copyFile(const QString& from, const QString& to, const std::function<bool(qint64)>& onBytes, QString* error,
               bool* stopped)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read %1: %2").arg(from, in.errorString());
+    Fd in{::open(encoded(from).constData(), O_RDONLY | O_CLOEXEC)};
+    struct stat st {};
+    if (in.fd < 0 || fstat(in.fd, &st) != 0) {
+        *error = QStringLiteral("Cannot read %1: %2").arg(from, systemError());
         return false;
     }
-    QFile out(to);
-    // NewOnly: a file that appeared since the name was chosen is never overwritten.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        *error = QStringLiteral("Cannot create %1: %2").arg(to, out.errorString());
+    // O_EXCL: a file that appeared since the name was chosen is never overwritten.
+    Fd out{::open(encoded(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
+    if (out.fd < 0) {
+        *error = QStringLiteral("Cannot create %1: %2").arg(to, systemError());
         return false;
     }
+    // `what` is "Cannot read" or "Cannot write"; errno still holds the reason.
+    const auto fail = [&](const char* what, const QString& path) {
+        *error = QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, systemError());
+        ::close(out.fd);
+        out.fd = -1;
+        ::unlink(encoded(to).constData());
+        return false;
+    };
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            *error = QStringLiteral("Cannot read %1: %2").arg(from, in.errorString());
-            out.remove();
-            return false;
-        }
+        const ssize_t n = ::read(in.fd, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail("Cannot read", from);
         if (n == 0)
             break;
-        if (out.write(buffer.constData(), n) != n) {
-            *error = QStringLiteral("Cannot write %1: %2").arg(to, out.errorString());
-            out.remove();
-            return false;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out.fd, buffer.constData() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                if (w == 0)
+                    errno = EIO;
+                return fail("Cannot write", to);
+            }
+            done += w;
         }
         if (!onBytes(n)) {
             *stopped = true;
-            out.remove();
+            ::close(out.fd);
+            out.fd = -1;
+            ::unlink(encoded(to).constData());
             return false;
         }
     }
-    if (!out.flush()) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(to, out.errorString());
-        out.remove();
+    // A removable drive may take the data only now: its refusal counts too.
+    if (::fsync(out.fd) != 0 && errno != EINVAL && errno != EROFS)
+        return fail("Cannot write", to);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    futimens(out.fd, times);
+    fchmod(out.fd, st.st_mode & 07777);
+    const int closing = ::close(out.fd);
+    out.fd = -1;
+    if (closing != 0) {
+        *error = QStringLiteral("Cannot write %1: %2").arg(to, systemError());
+        ::unlink(encoded(to).constData());
         return false;
     }
-    out.setFileTime(in.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
-    out.close();
-    if (out.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(to, out.errorString());
-        out.remove();
-        return false;
-    }
-    QFile::setPermissions(to, in.permissions());
     return true;
 }
 
 }  // namespace
 
-FolderCopyResult copyFolderTree(const QString& source, const QString& destination, const FolderCopyProgressFn& progress)
+FolderCopyResult copyFolderTree(const QString& source, const QString& destination, const FolderCopyProgressFn& progress,
+                                const FolderCopyCheckFn& destinationCheck)
 {
     FolderCopyResult result;
     const QString from = QFileInfo(source).canonicalFilePath();
@@ -210,6 +240,16 @@ FolderCopyResult copyFolderTree(const QString& source, const QString& destinatio
         }
     }
 
+    // Whether the destination may still be written; false after the reason
+    // has been recorded.
+    const auto destinationHolds = [&] {
+        const QString problem = destinationCheck ? destinationCheck() : QString();
+        if (!problem.isEmpty())
+            result.errors.append(problem);
+        return problem.isEmpty();
+    };
+    if (!destinationHolds())
+        return result;
     if (!QDir().mkpath(to) || !QFileInfo(to).isDir()) {
         result.errors.append(QStringLiteral("Cannot create the folder %1").arg(destination));
         return result;
@@ -262,6 +302,8 @@ FolderCopyResult copyFolderTree(const QString& source, const QString& destinatio
             break;
         }
         case Kind::File: {
+            if (!destinationHolds())
+                return result;
             if (occupied(target))
                 target = targetFolder + QLatin1Char('/') + freeName(targetFolder, name);
             QString error;

@@ -15,6 +15,10 @@ struct FolderCopyProgress {
 };
 // Called as the copy goes on; answering false stops it.
 using FolderCopyProgressFn = std::function<bool(const FolderCopyProgress&)>;
+// Asked before the destination is made and before each file: the empty text
+// while the destination may still be written, else why not (the copy then
+// stops with that text as its last error).
+using FolderCopyCheckFn = std::function<QString()>;
 
 struct FolderCopyResult {
     bool ok = false;  // everything was copied
@@ -30,8 +34,10 @@ struct FolderCopyResult {
 // that are already there are copied into. Every failure is reported and the
 // copy goes on with the rest; a destination inside the source is refused
 // before anything is copied. Files other than regular files, folders and
-// links (pipes, sockets, devices) are reported and left out.
+// links (pipes, sockets, devices) are reported and left out. Each failure
+// names the path and the system's reason ("No space left on device").
 FolderCopyResult copyFolderTree(const QString& source, const QString& destination,
-                                const FolderCopyProgressFn& progress = {});
+                                const FolderCopyProgressFn& progress = {},
+                                const FolderCopyCheckFn& destinationCheck = {});
 
 }  // namespace qvos

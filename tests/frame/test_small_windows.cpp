@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -279,7 +280,8 @@ TEST_F(CopyToDrive, FailuresAndACancelAreNeverReportedAsASuccess)
         prompter.answerMessage(MessageButton::Yes);
         f.btnOKClick();
         EXPECT_EQ(prompter.shownOf(What::Message).last().kind, MessageKind::Error);
-        EXPECT_TRUE(prompter.shownOf(What::Message).last().text.contains(QStringLiteral("gone/quorvelusb")));
+        EXPECT_TRUE(prompter.shownOf(What::Message).last().text.contains(
+            qvusbcopy::kDriveGone.arg(dir.file("gone/"))));
         EXPECT_EQ(f.result(), -1);
         prompter.clear();
     }
@@ -353,6 +355,95 @@ TEST_F(CopyToDrive, FailuresAndACancelAreNeverReportedAsASuccess)
 // A database served from the program folder and written over HTTP by a
 // second client all through the copy: the copy is taken while it is held
 // still, so it opens whole.
+// The chosen drive was unmounted between the listing and OK (or during the
+// copy), and its mount folder is now a plain folder of the system disk. The
+// drive here is a folder of another file system (/dev/shm) reached through
+// a link; "unmounting" it puts a plain folder of the temporary disk there.
+TEST_F(CopyToDrive, ADriveThatWentAwayIsNeverFilledFromTheSystemDisk)
+{
+    QTemporaryDir removable(QStringLiteral("/dev/shm/qv-drive-XXXXXX"));
+    struct stat shm {}, tmp {};
+    if (!removable.isValid() || stat("/dev/shm", &shm) != 0 || stat(QFile::encodeName(dir.path()).constData(), &tmp) != 0
+        || shm.st_dev == tmp.st_dev)
+        GTEST_SKIP() << "no second file system to stand in for a drive";
+    const QString mountFolder = dir.file("media/USB");
+    ASSERT_TRUE(QDir().mkpath(dir.file("media")));
+    const auto plug = [&] {
+        QFile::remove(mountFolder);
+        QDir(mountFolder).removeRecursively();
+        ASSERT_TRUE(QFile::link(removable.path(), mountFolder));
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> unplug;  // run after the listing, before OK
+        bool stillListed;
+    };
+    const Case cases[] = {
+        {"a plain folder in its place",
+         [&] {
+             QFile::remove(mountFolder);
+             ASSERT_TRUE(QDir().mkpath(mountFolder));
+         },
+         true},
+        {"its mount folder removed", [&] { QFile::remove(mountFolder); }, true},
+        {"no longer listed", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plug();
+        bool listed = true;
+        TUsbCopyContext context;
+        context.programFolder = program;
+        context.drives = [&] { return listed ? QStringList{mountFolder + "/"} : QStringList{}; };
+        TUsbCopyForm f(std::move(context));
+        f.setResult(-1);
+        f.show();
+        c.unplug();
+        listed = c.stillListed;
+        prompter.answerMessage(MessageButton::Yes);
+        f.btnOKClick();
+        const auto shown = prompter.shownOf(What::Message);
+        EXPECT_EQ(shown.last().kind, MessageKind::Error);
+        EXPECT_TRUE(shown.last().text.contains(qvusbcopy::kDriveGone.arg(mountFolder + "/"))) << shown.last().text.toStdString();
+        EXPECT_EQ(f.result(), -1);
+        EXPECT_FALSE(QFileInfo::exists(mountFolder + "/quorvelusb"));
+        EXPECT_TRUE(QDir(removable.path()).isEmpty());
+        prompter.clear();
+    }
+
+    // Plugged in as listed: the copy lands on the drive.
+    plug();
+    TUsbCopyContext context;
+    context.programFolder = program;
+    context.drives = [&] { return QStringList{mountFolder + "/"}; };
+    TUsbCopyForm f(std::move(context));
+    f.show();
+    prompter.answerMessage(MessageButton::Yes);
+    f.btnOKClick();
+    EXPECT_EQ(prompter.shownOf(What::Message).last().text, qvusbcopy::kCopyDone);
+    EXPECT_EQ(tree(removable.path() + "/quorvelusb"), tree(program));
+
+    // Unplugged halfway: the files after it are not written anywhere.
+    QDir(removable.path() + "/quorvelusb").removeRecursively();
+    prompter.clear();
+    TUsbCopyContext halfway;
+    halfway.programFolder = program;
+    int asked = 0;
+    halfway.drives = [&] {
+        if (++asked == 3)  // the listing, OK, then the first file
+            QFile::remove(mountFolder);
+        return QStringList{mountFolder + "/"};
+    };
+    TUsbCopyForm g(std::move(halfway));
+    g.show();
+    prompter.answerMessage(MessageButton::Yes);
+    g.btnOKClick();
+    EXPECT_EQ(prompter.shownOf(What::Message).last().kind, MessageKind::Error);
+    EXPECT_FALSE(QFileInfo::exists(mountFolder));
+    EXPECT_TRUE(tree(removable.path()).isEmpty());
+}
+
 TEST_F(CopyToDrive, TheOpenDatabaseIsCopiedWhole)
 {
     const QString file = program + "office.qdb";

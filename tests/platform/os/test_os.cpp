@@ -441,3 +441,73 @@ TEST_F(FolderCopy, StopsWhenTheProgressSaysSo)
     EXPECT_EQ(r.filesCopied, 1);
     EXPECT_EQ(QDir(dst()).entryList(QDir::Files).size(), 1);
 }
+
+// Each failed path carries the system's own reason. A drive that is full
+// is a small file system mounted in a private mount namespace of a child
+// process, so nothing of this machine fills up.
+TEST_F(FolderCopy, AFullDriveNamesTheSystemsReason)
+{
+    make(src(), {"small.txt"});
+    ASSERT_TRUE(qvtest::writeFile(src() + QStringLiteral("/big.bin"), QByteArray(256 * 1024, 'b')));
+    ASSERT_TRUE(QDir().mkpath(dst()));
+    const QByteArray target = QFile::encodeName(dst());
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            _exit(77);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("tmpfs", target.constData(), "tmpfs", 0, "size=64k") != 0)
+            _exit(77);
+        const FolderCopyResult r = copyFolderTree(src(), dst());
+        const QByteArray report = QByteArray::number(r.filesCopied) + '\n' + r.errors.join(QLatin1Char('\n')).toUtf8()
+                                + "\nleft:" + QDir(dst()).entryList(QDir::Files).join(QLatin1Char(',')).toUtf8();
+        (void)!write(fds[1], report.constData(), size_t(report.size()));
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    close(fds[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private mount namespace here";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const QStringList lines = QString::fromUtf8(report).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << report.constData();
+    EXPECT_EQ(lines[0], QStringLiteral("1"));
+    EXPECT_EQ(lines[1], QStringLiteral("Cannot write %1/big.bin: %2").arg(dst(), QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    // The part that fitted is not left behind as if it were the file.
+    EXPECT_EQ(lines[2], QStringLiteral("left:small.txt"));
+}
+
+TEST_F(FolderCopy, StopsWhenTheDestinationNoLongerHolds)
+{
+    make(src(), {"1.txt", "2.txt", "3.txt"});
+    struct Case {
+        int holdsFor;  // checks answered "fine" before the first refusal
+        int filesCopied;
+        bool made;  // the destination folder was made
+    };
+    const Case cases[] = {{0, 0, false}, {1, 0, true}, {3, 2, true}, {100, 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holdsFor);
+        QDir(dst()).removeRecursively();
+        int checks = 0;
+        const FolderCopyResult r = copyFolderTree(src(), dst(), {}, [&] {
+            return ++checks > c.holdsFor ? QStringLiteral("the drive went away") : QString();
+        });
+        EXPECT_EQ(r.filesCopied, c.filesCopied);
+        EXPECT_EQ(r.ok, c.filesCopied == 3);
+        EXPECT_FALSE(r.cancelled);
+        EXPECT_EQ(r.errors.contains(QStringLiteral("the drive went away")), c.filesCopied < 3);
+        EXPECT_EQ(QFileInfo::exists(dst()), c.made);
+    }
+}
