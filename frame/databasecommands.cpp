@@ -49,6 +49,16 @@ bool CopyDatabaseFile(const QString& from, const QString& to, QString* error)
     return true;
 }
 
+bool ReserveNewDatabaseFile(const QString& fileName, QString* error)
+{
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly) && file.commit())
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString());
+    return false;
+}
+
 bool CompactDatabase(orm::Database& db, QString* error)
 {
     orm::Database::ReadPause pause(db);

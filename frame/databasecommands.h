@@ -1,6 +1,7 @@
 #pragma once
 
-// The File menu's work on a database file as a whole: the copy of Save As,
+// The File menu's work on a database file as a whole: the file New makes,
+// the copy of Save As,
 // the compaction and the integrity check of the open local file, and the
 // change of a closed file's password. Each runs on the local file only (a
 // client's SQL is read-only) and says why it failed.
@@ -21,12 +22,21 @@ bool SameFile(const QString& a, const QString& b);
 // and renamed over it at the end, so a failure leaves both files as they were.
 bool CopyDatabaseFile(const QString& from, const QString& to, QString* error = nullptr);
 
+// Makes the file a new database will take: an empty file written beside it
+// under a temporary name and renamed to it, so that a folder that refuses
+// the file says so (in `error`) before the open database is closed.
+bool ReserveNewDatabaseFile(const QString& fileName, QString* error = nullptr);
+
 // Compacts the open database ("VACUUM") with its readers paused.
 bool CompactDatabase(orm::Database& db, QString* error = nullptr);
 
 // The integrity check, changing nothing: empty when the file is sound, else
 // the first `limit` lines of the check's report (or why it could not run).
 QStringList CheckDatabase(orm::Database& db, int limit = 20);
+// What Repair tells of the check: the first when it found nothing, the
+// second in front of the report's lines.
+inline const QString kRepairSound = QStringLiteral("The integrity check found no problem in the database.");
+inline const QString kRepairProblems = QStringLiteral("The integrity check found these problems:");
 
 // Whether the passwords typed to encipher may be used: the new one typed
 // twice alike and not empty (an empty one would leave the file plain), and,

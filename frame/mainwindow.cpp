@@ -1085,6 +1085,13 @@ void TMainForm::mnuDatabaseNewClick()
                                       MessageKind::Confirmation, MessageButton::Yes | MessageButton::No)
                != MessageButton::Yes)
         return;
+    // The folder must take the file before the open database is given up.
+    QString why;
+    if (!qvdbcommands::ReserveNewDatabaseFile(completed, &why)) {
+        sessionLog_->AddLogLine(QStringLiteral("New database not created: ") + why);
+        qvi18n::prompter().message(kCaption, MSG_NEWDATABASEERR + QLatin1Char('\n') + why, MessageKind::Error);
+        return;
+    }
     session_->SessionLocked = false;
     TimerUltimoDB->stop();
     const int port = Settings().ReadInteger(QStringLiteral("Advanced"), QStringLiteral("DatabasePort"),
@@ -1270,9 +1277,10 @@ void TMainForm::mnuRepairClick()
         problems = qvdbcommands::CheckDatabase(*db);
     }
     if (problems.isEmpty())
-        qvi18n::prompter().message(kCaption, QStringLiteral("ok"), MessageKind::Information);
+        qvi18n::prompter().message(kCaption, qvdbcommands::kRepairSound, MessageKind::Information);
     else
-        qvi18n::prompter().message(kCaption, problems.join(QLatin1Char('\n')), MessageKind::Warning);
+        qvi18n::prompter().message(kCaption, qvdbcommands::kRepairProblems + QLatin1Char('\n') + problems.join(QLatin1Char('\n')),
+                                   MessageKind::Warning);
 }
 // ---------------------------------------------------------------------------
 // The modules of the program folder

@@ -30,9 +30,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using qvi18n::MessageButton;
+using qvi18n::MessageKind;
 using What = qvtest::ScriptedPrompter::What;
 
 // The password window answers `password`; an empty one cancels it.
@@ -161,6 +165,52 @@ TEST_F(DatabaseCommands, NewCompletesTheNameAsksBeforeReplacingAndCloseAsks)
     EXPECT_EQ(prompter.shownOf(What::Message).back().text, MSG_CLOSEDATABASE);
 }
 
+// A folder that refuses the new file is found out before the open database
+// is closed: the message says why and the database stays open.
+TEST_F(DatabaseCommands, NewIntoAFolderThatRefusesTheFileKeepsTheOpenDatabase)
+{
+    auto w = start();
+    const QString example = dir.file("program/example.qdb");
+    prompter.answerFile(example);
+    w->mnuDatabaseOpenClick();
+    ASSERT_TRUE(w->Session().IsOpen());
+    ASSERT_TRUE(qvtest::writeFile(dir.file("plain"), "a file, not a folder"));
+    ASSERT_TRUE(QDir().mkpath(dir.file("readonly")));
+    ASSERT_EQ(chmod(QFile::encodeName(dir.file("readonly")).constData(), 0555), 0);
+    struct Case {
+        const char* what;
+        QString typed;
+        bool applies;
+    };
+    const Case cases[] = {
+        {"a folder that does not exist", dir.file("gone/new"), true},
+        {"a file where the folder should be", dir.file("plain/new"), true},
+        // Root writes into a read-only folder anyway; the system's own
+        // process folder refuses even root.
+        {"a read-only folder", dir.file("readonly/new"), geteuid() != 0},
+        {"a folder of the system that takes no files", QStringLiteral("/proc/new"), true},
+    };
+    for (const Case& c : cases) {
+        if (!c.applies)
+            continue;
+        SCOPED_TRACE(c.what);
+        prompter.clear();
+        prompter.answerFile(c.typed);
+        w->mnuDatabaseNewClick();
+        const auto shown = prompter.shownOf(What::Message);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].kind, MessageKind::Error);
+        EXPECT_TRUE(shown[0].text.startsWith(MSG_NEWDATABASEERR + QLatin1Char('\n') + QStringLiteral("Cannot create ")
+                                             + c.typed + QStringLiteral(".qdb: ")))
+            << shown[0].text.toStdString();
+        EXPECT_TRUE(w->Session().IsOpen());
+        EXPECT_EQ(w->Session().DatabaseData.FileName, example);
+        EXPECT_FALSE(QFileInfo::exists(c.typed + QStringLiteral(".qdb")));
+    }
+    chmod(QFile::encodeName(dir.file("readonly")).constData(), 0755);
+    EXPECT_TRUE(QDir(dir.file("readonly")).isEmpty());
+}
+
 TEST_F(DatabaseCommands, SaveAsCopiesToTheNewNameReopensOntoItselfAndFailsWithoutHarm)
 {
     auto w = start();
@@ -245,14 +295,15 @@ TEST_F(DatabaseCommands, CompactShrinksAFileAndTheCheckReportsADamagedCopy)
     EXPECT_LE(report.size(), 20);
     EXPECT_EQ(qvtest::readFile(dir.file("work/damaged.qdb")), bytes);  // the check changes nothing
 
-    // The commands in the window: "ok" as information.
+    // The commands in the window: a sentence, as information.
     auto w = start();
     prompter.answerFile(dir.file("program/example.qdb"));
     w->mnuDatabaseOpenClick();
     prompter.answerMessage(MessageButton::Yes);
     w->mnuRepairClick();
     ASSERT_EQ(prompter.shownOf(What::Message).size(), 2);
-    EXPECT_EQ(prompter.shownOf(What::Message)[1].text, QStringLiteral("ok"));
+    EXPECT_EQ(prompter.shownOf(What::Message)[1].text, qvdbcommands::kRepairSound);
+    EXPECT_EQ(prompter.shownOf(What::Message)[1].kind, MessageKind::Information);
     prompter.answerMessage(MessageButton::Yes);
     w->mnuCompactClick();
     EXPECT_EQ(prompter.shownOf(What::Message).size(), 3);  // the question only
