@@ -111,6 +111,8 @@ QString AgendaEventsSql(const TAgendaFilter& filter, QVariantList& values)
 QList<TListColumn> AgendaColumns()
 {
     using K = TListColumnKind;
+    using Fit = TListColumnFit;
+    const QString kWidestDate = AgendaWidestDateText();
     return {
         {QStringLiteral("clmAgendaID"), QStringLiteral("ID"), K::Id, -1, false},
         {QStringLiteral("clmAgendaNumber"), QStringLiteral("#"), K::Number, 30, false},
@@ -121,9 +123,9 @@ QList<TListColumn> AgendaColumns()
         {QStringLiteral("clmAgendaTitle"), QStringLiteral("Title"), K::Text, 180, false},
         {QStringLiteral("clmAgendaUsers"), QStringLiteral("Users"), K::Memo, 130, false},
         {QStringLiteral("clmAgendaPlace"), QStringLiteral("Place"), K::Memo, 130, false},
-        {QStringLiteral("clmAgendaFrom"), QStringLiteral("From"), K::Text, 130, false},
-        {QStringLiteral("clmAgendaTo"), QStringLiteral("To"), K::Text, 130, false},
-        {QStringLiteral("clmAgendaDuration"), QStringLiteral("Duration"), K::Text, 130, false},
+        {QStringLiteral("clmAgendaFrom"), QStringLiteral("From"), K::Text, 130, false, false, {}, Fit::Fit, kWidestDate},
+        {QStringLiteral("clmAgendaTo"), QStringLiteral("To"), K::Text, 130, false, false, {}, Fit::Fit, kWidestDate},
+        {QStringLiteral("clmAgendaDuration"), QStringLiteral("Duration"), K::Text, 130, false, false, {}, Fit::Fit},
     };
 }
 
@@ -192,7 +194,8 @@ QString AgendaDateText(const QDateTime& value)
 
 QString AgendaDurationText(const TAgendaEvent& event)
 {
-    if (!event.DateFrom.isValid() || !event.DateTo.isValid())
+    // An event that ends before it starts has no duration to tell.
+    if (!event.DateFrom.isValid() || !event.DateTo.isValid() || event.DateTo < event.DateFrom)
         return QString();
     TTimeSpanParts parts;
     SplitDateTimeSpan(parts, event.DateTo, event.DateFrom);

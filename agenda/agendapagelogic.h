@@ -37,6 +37,8 @@ enum AgendaColumn : int {
 };
 
 QList<TListColumn> AgendaColumns();
+// The widest text of a From or To cell, that the columns showing them fit.
+inline QString AgendaWidestDateText() { return QStringLiteral("31/12/2026 23:59:59"); }
 // Title, users, place: the columns the search looks at, in order.
 QList<int> AgendaSearchColumns();
 

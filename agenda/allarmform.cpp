@@ -6,6 +6,8 @@
 
 #include "ui_allarmform.h"
 
+#include <QLayout>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 
@@ -32,6 +34,7 @@ enum AllarmColumn : int {
 QList<TListColumn> allarmColumns()
 {
     using K = TListColumnKind;
+    using Fit = TListColumnFit;
     return {
         {QStringLiteral("clmAllarmID"), QStringLiteral("ID"), K::Id},
         {QStringLiteral("clmAllarmNumber"), QStringLiteral("#"), K::Number, 30},
@@ -40,9 +43,11 @@ QList<TListColumn> allarmColumns()
         {QStringLiteral("clmAllarmTitle"), QStringLiteral("Title"), K::Text, 150},
         {QStringLiteral("clmAllarmUsers"), QStringLiteral("Users"), K::Memo, 110},
         {QStringLiteral("clmAllarmPlace"), QStringLiteral("Place"), K::Memo, 100},
-        {QStringLiteral("clmAllarmFrom"), QStringLiteral("From"), K::Text, 120},
-        {QStringLiteral("clmAllarmTo"), QStringLiteral("To"), K::Text, 120},
-        {QStringLiteral("clmAllarmDuration"), QStringLiteral("Duration"), K::Text, 100},
+        {QStringLiteral("clmAllarmFrom"), QStringLiteral("From"), K::Text, 120, false, false, {}, Fit::Fit,
+         AgendaWidestDateText()},
+        {QStringLiteral("clmAllarmTo"), QStringLiteral("To"), K::Text, 120, false, false, {}, Fit::Fit,
+         AgendaWidestDateText()},
+        {QStringLiteral("clmAllarmDuration"), QStringLiteral("Duration"), K::Text, 100, false, false, {}, Fit::Fit},
     };
 }
 
@@ -114,6 +119,14 @@ void TAllarmForm::SetEvents(const QList<const TAgendaEvent*>& events)
     }
     list_->setRows(std::move(rows));
     ui->grdAllarms->resizeRowsToContents();
+    // Wide enough to show every column whole, as far as the screen allows.
+    if (layout())
+        layout()->activate();
+    int wanted = width() - ui->grdAllarms->width() + list_->fittedWidth();
+    if (const QScreen* s = screen())
+        wanted = std::min(wanted, s->availableGeometry().width());
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 void TAllarmForm::StartFlicker() { flickTimer_->start(); }

@@ -71,6 +71,7 @@ TEventForm::TEventForm(TEventFormContext context, QWidget* parent)
     ui->grdUsersAllarm->hideColumn(clmLogID);
     ui->grdUsersAllarm->horizontalHeader()->setStretchLastSection(true);
     ui->grdUsersAllarm->verticalHeader()->hide();
+    KeepFigureColumnsFitted(ui->grdUsersAllarm, ui->grdUsersAllarm->horizontalHeader());
 
     connect(ui->btnOK, &QPushButton::clicked, this, &TEventForm::btnOKClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -49,6 +49,7 @@ TSearchForm::TSearchForm(TSearchFormContext context, QWidget* parent)
             ui->grdSearchResult->setColumnWidth(c, w);
     ui->grdSearchResult->setColumnHidden(clmSearchID, true);
     ui->grdSearchResult->setColumnHidden(clmSearchType, true);
+    KeepFigureColumnsFitted(ui->grdSearchResult, ui->grdSearchResult->horizontalHeader());
 
     connect(ui->cmbSearchSection, &QComboBox::currentIndexChanged, this, &TSearchForm::cmbSearchSectionChange);
     connect(ui->cbTimeCondition, &QCheckBox::toggled, this, &TSearchForm::cbTimeConditionChange);

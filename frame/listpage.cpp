@@ -4,11 +4,16 @@
 #include "platform/i18n/prompter.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
+#include <QTreeView>
+#include <QScrollBar>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -23,6 +28,18 @@ bool isTextKind(TListColumnKind kind)
 }
 
 }  // namespace
+
+bool ListTextIsFigure(const QString& text)
+{
+    // Numbers with an optional sign, thousands and decimal marks, a currency
+    // or unit word after them; dates with "/", "-" or "." and an optional
+    // time; times alone.
+    static const QRegularExpression figure(QStringLiteral(
+        "^\\s*(?:[-+]?[0-9][0-9.,' ]*(?:\\s?(?:%|€|\\$|[KMGT]?B|bytes?))?"
+        "|[0-9]{1,4}[/.-][0-9]{1,2}[/.-][0-9]{1,4}(?:[ T][0-9]{1,2}:[0-9]{2}(?::[0-9]{2})?)?"
+        "|[0-9]{1,2}:[0-9]{2}(?::[0-9]{2})?)\\s*$"));
+    return figure.match(text).hasMatch();
+}
 
 QPixmap ListCheckHeaderPicture()
 {
@@ -264,7 +281,10 @@ QVariant TListGridModel::data(const QModelIndex& index, int role) const
             return ids_[size_t(row)];
         break;
     case TListColumnKind::Number:
-        if (role == Qt::DisplayRole || role == kListValueRole)
+        // Shown as plain digits: the view would group an int's thousands.
+        if (role == Qt::DisplayRole)
+            return QString::number(row + 1);
+        if (role == kListValueRole)
             return row + 1;
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -424,6 +444,83 @@ TListGridView::TListGridView(QWidget* parent) : QTableView(parent)
 }
 
 // ---------------------------------------------------------------------------
+// Figure columns of other grids
+
+namespace {
+
+// The shown rows of a grid, as indexes of their first column: every row of
+// a table, and the rows of a tree under expanded parents.
+void shownRows(const QAbstractItemView* view, const QModelIndex& parent, QModelIndexList& rows)
+{
+    const QAbstractItemModel* model = view->model();
+    const auto* tree = qobject_cast<const QTreeView*>(view);
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex index = model->index(r, 0, parent);
+        rows.append(index);
+        if (model->hasChildren(index) && (!tree || tree->isExpanded(index)))
+            shownRows(view, index, rows);
+    }
+}
+
+}  // namespace
+
+void FitFigureColumns(QAbstractItemView* view, QHeaderView* header)
+{
+    const QAbstractItemModel* model = view ? view->model() : nullptr;
+    if (!model || !header)
+        return;
+    QModelIndexList rows;
+    shownRows(view, QModelIndex(), rows);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        const bool numbered = model->headerData(c, Qt::Horizontal).toString() == QLatin1String("#");
+        QModelIndexList cells;
+        qsizetype longest = 0;
+        bool figures = true;
+        for (const QModelIndex& row : rows) {
+            const QModelIndex cell = row.siblingAtColumn(c);
+            const QString text = cell.data(Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            figures = figures && (numbered || ListTextIsFigure(text));
+            if (!figures)
+                break;
+            cells.append(cell);
+            longest = std::max(longest, text.size());
+        }
+        if (!figures || (cells.isEmpty() && !numbered))
+            continue;
+        int width = std::max(header->sectionSize(c), header->sectionSizeHint(c));
+        for (const QModelIndex& cell : cells)
+            if (cell.data(Qt::DisplayRole).toString().size() + 2 >= longest)
+                width = std::max(width, view->sizeHintForIndex(cell).width() + 1);
+        if (width != header->sectionSize(c))
+            header->resizeSection(c, width);
+    }
+}
+
+void KeepFigureColumnsFitted(QAbstractItemView* view, QHeaderView* header)
+{
+    QAbstractItemModel* model = view ? view->model() : nullptr;
+    if (!model || !header)
+        return;
+    // Many changes in a row (a grid filled cell by cell) are fitted once.
+    auto* timer = new QTimer(view);
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, view, [view, header] { FitFigureColumns(view, header); });
+    const auto later = [timer] { timer->start(); };
+    QObject::connect(model, &QAbstractItemModel::modelReset, timer, later);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, timer, later);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, timer, later);
+    QObject::connect(model, &QAbstractItemModel::headerDataChanged, timer, later);
+    if (auto* tree = qobject_cast<QTreeView*>(view))
+        QObject::connect(tree, &QTreeView::expanded, timer, later);
+    FitFigureColumns(view, header);
+}
+
+// ---------------------------------------------------------------------------
 // Search
 
 TListSearchResult ListSearch(int rowCount, int selectedRow, const QString& text, const QList<int>& columns,
@@ -431,26 +528,25 @@ TListSearchResult ListSearch(int rowCount, int selectedRow, const QString& text,
 {
     TListSearchResult result;
     result.row = selectedRow;
+    if (text.isEmpty())
+        return result;
     if (result.row < 0 && rowCount > 0)
         result.row = 0;
-    const auto find = [&](int column, int from) {
-        for (int r = from; r < rowCount; ++r)
+    const auto find = [&](int column, int from, int to) {
+        for (int r = from; r < to; ++r)
             if (cell(r, column).contains(text, Qt::CaseInsensitive))
                 return r;
         return -1;
     };
     for (int column : columns) {
-        const int below = find(column, result.row + 1);
-        if (below >= 0) {
-            result.row = below;
+        int hit = find(column, result.row + 1, rowCount);
+        if (hit < 0)
+            hit = find(column, 0, std::min(result.row + 1, rowCount));
+        if (hit >= 0) {
+            result.row = hit;
             result.found = true;
             return result;
         }
-        // Found only from the top: it becomes the selection, and the next
-        // column goes on from there.
-        const int fromTop = find(column, 0);
-        if (fromTop >= 0)
-            result.row = fromTop;
     }
     return result;
 }
@@ -462,7 +558,17 @@ TListPage::TListPage(TListGridModel* model, TListGridView* view, QObject* parent
     : QObject(parent), model_(model), view_(view)
 {
     view_->setModel(model_);
+    view_->viewport()->installEventFilter(this);
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TListPage::headerClicked);
+    // A width the user drags is the column's own from then on.
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (!sizing_ && section >= 0 && section < int(baseWidths_.size()))
+            baseWidths_[size_t(section)] = size;
+    });
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, [this] {
+        if (!baseWidths_.empty())
+            fitColumns();
+    });
     connect(view_, &QAbstractItemView::clicked, this, &TListPage::updateEditButtons);
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TListPage::updateEditButtons);
     // The current index moves before the selection on a click and after it on
@@ -507,6 +613,98 @@ void TListPage::applyColumnLayout()
         else if (columns[i].width > 0)
             view_->setColumnWidth(i, columns[i].width);
     }
+    fitColumns();
+}
+
+void TListPage::fitColumns()
+{
+    const QList<TListColumn>& columns = model_->columns();
+    QHeaderView* header = view_->horizontalHeader();
+    const QFontMetrics metrics(view_->font());
+    // What the item delegate keeps on each side of a text, and the grid line.
+    const int margins = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 1;
+    const auto textWidth = [&](const QString& text) { return metrics.horizontalAdvance(text) + margins; };
+    const int rows = model_->rowCount();
+
+    sizing_ = true;
+    baseWidths_.assign(size_t(columns.size()), 0);
+    stretchColumn_ = -1;
+    for (int c = 0; c < columns.size(); ++c) {
+        const TListColumn& column = columns[c];
+        int width = column.width > 0 ? column.width : header->sectionSize(c);
+        bool fitted = column.kind == TListColumnKind::Number;
+        int needed = 0;
+        if (column.kind == TListColumnKind::Number) {
+            const QString widest = QString::number(std::max(rows, 1));
+            needed = std::max(textWidth(widest), textWidth(QString(widest.size(), QLatin1Char('0'))));
+        } else if (isTextKind(column.kind) && column.fit != TListColumnFit::Free) {
+            // The longest texts by length are the widest ones in practice;
+            // measuring only those keeps a reload of many rows quick.
+            qsizetype longest = 0;
+            int figures = 0;
+            bool allFigures = true;
+            for (int r = 0; r < rows; ++r) {
+                const QString text = model_->text(r, c);
+                longest = std::max(longest, text.size());
+                if (column.fit == TListColumnFit::Auto && allFigures && figures < 64 && !text.isEmpty()) {
+                    allFigures = ListTextIsFigure(text);
+                    ++figures;
+                }
+            }
+            fitted = column.fit == TListColumnFit::Fit || (allFigures && figures > 0)
+                     || (!column.widest.isEmpty() && column.fit == TListColumnFit::Auto && allFigures);
+            if (fitted) {
+                if (!column.widest.isEmpty())
+                    needed = textWidth(column.widest);
+                for (int r = 0; r < rows; ++r) {
+                    const QString text = model_->text(r, c);
+                    if (text.size() + 2 >= longest)
+                        needed = std::max(needed, textWidth(text));
+                }
+            }
+        }
+        if (fitted)
+            width = std::max({width, needed, header->sectionSizeHint(c)});
+        else if (isTextKind(column.kind) && !view_->isColumnHidden(c))
+            stretchColumn_ = c;
+        baseWidths_[size_t(c)] = width;
+        if (column.kind != TListColumnKind::Id)
+            header->resizeSection(c, width);
+    }
+    if (stretchColumn_ >= 0)
+        header->setStretchLastSection(false);
+    sizing_ = false;
+    stretchFreeColumn();
+}
+
+int TListPage::fittedWidth() const
+{
+    int width = 2 * view_->frameWidth() + view_->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < int(baseWidths_.size()); ++c)
+        if (!view_->isColumnHidden(c))
+            width += baseWidths_[size_t(c)];
+    return width;
+}
+
+void TListPage::stretchFreeColumn()
+{
+    if (stretchColumn_ < 0 || stretchColumn_ >= int(baseWidths_.size()))
+        return;
+    int used = 0;
+    for (int c = 0; c < int(baseWidths_.size()); ++c)
+        if (!view_->isColumnHidden(c))
+            used += baseWidths_[size_t(c)];
+    const int room = view_->viewport()->width() - used;
+    sizing_ = true;
+    view_->horizontalHeader()->resizeSection(stretchColumn_, baseWidths_[size_t(stretchColumn_)] + std::max(0, room));
+    sizing_ = false;
+}
+
+bool TListPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+        stretchFreeColumn();
+    return QObject::eventFilter(watched, event);
 }
 
 void TListPage::setRows(TListRows rows)
@@ -516,6 +714,8 @@ void TListPage::setRows(TListRows rows)
     model_->setRows(std::move(rows));
     view_->horizontalHeader()->setSortIndicatorShown(false);
     sortColumn_ = -1;
+    if (!baseWidths_.empty())
+        fitColumns();
     if (remembered >= 0 && remembered < model_->rowCount())
         selectRow(remembered);
     reloading_ = false;
@@ -588,6 +788,8 @@ bool TListPage::search() { return search(searchBox_ ? searchBox_->text() : QStri
 
 bool TListPage::search(const QString& text)
 {
+    if (text.isEmpty())
+        return false;
     const TListSearchResult r = ListSearch(model_->rowCount(), selectedRow(), text, searchColumns_,
                                            [this](int row, int column) { return model_->cellText(row, column); });
     if (r.row >= 0 && r.row != selectedRow())

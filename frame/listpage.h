@@ -29,6 +29,8 @@
 #include <vector>
 
 class QAbstractButton;
+class QAbstractItemView;
+class QHeaderView;
 class QLineEdit;
 
 // What a column of a list grid shows.
@@ -42,6 +44,15 @@ enum class TListColumnKind {
     Memo,     // a multi-line text
 };
 
+// How a text, link or memo column takes its width. A fitted column is as
+// wide as the widest of its title, its texts and its longest possible text,
+// so that nothing of it is cut; a free column keeps its width and elides.
+enum class TListColumnFit {
+    Auto,  // fitted when every text it holds reads as a date, a time or a number
+    Fit,
+    Free,
+};
+
 struct TListColumn {
     QString name;   // the designed column name (clmContactID)
     QString title;  // the header text; picture-only headers have none
@@ -52,7 +63,15 @@ struct TListColumn {
     // number above 0 (invalid: the grid's colour).
     bool alignRight = false;
     QColor positiveColour = QColor();
+    TListColumnFit fit = TListColumnFit::Auto;
+    // The longest text a fitted column can show ("31/12/2026 23:59:59"),
+    // measured beside the texts it holds.
+    QString widest = QString();
 };
+
+// Whether a text reads as a date, a time, a date and time or a number (an
+// amount, a percentage, a size): the texts whose columns are sized to fit.
+bool ListTextIsFigure(const QString& text);
 
 // The background of the even rows (0, 2, 4, ...) that are not selected.
 inline const QColor kListEvenRowColour(0xFE, 0xFC, 0xF5);
@@ -202,11 +221,18 @@ struct TListSearchResult {
 // The search of the list pages, without regard to case and on parts of the
 // texts. With no selection and some rows, row 0 counts as selected. Each
 // column in turn is searched from the row below the selection to the last
-// row; a hit there ends the search. Otherwise the column is searched once
-// more from row 0, and a hit there becomes the selection from which the next
-// column is searched.
+// row and then on from row 0; the first hit ends the search. An empty text
+// finds nothing and leaves the selection as it is.
 TListSearchResult ListSearch(int rowCount, int selectedRow, const QString& text, const QList<int>& columns,
                              const std::function<QString(int row, int column)>& cell);
+
+// For grids that are not list pages (trees, editors' grids, previews):
+// widens each shown column whose displayed texts all read as figures, or
+// whose title is "#", to its title and its widest text; other columns stay
+// as they are. KeepFigureColumnsFitted does it now and again after every
+// change of the grid's rows or texts.
+void FitFigureColumns(QAbstractItemView* view, QHeaderView* header);
+void KeepFigureColumnsFitted(QAbstractItemView* view, QHeaderView* header);
 
 // The list page's behaviour over a model, its view and its controls.
 class TListPage : public QObject {
@@ -221,8 +247,18 @@ public:
     // and clear button; the columns the search looks at, in order.
     void setEditButtons(QAbstractButton* edit, QAbstractButton* remove);
     void setSearch(QLineEdit* box, QAbstractButton* search, QAbstractButton* clear, QList<int> columns);
-    // The column widths and the hidden ID column, as the columns describe them.
+    // The column widths and the hidden ID column, as the columns describe
+    // them; then fitColumns.
     void applyColumnLayout();
+    // Sizes the columns to what they hold: the running number to the row
+    // count's digits, fitted columns to their widest text (never below the
+    // designed width); free texts keep their width and elide, and the last
+    // free text column takes the room the viewport has left. Runs by itself
+    // after every reload, title change and resize of the view.
+    void fitColumns();
+    // The width the view needs to show every column whole, its frame and
+    // vertical scroll bar included (a window sizes itself to it).
+    int fittedWidth() const;
 
     // The reload: the selected row index is remembered, the rows replaced,
     // that index selected again when it still exists, and Edit and Delete
@@ -239,7 +275,7 @@ public:
     void clearSelection();
 
     // Runs the search for the search box's text; answers whether a column
-    // ended it (when none did, the system beeps).
+    // had it (when none did, the system beeps). An empty text does nothing.
     bool search();
     bool search(const QString& text);
 
@@ -253,9 +289,13 @@ Q_SIGNALS:
     // the current index and the selection agree, with the new row or -1.
     void shownRowChanged(int row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void headerClicked(int section);
     void followShownRow();
+    void stretchFreeColumn();
 
     TListGridModel* model_;
     TListGridView* view_;
@@ -267,6 +307,11 @@ private:
     bool reloading_ = false;
     int shownRow_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    // Column sizing: the width each column has before the free column is
+    // stretched, and that column (-1: none).
+    std::vector<int> baseWidths_;
+    int stretchColumn_ = -1;
+    bool sizing_ = false;
 };
 
 // The column titles of a grid from the language files: the entry

@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
 #include <QEventLoop>
 #include <QTableWidgetItem>
@@ -332,6 +333,11 @@ void TImportForm::ShowPreviewGrid()
         for (int c = 0; c < grid_.columnCount(); ++c)
             g->setItem(r, c, new QTableWidgetItem(grid_.cell(r, c)));
     }
+    // Every title whole, so that the user sees which field a column holds,
+    // and the values up to a few words (dates and numbers whole).
+    QHeaderView* header = g->horizontalHeader();
+    for (int c = 0; c < g->columnCount(); ++c)
+        header->resizeSection(c, std::max(header->sectionSizeHint(c), std::min(static_cast<QAbstractItemView*>(g)->sizeHintForColumn(c), 240)));
 }
 
 void TImportForm::HighlightColumn(int column)

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
@@ -371,6 +372,8 @@ TProjectForm::TProjectForm(TProjectFormContext context, QWidget* parent)
     ui->grdFlussiB->setColumnWidth(bcTitle, 200);
     ui->grdDocuments->setColumnWidth(dcTitle, 180);
     ui->grdDocuments->setColumnWidth(dcFilename, 160);
+    for (QTableWidget* grid : findChildren<QTableWidget*>())
+        KeepFigureColumnsFitted(grid, grid->horizontalHeader());
     ui->pcProject->setTabVisible(ui->pcProject->indexOf(ui->tbsFlussiB), false);
     if (!context_.openInvoiceBuilder) {
         ui->btnInvoiceAdd->setEnabled(false);
@@ -612,6 +615,15 @@ void TProjectForm::MoveTaskRow(int from, int to)
 
 void TProjectForm::showEvent(QShowEvent* event)
 {
+    if (!shown_) {
+        // A window of fixed size, centred on the screen it opens on.
+        setFixedSize(size());
+        if (const QScreen* where = screen()) {
+            QRect frame(QPoint(), size());
+            frame.moveCenter(where->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
     TranslatedWindow<QDialog>::showEvent(event);
     if (!shown_) {
         shown_ = true;
@@ -752,7 +764,7 @@ void TProjectForm::ShowTasks()
         g.setItem(r, tcUser, cell(PersonName(projectUsers_, t.userId), true));
         const QDate day = DayOfStored(t.date);
         g.setItem(r, tcDate, cell(day.isValid() ? day.toString(QStringLiteral("dd/MM/yyyy")) : QString(), true));
-        g.setItem(r, tcHours, cell(QLocale::c().toString(t.hours), true));
+        g.setItem(r, tcHours, cell(QLocale::c().toString(t.hours, 'f', QLocale::FloatingPointShortest), true));
         g.setItem(r, tcQuote, cell(t.quote, true));
         g.setItem(r, tcEvent, cell(t.hasEvent() ? QString::number(t.eventId) : QString()));
         for (int col = 0; col < tcCount && r % 2 == 0; ++col)

@@ -64,7 +64,7 @@ QString TProjectsFlatRows::cellText(int row, int column) const
         return QString::number(model_.data(index, kListValueRole).toInt());
     if (column == clmProjectCheck)
         return QString();
-    return model_.data(index, Qt::DisplayRole).toString();
+    return model_.data(index, kListValueRole).toString();
 }
 
 // ---------------------------------------------------------------------------
@@ -235,6 +235,10 @@ QVariant TProjectsGridModel::data(const QModelIndex& index, int role) const
             return task ? -1 : project.status;
         case clmProjectDeadline:
             return task ? QVariant() : QVariant(project.deadline);
+        case clmProjectCustomers:
+            return task ? QString() : project.customers;
+        case clmProjectUsers:
+            return task ? task->user : project.users;
         default:
             return data(index, Qt::DisplayRole);
         }
@@ -248,10 +252,11 @@ QVariant TProjectsGridModel::data(const QModelIndex& index, int role) const
             return QString::number((task ? t : p) + 1);
         case clmProjectTitle:
             return task ? task->title : project.title;
+        // The names are held one per CR LF line; the view breaks lines at LF.
         case clmProjectCustomers:
-            return task ? QString() : project.customers;
+            return task ? QString() : QString(project.customers).replace(QLatin1String("\r\n"), QLatin1String("\n"));
         case clmProjectUsers:
-            return task ? task->user : project.users;
+            return task ? task->user : QString(project.users).replace(QLatin1String("\r\n"), QLatin1String("\n"));
         case clmProjectFile:
             return task ? QString() : project.files;
         case clmProjectKind:

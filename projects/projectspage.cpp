@@ -20,6 +20,7 @@
 #include <QItemSelectionModel>
 #include <QLayout>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QTreeView>
 
@@ -70,6 +71,7 @@ TProjectsPage::TProjectsPage(TProjectsPageContext context, QWidget* parent)
         else if (columns[i].width > 0)
             view->setColumnWidth(i, columns[i].width);
     }
+    KeepFigureColumnsFitted(view, view->header());
 
     popProjects = new QMenu(this);
     popProjects->setObjectName(QStringLiteral("popProjects"));
@@ -94,6 +96,10 @@ TProjectsPage::TProjectsPage(TProjectsPageContext context, QWidget* parent)
     connect(ui->btnProjectSearchClear, &QAbstractButton::clicked, this, &TProjectsPage::btnProjectSearchClearClick);
     connect(ui->edtProjectSearch, &QLineEdit::returnPressed, this, &TProjectsPage::btnProjectSearchClick);
     connect(view, &QAbstractItemView::clicked, this, &TProjectsPage::grdProjectsCellClick);
+    // A click on a row's tick box makes that row the chosen one too, as a
+    // click anywhere else on it does: the tree takes a press in that cell for
+    // one on its branch mark and would leave the selection as it was.
+    view->viewport()->installEventFilter(this);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TProjectsPage::UpdateEditButtons);
     connect(view, &QAbstractItemView::doubleClicked, this, &TProjectsPage::grdProjectsCellDblClick);
     connect(view->header(), &QHeaderView::sectionClicked, this, &TProjectsPage::grdProjectsHeaderClick);
@@ -101,6 +107,21 @@ TProjectsPage::TProjectsPage(TProjectsPageContext context, QWidget* parent)
 }
 
 TProjectsPage::~TProjectsPage() = default;
+
+bool TProjectsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    QTreeView* view = ui->grdProjects;
+    if (watched == view->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = view->indexAt(press->position().toPoint());
+        if (press->button() == Qt::LeftButton && index.isValid() && index.column() == clmProjectCheck) {
+            view->selectionModel()->setCurrentIndex(index,
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            grdProjectsCellClick();
+        }
+    }
+    return TranslatedWindow<QWidget>::eventFilter(watched, event);
+}
 
 void TProjectsPage::ApplyTranslation()
 {

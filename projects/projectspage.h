@@ -125,6 +125,9 @@ public:
 
     void ApplyTranslation() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     orm::RestClient* Client() const;
     bool Granted(int code) const;

@@ -107,7 +107,7 @@ QString ProjectsQuerySql(const QString& sortKey)
     // grouped from a subquery sorted by project and name, whose order the
     // concatenation follows.
     const auto names = [](const char* link, const char* person, const char* id) {
-        return QStringLiteral("(SELECT IDProject, group_concat(FullName, char(10)) AS Names FROM ("
+        return QStringLiteral("(SELECT IDProject, group_concat(FullName, char(13, 10)) AS Names FROM ("
                               "SELECT %1.IDProject AS IDProject, %2.FullName AS FullName FROM %1 "
                               "INNER JOIN %2 ON %2.ID = %1.%3 ORDER BY %1.IDProject, %2.FullName"
                               ") GROUP BY IDProject)")

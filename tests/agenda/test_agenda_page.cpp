@@ -123,9 +123,14 @@ TEST_F(AgendaPageTest, GridShowsEachColumnWithTheEventsColourAndBadValuesSafely)
         e.DateTo = QStringLiteral("31/02/2026");
         e.Color = QStringLiteral("orange");
     });
+    const qint64 reversed = addEvent("reversed", at(2026, 6, 13, 12, 0, 0), [](TSQLAgenda& e) {
+        e.DateTo = QStringLiteral("2026-06-13T10:00:00");
+    });
     PageHarness h(own.get());
     h.showAll.setChecked(true);  // loads, forced
-    ASSERT_EQ(h.ids(), (QList<qint64>{bad, full}));
+    ASSERT_EQ(h.ids(), (QList<qint64>{bad, full, reversed}));
+    // An event that ends before it starts has no duration to show.
+    EXPECT_EQ(h.grid().text(2, clmAgendaDuration), QString());
 
     const TListGridModel& g = h.grid();
     EXPECT_EQ(g.text(1, clmAgendaTitle), awkward);
@@ -182,6 +187,15 @@ TEST_F(AgendaPageTest, DeleteTakesTickedEventsWholeOrNothing)
     EXPECT_EQ(prompter.shownOf(What::Message).last().text, MSG_NOSELETEDITEMS);
     EXPECT_EQ(h.loads, loads);
 
+    // No deletes nothing, yet the page reloads: an event written meanwhile shows.
+    h.grid().setChecked(h.rowOf(pub), true);
+    const qint64 meanwhile = addEvent("meanwhile", at(2026, 6, 11, 9, 0, 0));
+    prompter.answerMessage(MessageButton::No);
+    h.page->btnAgendaDeleteClick();
+    EXPECT_EQ(prompter.shownOf(What::Message).last().text, MSG_DELETEITEMS);
+    EXPECT_NE(h.rowOf(meanwhile), -1);
+    EXPECT_NE(h.rowOf(pub), -1);
+
     // A delete that fails on its last table leaves everything where it was.
     ASSERT_TRUE(db->execute(QStringLiteral(
         "CREATE TRIGGER refuse BEFORE DELETE ON AgendaAllarms BEGIN SELECT RAISE(ABORT, 'refused'); END")));
@@ -218,9 +232,8 @@ TEST_F(AgendaPageTest, SearchGoesThroughTitleUsersAndPlace)
     qvtest::ScriptedPrompter prompter;
     EXPECT_TRUE(h.page->List().search(QStringLiteral("ROMA")));
     EXPECT_EQ(h.page->List().selectedId(), b);
-    // Found only above the selection: selected all the same, with the beep
-    // of the shared search.
-    h.page->List().search(QStringLiteral("bruno"));
+    // Found only above the selection: the search goes on from the top.
+    EXPECT_TRUE(h.page->List().search(QStringLiteral("bruno")));
     EXPECT_EQ(h.page->List().selectedId(), a);
     EXPECT_FALSE(h.page->List().search(QStringLiteral("nowhere")));
     EXPECT_EQ(h.page->List().selectedId(), a);

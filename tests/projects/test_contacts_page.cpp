@@ -299,12 +299,13 @@ TEST_F(ContactsPageTest, AFailedDeleteSaysSoAndReloadsAllTheSame)
     EXPECT_EQ(h.projectReloads, 1);
 }
 
-// The search of the list pages over a small grid of texts.
+// The search of the list pages over a small grid of texts: names in
+// column 0, cities in column 1.
 TEST(ListSearch, CaseTable)
 {
-    // Rows, one column of texts each.
-    const QStringList cells = {"Alfa", "Beta", "Gamma", "alfredo", "Delta"};
-    const auto cell = [&](int row, int) { return cells[row]; };
+    const QList<QStringList> cells = {
+        {"Alfa", "Roma"}, {"Beta", "Milano"}, {"Gamma", "Pisa"}, {"alfredo", "Bari"}, {"Delta", "Como"}};
+    const auto cell = [&](int row, int column) { return cells[row][column]; };
     struct Case {
         const char* what;
         int selected;
@@ -315,23 +316,30 @@ TEST(ListSearch, CaseTable)
     const Case cases[] = {
         {"below the selection", 0, "gam", 2, true},
         {"no selection starts after row 0", -1, "beta", 1, true},
-        {"no selection, hit only in row 0: selected, not found", -1, "alfa", 0, false},
+        {"no selection, hit only in row 0: found by going on from the top", -1, "alfa", 0, true},
         {"next hit below, without regard to case", 0, "ALF", 3, true},
-        {"wraps to the top", 3, "alf", 0, false},
+        {"a hit only above the selection ends the search there", 3, "alf", 0, true},
+        {"the selected row itself, reached from the top", 1, "bet", 1, true},
+        {"the first column with a hit ends it, above or below", 4, "a", 0, true},
+        {"a later column when the first has none", 3, "mil", 1, true},
         {"no hit anywhere", 2, "zzz", 2, false},
+        {"an empty text finds nothing and moves nothing", 2, "", 2, false},
+        {"an empty text with no selection", -1, "", -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TListSearchResult r = ListSearch(cells.size(), c.selected, QString::fromLatin1(c.text), {0}, cell);
+        const TListSearchResult r
+            = ListSearch(int(cells.size()), c.selected, QString::fromLatin1(c.text), {0, 1}, cell);
         EXPECT_EQ(r.row, c.row);
         EXPECT_EQ(r.found, c.found);
     }
     EXPECT_EQ(ListSearch(0, -1, "x", {0}, cell).row, -1);
 }
 
-// A hit only above the selection selects it and goes on with the next column
-// from there; the beep comes when no later column has a hit below it.
-TEST_F(ContactsPageTest, SearchWrapsToTheTopAndGoesOnWithTheNextColumn)
+// Typed into the page's box: a hit found by going on from the top ends the
+// search without a beep; only a text that no column holds beeps; an empty
+// box does nothing.
+TEST_F(ContactsPageTest, SearchFromTheBoxWrapsToTheTopAndBeepsOnlyWhenNothingHasIt)
 {
     addContact("Alfa", "Zoe", "Mare");  // row 0
     addContact("Beta", "Ugo", "Lago");  // row 1
@@ -347,10 +355,12 @@ TEST_F(ContactsPageTest, SearchWrapsToTheTopAndGoesOnWithTheNextColumn)
         bool beep;
     };
     const Case cases[] = {
-        {"last name above only: selects it, no later column: beep", 2, "alfa", 0, true},
-        {"last name above, company below the new selection", 2, "a", 1, false},
-        {"company only above: wraps, then nothing below", 2, "mare", 0, true},
+        {"last name above only: selected, no beep", 2, "alfa", 0, false},
+        {"a hit above in the first column ends it before the next column", 2, "a", 0, false},
+        {"company only above: wraps to it", 2, "mare", 0, false},
         {"first name below", 0, "ivo", 2, false},
+        {"no column has it: beep, the selection stays", 1, "zzz", 1, true},
+        {"an empty box: nothing moves, no beep", 1, "", 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

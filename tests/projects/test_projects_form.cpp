@@ -327,6 +327,10 @@ TEST_F(ProjectFormTest, TasksAndTheirAgendaEvents)
     h.form->btnTaskAddClick();
     h.form->grdTasksEdit(added + 1, tcHours, "abc");
     EXPECT_EQ(h.draft().tasks[added + 1].hours, 0);
+    // Hours of any size show as plain digits, never as 1e+09.
+    h.form->grdTasksEdit(added + 1, tcHours, "1234567.5");
+    h.form->btnTaskAddClick();  // the rows are shown again
+    EXPECT_EQ(h.taskColumn(tcHours)[added + 1], "1234567.5");
     // A task becomes a new cash flow.
     h.selectTask(added);
     h.form->grdTasksEdit(added, tcQuote, "-40");

@@ -4,9 +4,12 @@
 // the popup and the side panel's links.
 
 #include "tests/projects/test_projects_support.h"
+#include "tests/support/testsupport.h"
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QPushButton>
+#include <QTreeView>
 
 namespace projectstest {
 namespace {
@@ -85,9 +88,9 @@ TEST_F(ProjectsPageTest, ProjectsWithTheirPeopleAndTasksAsChildRows)
     EXPECT_EQ(h.column(clmProjectTitle), (QStringList{"Bare project", "Full project", "Settled task", "Done task",
                                                       "Task of a user who left", "Later open task"}));
     EXPECT_EQ(h.column(clmProjectNumber), (QStringList{"1", "2", "1", "2", "3", "4"}));
-    EXPECT_EQ(h.column(clmProjectCustomers), (QStringList{"", "Bianchi Anna\nRossi Mario", "", "", "", ""}));
+    EXPECT_EQ(h.column(clmProjectCustomers), (QStringList{"", "Bianchi Anna\r\nRossi Mario", "", "", "", ""}));
     EXPECT_EQ(h.column(clmProjectUsers),
-              (QStringList{"", "Anna User\nZeno User", "Anna User", "Zeno User", "", "Anna User"}));
+              (QStringList{"", "Anna User\r\nZeno User", "Anna User", "Zeno User", "", "Anna User"}));
     EXPECT_EQ(h.column(clmProjectDeadline), (QStringList{"-1", "50", "", "", "", ""}));
     EXPECT_EQ(h.column(clmProjectImage), (QStringList{"0", "1", "-1", "-1", "-1", "-1"}));
     EXPECT_EQ(h.column(clmProjectFile), (QStringList{"", "F-12", "", "", "", ""}));
@@ -179,6 +182,18 @@ TEST_F(ProjectsPageTest, TickHeaderAndSearchOverTheVisibleRows)
     ProjectsPageHarness h(own.get());
     h.page->LoadProjects(false);
     ASSERT_EQ(h.flat().rowCount(), 4);
+
+    // A click on a row's tick box ticks it and makes it the chosen row, so
+    // that Delete is on at once.
+    h.page->resize(840, 640);
+    h.page->show();
+    QTreeView& view = h.page->View();
+    const QRect tick = view.visualRect(h.page->Grid().indexOfFlatRow(2, clmProjectCheck));
+    qvtest::mouseClick(view.viewport(), tick.center());
+    EXPECT_TRUE(h.flat().isChecked(2));
+    EXPECT_EQ(h.page->SelectedRow(), 2);
+    EXPECT_TRUE(h.control<QPushButton>("btnProjectDelete")->isEnabled());
+    h.page->Grid().setChecked(2, false);
 
     // The tick header: all on, and all off when the first row is ticked.
     h.page->Grid().setChecked(1, true);

@@ -1,0 +1,292 @@
+// Every page of the main window and every window with a grid, laid out as a
+// person sees it, offscreen, at the default 840 x 640 and at 1600 x 1000:
+// each date, time, number and "#" column shows its widest text and its
+// title whole, and no column starts beyond the visible width of its grid
+// unless a scroll bar leads to it.
+//
+// The office is the example database with a thousand more events, so that
+// the running numbers reach four digits.
+
+#include "agenda/accountingpages.h"
+#include "agenda/agendapage.h"
+#include "agenda/documentspage.h"
+#include "agenda/notespage.h"
+#include "agenda/passwordspage.h"
+#include "agenda/reportspage.h"
+#include "agenda/searchform.h"
+#include "frame/listpage.h"
+#include "platform/orm/database.h"
+#include "projects/contactspage.h"
+#include "projects/projectsgrid.h"
+#include "projects/projectspage.h"
+#include "tests/projects/test_window_support.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
+
+namespace {
+
+// A text that a person reads as a date, a time or a number.
+bool isFigure(const QString& text)
+{
+    static const QRegularExpression figure(QStringLiteral(
+        "^(?:[-+]?\\d[\\d.,]*%?|\\d{1,2}/\\d{1,2}/\\d{2,4}(?: \\d{1,2}:\\d{2}(?::\\d{2})?)?|\\d{1,2}:\\d{2}(?::\\d{2})?"
+        "|\\d{4}-\\d{2}-\\d{2}(?:[ T]\\d{2}:\\d{2}(?::\\d{2})?)?)$"));
+    return figure.match(text.trimmed()).hasMatch();
+}
+
+QHeaderView* columnHeader(QAbstractItemView* view)
+{
+    if (auto* table = qobject_cast<QTableView*>(view))
+        return table->horizontalHeader();
+    if (auto* tree = qobject_cast<QTreeView*>(view))
+        return tree->header();
+    return nullptr;
+}
+
+// The shown rows of a grid: every row of a table, and the rows of a tree
+// under expanded parents.
+void shownRows(QAbstractItemView* view, const QModelIndex& parent, QModelIndexList& rows)
+{
+    auto* tree = qobject_cast<QTreeView*>(view);
+    for (int r = 0; r < view->model()->rowCount(parent); ++r) {
+        const QModelIndex index = view->model()->index(r, 0, parent);
+        rows.append(index);
+        if (tree && tree->isExpanded(index))
+            shownRows(view, index, rows);
+    }
+}
+
+QString displayed(QAbstractItemView* view, const QModelIndex& cell)
+{
+    const QVariant value = cell.data(Qt::DisplayRole);
+    if (auto* delegate = qobject_cast<QStyledItemDelegate*>(view->itemDelegateForIndex(cell)))
+        return value.isValid() ? delegate->displayText(value, view->locale()) : QString();
+    return value.toString();
+}
+
+// What is wrong with the grids of a window, one line per fault; empty when
+// all is well. withinViewport: also the rule of the columns beyond the
+// visible width.
+QStringList layoutFaults(QWidget& window, bool withinViewport)
+{
+    QStringList faults;
+    for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
+        QHeaderView* header = columnHeader(view);
+        if (!view->isVisible() || !header || !view->model() || header->isHidden())
+            continue;
+        const QString grid = view->objectName().isEmpty() ? QStringLiteral("(grid)") : view->objectName();
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int headerMargin = view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        QModelIndexList rows;
+        shownRows(view, QModelIndex(), rows);
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
+            const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+            const int width = header->sectionSize(c);
+            // What a person sees of the grid: a page wider than its window
+            // is cut by the window, not by the grid.
+            const int seen = view->viewport()->visibleRegion().boundingRect().right() + 1;
+            const QScrollBar* bar = view->horizontalScrollBar();
+            const bool scrolls = bar->isVisible() && !bar->visibleRegion().isEmpty();
+            if (withinViewport && header->sectionPosition(c) >= seen && !scrolls)
+                faults << QStringLiteral("%1 column \"%2\" starts at %3, beyond the %4 px seen, without a scroll bar")
+                              .arg(grid, title)
+                              .arg(header->sectionPosition(c))
+                              .arg(seen);
+            QStringList texts;
+            bool figures = true;
+            for (const QModelIndex& row : rows) {
+                const QString text = displayed(view, row.siblingAtColumn(c));
+                if (text.isEmpty())
+                    continue;
+                figures = figures && isFigure(text);
+                texts << text;
+            }
+            if (title != QLatin1String("#") && (!figures || texts.isEmpty()))
+                continue;
+            const QFontMetrics headerMetrics(header->font());
+            if (headerMetrics.horizontalAdvance(title) + 2 * headerMargin > width)
+                faults << QStringLiteral("%1 title \"%2\" cut at %3 px").arg(grid, title).arg(width);
+            for (const QModelIndex& row : rows) {
+                const QModelIndex cell = row.siblingAtColumn(c);
+                const QString text = displayed(view, cell);
+                const QVariant font = cell.data(Qt::FontRole);
+                const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view->font());
+                if (!text.isEmpty() && metrics.horizontalAdvance(text) + 2 * margin > width) {
+                    faults << QStringLiteral("%1 column \"%2\" cuts \"%3\" at %4 px").arg(grid, title, text).arg(width);
+                    break;
+                }
+            }
+        }
+    }
+    return faults;
+}
+
+class WindowLayout : public windowtest::InTheWindow {
+protected:
+    void SetUp() override
+    {
+        InTheWindow::SetUp();
+        projects = InstallProjectsPage(*window);
+        InstallContactsPage(*window, [this](qint64 id) { return projects && projects->ShowProject(id); });
+        InstallAccountingPages(*window);
+        InstallDocumentsPage(*window);
+        InstallPasswordsPage(*window);
+        InstallNotesPage(*window);
+        agenda = InstallAgendaPage(*window);
+        InstallReportsPage(*window, {});
+        InstallSearchForm(*window);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_PROGRAM_DIR "/example.qdb"), dir.file("office.qdb")));
+        ASSERT_TRUE(window->Session().OpenLocalDatabase(false, 0, dir.file("office.qdb"), false, false, {}, {}, false));
+        orm::Database* db = window->Session().Database();
+        ASSERT_NE(db, nullptr);
+        ASSERT_TRUE(db->beginTransaction());
+        for (int i = 0; i < 1100; ++i) {
+            const QString from = QDateTime::currentDateTime().addDays(i % 30).toString("yyyy-MM-dd'T'10:00:00");
+            const QString to = QDateTime::currentDateTime().addDays(i % 30 + 3).toString("yyyy-MM-dd'T'23:59:59");
+            ASSERT_TRUE(db->execute("INSERT INTO Agenda (Title, Place, DateFrom, DateTo, Color, Allarm, AllarmWhen, "
+                                    "AllarmWhenKind) VALUES (?, ?, ?, ?, '#FFFFFF', ?, 2, 2)",
+                                    {QStringLiteral("Event %1").arg(i), QStringLiteral("Sala riunioni"), from, to,
+                                     i < 3 ? 1 : 0}));
+        }
+        ASSERT_TRUE(db->commit());
+        window->mnuForceDataUpdateClick();
+    }
+
+    // Shows the window at a size, lets it settle, and answers its faults.
+    QStringList faultsAt(QWidget& w, QSize size)
+    {
+        w.resize(size);
+        w.show();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        return layoutFaults(w, size.width() <= 840);
+    }
+
+    TProjectsPage* projects = nullptr;
+    TAgendaPage* agenda = nullptr;
+};
+
+// Every page at both sizes; each dialog with a grid as its command opens it
+// over the page, at the size it opens with, then stretched to the larger one.
+TEST_F(WindowLayout, EveryGridShowsItsFiguresWholeAndReachesEveryColumn)
+{
+    struct Page {
+        const char* name;
+        std::function<void()> show;
+    };
+    const Page pages[] = {
+        {"home", [&] { window->ShowSection(0); }},
+        {"projects", [&] { window->ShowSection(1); }},
+        {"projects, expanded", [&] { window->ShowSection(1); window->lnkProjectsExpandClick(); }},
+        {"contacts", [&] { window->ShowSection(2); }},
+        {"agenda list", [&] { window->ShowSection(3); window->lnkAgendaListClick(); }},
+        {"agenda day", [&] { window->ShowSection(3); window->lnkAgendaDayClick(); }},
+        {"agenda week", [&] { window->ShowSection(3); window->lnkAgendaWeekClick(); }},
+        {"agenda month", [&] { window->ShowSection(3); window->lnkAgendaMonthClick(); }},
+        {"agenda year", [&] { window->ShowSection(3); window->lnkAgendaYearClick(); }},
+        {"reports summary", [&] { window->ShowSection(4); window->lnkSummaryClick(); }},
+        {"reports statistics", [&] { window->ShowSection(4); window->lnkWarningClick(); }},
+        {"common cash flows", [&] { window->ShowSection(5); window->lnkCommonCashFlowsClick(); }},
+        {"movements", [&] { window->ShowSection(5); window->lnkMovementsClick(); }},
+        {"documents", [&] { window->ShowSection(6); window->lnkDocumentsClick(); }},
+        {"passwords", [&] { window->ShowSection(6); window->lnkPasswordsClick(); }},
+        {"notes", [&] { window->ShowSection(6); window->lnkNotesClick(); }},
+    };
+    for (const QSize size : {QSize(840, 640), QSize(1600, 1000)}) {
+        for (const Page& p : pages) {
+            SCOPED_TRACE(p.name);
+            window->resize(size);
+            window->show();
+            p.show();
+            const QStringList faults = faultsAt(*window, size);
+            EXPECT_TRUE(faults.isEmpty()) << size.width() << "x" << size.height() << "\n"
+                                          << faults.join('\n').toStdString();
+        }
+    }
+
+    // The dialogs: each is checked where it opens, through inModal.
+    struct Dialog {
+        const char* name;
+        std::function<void()> open;
+        std::function<void(QDialog&)> fill;  // what a person does before looking
+    };
+    const auto tabsOf = [](QDialog& d) { return d.findChildren<QTabWidget*>(); };
+    QStringList checked;
+    const auto look = [&](QDialog& d, const char* name) {
+        QList<QTabWidget*> tabs = tabsOf(d);
+        const QSize opened = d.size();
+        for (const QSize size : {opened, QSize(1600, 1000)}) {
+            if (size != opened && d.minimumSize() == d.maximumSize())
+                continue;  // a window of fixed size
+            const auto checkHere = [&](const QString& where) {
+                const QStringList faults = faultsAt(d, size);
+                EXPECT_TRUE(faults.isEmpty()) << name << " " << where.toStdString() << " " << size.width() << "x"
+                                              << size.height() << "\n"
+                                              << faults.join('\n').toStdString();
+            };
+            if (tabs.isEmpty()) {
+                checkHere(QString());
+                continue;
+            }
+            for (int t = 0; t < tabs[0]->count(); ++t) {
+                if (!tabs[0]->isTabVisible(t))
+                    continue;
+                tabs[0]->setCurrentIndex(t);
+                checkHere(tabs[0]->tabText(t));
+            }
+        }
+        checked << QString::fromLatin1(name);
+    };
+    const Dialog dialogs[] = {
+        {"event editor",
+         [&] {
+             window->ShowSection(3);
+             window->lnkAgendaListClick();
+             agenda->List().selectRow(0);
+             agenda->btnAgendaEditClick();
+         },
+         {}},
+        {"alarm window", [&] { window->mnuViewAllarmsClick(); }, {}},
+        {"project editor",
+         [&] {
+             window->ShowSection(1);
+             projects->View().setCurrentIndex(projects->Grid().indexOfFlatRow(0));
+             projects->btnProjectEditClick();
+         },
+         {}},
+        {"advanced search",
+         [&] { window->mnuAdvancedSearchClick(); },
+         [](QDialog& d) {
+             if (auto* form = qobject_cast<TSearchForm*>(&d))
+                 form->btnSearchClick();
+         }},
+        {"users manager", [&] { window->mnuUsersManagerClick(); }, {}},
+    };
+    for (const Dialog& dialog : dialogs) {
+        SCOPED_TRACE(dialog.name);
+        bool opened = false;
+        inModal = [&](QDialog& d) {
+            if (opened)
+                return;  // a dialog the looked-at one opens
+            opened = true;
+            if (dialog.fill)
+                dialog.fill(d);
+            look(d, dialog.name);
+        };
+        dialog.open();
+        EXPECT_TRUE(opened) << dialog.name << " did not open";
+        inModal = {};
+    }
+}
+
+}  // namespace
