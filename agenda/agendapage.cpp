@@ -341,6 +341,11 @@ void TAgendaPage::btnAgendaDeleteClick()
     }
     if (prompter.message(kCaption, MSG_DELETEITEMS, MessageKind::Confirmation, MessageButton::Yes | MessageButton::No)
         != MessageButton::Yes) {
+        // No deletes nothing but still brings the page up to date.
+        if (context_.reloadAgenda)
+            context_.reloadAgenda(false);
+        else
+            LoadAgenda(false);
         return;
     }
     if (!DeleteEvents(ids))
@@ -449,9 +454,8 @@ qint64 EditAgendaEvent(TMainForm& window, qint64 eventId, int gridRow,
     form.EventID = eventId;
     form.GridRow = gridRow;
     if (eventId < 0) {
-        // A new event starts and ends now, to the minute.
-        QDateTime now = AgendaNow();
-        now = now.addSecs(-now.time().second());
+        // A new event starts and ends now, to the second the pickers show.
+        const QDateTime now = AgendaNow();
         form.SetStart(now);
         form.SetEnd(now);
     }

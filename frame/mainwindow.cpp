@@ -237,6 +237,7 @@ void TMainForm::ConnectControls()
     click(u.lnkProjectsExpand, &TMainForm::lnkProjectsExpandClick);
     click(u.lnkContactsMap, &TMainForm::lnkContactsMapClick);
     foldUnder(u.lblContactsTools, u.grpContactsTools);
+    foldUnder(u.lblProjectsTools, u.grpProjectsTools);
     for (QPushButton* link : findChildren<QPushButton*>()) {
         if (link->objectName().startsWith(QLatin1String("lnk")))
             setLinkColour(link, kLinkInactive);

@@ -180,11 +180,22 @@ void TDayCellPlanner::paintEvent(QPaintEvent*)
     painter.setPen(QPen(SelectionColour(), 2));
     painter.drawRects(selected.data(), int(selected.size()));
     painter.setPen(Qt::black);
+    const QList<QPixmap> noImages;
+    const QList<QPixmap>& images = Source() ? Source()->Images() : noImages;
     for (const TCellLayout& cell : cells_) {
-        if (barText()) {
-            for (const TCellBar& b : cell.bars) {
+        for (const TCellBar& b : cell.bars) {
+            // The item's pictures at the bar's start, as the day planners
+            // draw them, where the bar has room for them and some text.
+            QRectF text = b.rect.adjusted(2, 0, -1, 0);
+            for (int icon : b.item->Icons) {
+                if (icon < 0 || icon >= images.size() || text.width() < 40 || text.height() < images[icon].height())
+                    continue;
+                painter.drawPixmap(QPointF(text.left(), std::round(text.top() + (text.height() - images[icon].height()) / 2)),
+                                   images[icon]);
+                text.setLeft(text.left() + images[icon].width() + 1);
+            }
+            if (barText()) {
                 const TPlannerItem& item = *b.item;
-                const QRectF text = b.rect.adjusted(2, 0, -1, 0);
                 const QStaticText& laid = barLabel(item, int(text.width()));
                 painter.drawStaticText(QPointF(text.left(), std::round(text.top() + (text.height() - laid.size().height()) / 2)),
                                        laid);
@@ -245,7 +256,9 @@ void TMonthPlanner::paintFrame(QPainter& painter)
     for (int d = 0; d < 42; ++d) {
         const QRectF r = DayRect(d);
         const QDate day = first.addDays(d);
-        if (day.month() != Date().month())
+        if (day == QDate::currentDate())
+            painter.fillRect(r, PlannerTodayColour());
+        else if (day.month() != Date().month())
             painter.fillRect(r, kOtherMonth);
         else if (day.dayOfWeek() >= 6)
             painter.fillRect(r, kWeekend);
@@ -300,7 +313,9 @@ void TYearPlanner::paintFrame(QPainter& painter)
                          c.monthName(m, QLocale::ShortFormat));
     for (int day = 0; day < DayCount(); ++day) {
         const QRectF r = DayRect(day);
-        if (FirstDay().addDays(day).dayOfWeek() >= 6)
+        if (FirstDay().addDays(day) == QDate::currentDate())
+            painter.fillRect(r, PlannerTodayColour());
+        else if (FirstDay().addDays(day).dayOfWeek() >= 6)
             painter.fillRect(r, kWeekend);
         painter.setPen(kLines);
         painter.drawRect(r.adjusted(0, 0, -0.5, -0.5));

@@ -440,11 +440,19 @@ void TDayPlanner::paintItem(QPainter& painter, const TPlannerItem& item, const Q
     }
     painter.setPen(Qt::black);
     const QFontMetrics fm = fontMetrics();
-    QString label = item.Subject;
-    if (!item.InAllDayLane() && rect.height() >= 2 * fm.height() + 2)
-        label = item.Start.toString(QStringLiteral("hh:mm")) + QLatin1Char(' ') + label;
+    const QString time = item.InAllDayLane() ? QString() : item.Start.toString(QStringLiteral("hh:mm"));
+    const auto widthOf = [&fm](const QString& t) { return qreal(fm.horizontalAdvance(t)); };
+    if (text.height() < 2 * fm.height()) {
+        // One line: the time and as much of the subject as fits, or nothing
+        // when not even the time does.
+        if (widthOf(time) > text.width())
+            return;
+        const QString label = time.isEmpty() ? item.Subject : time + QLatin1Char(' ') + item.Subject;
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, fm.elidedText(label, Qt::ElideRight, int(text.width())));
+        return;
+    }
     painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     text.height() < 2 * fm.height() ? fm.elidedText(label, Qt::ElideRight, int(text.width())) : label);
+                     PlannerBoxText(time, item.Subject, text.width(), widthOf));
 }
 
 void TDayPlanner::paintEvent(QPaintEvent*)
@@ -463,6 +471,8 @@ void TDayPlanner::paintEvent(QPaintEvent*)
     painter.setPen(Qt::black);
     for (int d = 0; d < days; ++d) {
         const QRectF title(timed.left() + d * dayWidth, 0, dayWidth, header);
+        if (first.addDays(d) == QDate::currentDate())
+            painter.fillRect(title, PlannerTodayColour());
         const QString text = PlannerDayTitle(
             first.addDays(d), [&](const QString& s) { return painter.fontMetrics().horizontalAdvance(s); },
             dayWidth - 4);
@@ -493,6 +503,11 @@ void TDayPlanner::paintEvent(QPaintEvent*)
                              QStringLiteral("%1:00").arg(hour, 2, 10, QLatin1Char('0')));
         }
     }
+    // Today's column, lightly tinted over the hours.
+    for (int d = 0; d < days; ++d)
+        if (first.addDays(d) == QDate::currentDate())
+            painter.fillRect(QRectF(timed.left() + d * dayWidth, timed.top(), dayWidth, timed.height()),
+                             PlannerTodayTint());
     painter.setPen(QColor(0xB0, 0xB0, 0xB0));
     for (int d = 0; d <= days; ++d)
         painter.drawLine(QPointF(timed.left() + d * dayWidth, timed.top()), QPointF(timed.left() + d * dayWidth, timed.bottom()));
@@ -520,10 +535,11 @@ void TDayPlanner::paintEvent(QPaintEvent*)
     }
     painter.setPen(Qt::black);
     for (const TMoreMark& m : layout_.more) {
-        const QRectF r = toWidget(m.rect);
+        const QString label = QStringLiteral("+%1").arg(m.count);
+        const QRectF r = toWidget(PlannerMoreBox(m, painter.fontMetrics().size(Qt::TextSingleLine, label)));
         painter.fillRect(r, QColor(0xFF, 0xFF, 0xE0));
         painter.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
-        painter.drawText(r, Qt::AlignCenter, QStringLiteral("+%1").arg(m.count));
+        painter.drawText(r, Qt::AlignCenter, label);
     }
     painter.restore();
 

@@ -21,7 +21,11 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (index.row() == 0 && calendar_.horizontalHeaderFormat() != QCalendarWidget::NoHorizontalHeader) {
             const int day = (int(calendar_.firstDayOfWeek()) - 1 + index.column()) % 7 + 1;
-            option->text = calendar_.DayName(day);
+            // A whole name where the cell has room for it, else its first
+            // three letters ("Lun"), never a name cut short with dots.
+            const QString name = calendar_.DayName(day);
+            const bool fits = option->fontMetrics.horizontalAdvance(name) + 4 <= option->rect.width();
+            option->text = fits ? name : name.left(3);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "platform/planner/plannerlayout.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +61,11 @@ void placeGroup(const std::vector<Piece>& group, int day, qint64 dayStart, const
     }
     if (hidden > 0) {
         const qreal slot = g.area.height() * g.slotMinutes / 1440.0;
-        out.more.push_back({day, QRectF(x0 + shown * laneWidth, y(top), laneWidth, slot), hidden});
+        qint64 bottom = top;
+        for (const Piece& p : group)
+            bottom = std::max(bottom, p.to);
+        out.more.push_back({day, QRectF(x0 + shown * laneWidth, y(top), laneWidth, std::max(slot, y(bottom) - y(top))),
+                            hidden, QRectF(x0, y(top), dayWidth, std::max(slot, y(bottom) - y(top)))});
     }
 }
 
@@ -163,6 +168,37 @@ TCellLayout LayoutCell(const std::vector<const TPlannerItem*>& dayItems, const Q
     if (out.hidden > 0)
         out.moreRect = QRectF(cell.left() + 1, cell.top() + top + shown * barHeight, cell.width() - 2, barHeight);
     return out;
+}
+
+QRectF PlannerMoreBox(const TMoreMark& mark, const QSizeF& textSize)
+{
+    const qreal w = std::ceil(textSize.width()) + 6, h = std::ceil(textSize.height()) + 2;
+    QRectF box;
+    if (mark.rect.width() >= w) {
+        box.setLeft(mark.rect.left());
+        box.setWidth(mark.rect.width());
+    } else {
+        const qreal width = std::max(mark.group.width(), w);
+        box.setLeft(mark.group.center().x() - width / 2);
+        box.setWidth(width);
+    }
+    // At the lane's bottom; a group shorter than the text gets the box from its top.
+    const qreal top = std::max(mark.rect.top(), mark.rect.bottom() - h);
+    box.setTop(top);
+    box.setHeight(h);
+    return box;
+}
+
+QString PlannerBoxText(const QString& time, const QString& subject, qreal width,
+                       const std::function<qreal(const QString&)>& widthOf)
+{
+    const QString label = time.isEmpty() ? subject : time + QLatin1Char(' ') + subject;
+    if (time.isEmpty())
+        return label;
+    const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return widthOf(w) <= width; }))
+        return label;
+    return widthOf(time) <= width ? time : QString();
 }
 
 QString PlannerDayTitle(const QDate& day, const std::function<qreal(const QString&)>& widthOf, qreal width)

@@ -6,12 +6,18 @@
 
 #include "platform/planner/plannersource.h"
 
+#include <QColor>
 #include <QDate>
 #include <QRectF>
 #include <QString>
 
 #include <functional>
 #include <vector>
+
+// Today in every planner: the title or cell of today in this colour, and
+// today's column of a day planner tinted with the lighter one.
+inline QColor PlannerTodayColour() { return QColor(0xFF, 0xD8, 0x80); }
+inline QColor PlannerTodayTint() { return QColor(0xFF, 0xD8, 0x80, 40); }
 
 // A day planner's days: `days` columns from firstDay, side by side in
 // `area`, whose top is 00:00 and bottom 24:00.
@@ -32,12 +38,28 @@ struct TDayBox {
     int lanes = 1;
 };
 
-// Items of a group of overlapping ones that found no room: "+count".
+// Items of a group of overlapping ones that found no room: "+count". rect
+// is the lane they would have taken, group the group's span across the day.
 struct TMoreMark {
     int day = 0;
     QRectF rect;
     int count = 0;
+    QRectF group;
 };
+
+// The box a "+n" mark is drawn in, for its text of textSize: at the bottom
+// of its lane and as wide as the lane, or, when the lane is narrower than
+// the text, across the whole day (wider still, centred on the day, when the
+// day is too). The text always fits inside.
+QRectF PlannerMoreBox(const TMoreMark& mark, const QSizeF& textSize);
+
+// The text of an item's box in a day planner, whose label is its start time
+// and subject: the label when every word of it fits the width (the box
+// wraps at spaces), else the time alone when that fits, else nothing; an
+// item without a time (time empty) keeps its label. Never a word broken
+// letter by letter.
+QString PlannerBoxText(const QString& time, const QString& subject, qreal width,
+                       const std::function<qreal(const QString&)>& widthOf);
 
 // An item of the all-day lane, over the shown days firstDay..lastDay, on row `row`.
 struct TAllDayBar {

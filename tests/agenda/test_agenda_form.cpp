@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimeEdit>
+#include <QtTest/QTest>
 
 namespace agendatest {
 namespace {
@@ -101,6 +102,26 @@ TEST_F(EventFormTest, AllDayIsStoredAndReopensTicked)
     EXPECT_TRUE(control<QCheckBox>(*again, "cbAllDay")->isChecked());
     EXPECT_FALSE(control<QTimeEdit>(*again, "cbbToTime")->isEnabled());
     EXPECT_EQ(again->Draft().DateTo, at(2026, 5, 5, 23, 55));
+}
+
+// The time pickers show seconds, and a second typed into the focused
+// picker is what is stored.
+TEST_F(EventFormTest, TimesShowAndStoreTheirSeconds)
+{
+    const qint64 id = addEvent("seconds", at(2026, 5, 5, 10, 20, 35));
+    auto form = open(id);
+    auto* from = control<QTimeEdit>(*form, "cbbFromTime");
+    EXPECT_EQ(from->text(), QStringLiteral("10:20:35"));
+    EXPECT_EQ(control<QTimeEdit>(*form, "cbbToTime")->text(), QStringLiteral("11:20:35"));
+    form->activateWindow();
+    from->setFocus();
+    from->setSelectedSection(QDateTimeEdit::SecondSection);
+    QTest::keyClicks(from, QStringLiteral("50"));
+    EXPECT_EQ(from->text(), QStringLiteral("10:20:50"));
+    form->btnOKClick();
+    TSQLAgenda e;
+    ASSERT_TRUE(db->retrieve(id, e));
+    EXPECT_EQ(e.DateFrom, QStringLiteral("2026-05-05T10:20:50"));
 }
 
 TEST_F(EventFormTest, PlaceListGrowsByTheLettersAToZRuleAndTextsRoundTrip)

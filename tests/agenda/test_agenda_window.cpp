@@ -34,13 +34,20 @@ TEST_F(AgendaInTheWindow, WindowCommandsReachThePageAndACloseEmptiesIt)
 {
     expectInPlaceOfPlaceholder("pagAgendaList", page);
     ASSERT_NE(openNewDatabase(), nullptr);
-    inEditor = [](TEventForm& form) {
+    QDateTime before, presetStart, presetEnd;
+    inEditor = [&](TEventForm& form) {
+        // A new event starts and ends now, to the second.
+        presetStart = form.Draft().DateFrom;
+        presetEnd = form.Draft().DateTo;
         form.findChild<QLineEdit*>("edtTitle")->setText("From the window");
         form.SetStart(AgendaNow().addDays(1));
         form.SetEnd(AgendaNow().addDays(1).addSecs(3600));
         form.btnOKClick();
     };
+    before = AgendaNow();
     window->btnAgendaAddClick();
+    EXPECT_LE(std::abs(before.secsTo(presetStart)), 1) << presetStart.toString().toStdString();
+    EXPECT_EQ(presetEnd, presetStart);
     ASSERT_EQ(page->Store().size(), 1);
     EXPECT_EQ(page->Store().at(0).Title, QStringLiteral("From the window"));
     window->TimerAggiornaBachecaTimer();

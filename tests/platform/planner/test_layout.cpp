@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
+
 #include <deque>
 
 namespace {
@@ -210,3 +213,72 @@ TEST(PlannerLayout, ADayTitleShortensToWhatFitsItsColumn)
     for (const Case& c : cases)
         EXPECT_EQ(PlannerDayTitle(monday, widthOf, c.width), QString::fromLatin1(c.title)) << c.width;
 }
+
+namespace {
+
+// The "+n" box of a crowded day holds its whole text, in a wide lane, a lane
+// narrower than the text and a day narrower than the text; it sits at the
+// bottom of the crowd.
+TEST(PlannerLayout, TheMoreMarkBoxHoldsItsWholeText)
+{
+    const QFontMetrics fm{QFont()};
+    struct Case {
+        const char* what;
+        int items;
+        int days;
+        qreal width;  // of all the days
+        qreal floor;
+    };
+    const Case cases[] = {
+        {"one day, a lane wide enough", 30, 1, 600, 40},
+        {"a week of 5000 events in a day, lanes narrower than the text", 5000, 7, 560, 12},
+        {"a day narrower than the text", 100, 7, 70, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Items items;
+        for (int i = 0; i < c.items; ++i)
+            items.add(at(3, 10), at(3, 11));
+        TDayGeometry g = oneDay(3, c.days);
+        g.area.setWidth(c.width);
+        g.floorWidth = c.floor;
+        const TDayLayout l = LayoutDays(items.range(QDate(2011, 3, 3), c.days), g);
+        ASSERT_EQ(l.more.size(), 1u);
+        const TMoreMark& m = l.more.front();
+        const QString label = QStringLiteral("+%1").arg(m.count);
+        const QRectF box = PlannerMoreBox(m, fm.size(Qt::TextSingleLine, label));
+        const QRect text = fm.boundingRect(box.toAlignedRect(), Qt::AlignCenter, label);
+        EXPECT_TRUE(box.contains(QRectF(text))) << label.toStdString() << " in " << box.width() << " px";
+        EXPECT_DOUBLE_EQ(box.bottom(), m.rect.bottom());
+        if (m.rect.width() < fm.horizontalAdvance(label))
+            EXPECT_GE(box.width(), m.group.width()) << "across the whole day";
+        else
+            EXPECT_DOUBLE_EQ(box.width(), m.rect.width());
+    }
+}
+
+// What a narrowing box of an item shows: the time and subject, the time
+// alone, then nothing; never a word broken up.
+TEST(PlannerLayout, ANarrowItemBoxShowsTheTimeOnlyThenNothing)
+{
+    const auto widthOf = [](const QString& s) { return qreal(s.size()) * 10; };
+    struct Case {
+        const char* time;
+        qreal width;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"13:00", 100, "13:00 Overall review"},  // wraps at the space
+        {"13:00", 70, "13:00 Overall review"},   // every word just fits
+        {"13:00", 60, "13:00"},
+        {"13:00", 50, "13:00"},
+        {"13:00", 40, ""},
+        {"", 20, "Overall review"},  // an all-day bar has no time: it elides instead
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlannerBoxText(QString::fromLatin1(c.time), QStringLiteral("Overall review"), c.width, widthOf),
+                  QString::fromLatin1(c.text))
+            << c.width;
+}
+
+}  // namespace
