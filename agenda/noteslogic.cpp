@@ -16,7 +16,7 @@ qint64 addRow(orm::RestClient& client, qint64 parent, int kind, const QString& t
     row.Parent = qint32(parent);
     row.Kind = kind;
     row.Title = title;
-    return qvwrites::AddRow(client, row);
+    return qvwrites::AddUnderFolder(client, row, parent);
 }
 
 }  // namespace

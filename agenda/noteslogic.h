@@ -39,8 +39,9 @@ struct TNoteRow {
 QList<TNoteRow> BuildNoteRows(const orm::ResultTable& table);
 
 // A new folder (kind kFolder) or note (kNote, titled "NEW", empty texts)
-// under parent (-1: the top), in a transaction; its ID, 0 when the add
-// failed and nothing was kept.
+// under parent (-1: the top), in a transaction that first checks that the
+// folder is still there; its ID, 0 when the folder is gone or the add
+// failed, and nothing was kept.
 qint64 AddFolder(orm::RestClient& client, qint64 parent, const QString& title);
 qint64 AddNote(orm::RestClient& client, qint64 parent);
 

@@ -59,12 +59,16 @@ TNotesPage::TNotesPage(TAccountingPageContext context, QWidget* parent)
     grid->hideColumn(clmNoteID);
     grid->hideColumn(clmNoteKind);
     grid->header()->setSectionsMovable(false);
-    // Even rows cream, counting from 0.
+    // Even rows cream, counting from 0; the rows take the grid's colours,
+    // the empty area below them the viewport's, white as the vault's.
     QPalette colours = grid->palette();
-    colours.setColor(QPalette::Base, QColor(0xFE, 0xFC, 0xF5));
+    colours.setColor(QPalette::Base, kListEvenRowColour);
     colours.setColor(QPalette::AlternateBase, Qt::white);
     grid->setPalette(colours);
     grid->setAlternatingRowColors(true);
+    QPalette empty = grid->viewport()->palette();
+    empty.setColor(QPalette::Base, Qt::white);
+    grid->viewport()->setPalette(empty);
     ui->splNotes->setStretchFactor(0, 1);
     ui->splNotes->setStretchFactor(1, 2);
     ui->splNotes->setSizes({240, 520});
@@ -302,7 +306,7 @@ void TNotesPage::mnuNoteAddNodeClick()
         return;
     const qint64 id = qvnotes::AddFolder(*client, idOf(folder), *title);
     if (id <= 0) {
-        qvfolderpages::ReportWriteFailed();
+        AddFailed();
         return;
     }
     qvnotes::TNoteRow row;
@@ -326,7 +330,7 @@ void TNotesPage::mnuNoteAddItemClick()
         id = qvnotes::AddNote(*client, idOf(folder));
     }
     if (id <= 0) {
-        qvfolderpages::ReportWriteFailed();
+        AddFailed();
         return;
     }
     qvnotes::TNoteRow row;
@@ -336,6 +340,13 @@ void TNotesPage::mnuNoteAddItemClick()
     row.title = QStringLiteral("NEW");
     folder->addChild(makeItem(row, icons_));
     folder->setExpanded(true);
+}
+
+void TNotesPage::AddFailed()
+{
+    // Most likely the folder went meanwhile: the tree is shown as stored.
+    qvfolderpages::ReportWriteFailed();
+    LoadNotes(true);
 }
 
 void TNotesPage::btnNoteDeleteClick()

@@ -76,6 +76,8 @@ private:
     QTreeWidgetItem* Selected() const;
     QTreeWidgetItem* TargetFolder() const;
     void UpdateButtons();
+    // An add that wrote nothing: the message, then the tree as stored.
+    void AddFailed();
     // Empties the editor, forgets the note and makes the editor read-only.
     void ForgetNote();
     void FocusChanged(QWidget* old, QWidget* now);

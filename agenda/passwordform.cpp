@@ -65,12 +65,19 @@ bool TPasswordForm::btnOKClick()
             saved = qvpasswords::SaveEntry(*context_.client, entry, PasswordID, keep);
     }
     if (saved <= 0) {
+        WriteFailed = true;
         qvi18n::prompter().message(QStringLiteral("Quorvel"), MSG_DBNOTCONNECTION, qvi18n::MessageKind::Error);
         return false;
     }
     PasswordID = saved;
     accept();
     return true;
+}
+
+QStringList TPasswordForm::GridTexts() const
+{
+    return qvpasswords::EntryTexts(ui->insItemDescription->text(), ui->insItemSite->text(),
+                                   ui->insItemUserName->text(), ui->insItemPassword->text());
 }
 
 void TPasswordForm::btnCancelClick() { reject(); }

@@ -29,6 +29,12 @@ public:
     int GridRow = -1;
     // The folder a new entry goes into (-1: the top).
     qint64 Parent = -1;
+    // Set when a save did not reach the database (the folder or the entry
+    // may have gone meanwhile).
+    bool WriteFailed = false;
+
+    // The texts of the entry's grid row as typed (see qvpasswords::slotCount).
+    QStringList GridTexts() const;
 
     void FormShow();
     bool btnOKClick();

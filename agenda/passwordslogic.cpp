@@ -102,13 +102,24 @@ QStringList FolderTexts(const QString& title)
     return texts;
 }
 
+QStringList EntryTexts(const QString& title, const QString& site, const QString& username, const QString& password)
+{
+    QStringList texts(slotCount);
+    texts[slotLetter] = QStringLiteral("E");
+    texts[slotTitle] = title;
+    texts[slotSite] = site;
+    texts[slotUsername] = username;
+    texts[slotPassword] = password;
+    return texts;
+}
+
 qint64 AddFolder(orm::RestClient& client, qint64 parent, const QString& title)
 {
     TSQLPassword folder;
     folder.Parent = qint32(parent);
     folder.Kind = kFolder;
     folder.Title = title;
-    return qvwrites::AddRow(client, folder);
+    return qvwrites::AddUnderFolder(client, folder, parent);
 }
 
 bool RenameFolder(orm::RestClient& client, qint64 id, const QString& title)
@@ -136,7 +147,8 @@ qint64 SaveEntry(orm::RestClient& client, TSQLPassword& entry, qint64 id, bool k
     qint64 saved = 0;
     if (id < 0) {
         entry.ID = 0;
-        saved = client.add(entry);
+        if (qvwrites::FolderExists(client, table, entry.Parent))
+            saved = client.add(entry);
     } else {
         TSQLPassword stored;
         QStringList fields = {QStringLiteral("Kind"), QStringLiteral("Title"), QStringLiteral("Site"),

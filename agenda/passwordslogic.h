@@ -42,11 +42,13 @@ enum : int { slotLetter, slotTitle, slotSite, slotUsername, slotPassword, slotCo
 // title, site, user name and the plain password. A row of another kind
 // shows its ID only.
 TTreeRows BuildVaultRows(const orm::ResultTable& table);
-// The texts of a new folder's row.
+// The texts of a folder's row and of an entry's (the plain password).
 QStringList FolderTexts(const QString& title);
+QStringList EntryTexts(const QString& title, const QString& site, const QString& username, const QString& password);
 
-// A new folder under parent (-1: the top), in a transaction; its ID, 0 when
-// the add failed (and nothing was kept).
+// A new folder under parent (-1: the top), in a transaction that first
+// checks that the folder is still there; its ID, 0 when the folder is gone
+// or the add failed (and nothing was kept).
 qint64 AddFolder(orm::RestClient& client, qint64 parent, const QString& title);
 // A folder's new title, written by ID; false when the folder is gone or the
 // write failed.
@@ -56,10 +58,11 @@ bool RenameFolder(orm::RestClient& client, qint64 id, const QString& title);
 bool DeleteFolder(orm::RestClient& client, qint64 id);
 bool DeleteEntry(orm::RestClient& client, qint64 id);
 
-// An entry added under its Parent (id negative) or updated by ID. An update
-// never moves the entry and keeps the stored password unless keepPassword
-// is false. One transaction; the row's ID, or 0 when a step failed or the
-// row is gone.
+// An entry added under its Parent (id negative; the folder is checked in
+// the same transaction) or updated by ID. An update never moves the entry
+// and keeps the stored password unless keepPassword is false. One
+// transaction; the row's ID, or 0 when a step failed or the row or its
+// folder is gone.
 qint64 SaveEntry(orm::RestClient& client, TSQLPassword& entry, qint64 id, bool keepPassword);
 
 }  // namespace qvpasswords

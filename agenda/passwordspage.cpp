@@ -177,7 +177,9 @@ void TPasswordsPage::mnuPasswordAddNodeClick()
         return;
     const qint64 id = qvpasswords::AddFolder(*client, model_->id(folder), *title);
     if (id <= 0) {
+        // Most likely the folder went meanwhile: the tree is shown as stored.
         qvfolderpages::ReportWriteFailed();
+        LoadPasswords(true);
         return;
     }
     model_->appendNode(folder, id, false, qvpasswords::imgFolder, qvpasswords::FolderTexts(*title));
@@ -192,11 +194,23 @@ void TPasswordsPage::mnuPasswordAddItemClick()
     TAccountingFormContext editor{Client(), context_.checkAccess};
     TPasswordForm form(editor, window());
     form.Parent = model_->id(folder);
-    if ((context_.runModal ? context_.runModal(form) : form.exec()) != QDialog::Accepted)
+    if (!RunEditor(form))
         return;
-    const qint64 saved = form.PasswordID;
-    LoadPasswords(true);
-    SelectId(saved);
+    // The new row goes last into its folder, as stored; no reload.
+    const int node = model_->appendNode(folder, form.PasswordID, true, qvpasswords::imgEntry, form.GridTexts());
+    ui->grdPassword->expand(model_->indexOf(folder));
+    ui->grdPassword->selectNode(node);
+}
+
+bool TPasswordsPage::RunEditor(TPasswordForm& form)
+{
+    if ((context_.runModal ? context_.runModal(form) : form.exec()) == QDialog::Accepted)
+        return true;
+    // A write that failed, most likely because the folder or the entry went
+    // meanwhile: the tree is shown as stored.
+    if (form.WriteFailed)
+        LoadPasswords(true);
+    return false;
 }
 
 int TPasswordsPage::RowToChange(orm::RestClient* client) const
@@ -220,9 +234,12 @@ void TPasswordsPage::btnPasswordEditClick()
         form.PasswordID = id;
         const std::vector<int> rows = Rows();
         form.GridRow = int(std::find(rows.begin(), rows.end(), node) - rows.begin());
-        if ((context_.runModal ? context_.runModal(form) : form.exec()) != QDialog::Accepted)
+        if (!RunEditor(form))
             return;
-        LoadPasswords(true);
+        // The row shows what was saved; no reload.
+        const QStringList texts = form.GridTexts();
+        for (const int column : {cTitle, cSite, cUsername, cPassword})
+            model_->setText(node, column, texts[column - cTitle + qvpasswords::slotTitle]);
         SelectId(id);
         return;
     }
@@ -257,7 +274,15 @@ void TPasswordsPage::btnPasswordDeleteClick()
 
 void TPasswordsPage::btnPasswordSearchClick()
 {
-    const std::vector<int> rows = Rows();
+    // Visible rows only: those whose folders are all open.
+    std::vector<int> rows;
+    for (const int node : Rows()) {
+        bool shown = true;
+        for (int p = model_->parentNode(node); p >= 0 && shown; p = model_->parentNode(p))
+            shown = ui->grdPassword->isExpanded(model_->indexOf(p));
+        if (shown)
+            rows.push_back(node);
+    }
     const int selected = int(std::find(rows.begin(), rows.end(), Selected()) - rows.begin());
     const TListSearchResult found =
         ListSearch(int(rows.size()), selected < int(rows.size()) ? selected : -1, ui->edtPasswordSearch->text(),

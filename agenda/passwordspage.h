@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class TPasswordForm;
 class TTreeGridModel;
 
 namespace Ui {
@@ -63,6 +64,9 @@ private:
     // -1 otherwise or without a client.
     int RowToChange(orm::RestClient* client) const;
     void UpdateButtons();
+    // Shows an entry's editor; true when it saved. After a failed write the
+    // tree is reloaded.
+    bool RunEditor(TPasswordForm& form);
     void CopyCell(int node, int column);
     orm::RestClient* Client() const;
     bool Granted(int code) const;

@@ -3,6 +3,7 @@
 #include "platform/orm/model.h"
 #include "platform/orm/record.h"
 #include "platform/orm/restclient.h"
+#include "platform/orm/resulttable.h"
 
 namespace qvwrites {
 
@@ -14,12 +15,23 @@ bool FinishTransaction(orm::RestClient& client, const orm::TableInfo& table, boo
     return false;
 }
 
-qint64 AddRow(orm::RestClient& client, orm::Record& row)
+bool FolderExists(orm::RestClient& client, const orm::TableInfo& table, qint64 parent)
+{
+    if (parent == -1)
+        return true;
+    // The table's name comes from the model; the ID and the kind are bound.
+    const std::optional<orm::ResultTable> found = client.query(
+        QStringLiteral("SELECT EXISTS(SELECT 1 FROM %1 WHERE ID = ? AND Kind = ?)").arg(table.name()),
+        {parent, kFolderKind});
+    return found && found->rowCount() == 1 && found->int64(0, 0) == 1;
+}
+
+qint64 AddUnderFolder(orm::RestClient& client, orm::Record& row, qint64 parent)
 {
     const orm::TableInfo& table = row.tableInfo();
     if (!client.transactionBegin(table))
         return 0;
-    const qint64 id = client.add(row);
+    const qint64 id = FolderExists(client, table, parent) ? client.add(row) : 0;
     return FinishTransaction(client, table, id > 0) ? id : 0;
 }
 

@@ -19,8 +19,20 @@ namespace qvwrites {
 // commit fails) rolls back. Answers whether the commit went through.
 bool FinishTransaction(orm::RestClient& client, const orm::TableInfo& table, bool ok);
 
-// Adds the row in a transaction of its own; answers its new ID, 0 on failure.
-qint64 AddRow(orm::RestClient& client, orm::Record& row);
+// Kind of a folder row in the folder tables.
+inline constexpr int kFolderKind = 0;
+
+// Whether `parent` names a folder of the table: -1 (the top) always does,
+// any other value only while a row with that ID and the folder kind is
+// there. Asked inside the caller's transaction, the answer holds until its
+// end: the transaction keeps other writers of the table out meanwhile.
+bool FolderExists(orm::RestClient& client, const orm::TableInfo& table, qint64 parent);
+
+// Adds a row that goes into the folder `parent`, in a transaction of its
+// own that first checks the folder: a folder deleted elsewhere gets no row
+// under it. Answers the new ID, 0 when the folder is gone or a step failed
+// (nothing kept).
+qint64 AddUnderFolder(orm::RestClient& client, orm::Record& row, qint64 parent);
 
 // Deletes the row and every row below it, at any depth, in one transaction.
 // A cycle of Parent values ends the walk instead of looping. Answers false,

@@ -150,6 +150,35 @@ TEST_F(PasswordsPageTest, FoldersAndEntriesAreAddedRenamedAndDeletedInTheTree)
     EXPECT_EQ(count("Password"), 0);
 }
 
+TEST_F(PasswordsPageTest, TheSearchLooksAtVisibleRowsOnly)
+{
+    const qint64 closed = row(-1, kFolder, "Closed");
+    row(closed, kEntry, "bank hidden");
+    const qint64 open = row(-1, kFolder, "Open");
+    const qint64 shownBank = row(open, kEntry, "bank shown");
+    Harness h(own.get());
+    h.page->LoadPasswords(true);
+    auto* view = h.page->findChild<TTreeGridView*>(QStringLiteral("grdPassword"));
+    const QModelIndex closedRow = h.page->Grid().indexOf(h.page->RowOfId(closed));
+    view->collapse(closedRow);
+    h.page->SelectId(-1);
+    h.page->findChild<QLineEdit*>("edtPasswordSearch")->setText("bank");
+    // From the top, and again from the hit: the row under the closed folder
+    // is never chosen, and the folder stays closed.
+    for (int i = 0; i < 2; ++i) {
+        h.page->btnPasswordSearchClick();
+        EXPECT_EQ(h.page->SelectedId(), shownBank);
+        EXPECT_FALSE(view->isExpanded(closedRow));
+    }
+    // Text only the closed folder's rows hold: a beep and no move.
+    const auto beeps = prompter.shownOf(What::Beep).size();
+    h.page->findChild<QLineEdit*>("edtPasswordSearch")->setText("hidden");
+    h.page->btnPasswordSearchClick();
+    EXPECT_EQ(prompter.shownOf(What::Beep).size(), beeps + 1);
+    EXPECT_EQ(h.page->SelectedId(), shownBank);
+    EXPECT_FALSE(view->isExpanded(closedRow));
+}
+
 TEST_F(PasswordsPageTest, AnEditedEntryStaysInItsFolderAndKeepsAnUnreadablePassword)
 {
     const qint64 web = row(-1, kFolder, "Web");
