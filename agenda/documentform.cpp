@@ -1,6 +1,7 @@
 #include "agenda/documentform.h"
 
 #include "agenda/accountingitems.h"
+#include "agenda/accountingpagelogic.h"
 #include "agenda/documentslogic.h"
 #include "data/files.h"
 #include "data/messages.h"
@@ -155,6 +156,14 @@ bool TDocumentForm::btnOKClick()
         return false;
     }
     DocumentID = saved;
+    savedRow_.id = saved;
+    savedRow_.title = document.Title;
+    savedRow_.user = ui->insItemUser->currentText();
+    savedRow_.date = qvaccounting::GridDateText(document.RevisionDate);
+    savedRow_.review = document.RevisionNumber;
+    savedRow_.withFile = fileChange_ == 1;
+    savedRow_.file = document.Filename;
+    savedRow_.size = document.Size;
     accept();
     return true;
 }

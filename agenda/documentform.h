@@ -46,7 +46,7 @@ public:
     // The row to edit; negative for a new document. After a save, its ID.
     qint64 DocumentID = -1;
     // The document's row in the page's grid (-1 for a new one); the page
-    // finds the row by ID after a save.
+    // writes the saved document into the row that holds its ID.
     int GridRow = -1;
     // The users offered, with their IDs.
     qvaccounting::TUserList FUserList;
@@ -58,6 +58,9 @@ public:
     // Saves and closes; answers whether it saved.
     bool btnOKClick();
     void btnCancelClick();
+
+    // What the page's grid shows of the document after a save.
+    qvdocuments::TDocumentRow SavedRow() const { return savedRow_; }
 
     // 1 once a file was chosen since the window opened, and its full path.
     int FileChange() const { return fileChange_; }
@@ -73,5 +76,6 @@ private:
     std::unique_ptr<Ui::TDocumentForm> ui;
     int fileChange_ = 0;
     QString fileName_;
+    qvdocuments::TDocumentRow savedRow_;
     bool shown_ = false;
 };

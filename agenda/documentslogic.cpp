@@ -75,6 +75,23 @@ TListRows BuildDocumentRows(const orm::ResultTable& table)
     return rows;
 }
 
+int WriteDocumentRow(TListGridModel& grid, const TDocumentRow& row)
+{
+    int r = grid.rowOfId(row.id);
+    if (r < 0)
+        r = grid.appendRow(row.id);
+    grid.setText(r, clmDocumentTitle, row.title);
+    grid.setText(r, clmDocumentUser, row.user);
+    grid.setText(r, clmDocumentDate, row.date);
+    grid.setText(r, clmDocumentReview, row.review);
+    if (row.withFile) {
+        grid.setPicture(r, FileKindOfExtension(row.file));
+        grid.setText(r, clmDocumentFile, row.file);
+        grid.setText(r, clmDocumentSize, row.size);
+    }
+    return r;
+}
+
 TFileRead CheckDocumentFile(const QString& path)
 {
     const QFileInfo info(path);

@@ -69,6 +69,23 @@ TFileRead ReadDocumentFile(const QString& path, QByteArray* content, const TDocu
 // row, or 0 when any step failed and nothing was kept.
 qint64 SaveDocument(orm::RestClient& client, TSQLDocuments& document, qint64 id, const QByteArray* content);
 
+// What the grid shows of a document just saved: its ID and the editor's
+// texts, and the file's kind, name and size when a file was chosen.
+struct TDocumentRow {
+    qint64 id = 0;
+    QString title;
+    QString user;
+    QString date;  // as the grid shows it
+    QString review;
+    bool withFile = false;
+    QString file;
+    QString size;
+};
+// Writes a saved document into the grid row that holds its ID, or into a new
+// last row when none does; without a file the row's kind, file and size
+// cells stay as they were. Answers the row.
+int WriteDocumentRow(TListGridModel& grid, const TDocumentRow& row);
+
 using ::ExportFileName;
 
 enum class TExportResult { Written, Declined, Failed };

@@ -50,7 +50,16 @@ TDocumentsPage::~TDocumentsPage() = default;
 
 void TDocumentsPage::Load(bool force)
 {
+    const qint64 selected = list_->selectedRow() >= 0 ? list_->selectedId() : 0;
     TAccountingPage::Load(force);
+    // The rows may stand in another order now: the same document, not the
+    // same position, stays selected.
+    if (selected != 0 && list_->selectedId() != selected) {
+        if (!list_->selectId(selected))
+            list_->clearSelection();
+        ui->btnDocumentEdit->setEnabled(false);
+        ui->btnDocumentDelete->setEnabled(false);
+    }
     // A rebuild switches Edit off; Export follows it.
     ui->btnDocumentExport->setEnabled(ui->btnDocumentEdit->isEnabled());
 }
@@ -60,7 +69,10 @@ bool TDocumentsPage::RunEditor(qint64 id, int row)
     TDocumentForm form(EditorContext(), window());
     form.DocumentID = id;
     form.GridRow = row;
-    return RunModal(form) == QDialog::Accepted;
+    if (RunModal(form) != QDialog::Accepted)
+        return false;
+    list_->selectRow(qvdocuments::WriteDocumentRow(*model_, form.SavedRow()));
+    return true;
 }
 
 void TDocumentsPage::btnDocumentExportClick()

@@ -19,6 +19,7 @@ public:
     ~TDocumentsPage() override;
 
     // Export is switched off by every rebuild of the grid, as Edit and Delete.
+    // The row selected before is selected again by its ID, none when it went.
     void Load(bool force) override;
     // Writes the selected document's file into a folder the user chooses.
     void btnDocumentExportClick();
@@ -31,7 +32,10 @@ public:
     void btnDocumentSearchClearClick() { SearchClearClick(); }
 
 protected:
+    // On OK the saved document is written into its row, which is selected;
+    // the page is not reloaded.
     bool RunEditor(qint64 id, int row) override;
+    void ReloadAfterSave() override {}
 
 private:
     std::unique_ptr<Ui::TDocumentsPage> ui;

@@ -166,6 +166,36 @@ void TListGridModel::setRows(TListRows rows)
 
 void TListGridModel::clear() { setRows(TListRows(textCount_, pictureCount_)); }
 
+int TListGridModel::appendRow(qint64 id)
+{
+    const int row = rowCount();
+    beginInsertRows({}, row, row);
+    ids_.push_back(id);
+    pictureIndex_.resize(pictureIndex_.size() + size_t(pictureCount_), 0);
+    colours_.push_back(0);
+    checked_.push_back(0);
+    texts_.resize(texts_.size() + size_t(textCount_));
+    endInsertRows();
+    return row;
+}
+
+void TListGridModel::setPicture(int row, int index)
+{
+    const int column = columnOf(TListColumnKind::Picture);
+    if (row < 0 || row >= rowCount() || column < 0)
+        return;
+    pictureIndex_[size_t(row) * size_t(pictureCount_)] = index;
+    Q_EMIT dataChanged(this->index(row, column), this->index(row, column));
+}
+
+void TListGridModel::setText(int row, int column, const QString& text)
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columns_.size() || textSlot(column) < 0)
+        return;
+    texts_[size_t(row) * size_t(textCount_) + size_t(textSlot(column))] = text;
+    Q_EMIT dataChanged(index(row, column), index(row, column));
+}
+
 qint64 TListGridModel::rowId(int row) const
 {
     return row >= 0 && row < rowCount() ? ids_[size_t(row)] : 0;

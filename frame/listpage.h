@@ -140,6 +140,12 @@ public:
     // Replaces every row; ticks are cleared.
     void setRows(TListRows rows);
     void clear();
+    // One row changed in place, without a rebuild: an empty, unticked row
+    // appended with an ID (its index is answered), the picture of a row in
+    // the first picture column, and the text of a text, link or memo cell.
+    int appendRow(qint64 id);
+    void setPicture(int row, int index);
+    void setText(int row, int column, const QString& text);
 
     qint64 rowId(int row) const;
     // The picture index of a row in the first picture column, or in the

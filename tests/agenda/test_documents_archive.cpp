@@ -303,6 +303,58 @@ TEST_P(DocumentsArchive, RefusedFilesAndFailedWritesLeaveNothing)
     }
 }
 
+TEST_P(DocumentsArchive, OkWritesTheRowInPlaceAndTheSelectionFollowsTheDocument)
+{
+    const qint64 small = addDocument("Small text", "small.txt", "s", "2026-06-01T00:00:00");
+    addDocument("Older", "old.txt", "o", "2026-01-01T00:00:00");
+    PageHarness<TDocumentsPage> h(client.get());
+    h.page->Load(true);
+    const QString pdf = writeFile("big.pdf", QByteArray(4000, 'p'));
+    h.inEditor = [this, &pdf](QDialog& d) {
+        item<QLineEdit>(d, "insItemDescription")->setText("Doc 49MB");
+        item<QDateEdit>(d, "insItemDate")->setDate(QDate(2026, 2, 3));
+        prompter.answerFile(pdf);
+        static_cast<TDocumentForm&>(d).insItemFileButtonClick();
+        item<QPushButton>(d, "btnOK")->click();
+    };
+    h.page->AddClick();
+    // Appended as written, selected, and no reload.
+    ASSERT_EQ(h.grid().rowCount(), 3);
+    const qint64 added = h.grid().rowId(2);
+    EXPECT_GT(added, small);
+    EXPECT_EQ(h.column(clmDocumentTitle), QStringList({"Older", "Small text", "Doc 49MB"}));
+    EXPECT_EQ(h.grid().text(2, clmDocumentDate), "03/02/2026");
+    EXPECT_EQ(h.grid().text(2, clmDocumentFile), "big.pdf");
+    EXPECT_EQ(h.grid().text(2, clmDocumentSize), "4KB");
+    EXPECT_EQ(h.pictures().last(), 9);
+    EXPECT_EQ(h.page->List().selectedId(), added);
+    EXPECT_TRUE(h.reloads.isEmpty());
+
+    // An edit without a new file keeps the row's file cells.
+    h.inEditor = [](QDialog& d) {
+        item<QLineEdit>(d, "insItemDescription")->setText("Small, edited");
+        item<QPushButton>(d, "btnOK")->click();
+    };
+    h.page->List().selectRow(h.grid().rowOfId(small));
+    h.page->EditClick();
+    const int row = h.grid().rowOfId(small);
+    EXPECT_EQ(h.grid().text(row, clmDocumentTitle), "Small, edited");
+    EXPECT_EQ(h.grid().text(row, clmDocumentFile), "small.txt");
+    EXPECT_EQ(h.grid().rowCount(), 3);
+
+    // A reload puts the rows in date order; the same document stays selected,
+    // not the same position.
+    h.page->List().selectRow(h.grid().rowOfId(added));
+    h.page->Load(true);
+    EXPECT_EQ(h.column(clmDocumentTitle), QStringList({"Older", "Doc 49MB", "Small, edited"}));
+    EXPECT_EQ(h.page->List().selectedId(), added);
+    EXPECT_FALSE(item<QPushButton>(*h.page, "btnDocumentEdit")->isEnabled());
+    // A selected document deleted elsewhere leaves no selection.
+    ASSERT_TRUE(db->execute(QStringLiteral("DELETE FROM Documents WHERE ID = ?"), {added}));
+    h.page->Load(true);
+    EXPECT_EQ(h.page->List().selectedRow(), -1);
+}
+
 TEST_P(DocumentsArchive, DeleteRemovesTheTickedRowsAndReloads)
 {
     const qint64 a = addDocument("A", "a.txt", "a");
