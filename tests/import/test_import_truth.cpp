@@ -386,3 +386,16 @@ TEST_F(ImportTruth, ABigCsvFileIsPreviewedInPartAndWrittenWhole)
     ASSERT_TRUE(t && t->rowCount() == 1);
     EXPECT_EQ(t->text(0, 0), QStringLiteral("Project 2400"));
 }
+
+TEST_F(ImportTruth, AUtf16FileWithItsMarkIsReadLikeUtf8)
+{
+    const QString text = QStringLiteral("BEGIN:VCARD\r\nN:Niccol\u00F2;Jos\u00E9;;;\r\nNOTE:folded\r\n  line\r\nEND:VCARD\r\n");
+    QByteArray little("\xFF\xFE");
+    for (QChar c : text)
+        little += char(c.unicode() & 0xFF), little += char(c.unicode() >> 8);
+    EXPECT_EQ(run(ImportFromVCard, dsContacts, file(QStringLiteral("utf16.vcf"), little)).outcome.FinishLines(),
+              QStringList({"Imported 1/1 items.", "Import completed successfully."}));
+    const auto t = table(QStringLiteral("SELECT FullName FROM Contacts"));
+    ASSERT_TRUE(t && t->rowCount() == 1);
+    EXPECT_EQ(t->text(0, 0), QStringLiteral("Niccol\u00F2 Jos\u00E9"));
+}
