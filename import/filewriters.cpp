@@ -160,21 +160,26 @@ TStepAnswer LoadXmlPreviewStep(TImportJob& job)
     return loadPreview(job, false);
 }
 
-bool GridRowRecord(const TPreviewGrid& grid, int row, const TImportSettings& settings, orm::Record* record,
-                   QString* error)
-{
-    return GridCellsRecord(grid, [&](int column) { return grid.cell(row, column); }, qint64(row) + 1, settings,
-                           record, error);
-}
+namespace {
 
-bool GridCellsRecord(const TPreviewGrid& grid, const std::function<QString(int column)>& cellOf, qint64 rowNumber,
-                     const TImportSettings& settings, orm::Record* record, QString* error)
+// What the grid writer does with each captioned column, worked out once per
+// import rather than once per row: the field's index, its conversion, and
+// its place among the destination's field names.
+struct TGridPlan {
+    struct Entry {
+        int column;
+        int field;
+        Conversion conversion;
+        qsizetype name;
+    };
+    QList<Entry> entries;
+};
+
+TGridPlan planOf(const TPreviewGrid& grid, const TImportSettings& settings, const orm::TableInfo& table)
 {
     const QStringList names = FieldNames(settings.destination);
     const QList<Column> columns = columnsOf(settings.destination);
-    const orm::TableInfo& table = record->tableInfo();
-    record->clearFields();
-    QString first, last, company;
+    TGridPlan plan;
     for (int c = 0; c < grid.columnCount(); ++c) {
         const QString& caption = grid.captions[c];
         if (caption.isEmpty())
@@ -182,10 +187,21 @@ bool GridCellsRecord(const TPreviewGrid& grid, const std::function<QString(int c
         const qsizetype k = names.indexOf(caption);
         if (k < 0 || k >= columns.size())
             continue;
-        const QString cell = cellOf(c);
-        const Column& column = columns[k];
+        plan.entries.append({c, table.fieldIndex(QString::fromLatin1(columns[k].name)), columns[k].conversion, k});
+    }
+    return plan;
+}
+
+bool fillRecord(const TGridPlan& plan, const std::function<QString(int column)>& cellOf, qint64 rowNumber,
+                const TImportSettings& settings, orm::Record* record, QString* error)
+{
+    const orm::TableInfo& table = record->tableInfo();
+    record->clearFields();
+    QString first, last, company;
+    for (const TGridPlan::Entry& e : plan.entries) {
+        const QString cell = cellOf(e.column);
         QVariant value;
-        switch (column.conversion) {
+        switch (e.conversion) {
         case Conversion::Text:
             value = cell;
             break;
@@ -214,13 +230,13 @@ bool GridCellsRecord(const TPreviewGrid& grid, const std::function<QString(int c
             value = StrToIntBounded(cell, 6);
             break;
         }
-        record->setValue(table.fieldIndex(QString::fromLatin1(column.name)), value);
+        record->setValue(e.field, value);
         if (settings.destination == dsContacts) {
-            if (k == 0)
+            if (e.name == 0)
                 first = cell;
-            else if (k == 1)
+            else if (e.name == 1)
                 last = cell;
-            else if (k == 20)
+            else if (e.name == 20)
                 company = cell;
         }
     }
@@ -234,6 +250,21 @@ bool GridCellsRecord(const TPreviewGrid& grid, const std::function<QString(int c
     return true;
 }
 
+}  // namespace
+
+bool GridRowRecord(const TPreviewGrid& grid, int row, const TImportSettings& settings, orm::Record* record,
+                   QString* error)
+{
+    return GridCellsRecord(grid, [&](int column) { return grid.cell(row, column); }, qint64(row) + 1, settings,
+                           record, error);
+}
+
+bool GridCellsRecord(const TPreviewGrid& grid, const std::function<QString(int column)>& cellOf, qint64 rowNumber,
+                     const TImportSettings& settings, orm::Record* record, QString* error)
+{
+    return fillRecord(planOf(grid, settings, record->tableInfo()), cellOf, rowNumber, settings, record, error);
+}
+
 TStepAnswer ImportFromGrid(TImportJob& job)
 {
     std::unique_ptr<orm::Record> record = recordOf(job.settings.destination);
@@ -245,8 +276,10 @@ TStepAnswer ImportFromGrid(TImportJob& job)
         const int total = int(job.grid.rows.size());
         return TStepAnswer::Done(
             TImportWriter::Run(job.client, record->tableInfo(), {}, [&](TImportWriter& w, QString& error) {
+                const TGridPlan plan = planOf(job.grid, job.settings, record->tableInfo());
                 for (int row = 0; row < total; ++row) {
-                    if (!GridRowRecord(job.grid, row, job.settings, record.get(), &error))
+                    const auto cellOf = [&](int column) { return job.grid.cell(row, column); };
+                    if (!fillRecord(plan, cellOf, row + 1, job.settings, record.get(), &error))
                         return false;
                     w.Add(*record);
                     if (!job.Report(row + 1, total)) {
@@ -266,10 +299,11 @@ TStepAnswer ImportFromGrid(TImportJob& job)
     return TStepAnswer::Done(
         TImportWriter::Run(job.client, record->tableInfo(), {}, [&](TImportWriter& w, QString& error) {
             qint64 row = 0;
+            const TGridPlan plan = planOf(job.grid, job.settings, record->tableInfo());
             const TRowSink each = [&](const QStringList& cells) {
                 ++row;
                 const auto cellOf = [&](int column) { return cells.value(job.grid.sourceOf(column)); };
-                if (!GridCellsRecord(job.grid, cellOf, row, job.settings, record.get(), &error))
+                if (!fillRecord(plan, cellOf, row, job.settings, record.get(), &error))
                     return false;
                 w.Add(*record);
                 if (!job.Report(row, total)) {

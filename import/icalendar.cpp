@@ -55,14 +55,17 @@ struct Property {
 
 bool parseProperty(const QString& line, Property* p)
 {
-    static const QRegularExpression namePattern(QStringLiteral("^[A-Za-z0-9-]+"));
-    const QRegularExpressionMatch m = namePattern.match(line);
-    if (!m.hasMatch())
+    // The name: letters, digits and "-" from the start of the line.
+    qsizetype end = 0;
+    while (end < line.size()) {
+        const char16_t c = line[end].unicode();
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
+            break;
+        ++end;
+    }
+    if (end == 0 || end >= line.size() || (line[end] != QLatin1Char(':') && line[end] != QLatin1Char(';')))
         return false;
-    const qsizetype end = m.capturedLength();
-    if (end >= line.size() || (line[end] != QLatin1Char(':') && line[end] != QLatin1Char(';')))
-        return false;
-    p->name = m.captured().toUpper();
+    p->name = line.left(end).toUpper();
     qsizetype i = end;
     bool quoted = false;
     QString params;
@@ -126,30 +129,47 @@ bool readDuration(const QString& text, qint64* seconds)
 bool readDateTime(const QString& value, const QString& tzid, TZoneResolver& zones, QString* local, bool* isDate,
                   bool* floating)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:[Tt](\\d{2})(\\d{2})(\\d{2})([Zz]?))?$"));
-    const QRegularExpressionMatch m = pattern.match(value.trimmed());
-    if (!m.hasMatch())
+    // "yyyyMMdd", "yyyyMMddTHHmmss" or "yyyyMMddTHHmmssZ", read by hand: a
+    // calendar holds a few of these per event.
+    const QString v = value.trimmed();
+    const auto digits = [&](qsizetype from, qsizetype count, int* out) {
+        int n = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = v[i].unicode();
+            if (c < '0' || c > '9')
+                return false;
+            n = n * 10 + (c - '0');
+        }
+        *out = n;
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    const bool utcMark = v.size() == 16 && (v[15] == QLatin1Char('Z') || v[15] == QLatin1Char('z'));
+    if ((v.size() != 8 && v.size() != 15 && !utcMark) || !digits(0, 4, &year) || !digits(4, 2, &month)
+        || !digits(6, 2, &day))
         return false;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QDate date(year, month, day);
     if (!date.isValid())
         return false;
-    *isDate = m.captured(4).isEmpty();
+    *isDate = v.size() == 8;
     if (*isDate) {
         *local = iso(naive(date, QTime(0, 0)));
         return true;
     }
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if ((v[8] != QLatin1Char('T') && v[8] != QLatin1Char('t')) || !digits(9, 2, &hour) || !digits(11, 2, &minute)
+        || !digits(13, 2, &second))
+        return false;
+    const QTime time(hour, minute, second);
     if (!time.isValid())
         return false;
     std::optional<QDateTime> utc;
-    if (!m.captured(7).isEmpty())
+    if (utcMark)
         utc = QDateTime(date, time, QTimeZone::utc());
     else if (!tzid.isEmpty())
         utc = zones.ToUtc(date, time, tzid);
     if (!utc) {
         // Floating, or a zone nothing resolves: as written.
-        *floating = !tzid.isEmpty() && m.captured(7).isEmpty();
+        *floating = !tzid.isEmpty() && !utcMark;
         *local = iso(naive(date, time));
         return true;
     }

@@ -469,6 +469,10 @@ TStepAnswer TImportForm::RunInWorker(const TImportStep& write, const TImportSett
     ui->btnCancel->setEnabled(true);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);  // the step's hourglass, restored as it ends
     importing_ = false;
+    if (languagePending_) {
+        languagePending_ = false;
+        LanguageChanged();
+    }
     return answer;
 }
 
@@ -476,6 +480,11 @@ void TImportForm::LanguageChanged()
 {
     if (!context_.languages)
         return;
+    // The writer on its worker reads the library's texts: they change once it ended.
+    if (importing_) {
+        languagePending_ = true;
+        return;
+    }
     qvi18n::LanguageManager& languages = *context_.languages;
     // The message boxes take their captions and buttons from the manager as they open.
     UpdateLibraryTexts(languages);

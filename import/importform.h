@@ -105,6 +105,7 @@ private:
     TPreviewGrid grid_;
     bool shown_ = false;
     bool importing_ = false;
+    bool languagePending_ = false;  // a language change waits for the writer to end
     std::atomic<bool> cancelled_{false};
 };
 

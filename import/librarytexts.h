@@ -7,7 +7,8 @@
 //
 // Each text is one process-wide variable of the library, named as its key in
 // the language files ("qvintake"), holding its English text until a language
-// change. Only the main thread reads or writes them.
+// change. Only the main thread writes them; a writer on the wizard's worker
+// thread reads them while the wizard holds language changes back.
 
 #include <QString>
 #include <QStringList>
