@@ -112,21 +112,34 @@ bool RefreshFlowInvoiceLinks(orm::RestClient& client, qint64 projectId, QList<TF
 }
 
 bool SaveProjectCashFlows(orm::RestClient& client, qint64 projectId, const QList<TFlowRow>& rows,
-                          const QList<qint64>& removed, const TPeople& users, const TPeople& customers,
-                          const QList<qint64>& unbilled)
+                          const QList<TFlowRow>& loaded, const QList<qint64>& removed, const TPeople& users,
+                          const TPeople& customers, const QList<qint64>& unbilled)
 {
     if (!DeleteProjectRows(client, QStringLiteral("ProjectsFlows"), QStringLiteral("IDProject"), removed, projectId))
         return false;
     for (const TFlowRow& row : rows) {
+        const TFlowRow* was = LoadedRow(loaded, row.rowId);
+        const bool billingGone = row.invoiceId > 0 && unbilled.contains(row.invoiceId);
+        if (was && *was == row && !billingGone)
+            continue;
         TSQLProjectsFlows flow;
+        if (was && !client.retrieve(row.rowId, flow))
+            return false;
         flow.IDProject = qint32(projectId);
-        flow.IDUser = qint32(PersonOrNobody(users, row.userId));
-        flow.IDCustomer = qint32(PersonOrNobody(customers, row.customerId));
-        flow.IDInvoice = qint32(row.invoiceId < 0 || unbilled.contains(row.invoiceId) ? 0 : row.invoiceId);
-        flow.SKU = row.sku;
-        flow.Title = row.title;
-        flow.Date = row.date;
-        flow.Value = row.value;
+        if (!was || row.userId != was->userId)
+            flow.IDUser = qint32(PersonOrNobody(users, row.userId));
+        if (!was || row.customerId != was->customerId)
+            flow.IDCustomer = qint32(PersonOrNobody(customers, row.customerId));
+        if (!was || row.invoiceId != was->invoiceId || billingGone)
+            flow.IDInvoice = qint32(row.invoiceId < 0 || billingGone ? 0 : row.invoiceId);
+        if (!was || row.sku != was->sku)
+            flow.SKU = row.sku;
+        if (!was || row.title != was->title)
+            flow.Title = row.title;
+        if (!was || row.date != was->date)
+            flow.Date = row.date;
+        if (!was || row.value != was->value)
+            flow.Value = row.value;
         if (!WriteProjectRow(client, flow, row.rowId))
             return false;
     }
@@ -134,23 +147,36 @@ bool SaveProjectCashFlows(orm::RestClient& client, qint64 projectId, const QList
 }
 
 bool SaveProjectCashFlowsB(orm::RestClient& client, qint64 projectId, const QList<TFlowBRow>& rows,
-                           const QList<qint64>& removed, const TPeople& users, const TPeople& customers)
+                           const QList<TFlowBRow>& loaded, const QList<qint64>& removed, const TPeople& users,
+                           const TPeople& customers)
 {
     if (!DeleteProjectRows(client, QStringLiteral("ProjectsFlowsB"), QStringLiteral("aaa"), removed, projectId))
         return false;
     const orm::TableInfo& table = TSQLProjectsFlowsB::info();
     for (const TFlowBRow& row : rows) {
-        if (row.damaged)
+        const TFlowBRow* was = LoadedRow(loaded, row.rowId);
+        if (row.damaged || (was && *was == row))
             continue;
         TSQLProjectsFlowsB flow;
-        flow.aaa = qint32(projectId);
-        flow.bbb = qint32(PersonOrNobody(users, row.userId));
-        flow.ccc = qint32(PersonOrNobody(customers, row.customerId));
-        const qint64 id = WriteProjectRow(client, flow, row.rowId);
-        if (id <= 0 || !client.updateBlob(table, id, QStringLiteral("ddd"), EncipherTextField(row.title))
-            || !client.updateBlob(table, id, QStringLiteral("eee"), EncipherTextField(row.date))
-            || !client.updateBlob(table, id, QStringLiteral("fff"), EncipherTextField(row.value)))
+        if (was && !client.retrieve(row.rowId, flow))
             return false;
+        flow.aaa = qint32(projectId);
+        if (!was || row.userId != was->userId)
+            flow.bbb = qint32(PersonOrNobody(users, row.userId));
+        if (!was || row.customerId != was->customerId)
+            flow.ccc = qint32(PersonOrNobody(customers, row.customerId));
+        const qint64 id = WriteProjectRow(client, flow, row.rowId);
+        if (id <= 0)
+            return false;
+        // Only the enciphered fields that changed are written again.
+        const QPair<const char*, QString> fields[] = {{"ddd", row.title}, {"eee", row.date}, {"fff", row.value}};
+        const QString before[] = {was ? was->title : QString(), was ? was->date : QString(),
+                                  was ? was->value : QString()};
+        for (int i = 0; i < 3; ++i)
+            if ((!was || fields[i].second != before[i])
+                && !client.updateBlob(table, id, QString::fromLatin1(fields[i].first),
+                                      EncipherTextField(fields[i].second)))
+                return false;
     }
     return true;
 }

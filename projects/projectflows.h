@@ -33,6 +33,7 @@ struct TFlowRow {
     qint64 invoiceId = -1;
     int picture = 0;
     bool invoiced() const { return invoiceId > 0; }
+    bool operator==(const TFlowRow&) const = default;
 };
 
 struct TFlowBRow {
@@ -44,6 +45,7 @@ struct TFlowBRow {
     QString value;  // the amount as shown
     int picture = 0;
     bool damaged = false;  // its fields did not decipher
+    bool operator==(const TFlowBRow&) const = default;
 };
 
 // The picture of a flow by the sign of its value: 2 above 0, 1 below, 0 for
@@ -73,15 +75,33 @@ bool LoadProjectCashFlowsB(orm::RestClient& client, qint64 projectId, QList<TFlo
 bool RefreshFlowInvoiceLinks(orm::RestClient& client, qint64 projectId, QList<TFlowRow>& rows);
 
 // Save steps, inside the editor's transaction: the stored rows removed here
-// are deleted, every row is added or updated. Person cells that refer to
-// nobody in the project's lists are written as -1; a flow billed to one of
-// `unbilled` invoices (removed in the window) is written unbilled.
+// are deleted, every new row is added. A stored row equal to its row in
+// `loaded` (the rows as the window loaded them) is not written; one that
+// differs takes over only the cells that differ, so a stored value a cell
+// shows otherwise (an amount written another way, a person no longer among
+// the project's) stays. A person cell the user set to nobody in the
+// project's lists is written as -1; a flow billed to one of `unbilled`
+// invoices (removed in the window) is written unbilled.
 bool SaveProjectCashFlows(orm::RestClient& client, qint64 projectId, const QList<TFlowRow>& rows,
-                          const QList<qint64>& removed, const TPeople& users, const TPeople& customers,
+                          const QList<TFlowRow>& loaded, const QList<qint64>& removed, const TPeople& users,
+                          const TPeople& customers,
                           const QList<qint64>& unbilled);
 // The B flows: each record with its three enciphered fields; damaged rows
 // are left as they are stored.
 bool SaveProjectCashFlowsB(orm::RestClient& client, qint64 projectId, const QList<TFlowBRow>& rows,
-                           const QList<qint64>& removed, const TPeople& users, const TPeople& customers);
+                           const QList<TFlowBRow>& loaded, const QList<qint64>& removed, const TPeople& users,
+                           const TPeople& customers);
+
+// The row of a stored ID among rows as loaded; null for a row added since.
+template <class Row>
+const Row* LoadedRow(const QList<Row>& loaded, qint64 rowId)
+{
+    if (rowId <= 0)
+        return nullptr;
+    for (const Row& r : loaded)
+        if (r.rowId == rowId)
+            return &r;
+    return nullptr;
+}
 
 }  // namespace qvprojects

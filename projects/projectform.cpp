@@ -3,6 +3,7 @@
 #include "data/messages.h"
 #include "data/records.h"
 #include "frame/icons.h"
+#include "frame/itemcontrols.h"
 #include "frame/listpage.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
@@ -344,6 +345,7 @@ TProjectForm::TProjectForm(TProjectFormContext context, QWidget* parent)
     : TranslatedWindow<QDialog>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TProjectForm>())
 {
     ui->setupUi(this);
+    qvitems::LiftLineLimits(this);
     SetUpGrid(*ui->grdCustomers, kCustomerColumns, {ccID, ccNewUser});
     SetUpGrid(*ui->grdUsers, kUserColumns, {ucID});
     SetUpGrid(*ui->grdTasks, kTaskColumns, {tcID, tcEvent});
@@ -659,12 +661,15 @@ void TProjectForm::FormShow()
         orm::RestClient& client = *context_.client;
         if (ProjectID >= 0 && draft_.LoadProject(client)) {
             ShowHeader();
+            headerShown_.take({ui->edtTitle, ui->cbbType, ui->cbbNumber, ui->cbbFrom, ui->cbbTo, ui->cbbStatus,
+                               ui->memDescription});
             draft_.LoadProjectCashFlows(client);
             if (hidden)
                 draft_.LoadProjectCashFlowsB(client);
             draft_.LoadProjectDocuments(client);
             LoadProjectInvoices();
             ComputeProjectStatistics();
+            draft_.MarkLoaded();
         }
     }
     if (hidden)
@@ -685,23 +690,29 @@ void TProjectForm::ShowHeader()
         ui->cbbFrom->setDate(from);
     if (const QDate to = DayOfStored(h.DateTo); to.isValid())
         ui->cbbTo->setDate(to);
-    ui->cbbStatus->setCurrentIndex(h.Status >= 0 && h.Status < ui->cbbStatus->count() ? h.Status : -1);
+    qvitems::SetListIndex(ui->cbbStatus, h.Status);
     ui->memDescription->setPlainText(h.Note);
 }
 
 void TProjectForm::CollectHeader()
 {
+    // Only what the user changed; the header keeps its stored values else.
     TSQLProjects& h = draft_.header;
-    h.Title = ui->edtTitle->text();
-    h.Kind = ui->cbbType->currentText();
-    h.Files = ui->cbbNumber->currentText();
+    if (headerShown_.edited(ui->edtTitle))
+        h.Title = ui->edtTitle->text();
+    if (headerShown_.edited(ui->cbbType))
+        h.Kind = ui->cbbType->currentText();
+    if (headerShown_.edited(ui->cbbNumber))
+        h.Files = ui->cbbNumber->currentText();
     // A date left as loaded keeps its stored time of day.
-    if (DayOfStored(h.DateFrom) != ui->cbbFrom->date())
+    if (headerShown_.edited(ui->cbbFrom) && DayOfStored(h.DateFrom) != ui->cbbFrom->date())
         h.DateFrom = StoredDay(ui->cbbFrom->date());
-    if (DayOfStored(h.DateTo) != ui->cbbTo->date())
+    if (headerShown_.edited(ui->cbbTo) && DayOfStored(h.DateTo) != ui->cbbTo->date())
         h.DateTo = StoredDay(ui->cbbTo->date());
-    h.Status = qint32(std::max(0, ui->cbbStatus->currentIndex()));
-    h.Note = ui->memDescription->toPlainText();
+    if (headerShown_.edited(ui->cbbStatus))
+        h.Status = qint32(std::max<qint64>(0, qvitems::ListIndex(ui->cbbStatus)));
+    if (headerShown_.edited(ui->memDescription))
+        h.Note = ui->memDescription->toPlainText();
 }
 
 void TProjectForm::ShowCustomers()

@@ -14,6 +14,7 @@
 
 #include "platform/i18n/translatedwindow.h"
 #include "projects/contactform.h"
+#include "frame/itemcontrols.h"
 #include "projects/projectformlogic.h"
 #include "projects/projectstatistics.h"
 
@@ -198,4 +199,5 @@ private:
     QAction* mnuEventDelete = nullptr;
     bool shown_ = false;
     bool rendering_ = false;
+    qvitems::TShownAtLoad headerShown_;  // the header's items as loaded
 };

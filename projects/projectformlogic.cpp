@@ -365,6 +365,8 @@ bool TProjectDraft::RefreshFlowInvoiceLinks(orm::RestClient& client)
 // ---------------------------------------------------------------------------
 // Saving
 
+void TProjectDraft::MarkLoaded() { loaded_ = TLoadedRows{customers, users, tasks, flows, flowsB}; }
+
 bool TProjectDraft::Save(orm::RestClient& client)
 {
     const orm::TableInfo& table = TSQLProjects::info();
@@ -416,13 +418,20 @@ bool TProjectDraft::SaveSteps(orm::RestClient& client, qint64& projectId)
     if (!DeleteProjectRows(client, QStringLiteral("ProjectsCustomers"), QStringLiteral("IDProject"), removedCustomers, projectId))
         return false;
     for (const TCustomerRow& row : customers) {
-        if (!HasPerson(allCustomers, row.contactId))
+        const TCustomerRow* was = LoadedRow(loaded_.customers, row.rowId);
+        if (was && *was == row)
+            continue;
+        if (!HasPerson(allCustomers, row.contactId) && !(was && was->contactId == row.contactId))
             continue;
         TSQLProjectsCustomers link;
+        if (was && !client.retrieve(row.rowId, link))
+            return false;
         link.IDProject = pid;
         link.IDCustomer = qint32(row.contactId);
-        link.Role = row.role;
-        link.Quote = row.quote;
+        if (!was || row.role != was->role)
+            link.Role = row.role;
+        if (!was || row.quote != was->quote)
+            link.Quote = row.quote;
         if (!WriteProjectRow(client, link, row.rowId))
             return false;
     }
@@ -430,7 +439,8 @@ bool TProjectDraft::SaveSteps(orm::RestClient& client, qint64& projectId)
     if (!DeleteProjectRows(client, QStringLiteral("ProjectsUsers"), QStringLiteral("IDProject"), removedUsers, projectId))
         return false;
     for (const TUserRow& row : users) {
-        if (!HasPerson(allUsers, row.userId))
+        const TUserRow* was = LoadedRow(loaded_.users, row.rowId);
+        if ((was && *was == row) || !HasPerson(allUsers, row.userId))
             continue;
         TSQLProjectsUsers link;
         link.IDProject = pid;
@@ -452,27 +462,42 @@ bool TProjectDraft::SaveSteps(orm::RestClient& client, qint64& projectId)
         return false;
     const TPeople staff = ProjectUsers();
     for (const TTaskRow& row : tasks) {
-        if (row.title.isEmpty() || !HasPerson(staff, row.userId))
+        const TTaskRow* was = LoadedRow(loaded_.tasks, row.rowId);
+        if (was && *was == row)
             continue;
+        const bool userKept = was && was->userId == row.userId;
+        if (row.title.isEmpty() || (!userKept && !HasPerson(staff, row.userId)))
+            continue;
+        // A changed stored task takes over only the cells that changed.
         TSQLProjectsTasks task;
+        if (was && !client.retrieve(row.rowId, task))
+            return false;
         task.IDProject = pid;
-        task.IDUser = qint32(row.userId);
-        task.IDEvent = qint32(row.hasEvent() ? row.eventId : -1);
-        task.Status = row.done ? 1 : 0;
-        task.Title = row.title;
-        task.Date = row.date;
-        task.Hours = WholeHours(row.hours);
-        task.Value = row.quote;
+        if (!userKept)
+            task.IDUser = qint32(row.userId);
+        if (!was || row.eventId != was->eventId)
+            task.IDEvent = qint32(row.hasEvent() ? row.eventId : -1);
+        if (!was || row.done != was->done)
+            task.Status = row.done ? 1 : 0;
+        if (!was || row.title != was->title)
+            task.Title = row.title;
+        if (!was || row.date != was->date)
+            task.Date = row.date;
+        if (!was || row.hours != was->hours)
+            task.Hours = WholeHours(row.hours);
+        if (!was || row.quote != was->quote)
+            task.Value = row.quote;
         if (!WriteProjectRow(client, task, row.rowId))
             return false;
     }
 
     const TPeople clients = ProjectCustomers();
-    if (!SaveProjectCashFlows(client, projectId, flows, removedFlows, staff, clients, removedInvoices))
+    if (!SaveProjectCashFlows(client, projectId, flows, loaded_.flows, removedFlows, staff, clients, removedInvoices))
         return false;
     // Hidden flows are neither read nor deleted nor written outside the
     // hidden mode.
-    if (saveFlowsB && !SaveProjectCashFlowsB(client, projectId, flowsB, removedFlowsB, staff, clients))
+    if (saveFlowsB
+        && !SaveProjectCashFlowsB(client, projectId, flowsB, loaded_.flowsB, removedFlowsB, staff, clients))
         return false;
     if (!SaveProjectDocuments(client, projectId, documents, removedDocuments, staff, &failedFile, &failedFileCheck))
         return false;

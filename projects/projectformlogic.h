@@ -45,11 +45,13 @@ struct TCustomerRow {
     QString role;
     QString quote;
     bool createdHere = false;  // the contact was made with New in this window
+    bool operator==(const TCustomerRow&) const = default;
 };
 
 struct TUserRow {
     qint64 rowId = 0;  // ProjectsUsers.ID; 0 for a row added here
     qint64 userId = 0;
+    bool operator==(const TUserRow&) const = default;
 };
 
 struct TTaskRow {
@@ -62,6 +64,7 @@ struct TTaskRow {
     QString quote;  // the amount as shown
     qint64 eventId = -1;  // the linked Agenda row; below 1 for none
     bool hasEvent() const { return eventId >= 1; }
+    bool operator==(const TTaskRow&) const = default;
 };
 
 // Whole hours, halves to even.
@@ -75,6 +78,16 @@ QDate DayOfStored(const QString& stored);
 // Whether a pick list already holds a text, ignoring the case of A to Z only
 // (an accented letter in another case is another entry).
 bool PickListHolds(const QStringList& titles, const QString& text);
+
+// The child rows as the window loaded them: the save writes a stored row only
+// when it differs from its loaded one, and then only the cells that differ.
+struct TLoadedRows {
+    QList<TCustomerRow> customers;
+    QList<TUserRow> users;
+    QList<TTaskRow> tasks;
+    QList<TFlowRow> flows;
+    QList<TFlowBRow> flowsB;
+};
 
 class TProjectDraft {
 public:
@@ -148,12 +161,17 @@ public:
     bool LoadProjectInvoices(orm::RestClient& client);
     bool RefreshFlowInvoiceLinks(orm::RestClient& client);
 
+    // Takes the rows as they stand as the ones loaded (after the loads).
+    void MarkLoaded();
+
     // Writes the draft in one transaction (see the file comment). A new
     // project gets its ID only when the whole save committed. Never throws.
     bool Save(orm::RestClient& client);
 
 private:
     bool SaveSteps(orm::RestClient& client, qint64& projectId);
+
+    TLoadedRows loaded_;
 };
 
 // The event of a task: what the event editor starts with for a new event

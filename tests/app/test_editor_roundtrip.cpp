@@ -9,6 +9,8 @@
 #include "agenda/eventform.h"
 #include "agenda/movementform.h"
 #include "data/records.h"
+#include "data/textcipher.h"
+#include "projects/projectform.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/serveddatabase.h"
 #include "tests/support/testsupport.h"
@@ -117,7 +119,13 @@ namespace {
 template <class Form, class Context>
 bool OkOnRow(EditorRoundTrip& t, qint64 id, qint64 Form::*rowId)
 {
-    Form form(Context{t.client.get(), {}});
+    return OkOnRow<Form>(t, id, rowId, Context{t.client.get(), {}});
+}
+
+template <class Form, class Context>
+bool OkOnRow(EditorRoundTrip&, qint64 id, qint64 Form::*rowId, Context context)
+{
+    Form form(std::move(context));
     form.*rowId = id;
     EditorRoundTrip::showAndOk(form);
     return form.result() == QDialog::Accepted;
@@ -171,6 +179,49 @@ std::vector<Case> Cases()
                      },
                      [](EditorRoundTrip& t, qint64 id) { return OkOnRow<TCommonCashFlowForm, TAccountingFormContext>(t, id, &TCommonCashFlowForm::CashFlowID); },
                      {{"CommonCashFlows", "ID = ?"}}});
+    // A project whose flows name a contact who is no longer a customer (its
+    // role changed), with every kind of child row.
+    cases.push_back({"project with its tasks and flows",
+                     [](EditorRoundTrip& t) {
+                         const qint64 rossi = t.insert(
+                             "INSERT INTO Contacts(FullName, PrivateLastName, PrivateFirstName, Role) VALUES(?,?,?,?)",
+                             {"Rossi Mario", "Rossi", "Mario", 1});
+                         const qint64 id = t.insert(
+                             "INSERT INTO Projects(Title, Kind, Files, DateFrom, DateTo, Status, Note) "
+                             "VALUES(?,?,?,?,?,?,?)",
+                             {LongText("project"), "odd kind", "F-9", "1899-12-30T08:00:07", "9999-12-31T23:59:59",
+                              9, LongText("note")});
+                         t.insert("INSERT INTO ProjectsCustomers(IDProject, IDCustomer, Role, Quote) VALUES(?,?,?,?)",
+                                  {id, rossi, "Buyer", "1500,5"});
+                         t.insert("INSERT INTO ProjectsUsers(IDProject, IDUser) VALUES(?,?)", {id, t.anna});
+                         t.insert("INSERT INTO ProjectsTasks(IDProject, IDUser, IDEvent, Title, Date, Status, Hours, "
+                                  "Value) VALUES(?,?,?,?,?,?,?,?)",
+                                  {id, t.anna, -1, "Drawings", "2024-05-02T10:11:12", 2, 99999, "12,5"});
+                         t.insert("INSERT INTO ProjectsFlows(IDProject, IDUser, IDCustomer, IDInvoice, SKU, Title, "
+                                  "Date, Value) VALUES(?,?,?,?,?,?,?,?)",
+                                  {id, t.anna, rossi, 0, "S-1", "Fee", "2024-05-03T09:00:01", "1,5"});
+                         t.insert("INSERT INTO ProjectsFlowsB(aaa, bbb, ccc, ddd, eee, fff) VALUES(?,?,?,?,?,?)",
+                                  {id, t.anna, rossi, EncipherTextField("Cash"), EncipherTextField("1/5/2024"),
+                                   EncipherTextField("40")});
+                         t.insert("INSERT INTO ProjectsFlowsB(aaa, bbb, ccc, ddd, eee, fff) VALUES(?,?,?,?,?,?)",
+                                  {id, t.anna, rossi, kUndecipherable, kUndecipherable, kUndecipherable});
+                         // Rossi becomes a supplier: no longer among the customers.
+                         EXPECT_TRUE(t.db->execute("UPDATE Contacts SET Role = 2 WHERE ID = ?", {rossi}));
+                         return id;
+                     },
+                     [](EditorRoundTrip& t, qint64 id) {
+                         TProjectFormContext context;
+                         context.client = t.client.get();
+                         context.hiddenMode = [] { return true; };
+                         context.runModal = [](QDialog&) { return int(QDialog::Rejected); };
+                         return OkOnRow<TProjectForm>(t, id, &TProjectForm::ProjectID, std::move(context));
+                     },
+                     {{"Projects", "ID = ?"},
+                      {"ProjectsCustomers", "IDProject = ?"},
+                      {"ProjectsUsers", "IDProject = ?"},
+                      {"ProjectsTasks", "IDProject = ?"},
+                      {"ProjectsFlows", "IDProject = ?"},
+                      {"ProjectsFlowsB", "aaa = ?"}}});
     return cases;
 }
 

@@ -128,11 +128,12 @@ TEST_F(ProjectFormTest, OkWritesExactlyWhatTheWindowChanged)
     EXPECT_EQ(countWhere("ProjectsUsers", QStringLiteral("ID = %1").arg(annaLink)), 1);
     EXPECT_EQ(countWhere("ProjectsTasks", QStringLiteral("ID = %1").arg(openTask)), 0);
     EXPECT_EQ(countWhere("ProjectsTasks", QStringLiteral("ID = %1").arg(orphanTask)), 1);
-    // Status 2 went back as 1, 2.5 hours as 2, the event kept, one row each.
+    // Status 2, whose tick was left alone, stays; 2.5 hours went as 2, the
+    // event kept, one row each.
     const auto task = db->query("SELECT Status, Hours, Value, IDUser, IDEvent FROM ProjectsTasks WHERE ID = ?",
                                 {doneTask});
     ASSERT_EQ(task->rowCount(), 1);
-    EXPECT_EQ(task->int64(0, 0), 1);
+    EXPECT_EQ(task->int64(0, 0), 2);
     EXPECT_EQ(task->int64(0, 1), 2);
     EXPECT_EQ(task->text(0, 2), "12.50");
     EXPECT_EQ(task->int64(0, 3), anna);

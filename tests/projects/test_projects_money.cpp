@@ -192,7 +192,8 @@ TEST_F(ProjectMoneyTest, CashFlowsAreSavedAsTheGridStandsAndRemovedOnesDeleted)
     ASSERT_TRUE(h.form->btnOKClick());
     EXPECT_EQ(countWhere("ProjectsFlows", QStringLiteral("ID = %1").arg(removed)), 0);
     EXPECT_EQ(countWhere("ProjectsFlows", QStringLiteral("ID = %1 AND IDInvoice = 9").arg(kept)), 1);
-    EXPECT_EQ(countWhere("ProjectsFlows", QStringLiteral("ID = %1 AND IDCustomer = -1").arg(orphan)), 1);
+    // Left as loaded: its customer stays the one stored, though no longer listed.
+    EXPECT_EQ(countWhere("ProjectsFlows", QStringLiteral("ID = %1 AND IDCustomer = %2").arg(orphan).arg(gone)), 1);
     const auto fee = db->query("SELECT SKU, Value, IDInvoice, IDUser, IDCustomer, Date FROM ProjectsFlows "
                                "WHERE Title = 'Fee'");
     ASSERT_EQ(fee->rowCount(), 1);
@@ -287,10 +288,9 @@ TEST_F(ProjectMoneyTest, HiddenFlowsStayUntouchedOutsideTheHiddenModeAndWhenDama
     ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(after[1], before[1]);  // the damaged row, byte for byte
     EXPECT_EQ(deciphered(after[0][6]), "41.00");
-    EXPECT_EQ(after[2][0].toLongLong(), orphan);
-    EXPECT_EQ(after[2][3].toLongLong(), -1);
-    EXPECT_EQ(deciphered(after[2][4]), "Orphan");
+    EXPECT_EQ(after[2], before[2]);  // left as loaded, its customer no longer listed
     Q_UNUSED(good);
+    Q_UNUSED(orphan);
     Q_UNUSED(damaged);
 }
 
