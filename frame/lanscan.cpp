@@ -41,20 +41,26 @@ bool PingHost(const QString& address, int timeoutMs)
     return qvos::Ping(used.join(QLatin1Char('.')), timeoutMs);
 }
 
+QString PickLocalIPAddress(const QList<TInterfaceAddress>& addresses)
+{
+    for (const TInterfaceAddress& a : addresses) {
+        if (a.up && a.running && !a.loopbackInterface && a.ip.protocol() == QAbstractSocket::IPv4Protocol
+            && !a.ip.isLoopback())
+            return a.ip.toString();
+    }
+    return {};
+}
+
 QString GetLocalIPAddress()
 {
+    QList<TInterfaceAddress> addresses;
     for (const QNetworkInterface& nif : QNetworkInterface::allInterfaces()) {
         const auto flags = nif.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
-            || (flags & QNetworkInterface::IsLoopBack))
-            continue;
-        for (const QNetworkAddressEntry& entry : nif.addressEntries()) {
-            const QHostAddress a = entry.ip();
-            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-                return a.toString();
-        }
+        for (const QNetworkAddressEntry& entry : nif.addressEntries())
+            addresses.append({bool(flags & QNetworkInterface::IsUp), bool(flags & QNetworkInterface::IsRunning),
+                              bool(flags & QNetworkInterface::IsLoopBack), entry.ip()});
     }
-    return QStringLiteral("127.0.0.1");
+    return PickLocalIPAddress(addresses);
 }
 
 bool IsInvalidIPAddress(const QString& text)

@@ -43,8 +43,14 @@ void TSettingsForm::FormCreate()
     ui->rbtBackupDatabaseFolder->setChecked(true);
     ui->rbtOverviewAgendaAllarmsDays->setChecked(true);
 
-    connect(ui->grdSettings, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int, int) { grdSettingsSelect(row); });
+    // The page follows the chosen row, not the current one: the grid makes
+    // its first row current when it takes the focus as the window opens,
+    // and the window must still open on its blank page.
+    connect(ui->grdSettings, &QTableWidget::itemSelectionChanged, this, [this] {
+        const QList<QTableWidgetItem*> chosen = ui->grdSettings->selectedItems();
+        if (!chosen.isEmpty())
+            grdSettingsSelect(chosen.first()->row());
+    });
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, &TSettingsForm::btnCancelClick);
     connect(ui->btnBackupFolder, &QAbstractButton::clicked, this, &TSettingsForm::btnBackupFolderClick);

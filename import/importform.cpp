@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QStyle>
 #include <QEventLoop>
 #include <QTableWidgetItem>
 #include <QTextDocument>
@@ -58,6 +59,7 @@ TImportForm::TImportForm(TImportFormContext context, QWidget* parent)
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(497, 421);
+    ui->imgHeader->setPixmap(style()->standardIcon(QStyle::SP_DialogOpenButton).pixmap(32, 32));
     // Only the finish page's Close gives the OK result.
     connect(ui->btnNext, &QPushButton::clicked, this, &TImportForm::btnNextClick);
     connect(ui->btnImport, &QPushButton::clicked, this, &TImportForm::btnNextClick);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -284,9 +285,15 @@ TEST_F(ModuleBridge, TheRealLibraryAnswersCancelAndTheDestinationOnClose)
     place(QV_IMPORT_LIBRARY, QStringLiteral("qvintake"));
     ASSERT_NE(openNewDatabase(), nullptr);
     countLoads();
-    whenWizardShows([](QWidget& form) { click(form, "btnCancel"); });
+    bool headerPicture = false;
+    whenWizardShows([&](QWidget& form) {
+        const auto* picture = form.findChild<QLabel*>(QStringLiteral("imgHeader"));
+        headerPicture = picture && !picture->pixmap().isNull() && picture->pixmap().width() <= 32;
+        click(form, "btnCancel");
+    });
     window->mnuImportClick();
     EXPECT_EQ(loads, (std::array<int, 5>{}));
+    EXPECT_TRUE(headerPicture) << "the header band shows its picture";
 
     // Outlook into Contacts: no reader on this system, so the finish page
     // reports errors; Close still answers Contacts.

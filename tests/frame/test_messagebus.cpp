@@ -46,7 +46,34 @@ TEST(LanHostRoutines, PingAndResolveNeverThrowAndStayLocal)
     EXPECT_FALSE(PingHost(QString()));
     EXPECT_EQ(ResolveHostAddress(QStringLiteral("127.0.0.3")), QStringLiteral("127.0.0.3"));
     EXPECT_TRUE(ResolveHostAddress(QString()).isEmpty());
-    EXPECT_FALSE(IsInvalidIPAddress(GetLocalIPAddress()));
+    const QString local = GetLocalIPAddress();
+    EXPECT_TRUE(local.isEmpty() || !IsInvalidIPAddress(local)) << local.toStdString();
+    EXPECT_NE(local, QStringLiteral("127.0.0.1"));
+}
+
+TEST(LanHostRoutines, TheLocalAddressIsNeverALoopbackOne)
+{
+    const QHostAddress lan(QStringLiteral("192.168.1.10"));
+    const QHostAddress other(QStringLiteral("10.0.0.7"));
+    const QHostAddress loop(QStringLiteral("127.0.0.1"));
+    const QHostAddress v6(QStringLiteral("fe80::1"));
+    struct Case {
+        const char* what;
+        QList<TInterfaceAddress> addresses;
+        const char* picked;
+    };
+    const Case cases[] = {
+        {"nothing at all", {}, ""},
+        {"the loopback interface alone", {{true, true, true, loop}}, ""},
+        {"a loopback address on another interface", {{true, true, false, loop}}, ""},
+        {"an interface that is down", {{true, true, true, loop}, {false, false, false, lan}}, ""},
+        {"up but not running", {{true, false, false, lan}}, ""},
+        {"IPv6 only", {{true, true, false, v6}}, ""},
+        {"a LAN address", {{true, true, true, loop}, {true, true, false, v6}, {true, true, false, lan}}, "192.168.1.10"},
+        {"the first of two", {{true, true, false, other}, {true, true, false, lan}}, "10.0.0.7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PickLocalIPAddress(c.addresses), QString::fromLatin1(c.picked)) << c.what;
 }
 
 TEST(MessageBusWire, ParseJoin)

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -327,6 +328,28 @@ TEST_F(SettingsWindow, CancelARefusalAndAFailedWriteStoreAndApplyNothing)
     EXPECT_FALSE(backup.isActive());
     EXPECT_FALSE(refresh.isActive());
     EXPECT_FALSE(QFile::exists(autostartFile()));
+}
+
+// Opened and driven as a person does: the grid has the focus, yet the blank
+// page shows until a row is clicked; the arrow keys go on from there.
+TEST_F(SettingsWindow, OpensOnTheBlankPageAndAClickOrAKeyChoosesACategory)
+{
+    auto form = open();
+    form->resize(840, 640);
+    form->activateWindow();
+    auto* grid = control<QTableWidget>(*form, "grdSettings");
+    auto* pages = control<QStackedWidget>(*form, "ntbSettings");
+    grid->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("pagBlank"));
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(3, 0)).center());
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("pagServer"));
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("pagRefresh"));
+    QTest::keyClick(grid, Qt::Key_Up);
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("pagUpdate"));
 }
 
 TEST_F(SettingsWindow, CategoriesShowTheirPagesAndTheWindowTranslatesInEveryShippedLanguage)
