@@ -65,8 +65,13 @@ TBackupResult BackupDatabase(orm::Database& db, const TBackupSettings& settings,
 {
     const QString folder = BackupFolder(settings.folder, db.fileName());
     const QString target = QDir(folder).filePath(BackupFileName(db.fileName(), now));
+    // A transaction open on the file (a session's, between its requests)
+    // is waited out, not reported: the caller asks again later.
+    if (db.inTransaction())
+        return TBackupResult::Postponed;
     if (!db.backupTo(target, error))
-        return TBackupResult::NotCopied;  // a short copy must not cost a good one
+        return db.inTransaction() ? TBackupResult::Postponed
+                                  : TBackupResult::NotCopied;  // a short copy must not cost a good one
     if (settings.copies < 1)
         return TBackupResult::Done;
     const QStringList copies = BackupCopies(folder, db.fileName());

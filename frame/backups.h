@@ -42,6 +42,7 @@ enum class TBackupResult {
     Done,
     NotCopied,   // the copy could not be made; nothing was rotated
     NotRotated,  // the copy was made, an old one could not be deleted
+    Postponed,   // a transaction is open on the file; nothing was copied, ask again later
 };
 
 // Copies the database into the folder (a copy of the same second is

@@ -286,6 +286,7 @@ void TMainForm::ConnectControls()
     UpdateTimer = timer("UpdateTimer", 600000, false, &TMainForm::UpdateTimerTimer);
     TimerUltimoDB = timer("TimerUltimoDB", 300000, false, &TMainForm::TimerUltimoDBTimer);
     TimerBackup = timer("TimerBackup", 60 * 60 * 1000, false, &TMainForm::TimerBackupTimer);
+    TimerBackupRetry = timer("TimerBackupRetry", 30 * 1000, true, &TMainForm::TimerBackupTimer);
     TimerAllarme = timer("TimerAllarme", 1000, false, &TMainForm::TimerAllarmeTimer);
     TimerAggiornaBacheca = timer("TimerAggiornaBacheca", 5000, false, &TMainForm::TimerAggiornaBachecaTimer);
     BClock = timer("BClock", 500, true, &TMainForm::BClockTimer);
@@ -1549,12 +1550,21 @@ void TMainForm::BackupDatabase()
         result = qvbackup::BackupDatabase(*db, qvbackup::ReadBackupSettings(Settings()), QDateTime::currentDateTime(),
                                           &error);
     }
+    // Nothing here waits for the user: on a serving computer nobody may be
+    // there, and the next tick must run whatever happens to the alert.
+    if (result == qvbackup::TBackupResult::Postponed) {
+        AddLogLine(QStringLiteral("Backup postponed: a transaction is open; trying again in %1 s.")
+                       .arg(TimerBackupRetry->interval() / 1000));
+        TimerBackupRetry->start();
+        return;
+    }
+    TimerBackupRetry->stop();
     if (result == qvbackup::TBackupResult::NotCopied) {
         AddLogLine(QStringLiteral("Backup not made: ") + error);
-        qvi18n::prompter().message(kCaption, MSG_BACKUPNOTCOPY, MessageKind::Warning);
+        ShowAlert(kCaption, MSG_BACKUPNOTCOPY.toHtmlEscaped(), 0, false);
     } else if (result == qvbackup::TBackupResult::NotRotated) {
         AddLogLine(QStringLiteral("Old backup not deleted: ") + error);
-        qvi18n::prompter().message(kCaption, MSG_BACKUPDELETEOLD, MessageKind::Warning);
+        ShowAlert(kCaption, MSG_BACKUPDELETEOLD.toHtmlEscaped(), 0, false);
     }
 }
 void TMainForm::TimerAllarmeTimer()
@@ -1804,7 +1814,11 @@ void TMainForm::SetUpBackups()
     else
         TimerBackup->stop();
 }
-void TMainForm::StopBackupTimer() { TimerBackup->stop(); }
+void TMainForm::StopBackupTimer()
+{
+    TimerBackup->stop();
+    TimerBackupRetry->stop();
+}
 void TMainForm::PushRecentDatabase(const TDatabaseData& data)
 {
     TSettingsFile settings = Settings();

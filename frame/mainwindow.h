@@ -453,6 +453,8 @@ private:
     QTimer* UpdateTimer = nullptr;
     QTimer* TimerUltimoDB = nullptr;
     QTimer* TimerBackup = nullptr;
+    // A backup that found a transaction open tries again this often until it gets the file.
+    QTimer* TimerBackupRetry = nullptr;
     QTimer* TimerAllarme = nullptr;
     QTimer* TimerAggiornaBacheca = nullptr;
     QTimer* BClock = nullptr;
