@@ -48,9 +48,14 @@ QList<int> ContactsSearchColumns()
 
 QString ContactsQuerySql()
 {
-    // A work value stands in for an empty private one, and the three counts
-    // matter only as "above 0": both are worked out here, so the rows carry
-    // ten values instead of sixteen.
+    // A work value stands in for an empty private one, and whether a contact
+    // is in use matters only as yes or no: both are worked out here, so the
+    // rows carry ten values instead of sixteen. Each of the three link tables
+    // is read once into a set that every contact is looked up in; joining
+    // them instead would make one row per combination of a contact's
+    // projects, invoices and flows (a customer of thousands of each: billions
+    // of rows). Contacts that agree in the three name columns make one row,
+    // in use when any of them is.
     return QStringLiteral(
         "SELECT Contacts.ID, Contacts.PrivateLastName, Contacts.PrivateFirstName, Contacts.WorkCompany, "
         "COALESCE(NULLIF(Contacts.PrivateCity, ''), Contacts.WorkCity) AS City, "
@@ -58,11 +63,10 @@ QString ContactsQuerySql()
         "COALESCE(NULLIF(Contacts.PrivateMobile, ''), Contacts.WorkMobile) AS Mobile, "
         "COALESCE(NULLIF(Contacts.PrivateTelephone, ''), Contacts.WorkTelephone) AS Telephone, "
         "Contacts.Role, "
-        "COUNT(ProjectsCustomers.ID) + COUNT(InvoicesCustomers.ID) + COUNT(ProjectsFlows.ID) > 0 AS InUse "
+        "TOTAL(Contacts.ID IN (SELECT IDCustomer FROM ProjectsCustomers) "
+        "OR Contacts.ID IN (SELECT IDCustomer FROM InvoicesCustomers) "
+        "OR Contacts.ID IN (SELECT IDCustomer FROM ProjectsFlows)) > 0 AS InUse "
         "FROM Contacts "
-        "LEFT JOIN ProjectsCustomers ON Contacts.ID = ProjectsCustomers.IDCustomer "
-        "LEFT JOIN InvoicesCustomers ON Contacts.ID = InvoicesCustomers.IDCustomer "
-        "LEFT JOIN ProjectsFlows ON Contacts.ID = ProjectsFlows.IDCustomer "
         "GROUP BY Contacts.PrivateLastName, Contacts.PrivateFirstName, Contacts.WorkCompany");
 }
 

@@ -7,11 +7,13 @@
 #include "frame/databaseserver.h"
 #include "platform/orm/database.h"
 #include "platform/orm/restclient.h"
+#include "projects/contactspagelogic.h"
 #include "tests/support/serveddatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -204,5 +206,67 @@ TEST_P(Load, Holds)
 
 INSTANTIATE_TEST_SUITE_P(Server, Load, ::testing::Range(0, int(std::size(kCases))),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(kCases[info.param].name); });
+
+// The contacts page's query of a customer named by thousands of invoices and
+// flows: it once joined them and made a row per combination, running into
+// the budget while its read held every commit.
+TEST(ContactsLoad, ACustomerOfManyInvoicesAndFlowsLoadsWithinTheBudgetAndWritesGoOn)
+{
+    qvtest::TempDir dir;
+    qvtest::ServedDatabase served(dir.file("contacts.qdb"));
+    ASSERT_TRUE(served.ok()) << served.error.toStdString();
+    orm::Database& db = *served.db;
+    TSQLContacts customer;
+    customer.FullName = QStringLiteral("Rossi Mario");
+    customer.PrivateLastName = QStringLiteral("Rossi");
+    customer.Role = 1;
+    const qint64 id = db.add(customer);
+    TSQLContacts idle;
+    idle.FullName = QStringLiteral("Bianchi Anna");
+    idle.PrivateLastName = QStringLiteral("Bianchi");
+    ASSERT_GT(db.add(idle), 0);
+    const auto many = [&](const char* insert, int n) {
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO %1 WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM "
+                                              "c WHERE x < ?) SELECT %2 FROM c")
+                                   .arg(QString::fromLatin1(insert).section('|', 0, 0),
+                                        QString::fromLatin1(insert).section('|', 1, 1)),
+                               {n}))
+            << db.lastError().toStdString();
+    };
+    many("ProjectsCustomers(IDProject, IDCustomer)|x, " + QByteArray::number(id), 50);
+    many("ProjectsInvoices(IDProject, Title)|1, 'Fattura'", 5000);
+    many("InvoicesCustomers(IDInvoice, IDCustomer)|x, " + QByteArray::number(id), 5000);
+    many("ProjectsFlows(IDProject, IDCustomer, Value)|1, " + QByteArray::number(id) + ", '10'", 10000);
+
+    auto window = served.client(false);
+    auto lan = served.client(true);
+    std::atomic<bool> loading{true};
+    std::optional<orm::ResultTable> rows;
+    std::thread load([&] {
+        rows = window->query(qvcontacts::ContactsQuerySql());
+        loading = false;
+    });
+    // Writes from the network while the page loads, each timed.
+    qint64 slowest = 0;
+    int writes = 0;
+    do {
+        const auto started = std::chrono::steady_clock::now();
+        TSQLNotes n;
+        n.Title = QStringLiteral("during the load");
+        EXPECT_GT(lan->add(n), 0) << lan->lastStatus();
+        slowest = std::max<qint64>(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - started).count());
+        ++writes;
+    } while (loading && writes < 1000);
+    load.join();
+    ASSERT_TRUE(rows) << window->lastStatus();
+    ASSERT_EQ(rows->rowCount(), 2);
+    for (int r = 0; r < rows->rowCount(); ++r)
+        EXPECT_EQ(rows->int64(r, QStringLiteral("InUse")), rows->int64(r, 0) == id ? 1 : 0)
+            << "the in-use mark of contact " << rows->int64(r, 0);
+    EXPECT_LT(slowest, 1000);
+    std::cout << "contacts query with 50 projects, 5000 invoices, 10000 flows on one customer; slowest of " << writes
+              << " writes during it: " << slowest << " ms\n";
+}
 
 }  // namespace
