@@ -3,6 +3,7 @@
 #include "data/records.h"
 #include "data/textcase.h"
 #include "platform/orm/database.h"
+#include "platform/orm/restserver.h"
 #include "platform/orm/resulttable.h"
 
 #include <QJsonArray>
@@ -83,7 +84,17 @@ int changes(orm::Database& db, const QString& sql, const QVariantList& values)
 TInvoiceSaveResult WriteInvoice(orm::Database& db, const TInvoiceSave& s, qint64* newId)
 {
     std::lock_guard lock(db.lock());
+    // As a record's values are judged by the router.
+    if (!orm::rowValuesProblem(TSQLProjectsInvoices::info(), s.invoice).isEmpty())
+        return TInvoiceSaveResult::Invalid;
     if (s.replaceId > 0) {
+        // Only an invoice of this project is replaced: another's would be
+        // deleted and its flows unbilled.
+        const auto owner = db.query(QStringLiteral("SELECT IDProject FROM ProjectsInvoices WHERE ID = ?"), {s.replaceId});
+        if (!owner || owner->rowCount() == 0)
+            return TInvoiceSaveResult::Failed;
+        if (owner->int64(0, 0) != s.projectId)
+            return TInvoiceSaveResult::OtherProject;
         if (changes(db, QStringLiteral("UPDATE ProjectsFlows SET IDInvoice = 0 WHERE IDInvoice = ?"), {s.replaceId}) < 0 ||
             changes(db, QStringLiteral("DELETE FROM InvoicesUsers WHERE IDInvoice = ?"), {s.replaceId}) < 0 ||
             changes(db, QStringLiteral("DELETE FROM InvoicesCustomers WHERE IDInvoice = ?"), {s.replaceId}) < 0 ||

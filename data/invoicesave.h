@@ -32,14 +32,17 @@ struct TInvoiceSave {
     std::vector<qint64> flows;  // ProjectsFlows rows to bill
 };
 
-enum class TInvoiceSaveResult { Saved, BilledElsewhere, Failed };
+enum class TInvoiceSaveResult { Saved, BilledElsewhere, OtherProject, Invalid, Failed };
 
 // The request body of the service and back; false for a body that is not one.
 QByteArray InvoiceSaveToJson(const TInvoiceSave& save);
 bool InvoiceSaveFromJson(const QByteArray& json, TInvoiceSave* save);
 
 // Runs the writes on the database's writer; the caller holds the transaction
-// and rolls it back unless the answer is Saved. A flow that is not of the
-// project or is billed by another invoice gives BilledElsewhere; a replaced
-// invoice that is gone gives Failed.
+// and rolls it back unless the answer is Saved. Before anything is written:
+// an invoice column that ProjectsInvoices lacks, or a value that is not a
+// whole number in one of its integer columns, gives Invalid; a replaced
+// invoice of another project gives OtherProject, and one that is gone
+// Failed. A flow that is not of the project or is billed by another invoice
+// gives BilledElsewhere.
 TInvoiceSaveResult WriteInvoice(orm::Database& db, const TInvoiceSave& save, qint64* newId);

@@ -1,5 +1,6 @@
 #include "frame/databaseserver.h"
 
+#include "frame/accessareas.h"
 #include "data/invoicesave.h"
 #include "data/newdatabase.h"
 #include "data/passworddigest.h"
@@ -72,6 +73,7 @@ bool runGuarded(orm::Database& db, const QString& table, const QString& sql, con
     orm::SqlGuard::Rules rules;
     rules.model = &db.model();
     rules.rights = &call.session.rights;
+    rules.reach = call.session.reach.get();
     rules.onlyTable = table;
     rules.allowWrites = true;
     // The condition may look at other tables (an in-use test, say); only this
@@ -98,6 +100,54 @@ TSQLRestServerDBWithService::TSQLRestServerDBWithService(orm::Database& db, LogF
     registerService(QStringLiteral("ServiceRecordsUpdate"), [this](const orm::ServiceCall& c) { return ServiceRecordsUpdate(c); });
     registerService(QStringLiteral("ServiceRecordsDelete"), [this](const orm::ServiceCall& c) { return ServiceRecordsDelete(c); });
     registerService(QStringLiteral("ServiceInvoiceSave"), [this](const orm::ServiceCall& c) { return ServiceInvoiceSave(c); });
+    options().reachOf = [this](const orm::Session& s) { return AreaReach(s); };
+}
+
+std::shared_ptr<const orm::TableReach> TSQLRestServerDBWithService::AreaReach(const orm::Session& session)
+{
+    if (!session.remote)
+        return nullptr;
+    const quint64 state = database().changeCounter();
+    std::shared_ptr<const orm::TableReach> known;
+    {
+        std::lock_guard<std::mutex> l(reachMutex_);
+        auto it = reaches_.find(session.userId);
+        if (it != reaches_.end()) {
+            if (it->second.state == state)
+                return it->second.reach;
+            known = it->second.reach;
+        }
+    }
+    // The committed row, as the account's own login read it: the first
+    // Users row of the account.
+    std::optional<orm::ResultTable> rows;
+    {
+        orm::Database::Reader reader = database().reader(orm::Database::ReadFor::Remote);
+        if (reader)
+            rows = reader->query(QStringLiteral("SELECT %1 FROM Users WHERE AuthUserID=? ORDER BY ID LIMIT 1")
+                                     .arg(kRightsColumns.join(',')),
+                                 {session.userId});
+    }
+    if (!rows) {
+        // Not read this time: what was known, else nothing at all.
+        if (known)
+            return known;
+        return std::make_shared<orm::TableReach>(database().model().tableCount());
+    }
+    QVariantMap row;
+    qint64 usersId = 0;
+    if (rows->rowCount() > 0) {
+        for (int c = 0; c < rows->columnCount(); ++c)
+            row.insert(rows->columns()[c], rows->value(0, c));
+        usersId = rows->int64(0, 0);
+    }
+    const TUserFlags flags = UserFlagsOf(row);
+    std::shared_ptr<const orm::TableReach> reach;
+    if (!(flags.administrator && session.groupId == 1))
+        reach = std::make_shared<orm::TableReach>(ReachOf(database().model(), flags.codes, usersId));
+    std::lock_guard<std::mutex> l(reachMutex_);
+    reaches_[session.userId] = {state, reach};
+    return reach;
 }
 
 bool TSQLRestServerDBWithService::isDefaultPasswordDigest(const QString& digest)
@@ -225,6 +275,10 @@ orm::Response TSQLRestServerDBWithService::ServiceInvoiceSave(const orm::Service
     for (const auto& [verb, table] : needs)
         if (!call.session.rights.allows(verb, m.tableIndex(QString::fromLatin1(table))))
             return orm::Response::result(403);
+    // An account narrowed to its areas needs invoicing; billing the flows
+    // is part of storing the invoice.
+    if (call.session.reach && !call.session.reach->writes(m.tableIndex(QStringLiteral("ProjectsInvoices"))))
+        return orm::Response::result(403);
 
     TInvoiceSaveResult result = TInvoiceSaveResult::Failed;
     qint64 id = 0;
@@ -237,7 +291,9 @@ orm::Response TSQLRestServerDBWithService::ServiceInvoiceSave(const orm::Service
         log(QStringLiteral("ServiceInvoiceSave: invoice %1 stored.").arg(id));
         return orm::Response::json(200, QStringLiteral("{\"result\":200,\"ID\":%1}").arg(id).toUtf8());
     }
-    if (result == TInvoiceSaveResult::BilledElsewhere)
+    if (result == TInvoiceSaveResult::BilledElsewhere || result == TInvoiceSaveResult::OtherProject)
         return orm::Response::result(409);
+    if (result == TInvoiceSaveResult::Invalid)
+        return orm::Response::result(400);
     return orm::Response::result(status != 200 ? status : 500);
 }

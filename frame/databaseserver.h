@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 // The program's database server: the record server with the two record
 // services that pages call to update chosen columns of, or delete, the rows a
@@ -36,7 +39,21 @@ public:
     // from another computer, and its owner should be told.
     static bool AdministratorHasDefaultPassword(orm::Database& db);
 
+    // What a session reaches: nothing further for in-process sessions and
+    // for administrators (their Users row says so and their account is in
+    // group 1); for every other account over the network the areas of its
+    // Users flags (frame/accessareas.h).
+    std::shared_ptr<const orm::TableReach> AreaReach(const orm::Session& session);
+
 private:
     void log(const QString& line);
     LogFunction log_;
+
+    // Each account's reach, worked out again once the file changed.
+    struct CachedReach {
+        quint64 state = 0;
+        std::shared_ptr<const orm::TableReach> reach;
+    };
+    std::mutex reachMutex_;
+    std::unordered_map<qint64, CachedReach> reaches_;
 };

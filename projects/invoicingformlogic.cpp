@@ -577,6 +577,8 @@ TInvoiceBuilder::TSaveOutcome TInvoiceBuilder::Save(const QString& billedMessage
         LoadValues();
         NeedsUpdate = true;
         return TSaveOutcome::BilledElsewhere;
+    case TInvoiceSaveResult::OtherProject:
+    case TInvoiceSaveResult::Invalid:
     case TInvoiceSaveResult::Failed:
         break;
     }

@@ -123,4 +123,58 @@ AccessRights AccessRights::guest(const Model& m)
     return r;
 }
 
+TableReach::TableReach(int tableCount) : tables_(size_t(std::max(0, tableCount))) {}
+
+void TableReach::allowRead(int t)
+{
+    if (t >= 0 && t < int(tables_.size()))
+        tables_[size_t(t)].readAll = true;
+}
+
+void TableReach::allowColumn(int t, const QString& column)
+{
+    if (t >= 0 && t < int(tables_.size()))
+        tables_[size_t(t)].columns.insert(column.toLower());
+}
+
+void TableReach::allowWrite(int t)
+{
+    if (t >= 0 && t < int(tables_.size()))
+        tables_[size_t(t)].write = true;
+}
+
+void TableReach::setOwnRow(int t, qint64 id, bool writable, const QStringList& fixedColumns)
+{
+    ownTable_ = t;
+    ownRow_ = id;
+    ownRowWritable_ = writable;
+    ownRowFixed_.clear();
+    for (const QString& c : fixedColumns)
+        ownRowFixed_.insert(c.toLower());
+}
+
+bool TableReach::readsAll(int t) const { return t >= 0 && t < int(tables_.size()) && tables_[size_t(t)].readAll; }
+
+bool TableReach::readsColumn(int t, const QString& column) const
+{
+    if (t < 0 || t >= int(tables_.size()))
+        return false;
+    const Table& table = tables_[size_t(t)];
+    if (table.readAll)
+        return true;
+    return column.isEmpty() ? !table.columns.isEmpty() : table.columns.contains(column.toLower());
+}
+
+bool TableReach::writes(int t) const { return t >= 0 && t < int(tables_.size()) && tables_[size_t(t)].write; }
+
+bool TableReach::updatesOwnRow(int t, qint64 id, const QStringList& columns) const
+{
+    if (!isOwnRow(t, id))
+        return false;
+    for (const QString& c : columns)
+        if (ownRowFixed_.contains(c.toLower()))
+            return false;
+    return ownRowWritable_ || writes(t);
+}
+
 }  // namespace orm

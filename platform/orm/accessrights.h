@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -40,6 +42,45 @@ public:
 private:
     int tableCount_;
     std::vector<std::vector<bool>> bits_;  // [verb][table]
+};
+
+// What one account may reach of each table on top of its group's rights, for
+// servers that narrow some accounts further (by table index): a table is read
+// whole, or only some of its columns, or not at all; it is written or not.
+// One row of one table may be the account's own: read whole, and updated but
+// for some fixed columns when that is allowed. The group's rights still apply.
+class TableReach {
+public:
+    explicit TableReach(int tableCount = 0);
+
+    void allowRead(int tableIndex);
+    void allowColumn(int tableIndex, const QString& column);
+    void allowWrite(int tableIndex);
+    void setOwnRow(int tableIndex, qint64 id, bool writable, const QStringList& fixedColumns);
+
+    bool readsAll(int tableIndex) const;
+    // A column of a table; the empty name asks whether the table may be
+    // looked at at all (count(*) reads no column), which any readable
+    // column allows.
+    bool readsColumn(int tableIndex, const QString& column) const;
+    bool writes(int tableIndex) const;
+    bool readsRow(int tableIndex, qint64 id) const { return readsAll(tableIndex) || isOwnRow(tableIndex, id); }
+    bool isOwnRow(int tableIndex, qint64 id) const { return tableIndex == ownTable_ && id == ownRow_ && id > 0; }
+    // Whether the own row may be updated with these columns: never one of
+    // the fixed ones, even where the table is written.
+    bool updatesOwnRow(int tableIndex, qint64 id, const QStringList& columns) const;
+
+private:
+    struct Table {
+        bool readAll = false;
+        bool write = false;
+        QSet<QString> columns;  // lower-cased
+    };
+    std::vector<Table> tables_;
+    int ownTable_ = -1;
+    qint64 ownRow_ = 0;
+    bool ownRowWritable_ = false;
+    QSet<QString> ownRowFixed_;  // lower-cased
 };
 
 }  // namespace orm

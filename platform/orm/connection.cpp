@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <mutex>
 
@@ -59,14 +61,94 @@ constexpr int kProgressSteps = 1000;
 
 }  // namespace
 
+namespace {
+
+// A statement's memory is counted on the thread that runs it: SQLite
+// allocates through these wrappers, which add what the thread takes and
+// subtract what it gives back while a budget is active there, and refuse an
+// allocation that would take the thread past its budget (SQLite then fails
+// the statement with SQLITE_NOMEM and frees what it held). A statement runs
+// on one thread from its first step to its reset, so its thread's count is
+// its own; memory freed by another thread is not subtracted, which can only
+// stop a statement early, never let it grow further.
+sqlite3_mem_methods g_system{};
+
+struct ThreadBudget {
+    bool active = false;
+    bool refused = false;
+    qint64 used = 0;
+    qint64 limit = 0;
+};
+thread_local ThreadBudget t_budget;
+
+void* budgetMalloc(int n)
+{
+    ThreadBudget& b = t_budget;
+    if (b.active && b.used + n > b.limit) {
+        b.refused = true;
+        return nullptr;
+    }
+    void* p = g_system.xMalloc(n);
+    if (p && b.active)
+        b.used += g_system.xSize(p);
+    return p;
+}
+
+void budgetFree(void* p)
+{
+    if (p && t_budget.active)
+        t_budget.used -= g_system.xSize(p);
+    g_system.xFree(p);
+}
+
+void* budgetRealloc(void* p, int n)
+{
+    ThreadBudget& b = t_budget;
+    if (!b.active)
+        return g_system.xRealloc(p, n);
+    const qint64 before = p ? g_system.xSize(p) : 0;
+    if (b.used - before + n > b.limit) {
+        b.refused = true;
+        return nullptr;
+    }
+    void* q = g_system.xRealloc(p, n);
+    if (q)
+        b.used += g_system.xSize(q) - before;
+    return q;
+}
+
+int budgetSize(void* p) { return g_system.xSize(p); }
+int budgetRoundup(int n) { return g_system.xRoundup(n); }
+int budgetInit(void* app) { return g_system.xInit(app); }
+void budgetShutdown(void* app) { g_system.xShutdown(app); }
+
+bool g_budgetInstalled = false;
+
+}  // namespace
+
 void configureSqlite()
 {
     static std::once_flag once;
     // SQLite's memory statistics take one process-wide mutex on every
     // allocation, which every reader thread would queue on. Nothing here
     // reads them. Only possible before SQLite's first use; later it is a no-op.
-    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    std::call_once(once, [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &g_system) == SQLITE_OK) {
+            sqlite3_mem_methods counted = g_system;
+            counted.xMalloc = &budgetMalloc;
+            counted.xFree = &budgetFree;
+            counted.xRealloc = &budgetRealloc;
+            counted.xSize = &budgetSize;
+            counted.xRoundup = &budgetRoundup;
+            counted.xInit = &budgetInit;
+            counted.xShutdown = &budgetShutdown;
+            g_budgetInstalled = sqlite3_config(SQLITE_CONFIG_MALLOC, &counted) == SQLITE_OK;
+        }
+    });
 }
+
+bool statementMemoryIsBounded() { return g_budgetInstalled; }
 
 bool Connection::open(const QString& path, const DatabaseOptions& options, Role role, QString* error)
 {
@@ -402,6 +484,15 @@ std::optional<ResultTable> Connection::query(const QString& sql, const QVariantL
 
 Connection::Budget::Budget(Connection& c, StatementBudget budget) : c_(c)
 {
+    outer_ = {t_budget.active, t_budget.used, t_budget.limit};
+    t_budget.refused = false;
+    if (budget.memoryBytes > 0) {
+        t_budget.active = true;
+        t_budget.used = 0;
+        t_budget.limit = budget.memoryBytes;
+    }
+    if (budget.maxLength > 0 && c_.db_)
+        lengthBefore_ = sqlite3_limit(c_.db_, SQLITE_LIMIT_LENGTH, int(std::min<qint64>(budget.maxLength, INT_MAX)));
     c_.budgetExhausted_ = false;
     c_.budgetActive_ = budget.milliseconds > 0 || budget.steps > 0;
     c_.deadline_ = budget.milliseconds > 0
@@ -410,7 +501,20 @@ Connection::Budget::Budget(Connection& c, StatementBudget budget) : c_(c)
     c_.stepsLeft_ = budget.steps > 0 ? budget.steps : std::numeric_limits<qint64>::max();
 }
 
-Connection::Budget::~Budget() { c_.budgetActive_ = false; }
+Connection::Budget::~Budget()
+{
+    c_.budgetActive_ = false;
+    if (lengthBefore_ >= 0 && c_.db_)
+        sqlite3_limit(c_.db_, SQLITE_LIMIT_LENGTH, lengthBefore_);
+    t_budget.active = outer_.active;
+    t_budget.used = outer_.used;
+    t_budget.limit = outer_.limit;
+}
+
+bool Connection::Budget::outOfMemory() const
+{
+    return t_budget.refused || (c_.db_ && (sqlite3_errcode(c_.db_) == SQLITE_NOMEM || sqlite3_errcode(c_.db_) == SQLITE_TOOBIG));
+}
 
 int Connection::progress(void* self)
 {

@@ -44,7 +44,17 @@ struct DatabaseOptions {
 struct StatementBudget {
     int milliseconds = 0;
     qint64 steps = 0;
+    // What the statements of one request may hold of memory at once (counted
+    // on the thread that runs them), and the longest text or blob they may
+    // make (SQLITE_LIMIT_LENGTH). Zero means no bound.
+    qint64 memoryBytes = 0;
+    qint64 maxLength = 0;
 };
+
+// Whether SQLite allocates through the counting wrappers that enforce
+// StatementBudget::memoryBytes (set up by configureSqlite before SQLite's
+// first use).
+bool statementMemoryIsBounded();
 
 // One SQLite connection to a database file, set up as the page cipher and
 // the model need it (collations, 1024-byte pages, rollback journal, no memory
@@ -104,9 +114,13 @@ public:
         Budget(const Budget&) = delete;
         Budget& operator=(const Budget&) = delete;
         bool exhausted() const { return c_.budgetExhausted_; }
+        // A statement was refused memory or made a value longer than allowed.
+        bool outOfMemory() const;
 
     private:
         Connection& c_;
+        struct { bool active; qint64 used, limit; } outer_{};
+        int lengthBefore_ = -1;
     };
 
 private:

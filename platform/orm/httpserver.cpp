@@ -14,7 +14,8 @@
 //  - memory: the body limit is checked against Content-Length before a byte
 //    of the body is read, and is small unless the URI carries a well-formed
 //    signature of a live session (whether the signature is right is the
-//    router's business, once the body is there).
+//    router's business, once the body is there); a session that may not
+//    make the request at all (no right on the table) is refused then too.
 
 #include "platform/orm/httpserver.h"
 
@@ -251,6 +252,14 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
         // Answered before the body is read; the library then closes the connection.
         if (length && !known)
             return queue(connection, tooLarge());
+        // A session that may not make this request at all is told so before
+        // it sends its body.
+        if (n > 0 || chunked) {
+            const char* verb = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Quorvel-Method");
+            const QByteArray m = QByteArray(method) == "POST" && verb && *verb ? QByteArray(verb) : QByteArray(method);
+            if (auto refused = d->server->refuseBeforeBody(m, c->target))
+                return queue(connection, *refused);
+        }
         if (n > c->bodyLimit)
             return queue(connection, signer == Signer::GoneSession && n <= d->limits.signedBodyBytes ? sessionGone()
                                                                                                  : tooLarge());

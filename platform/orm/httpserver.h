@@ -32,9 +32,11 @@ public:
         int idleSeconds = 30;
         int connectionsPerAddress = 16;
         int connections = 512;
-        // Bodies of requests signed for a live session; the rest (the login
-        // exchange, unsigned requests) may carry only a small one.
-        qint64 signedBodyBytes = qint64(512) * 1024 * 1024;
+        // Bodies of requests signed for a live session: no larger than the
+        // largest answer, so that whatever is stored can be read back. The
+        // rest (the login exchange, unsigned requests) may carry only a
+        // small one.
+        qint64 signedBodyBytes = qint64(64) << 20;
         qint64 unsignedBodyBytes = 64 * 1024;
     };
     // Takes effect at the next start.

@@ -63,8 +63,33 @@ SqlGuard::Rules callerRules(const Model& model, const Session& s, Origin origin)
     SqlGuard::Rules rules;
     rules.model = &model;
     rules.rights = &s.rights;
+    rules.reach = s.reach.get();
     rules.hidePasswordDigests = origin == Origin::Http;
     return rules;
+}
+
+// Whether the session's group and, where the server narrows the account, its
+// reach let it read the row `id` (0: some row, not yet known) or write the
+// table.
+bool mayRead(const Session& s, int table, qint64 id)
+{
+    return s.rights.allows(AccessRights::Read, table) && (!s.reach || (id > 0 ? s.reach->readsRow(table, id) : s.reach->readsColumn(table, {})));
+}
+
+bool mayWrite(const Session& s, AccessRights::Verb verb, int table)
+{
+    return s.rights.allows(verb, table) && (!s.reach || s.reach->writes(table));
+}
+
+// An update of the row `id` with these columns: the account's own row is
+// judged by its own rules.
+bool mayUpdate(const Session& s, int table, qint64 id, const QStringList& columns)
+{
+    if (!s.rights.allows(AccessRights::Update, table))
+        return false;
+    if (!s.reach)
+        return true;
+    return s.reach->isOwnRow(table, id) ? s.reach->updatesOwnRow(table, id, columns) : s.reach->writes(table);
 }
 
 // The last check before rows leave over HTTP: the guard reads a digest as
@@ -114,8 +139,18 @@ QString checkRow(const TableInfo& t, const QVariantMap& values, Origin origin, q
                 return QStringLiteral("over the network a new row takes the ID the server gives it");
             if (id)
                 *id = it.value().toLongLong();
-            continue;
         }
+    }
+    return rowValuesProblem(t, values);
+}
+
+}  // namespace
+
+QString rowValuesProblem(const TableInfo& t, const QVariantMap& values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (isIdKey(it.key()))
+            continue;
         const int i = t.fieldIndex(it.key());
         if (i < 0)
             return QStringLiteral("no column %1 in %2").arg(it.key(), t.name());
@@ -134,6 +169,8 @@ QString checkRow(const TableInfo& t, const QVariantMap& values, Origin origin, q
     return {};
 }
 
+namespace {
+
 // The status of a write the database refused: the request's own values
 // (a constraint, a type, a size) are the client's fault; anything else is
 // the database failing.
@@ -144,13 +181,14 @@ int writeFailureStatus(const Database& db)
     case SQLITE_MISMATCH:
     case SQLITE_TOOBIG:
     case SQLITE_RANGE: return 400;
+    case SQLITE_NOMEM: return 507;
     default: return 500;
     }
 }
 
 // Runs the write of one existing row as a write of `session` and answers
 // it: 200, 404 when no row changed, or the status of the database's refusal.
-Response writeRow(RestServer& server, quint32 session, const std::function<bool()>& write)
+Response writeRow(RestServer& server, quint32 session, const std::function<bool()>& write, qint64 carriedBytes)
 {
     Database& db = server.database();
     int status = 200;
@@ -160,7 +198,7 @@ Response writeRow(RestServer& server, quint32 session, const std::function<bool(
             return false;
         }
         return db.changes() > 0;
-    }, &status);
+    }, &status, carriedBytes);
     return ok ? Response::result(200)
               : Response::error(status, status == 404 ? QStringLiteral("no such record") : db.lastError());
 }
@@ -292,6 +330,16 @@ Database::Reader RestServer::readerFor(const Request& r, const Session& s)
     return db_.reader(r.origin == Origin::Http ? Database::ReadFor::Remote : Database::ReadFor::InProcess);
 }
 
+StatementBudget RestServer::readBudget(Origin origin) const
+{
+    // What a peer reads could not be sent past the answer limit anyway;
+    // SQLite stops making a longer value at once.
+    StatementBudget b = options_.statementBudget;
+    if (origin == Origin::Http)
+        b.maxLength = options_.answerLimitBytes;
+    return b;
+}
+
 Response RestServer::stoppedAnswer() const
 {
     return Response::error(503, QStringLiteral("the statement was stopped: it ran longer than %1 ms or %2 steps")
@@ -349,8 +397,11 @@ bool RestServer::waitForTransaction(std::unique_lock<std::mutex>& lock, quint32 
     return true;
 }
 
-bool RestServer::runWrite(quint32 session, const std::function<bool()>& work, int* status)
+bool RestServer::runWrite(quint32 session, const std::function<bool()>& work, int* status, qint64 carriedBytes)
 {
+    StatementBudget writeBudget = options_.statementBudget;
+    if (writeBudget.memoryBytes > 0)
+        writeBudget.memoryBytes += 3 * std::max<qint64>(0, carriedBytes);
     std::unique_lock<std::mutex> l(txMutex_);
     if (!waitForTransaction(l, session)) {
         *status = 409;
@@ -366,7 +417,7 @@ bool RestServer::runWrite(quint32 session, const std::function<bool()>& work, in
         }
         bool ok;
         {
-            Connection::Budget budget(db_.writer(), options_.statementBudget);
+            Connection::Budget budget(db_.writer(), writeBudget);
             ok = work();
             if (!ok && budget.exhausted())
                 *status = 503;
@@ -384,7 +435,7 @@ bool RestServer::runWrite(quint32 session, const std::function<bool()>& work, in
     }
     bool ok;
     {
-        Connection::Budget budget(db_.writer(), options_.statementBudget);
+        Connection::Budget budget(db_.writer(), writeBudget);
         ok = work();
         if (!ok && budget.exhausted())
             *status = 503;
@@ -437,6 +488,8 @@ Response RestServer::handle(const Request& request)
                                                               "was rolled back; nothing of it was kept")
                                                    .arg(options_.idleTransactionMs / 1000.0));
                 } else {
+                    if (options_.reachOf)
+                        s.reach = options_.reachOf(s);
                     out = dispatch(request, signedUri, s);
                 }
                 // The change counter is for sessions only.
@@ -460,6 +513,57 @@ Response RestServer::handle(const Request& request)
         }
     }
     return out;
+}
+
+std::optional<Response> RestServer::refuseBeforeBody(const QByteArray& method, const QByteArray& target)
+{
+    QByteArray uri = target;
+    while (uri.startsWith('/'))
+        uri.remove(0, 1);
+    const QByteArray signature = wire::takeSignature(uri);
+    wire::ParsedSignature sig;
+    if (signature.isEmpty() || !wire::parseSignature(signature, &sig))
+        return std::nullopt;
+    std::optional<Session> found = sessions_.find(sig.session);
+    if (!found)
+        return std::nullopt;
+    Session& s = *found;
+    if (options_.reachOf)
+        s.reach = options_.reachOf(s);
+    const int q = uri.indexOf('?');
+    const QList<QByteArray> segments = (q < 0 ? uri : uri.left(q)).split('/');
+    if (segments.size() < 2 || segments[1].isEmpty())
+        return std::nullopt;
+    const QString first = QString::fromUtf8(QByteArray::fromPercentEncoding(segments[1]));
+    const auto refuse = [] { return Response::error(403, QStringLiteral("this session may not make this request")); };
+    if (segments.size() == 2 && services_.contains(first.toLower()))
+        return s.rights.services ? std::nullopt : std::optional<Response>(refuse());
+    const int ti = db_.model().tableIndex(first);
+    if (ti < 0)
+        return std::nullopt;
+    if (segments.size() == 2) {
+        bool allowed = true;
+        if (method == "POST")
+            allowed = mayWrite(s, AccessRights::Add, ti);
+        else if (method == "GET")
+            allowed = mayRead(s, ti, 0);
+        else if (method == "BEGIN" || method == "END" || method == "ABORT")
+            allowed = mayWrite(s, AccessRights::Update, ti) || mayWrite(s, AccessRights::Add, ti)
+                   || mayWrite(s, AccessRights::Delete, ti);
+        return allowed ? std::nullopt : std::optional<Response>(refuse());
+    }
+    const QString idText = QString::fromUtf8(segments[2]);
+    if (!isDigits(idText))
+        return std::nullopt;
+    const qint64 id = idText.toLongLong();
+    bool allowed = true;
+    if (method == "GET")
+        allowed = mayRead(s, ti, id);
+    else if (method == "PUT")
+        allowed = mayUpdate(s, ti, id, segments.size() == 4 ? QStringList{QString::fromUtf8(segments[3])} : QStringList{});
+    else if (method == "DELETE")
+        allowed = mayWrite(s, AccessRights::Delete, ti);
+    return allowed ? std::nullopt : std::optional<Response>(refuse());
 }
 
 Response RestServer::handleAuth(const Request& r, const QMap<QString, QString>& params)
@@ -593,7 +697,7 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
     if (!reader)
         return Response::error(503, reader.error());
     sqlite3* handle = reader->handle();
-    Connection::Budget budget(*reader.get(), options_.statementBudget);
+    Connection::Budget budget(*reader.get(), readBudget(r.origin));
     GuardedStatement st(handle, callerRules(db_.model(), s, r.origin), sql);
     if (st.denied())
         return Response::error(403, st.reason());
@@ -621,8 +725,13 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
         if (size > options_.answerLimitBytes)
             return tooLargeAnswer();
     }
-    if (rc != SQLITE_DONE)
-        return budget.exhausted() ? stoppedAnswer() : Response::error(400, QString::fromUtf8(sqlite3_errmsg(handle)));
+    if (rc != SQLITE_DONE) {
+        if (budget.exhausted())
+            return stoppedAnswer();
+        if (budget.outOfMemory())
+            return tooLargeAnswer();
+        return Response::error(400, QString::fromUtf8(sqlite3_errmsg(handle)));
+    }
     if (r.origin == Origin::Http && !digestsAreSealed(st.digestColumns(), rows))
         return Response::error(500, QStringLiteral("the answer would carry a password digest"));
     auto table = std::make_shared<ResultTable>(columns, std::move(rows));
@@ -650,7 +759,7 @@ Response RestServer::handleTable(const Request& r, const QString& name, const QM
         return handleTransaction(r.method, t->name(), s);
     if (r.method == "GET") {
         // The first row, in ID order, that a condition selects.
-        if (!s.rights.allows(AccessRights::Read, ti))
+        if (!mayRead(s, ti, 0))
             return Response::error(403, QStringLiteral("no read access to %1").arg(t->name()));
         const QString where = params.value(QStringLiteral("where"));
         QVariantList values;
@@ -661,7 +770,7 @@ Response RestServer::handleTable(const Request& r, const QString& name, const QM
             return Response::error(503, reader.error());
         qint64 id = 0;
         {
-            Connection::Budget budget(*reader.get(), options_.statementBudget);
+            Connection::Budget budget(*reader.get(), readBudget(r.origin));
             SqlGuard::Rules rules = callerRules(db_.model(), s, r.origin);
             rules.onlyTable = t->name();
             GuardedStatement st(reader->handle(), std::move(rules),
@@ -673,15 +782,19 @@ Response RestServer::handleTable(const Request& r, const QString& name, const QM
             const int rc = st->step();
             if (rc != SQLITE_ROW && budget.exhausted())
                 return stoppedAnswer();
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE && budget.outOfMemory())
+                return tooLargeAnswer();
             if (rc != SQLITE_ROW)
                 return Response::error(rc == SQLITE_DONE ? 404 : 400, QStringLiteral("no row matches"));
             id = st->int64(0);
         }
+        if (!mayRead(s, ti, id))
+            return Response::error(403, QStringLiteral("no read access to %1").arg(t->name()));
         // The guard is gone before the row is read with the server's own statements.
         return recordAnswer(*reader.get(), *t, id, r.origin, r.wantsObjects);
     }
     if (r.method == "POST") {
-        if (!s.rights.allows(AccessRights::Add, ti))
+        if (!mayWrite(s, AccessRights::Add, ti))
             return Response::error(403, QStringLiteral("no add access to %1").arg(t->name()));
         QVariantMap values;
         if (!parseObject(r.body, &values))
@@ -697,7 +810,7 @@ Response RestServer::handleTable(const Request& r, const QString& name, const QM
             if (id <= 0)
                 status = writeFailureStatus(db_);
             return id > 0;
-        }, &status);
+        }, &status, r.body.size());
         if (!ok)
             return Response::error(status, db_.lastError());
         QJsonObject o;
@@ -753,7 +866,7 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
         return Response::error(404, QStringLiteral("no table %1").arg(name));
     const int ti = db_.model().tableIndex(name);
     if (r.method == "GET") {
-        if (!s.rights.allows(AccessRights::Read, ti))
+        if (!mayRead(s, ti, id))
             return Response::error(403, QStringLiteral("no read access to %1").arg(t->name()));
         Database::Reader reader = readerFor(r, s);
         if (!reader)
@@ -761,11 +874,13 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
         return recordAnswer(*reader.get(), *t, id, r.origin, r.wantsObjects);
     }
     if (r.method == "PUT") {
-        if (!s.rights.allows(AccessRights::Update, ti))
+        if (!mayUpdate(s, ti, id, {}))
             return Response::error(403, QStringLiteral("no update access to %1").arg(t->name()));
         QVariantMap values;
         if (!parseObject(r.body, &values))
             return Response::error(400, QStringLiteral("the record is not a JSON object"));
+        if (!mayUpdate(s, ti, id, values.keys()))
+            return Response::error(403, QStringLiteral("no update access to these columns of %1").arg(t->name()));
         const QString problem = checkRow(*t, values, Origin::InProcess);
         if (!problem.isEmpty())
             return Response::error(400, problem);
@@ -776,13 +891,13 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
                 return false;
             }
             return db_.changes() > 0 || db_.retrieveValues(*t, id).has_value();
-        }, &status);
+        }, &status, r.body.size());
         return ok ? Response::result(200) : Response::error(status, db_.lastError());
     }
     if (r.method == "DELETE") {
-        if (!s.rights.allows(AccessRights::Delete, ti))
+        if (!mayWrite(s, AccessRights::Delete, ti))
             return Response::error(403, QStringLiteral("no delete access to %1").arg(t->name()));
-        return writeRow(*this, s.id, [&] { return db_.remove(*t, id); });
+        return writeRow(*this, s.id, [&] { return db_.remove(*t, id); }, 0);
     }
     return Response::error(405, QStringLiteral("method not allowed on a record"));
 }
@@ -798,7 +913,7 @@ Response RestServer::handleBlob(const Request& r, const QString& name, qint64 id
     if (fi < 0 || t->field(fi).kind != FieldKind::Blob)
         return Response::error(404, QStringLiteral("no blob %1 in %2").arg(field, t->name()));
     if (r.method == "GET") {
-        if (!s.rights.allows(AccessRights::Read, ti))
+        if (!mayRead(s, ti, id))
             return Response::error(403, QStringLiteral("no read access to %1").arg(t->name()));
         QByteArray data;
         {
@@ -815,9 +930,9 @@ Response RestServer::handleBlob(const Request& r, const QString& name, qint64 id
         return out;
     }
     if (r.method == "PUT") {
-        if (!s.rights.allows(AccessRights::Update, ti))
+        if (!mayUpdate(s, ti, id, {t->field(fi).name}))
             return Response::error(403, QStringLiteral("no update access to %1").arg(t->name()));
-        return writeRow(*this, s.id, [&] { return db_.updateBlob(*t, id, field, r.body); });
+        return writeRow(*this, s.id, [&] { return db_.updateBlob(*t, id, field, r.body); }, r.body.size());
     }
     return Response::error(405, QStringLiteral("method not allowed on a blob"));
 }
@@ -836,7 +951,7 @@ Response RestServer::handleBatch(const Request& r, const Session& s)
         const TableInfo* t = db_.model().findTable(name);
         if (!t)
             return Response::error(404, QStringLiteral("no table %1").arg(name));
-        if (!s.rights.allows(AccessRights::Add, db_.model().tableIndex(name)))
+        if (!mayWrite(s, AccessRights::Add, db_.model().tableIndex(name)))
             return Response::error(403, QStringLiteral("no add access to %1").arg(t->name()));
         QVariantMap values;
         const QJsonObject vo = o.value(QStringLiteral("values")).toObject();
@@ -860,7 +975,7 @@ Response RestServer::handleBatch(const Request& r, const Session& s)
             ids.append(id);
         }
         return true;
-    }, &status);
+    }, &status, r.body.size());
     if (!ok)
         return Response::error(status, db_.lastError());
     QJsonObject o;
@@ -872,8 +987,8 @@ Response RestServer::handleBatch(const Request& r, const Session& s)
 Response RestServer::handleTransaction(const QByteArray& method, const QString& table, const Session& s)
 {
     const int ti = db_.model().tableIndex(table);
-    if (!s.rights.allows(AccessRights::Update, ti) && !s.rights.allows(AccessRights::Add, ti)
-        && !s.rights.allows(AccessRights::Delete, ti))
+    if (!mayWrite(s, AccessRights::Update, ti) && !mayWrite(s, AccessRights::Add, ti)
+        && !mayWrite(s, AccessRights::Delete, ti))
         return Response::error(403, QStringLiteral("no write access to %1").arg(table));
     std::unique_lock<std::mutex> l(txMutex_);
     if (method == "BEGIN") {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace orm {
 
@@ -74,14 +75,19 @@ public:
         // HTTP their login is refused with the answer of a wrong password,
         // whatever the password, so the answer tells nothing about it.
         std::function<bool(const AuthAccount&)> localOnlyAccount;
-        // What one request's statements may cost before SQLite stops them
-        // (the request answers 503): wall-clock time and virtual-machine steps.
-        StatementBudget statementBudget{5000, 2'000'000'000};
+        // What one request's statements may cost before SQLite stops them:
+        // wall-clock time and virtual-machine steps (the request answers
+        // 503), and memory (507). Over HTTP a read's values are also kept
+        // within the answer limit.
+        StatementBudget statementBudget{5000, 2'000'000'000, qint64(128) << 20};
         // The largest answer a read sends; a larger one answers 507.
         qint64 answerLimitBytes = qint64(64) << 20;
         // A transaction left without a request from its session this long is
         // rolled back; the session's next request answers 409 and says so.
         int idleTransactionMs = 30000;
+        // What a session's account may reach beyond its group's rights,
+        // asked once per request of the session (null: nothing further).
+        std::function<std::shared_ptr<const TableReach>(const Session&)> reachOf;
     };
 
     RestServer(Database& db, Options options);
@@ -91,6 +97,15 @@ public:
     RestServer& operator=(const RestServer&) = delete;
 
     Response handle(const Request& request);
+
+    // Whether a request's body may be read at all, decided from its method,
+    // its target and the session its signature names, before a byte of the
+    // body arrives (the signature itself is checked once the body is there):
+    // nullopt to read it, else the answer to send at once, 403 when the
+    // session may not make this request. A request whose session is not
+    // known, and one whose tables only the body names (a list query, a
+    // batch), are left to the router.
+    std::optional<Response> refuseBeforeBody(const QByteArray& method, const QByteArray& target);
 
     // Services answer at root/<name>, found without regard to case. A service
     // runs while no other session's transaction is open.
@@ -107,7 +122,10 @@ public:
     // Runs `work` as a write of `session`: it waits (bounded) for another
     // session's transaction to end, and inside a transaction of its own
     // unless the session holds one. `work` answers whether to keep its changes.
-    bool runWrite(quint32 session, const std::function<bool()>& work, int* status);
+    // The memory budget of its statements grows by three times
+    // `carriedBytes`, the size of the values the request itself brings (a
+    // value is held as bound, as the row it becomes and in the page cache).
+    bool runWrite(quint32 session, const std::function<bool()>& work, int* status, qint64 carriedBytes = 0);
 
     // Ends every session whose time ran out, rolling back its transaction.
     void sweepExpiredSessions();
@@ -135,6 +153,7 @@ private:
     // back for idling since its last request (told once).
     bool touchTransaction(quint32 session);
     Database::Reader readerFor(const Request& r, const Session& s);
+    StatementBudget readBudget(Origin origin) const;
     Response recordAnswer(Connection& c, const TableInfo& t, qint64 id, Origin origin, bool wantsObjects);
     Response tooLargeAnswer() const;
 
@@ -155,6 +174,11 @@ private:
     std::atomic<bool> idleToTell_{false};
     std::atomic<qint64> lastSweep_{0};
 };
+
+// What is wrong with a row's values for its table: a column the table lacks,
+// or a value other than a whole number or null in a column of integers; the
+// empty text when nothing is. An "ID" is not looked at.
+QString rowValuesProblem(const TableInfo& t, const QVariantMap& values);
 
 // Splits "a=1&b=x%20y" into lower-cased names and decoded values.
 QMap<QString, QString> parseQuery(const QByteArray& query);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -24,6 +25,9 @@ struct Session {
     std::chrono::steady_clock::time_point lastSeen;
     quint64 lastCounter = 0;              // counters must grow strictly
     bool remote = false;                  // logged in over HTTP
+    // What the server narrows this account to beyond its group's rights,
+    // worked out for each request (null: nothing further).
+    std::shared_ptr<const TableReach> reach;
 };
 
 // The sessions of one server: login challenges, signatures, time-outs.

@@ -35,7 +35,14 @@ int SqlGuard::check(int action, const char* a, const char* b)
         if (!rules_.onlyTable.isEmpty() && table.compare(rules_.onlyTable, Qt::CaseInsensitive) != 0
             && !(verb == AccessRights::Read && rules_.readOtherTables))
             return false;
-        return !rules_.rights || rules_.rights->allows(verb, t);
+        if (rules_.rights && !rules_.rights->allows(verb, t))
+            return false;
+        if (!rules_.reach)
+            return true;
+        // The column is SQLite's own name for what is read; the empty name
+        // when a statement looks at a table without reading a column.
+        return verb == AccessRights::Read ? rules_.reach->readsColumn(t, QString::fromUtf8(b ? b : ""))
+                                          : rules_.reach->writes(t);
     };
 
     switch (action) {

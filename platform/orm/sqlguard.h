@@ -12,6 +12,7 @@ namespace orm {
 
 class AccessRights;
 class Model;
+class TableReach;
 
 // Watches what a statement touches while SQLite compiles it; SQLite itself
 // reports every table and column the statement reads or writes, so no SQL is
@@ -24,6 +25,7 @@ public:
     struct Rules {
         const Model* model = nullptr;
         const AccessRights* rights = nullptr;  // nullptr: every table of the model
+        const TableReach* reach = nullptr;     // when set, every column read and table written must be in it
         QString onlyTable;                     // when set, the statement may write this table only
         bool readOtherTables = false;          // ...and read others (with read rights) in its condition
         bool allowWrites = false;              // UPDATE/DELETE/INSERT of onlyTable

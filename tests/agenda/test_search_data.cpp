@@ -231,6 +231,9 @@ TEST(SearchRights, AClientUserWithoutThePasswordsRight)
     account.PasswordHashHexa = PasswordDigest("clerk secret");
     account.GroupRights = 3;
     ASSERT_GT(db.add(account), 0);
+    // The server holds the clerk to the same areas.
+    ASSERT_GT(db.addValues(TSQLUsers::info(), {{"AuthUserID", account.ID}, {"AccessReadNotes", 1},
+                                               {"AccessReadDocuments", 1}}), 0);
     TSQLPassword secret;
     secret.Kind = 1;
     secret.Parent = -1;

@@ -386,6 +386,8 @@ TEST_F(ServerTest, ClientWrittenFromTheDocument)
     u.PasswordHashHexa = QString::fromLatin1(D);
     u.GroupRights = 2;
     ASSERT_GT(db->add(u), 0);
+    // A user of the notes.
+    ASSERT_GT(db->addValues(TSQLUsers::info(), {{"AuthUserID", u.ID}, {"AccessReadNotes", 1}, {"AccessWriteNotes", 1}}), 0);
     TSQLNotes note;
     note.Title = QStringLiteral("a b");
     ASSERT_GT(db->add(note), 0);
@@ -444,6 +446,9 @@ TEST_F(ServerTest, GroupRightsAreEnforced)
     guest.PasswordHashHexa = PasswordDigest("v");
     guest.GroupRights = 4;
     ASSERT_GT(db->add(guest), 0);
+    // Its user may write the agenda; the group still may not.
+    ASSERT_GT(db->addValues(TSQLUsers::info(), {{"AuthUserID", guest.ID}, {"AccessReadAgenda", 1},
+                                                {"AccessWriteAgenda", 1}}), 0);
     auto g = client(Via::Http, "visitor", "v");
     EXPECT_TRUE(g->query("SELECT * FROM Agenda"));
     EXPECT_FALSE(g->query("SELECT LogonName FROM AuthUser"));

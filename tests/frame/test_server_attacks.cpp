@@ -8,6 +8,7 @@
 #include "platform/orm/restclient.h"
 #include "platform/orm/signature.h"
 #include "platform/orm/sqlguard.h"
+#include "tests/support/rawsession.h"
 #include "tests/support/serveddatabase.h"
 #include "tests/support/testsupport.h"
 
@@ -49,39 +50,25 @@ public:
         u.GroupRights = qint32(group);
         if (served->db->add(u) <= 0)
             return nullptr;
+        // A user of every area, but no administrator: what the group allows
+        // is what it reaches.
+        QVariantMap row{{"AuthUserID", u.ID}, {"FullName", "clerk"}, {"AsAdministrator", 0}, {"InvoiceUse", 1}};
+        for (const char* area : {"Project", "Contacts", "Agenda", "Reports", "Accouting", "Documents", "Password",
+                                 "Notes", "Settings"}) {
+            row.insert(QStringLiteral("AccessRead") + QLatin1String(area), 1);
+            row.insert(QStringLiteral("AccessWrite") + QLatin1String(area), 1);
+        }
+        if (served->db->addValues(TSQLUsers::info(), row) <= 0)
+            return nullptr;
         return served->client(true, QStringLiteral("clerk"), QStringLiteral("clerk's own"));
     }
 
     // Requests built by hand, signed with a session's key, to send what our
     // client never would and see the server's very answer.
-    struct RawSession {
-        explicit RawSession(quint16 port) : http(QStringLiteral("127.0.0.1"), port) {}
-        orm::Response send(const QByteArray& method, const QByteArray& uri, const QByteArray& body = {})
-        {
-            ++counter;
-            return http.send(method, uri + (uri.contains('?') ? '&' : '?') + "session_signature="
-                                         + orm::wire::signRequest(key, session, counter, method, uri, body), body);
-        }
-        orm::HttpTransport http;
-        orm::Response login;
-        quint32 session = 0;
-        QByteArray key;
-        quint64 counter = 0;
-    };
-
+    using RawSession = qvtest::RawSession;
     std::unique_ptr<RawSession> rawSession(const QString& user, const QString& password)
     {
-        auto raw = std::make_unique<RawSession>(served->http->port());
-        const QByteArray base = "root/Auth?UserName=" + QUrl::toPercentEncoding(user);
-        const QByteArray nonce =
-            QJsonDocument::fromJson(raw->http.send("GET", base, {}).body).object().value("nonce").toString().toLatin1();
-        const QByteArray cn = "00112233445566778899aabbccddeeff";
-        const QByteArray digest = PasswordDigest(password).toLatin1();
-        const QByteArray proof = orm::wire::loginProof(digest, nonce, cn);
-        raw->login = raw->http.send("GET", base + "&ServerNonce=" + nonce + "&ClientNonce=" + cn + "&Proof=" + proof, {});
-        raw->session = quint32(QJsonDocument::fromJson(raw->login.body).object().value("session").toInteger());
-        raw->key = orm::wire::sessionKey(digest, nonce, cn);
-        return raw;
+        return RawSession::open(served->http->port(), user, password);
     }
 
     orm::Response rawLogin(const QString& user, const QString& password) { return rawSession(user, password)->login; }

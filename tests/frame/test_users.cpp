@@ -539,7 +539,13 @@ TEST_F(UsersWindow, AddSaveTransferAndDeleteThroughTheWindowOverHttp)
     EXPECT_EQ(imageOf(*form, added), uiAdministrator);
     EXPECT_EQ(imageOf(*form, administratorId), uiUser);
     EXPECT_EQ(control<QTableWidget>(*form, "grdActions")->item(0, 2)->checkState(), Qt::Checked);
-    // Saving after the transfer keeps the new group and the password.
+    // The role went with the transfer: over the network the former
+    // administrator changes no user any more; the new one does, and saving
+    // keeps its group and its password.
+    EXPECT_FALSE(form->btnSaveClick());
+    http = served->client(true, "newcomer", "its secret");
+    form = open(http.get());
+    select(*form, added);
     ASSERT_TRUE(form->btnSaveClick());
     EXPECT_EQ(cell("SELECT GroupRights FROM AuthUser WHERE LogonName = 'newcomer'").toInt(), 1);
     EXPECT_TRUE(signsIn("newcomer", "its secret", true));

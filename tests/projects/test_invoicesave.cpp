@@ -138,6 +138,41 @@ TEST_P(InvoiceSave, ABodyThatIsNoInvoiceIsRefused)
     EXPECT_EQ(count("SELECT COUNT(*) FROM ProjectsInvoices"), 0);
 }
 
+TEST_P(InvoiceSave, AnotherProjectsInvoiceOrAColumnThatDoesNotFitIsRefusedAndNothingChanges)
+{
+    qint64 mine = 0, theirs = 0;
+    const qint64 theirFlow = addFlow(otherProject);
+    ASSERT_EQ(SaveInvoice(*client, invoice("1", {flows[0]}), &mine), TInvoiceSaveResult::Saved);
+    TInvoiceSave other = invoice("9", {theirFlow});
+    other.projectId = otherProject;
+    ASSERT_EQ(SaveInvoice(*client, other, &theirs), TInvoiceSaveResult::Saved);
+    const qint64 invoices = count("SELECT COUNT(*) FROM ProjectsInvoices");
+
+    const auto with = [this](const char* column, const QVariant& value) {
+        TInvoiceSave s = invoice("2", {flows[1]});
+        s.invoice.insert(QString::fromLatin1(column), value);
+        return s;
+    };
+    const struct {
+        const char* name;
+        TInvoiceSave save;
+        int status;
+    } cases[] = {
+        {"replacing another project's invoice", invoice("2", {flows[1]}, theirs), 409},
+        {"a fraction in an integer column", with("Parameter1", 1.5), 400},
+        {"a text in an integer column", with("Parameter2", QStringLiteral("many")), 400},
+        {"a column invoices do not have", with("NoSuchColumn", QStringLiteral("x")), 400},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(client->postService(QStringLiteral("ServiceInvoiceSave"), InvoiceSaveToJson(c.save)), c.status)
+            << c.name;
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ProjectsInvoices"), invoices);
+    EXPECT_EQ(billedBy(theirFlow), theirs);
+    EXPECT_EQ(billedBy(flows[0]), mine);
+    EXPECT_EQ(billedBy(flows[1]), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Via, InvoiceSave, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Http" : "InProcess"; });
 
