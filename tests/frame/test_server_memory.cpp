@@ -53,9 +53,11 @@ void resetPeak()
         refs.write("5");
 }
 
-// Sends a request announcing `length` bytes of body and sends zeros from a
-// small buffer for as long as the server takes them; answers the status of
-// the answer, 0 when the connection closed without one.
+// Sends a request announcing `length` bytes of body; a server that answers
+// within a second of the header has refused it before its body, and gets
+// none of it. Otherwise zeros are sent from a small buffer for as long as the
+// server takes them. Answers the status of the answer, 0 when the connection
+// closed without one.
 int sendLargeBody(quint16 port, const QByteArray& method, const QByteArray& target, qint64 length)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -72,7 +74,8 @@ int sendLargeBody(quint16 port, const QByteArray& method, const QByteArray& targ
                             + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
     ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
     static const char zeros[64 * 1024] = {};
-    qint64 sent = 0;
+    pollfd first{fd, POLLIN, 0};
+    qint64 sent = ::poll(&first, 1, 1000) > 0 ? length : 0;
     QByteArray answer;
     for (;;) {
         pollfd p{fd, short(POLLIN | (sent < length ? POLLOUT : 0)), 0};
