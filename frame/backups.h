@@ -1,7 +1,7 @@
 #pragma once
 
 // Backups of the open local database: a copy of the file as it lies on disk
-// (compacted first when it has free pages, enciphered as it is) into the backup folder, named after
+// (written compacted when it has free pages, enciphered as it is) into the backup folder, named after
 // the database and the time, and a rotation that keeps the newest copies of
 // that database only. The main window runs them on its main thread (right
 // after an open and at the interval); the clock is passed in.

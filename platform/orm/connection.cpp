@@ -16,9 +16,7 @@
 
 namespace orm {
 
-namespace {
-
-QString buildUri(const QString& path, const QMap<QString, QString>& params)
+QString fileUri(const QString& path, const QMap<QString, QString>& params)
 {
     QString uri = QStringLiteral("file:")
                 + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/"));
@@ -30,6 +28,8 @@ QString buildUri(const QString& path, const QMap<QString, QString>& params)
         uri += '?' + q.join('&');
     return uri;
 }
+
+namespace {
 
 // INSERT, UPDATE and DELETE report the rows they changed; other writing
 // statements (schema changes) always count as a change. Transaction control
@@ -161,7 +161,7 @@ bool Connection::open(const QString& path, const DatabaseOptions& options, Role 
     int flags = SQLITE_OPEN_URI | (role == Role::Reader ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX);
     flags |= options.readOnly ? SQLITE_OPEN_READONLY
                               : (SQLITE_OPEN_READWRITE | (options.create && role == Role::Writer ? SQLITE_OPEN_CREATE : 0));
-    const QByteArray uri = buildUri(path, options.uriParameters).toUtf8();
+    const QByteArray uri = fileUri(path, options.uriParameters).toUtf8();
     const QByteArray vfs = options.vfs.toUtf8();
     const int rc = sqlite3_open_v2(uri.constData(), &db_, flags, vfs.isEmpty() ? nullptr : vfs.constData());
     if (rc != SQLITE_OK) {

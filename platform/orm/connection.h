@@ -23,6 +23,10 @@ namespace orm {
 // Call before SQLite's first use; every Connection::open calls it.
 void configureSqlite();
 
+// The URI SQLite opens `path` by: the absolute file name and the parameters
+// handed to the file layer.
+QString fileUri(const QString& path, const QMap<QString, QString>& params);
+
 // How a database file is opened; every connection to it (the writer and the
 // readers) is opened the same way.
 struct DatabaseOptions {

@@ -5,13 +5,19 @@
 #include "platform/orm/timestamp.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
 
 #include <sqlite3.h>
 
 #include <cstring>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 
 namespace orm {
 
@@ -167,6 +173,21 @@ Database::Reader Database::reader(ReadFor purpose)
     return r;
 }
 
+namespace {
+
+// Writes what `at` holds to disk; false when it cannot.
+bool syncFile(const QString& at)
+{
+    const int fd = ::open(QFile::encodeName(at).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
 bool Database::backupTo(const QString& target, QString* error)
 {
     Lock l(mutex_);
@@ -180,20 +201,19 @@ bool Database::backupTo(const QString& target, QString* error)
         return fail(QStringLiteral("backup: no connection"));
     if (inTransaction())
         return fail(QStringLiteral("backup: a transaction is open"));
-    // The copy is taken with the file to itself: readers are drained first.
-    ReadPause pause(*this);
-    // The rebuild costs several times the copy itself and is done only when
-    // there are free pages to give back; a file without them is copied as it is.
+    // A file with free pages is written compacted, in one pass, straight
+    // into the copy: the live file stays as it is and its readers go on.
     sqlite3_stmt* freePages = nullptr;
     bool compact = true;
     if (sqlite3_prepare_v2(writer_.handle(), "PRAGMA freelist_count", -1, &freePages, nullptr) == SQLITE_OK
         && sqlite3_step(freePages) == SQLITE_ROW)
         compact = sqlite3_column_int64(freePages, 0) > 0;
     sqlite3_finalize(freePages);
-    if (compact && sqlite3_exec(writer_.handle(), "VACUUM", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        setError(QStringLiteral("backup: compact"));
-        return fail(lastError_);
-    }
+    if (compact)
+        return compactedCopyTo(target, error);
+    // A file without them is copied as it lies on disk, with the file to
+    // itself: readers are drained first.
+    ReadPause pause(*this);
     closeConnection();
     QString why;
     {
@@ -219,6 +239,53 @@ bool Database::backupTo(const QString& target, QString* error)
         return fail(reopenError);
     if (!why.isEmpty())
         return fail(why);
+    return true;
+}
+
+bool Database::compactedCopyTo(const QString& target, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        lastError_ = why;
+        if (error)
+            *error = why;
+        return false;
+    };
+    // The copy is built beside the target under a name of its own, through
+    // the file layer the live file is opened with and the same parameters
+    // (its key among them), so it is enciphered as the live file is; it
+    // replaces the target only once it is whole and on disk.
+    const QFileInfo at(target);
+    if (!at.absoluteDir().exists())
+        return fail(QStringLiteral("backup: cannot write %1").arg(target));
+    QTemporaryFile reserve(at.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
+    if (!reserve.open())
+        return fail(QStringLiteral("backup: cannot write %1").arg(target));
+    const QString partial = reserve.fileName();
+    reserve.close();
+    reserve.remove();  // VACUUM INTO writes only into a file that is not there
+    QMap<QString, QString> parameters = options_.uriParameters;
+    for (const QString& notForTheCopy : {QStringLiteral("immutable"), QStringLiteral("mode")})
+        parameters.remove(notForTheCopy);
+    const QByteArray uri = fileUri(partial, parameters).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(writer_.handle(), "VACUUM INTO ?", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        setError(QStringLiteral("backup: compact"));
+        const QString why = lastError_;
+        QFile::remove(partial);
+        return fail(why);
+    }
+    // VACUUM INTO does not flush what it wrote; a backup must survive a crash.
+    if (!syncFile(partial) || ::rename(QFile::encodeName(partial).constData(),
+                                        QFile::encodeName(at.absoluteFilePath()).constData()) != 0) {
+        QFile::remove(partial);
+        return fail(QStringLiteral("backup: cannot write %1").arg(target));
+    }
     return true;
 }
 

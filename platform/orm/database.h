@@ -160,15 +160,17 @@ public:
         Database& db_;
     };
 
-    // A copy of the file as it lies on disk (enciphered stays enciphered):
-    // under the lock, compacts when the file has free pages, closes, copies
-    // the bytes to `target` (written whole or not at all) and opens the file
-    // again. Refused while a transaction is open.
+    // A copy of the file at `target`, written whole or not at all and
+    // enciphered as the file is. A file with free pages is written compacted
+    // in one pass (the live file and its readers untouched); one without
+    // them is copied as it lies on disk, readers paused and the file closed
+    // meanwhile. Refused while a transaction is open.
     bool backupTo(const QString& target, QString* error = nullptr);
 
 private:
     Database(const QString& path, const Model& model, const Options& options);
     bool openConnection(QString* error);
+    bool compactedCopyTo(const QString& target, QString* error);
     sqlite3_stmt* cached(const QString& sql);
     sqlite3_stmt* prepared(const QString& modelSql);
     sqlite3_stmt* shapedStatement(const TableInfo& t, Connection::Shape shape, const std::vector<bool>& mask);

@@ -232,6 +232,39 @@ TEST_F(EncipheredFile, RefusesWhatWouldBreakTheCipher)
     EXPECT_EQ(fingerprint(*db), afterDelete);
 }
 
+// A backup of a file with free pages is written compacted straight into the
+// copy, through the same table: the copy opens with the password only, holds
+// the same rows, and deciphers to a sound plain file.
+TEST_F(EncipheredFile, ACompactedBackupIsEncipheredAsTheFileIs)
+{
+    auto db = openWith(path, password, *model);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->execute(QStringLiteral("DELETE FROM Contacts WHERE ID % 2 = 0")));
+    ASSERT_GT(db->query("PRAGMA freelist_count")->int64(0, 0), 0);
+    const QString copy = dir.file(QStringLiteral("office.qvsnap"));
+    QString error;
+    ASSERT_TRUE(db->backupTo(copy, &error)) << error.toStdString();
+
+    const QByteArray raw = qvtest::readFile(copy);
+    ASSERT_LT(raw.size(), QFileInfo(path).size());
+    EXPECT_EQ(raw.left(16), QByteArray("SQLite format 3", 16));
+    const QString plainPath = dir.file(QStringLiteral("plain.qdb"));
+    ASSERT_TRUE(qvtest::writeFile(plainPath, decipherFileBytes(raw, table)));
+    auto plainDb = openWith(plainPath, QString(), *model);
+    auto back = openWith(copy, password, *model);
+    ASSERT_TRUE(plainDb && back);
+    EXPECT_EQ(integrity(*back), QStringLiteral("ok"));
+    EXPECT_EQ(integrity(*plainDb), QStringLiteral("ok"));
+    EXPECT_EQ(back->query("PRAGMA freelist_count")->int64(0, 0), 0);
+    EXPECT_EQ(fingerprint(*back), fingerprint(*db));
+    EXPECT_EQ(fingerprint(*plainDb), fingerprint(*db));
+    back.reset();
+    orm::Database::Options plain;
+    plain.create = false;
+    auto without = orm::Database::open(copy, *model, plain, &error);
+    EXPECT_TRUE(!without || !without->isReadable(&error));
+}
+
 // The file layer answers SQLite's own codes: a write that fails for want of
 // room fails the same way on an enciphered file as on a plain one.
 TEST(PageCipherFile, PassesTheEnginesErrorCodesThrough)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -257,7 +258,7 @@ TEST_F(RecordStore, BackupCopiesTheFileAndKeepsTheConnectionUsable)
     db->rollback();
 }
 
-TEST_F(RecordStore, BackupCompactsAFileWithFreePagesAndCopiesAFullOneWithoutRebuildingIt)
+TEST_F(RecordStore, BackupWritesACompactedCopyOfAFileWithFreePagesAndCopiesAFullOneAsItIs)
 {
     ASSERT_TRUE(db->beginTransaction());
     for (int i = 0; i < 200; ++i) {
@@ -269,14 +270,33 @@ TEST_F(RecordStore, BackupCompactsAFileWithFreePagesAndCopiesAFullOneWithoutRebu
     ASSERT_TRUE(db->execute(QStringLiteral("DELETE FROM Sample WHERE ID > 20")));
     const auto freePages = [](Database& d) { return d.query(QStringLiteral("PRAGMA freelist_count"))->int64(0, 0); };
     ASSERT_GT(freePages(*db), 0);
-    const qint64 before = QFileInfo(db->fileName()).size();
+    const QByteArray live = qvtest::readFile(db->fileName());
     const QString copy = dir.file("copy.db");
-    ASSERT_TRUE(db->backupTo(copy));
-    EXPECT_EQ(freePages(*db), 0);
-    EXPECT_LT(QFileInfo(copy).size(), before / 2);
-    EXPECT_EQ(qvtest::readFile(copy), qvtest::readFile(db->fileName()));
+    ASSERT_TRUE(qvtest::writeFile(copy, "an older copy"));
+    {
+        // The copy is written while a reader is leased on the live file,
+        // which stays as it was.
+        auto reading = db->reader(Database::ReadFor::InProcess);
+        ASSERT_TRUE(db->backupTo(copy));
+    }
+    EXPECT_EQ(qvtest::readFile(db->fileName()), live);
+    EXPECT_LT(QFileInfo(copy).size(), live.size() / 2);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+    {
+        auto other = Database::open(copy, model, {});
+        ASSERT_TRUE(other);
+        EXPECT_EQ(freePages(*other), 0);
+        EXPECT_EQ(other->query(QStringLiteral("PRAGMA integrity_check"))->text(0, 0), QStringLiteral("ok"));
+        EXPECT_EQ(other->query(QStringLiteral("SELECT group_concat(ID || Name) FROM Sample"))->text(0, 0),
+                  db->query(QStringLiteral("SELECT group_concat(ID || Name) FROM Sample"))->text(0, 0));
+    }
+    // A compacted copy that cannot be written leaves nothing behind.
+    QString error;
+    EXPECT_FALSE(db->backupTo(dir.file("no/such/folder/copy.db"), &error));
+    EXPECT_FALSE(error.isEmpty());
 
     // Nothing to give back: the file is copied without being rewritten.
+    ASSERT_TRUE(db->execute(QStringLiteral("VACUUM")));
     const QByteArray full = qvtest::readFile(db->fileName());
     ASSERT_TRUE(db->backupTo(copy));
     EXPECT_EQ(qvtest::readFile(db->fileName()), full);
