@@ -1,9 +1,12 @@
 // The accounting pages' loads, in one run:
-//   Movements/base    the movements page's list query over 100 000 movements,
-//                     stepped with SQLite's C API, every column read;
+//   Movements/base    the movements page's list query over the office's
+//                     100 000 movements (bench/officedata.h), stepped with
+//                     SQLite's C API, every column read;
 //   Movements/page    the movements page's whole load of the same rows: the
 //                     client's query into the page query cache, the grid rows
 //                     and the model reset of the grid shown;
+//   Movements/http    the same whole load through a client over HTTP on
+//                     127.0.0.1;
 //   Movements/client  the query alone through the in-process client;
 //   Movements/grid    the page's own share: the rows built from a fetched
 //                     table and the grid shown;
@@ -11,13 +14,14 @@
 //   Hidden/page       the hidden movements page's whole load of 10 000 rows,
 //                     every one of their 30 000 fields deciphered.
 // Each variant alternates with its base and reports its best round.
-// Run: build/bench/bench_accounting   (the goal: each page at most 2x its base)
+// Run: build/bench/bench_accounting   (the goals: Movements page and http at
+// most 1.5x their base, Hidden page at most 2x)
 
 #include "agenda/accountingformlogic.h"
 #include "agenda/accountingpagelogic.h"
 #include "agenda/accountingpages.h"
-#include "bench/benchdata.h"
 #include "bench/benchserved.h"
+#include "bench/officedata.h"
 #include "bench/pageload.h"
 #include "bench/ratioreporter.h"
 #include "frame/databaseserver.h"
@@ -65,13 +69,23 @@ struct Env : qvbench::ServedDatabase {
     }
 };
 
-// A page shown over an environment's client.
+// The office, served in-process and over HTTP.
+struct Office : qvbench::ServedDatabase {
+    Office()
+    {
+        qvbench::FillOffice(*db);
+        serve();
+        serveHttp();
+    }
+};
+
+// A page shown over a client.
 template <class Page>
 struct Shown {
-    explicit Shown(Env& env)
+    explicit Shown(orm::RestClient* client)
     {
         TAccountingPageContext context;
-        context.client = [&env] { return env.client.get(); };
+        context.client = [client] { return client; };
         context.cache = &cache;
         context.hiddenMode = [] { return true; };
         page = std::make_unique<Page>(context);
@@ -90,10 +104,14 @@ struct Shown {
     std::unique_ptr<Page> page;
 };
 
-enum class Kind { MovementsRaw, MovementsClient, MovementsGrid, MovementsPage, SmallMovementsPage, HiddenPage };
+enum class Kind { MovementsRaw, MovementsClient, MovementsGrid, MovementsPage, MovementsHttp, SmallMovementsPage, HiddenPage };
 
 struct Loaders {
-    Loaders() : big(100000, 0), small(10000, 10000), bigPage(big), smallPage(small), hiddenPage(small) {}
+    Loaders()
+        : small(10000, 10000), bigPage(big.client.get()), remotePage(big.remote.get()), smallPage(small.client.get()),
+          hiddenPage(small.client.get())
+    {
+    }
 
     qint64 operator()(Kind kind)
     {
@@ -117,6 +135,8 @@ struct Loaders {
         }
         case Kind::MovementsPage:
             return bigPage.load(TPageQueryCache::Movements);
+        case Kind::MovementsHttp:
+            return remotePage.load(TPageQueryCache::Movements);
         case Kind::SmallMovementsPage:
             return smallPage.load(TPageQueryCache::Movements);
         case Kind::HiddenPage:
@@ -125,9 +145,10 @@ struct Loaders {
         return -1;
     }
 
-    Env big;
+    Office big;
     Env small;
     Shown<TMovementsPage> bigPage;
+    Shown<TMovementsPage> remotePage;
     Shown<TMovementsPage> smallPage;
     Shown<TMovementsBPage> hiddenPage;
     std::optional<orm::ResultTable> fetched;
@@ -158,6 +179,7 @@ int main(int argc, char** argv)
         {"Movements/client", Kind::MovementsClient, Kind::MovementsRaw},
         {"Movements/grid", Kind::MovementsGrid, Kind::MovementsRaw},
         {"Movements/page", Kind::MovementsPage, Kind::MovementsRaw},
+        {"Movements/http", Kind::MovementsHttp, Kind::MovementsRaw},
         {"Hidden/base", Kind::SmallMovementsPage, Kind::SmallMovementsPage},
         {"Hidden/page", Kind::HiddenPage, Kind::SmallMovementsPage},
     };

@@ -1,5 +1,5 @@
-// The agenda page loading 20 000 events (3 participants each, among 1 000
-// users) against the raw SQL of its event query, in one run:
+// The agenda page loading the office's 100 000 events (1 to 3 participants
+// each, bench/officedata.h) against the raw SQL of its event query, in one run:
 //   raw     the event query stepped with SQLite's C API, every column read
 //           (baseline);
 //   page    the page's whole load in-process: the watch query into the page
@@ -8,13 +8,13 @@
 //           grid shown, the overview and the alarm list;
 //   http    the same load through a client over HTTP on 127.0.0.1.
 // Each variant alternates with the raw one and reports its best round.
-// Run: build/bench/bench_agenda   (the goal: page at most 2x raw)
+// Run: build/bench/bench_agenda   (the goal: page and http at most 1.5x raw)
 
 #include "agenda/agendaalarms.h"
 #include "agenda/agendapage.h"
 #include "agenda/agendapagelogic.h"
-#include "bench/benchdata.h"
 #include "bench/benchserved.h"
+#include "bench/officedata.h"
 #include "bench/pageload.h"
 #include "bench/ratioreporter.h"
 #include "data/models.h"
@@ -34,53 +34,15 @@
 
 namespace {
 
-constexpr int kEvents = 20000;
-constexpr int kUsers = 1000;
-constexpr int kParticipants = 3;
-
-const QDateTime kNow(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
+// Within the office's ten years.
+const QDateTime kNow(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
 
 struct Env : qvbench::ServedDatabase {
     Env()
     {
-        db->beginTransaction();
-        QList<qint64> users;
-        for (int i = 0; i < kUsers; ++i) {
-            TSQLUsers u;
-            u.FullName = QStringLiteral("Utente %1").arg(i, 4, 10, QLatin1Char('0'));
-            users << db->add(u);
-        }
-        for (int i = 0; i < kEvents; ++i) {
-            TSQLAgenda e;
-            e.Title = QStringLiteral("Appuntamento %1").arg(i);
-            e.Place = QStringLiteral("Sala %1").arg(i % 40);
-            e.Priority = i % 5;
-            e.Kind = i % 7 == 0 ? 1 : 0;
-            e.Allarm = i % 2 == 0;
-            e.AllarmWhen = 2;
-            e.AllarmWhenKind = 1;
-            // Spread over two years around now, a few minutes apart.
-            const QDateTime from = kNow.addSecs(qint64(i - kEvents / 2) * 3000);
-            e.DateFrom = orm::toIsoText(from);
-            e.DateTo = orm::toIsoText(from.addSecs(5400));
-            e.Color = QStringLiteral("#%1").arg((i * 2654435761u) & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
-            const qint64 id = db->add(e);
-            for (int p = 0; p < kParticipants; ++p) {
-                TSQLAgendaUsers au;
-                au.IDEvent = qint32(id);
-                au.IDUser = qint32(users[(i * 7 + p * 331) % kUsers]);
-                db->add(au);
-            }
-        }
-        db->commit();
+        qvbench::FillOffice(*db);
         serve();
-        http = std::make_unique<orm::HttpServer>(*server);
-        QString error;
-        http->start(0, false, 4, &error);
-        remote = std::make_unique<orm::RestClient>(
-            *model, std::make_unique<orm::HttpTransport>(QStringLiteral("127.0.0.1"), http->port()));
-        remote->login(QStringLiteral("administrator"), QString::fromLatin1(qvbench::kBenchPassword));
-
+        serveHttp();
         qvagenda::TAgendaFilter f;
         f.showOld = true;
         f.now = kNow;
@@ -88,13 +50,6 @@ struct Env : qvbench::ServedDatabase {
         rawSql = qvagenda::AgendaEventsSql(f, values);
         rawSql.replace(QLatin1Char('?'), QStringLiteral("1"));
     }
-    ~Env()
-    {
-        remote.reset();
-        http.reset();
-    }
-    std::unique_ptr<orm::HttpServer> http;
-    std::unique_ptr<orm::RestClient> remote;
     QString rawSql;
 };
 

@@ -1,17 +1,18 @@
-// The contacts page loading 100 000 contacts against the raw SQL of its list
-// query, in one run:
+// The contacts page loading the office's 20 000 contacts (bench/officedata.h)
+// against the raw SQL of its list query, in one run:
 //   raw     the query stepped with SQLite's C API, every column read (baseline);
 //   client  the same query through the in-process database client (request,
 //           signature, JSON answer and its parsing);
 //   page    the page's whole load: the client's query into the page query
 //           cache, the grid rows and the model reset of the grid shown.
+//   http    the page's whole load through a client over HTTP on 127.0.0.1;
 //   grid    the page's own share: the grid rows and the model reset of the
 //           grid shown, from rows already fetched.
 // Each variant alternates with the raw one and reports its best round.
-// Run: build/bench/bench_contacts   (the goal: page at most 2x raw)
+// Run: build/bench/bench_contacts   (the goal: page and http at most 1.5x raw)
 
-#include "bench/benchdata.h"
 #include "bench/benchserved.h"
+#include "bench/officedata.h"
 #include "bench/pageload.h"
 #include "bench/ratioreporter.h"
 #include "data/models.h"
@@ -33,44 +34,14 @@
 
 namespace {
 
-constexpr int kContacts = 100000;
-
 struct Env : qvbench::ServedDatabase {
     Env()
     {
-        db->beginTransaction();
-        for (int i = 0; i < kContacts; ++i) {
-            TSQLContacts c;
-            c.PrivateLastName = QStringLiteral("Cognome%1").arg(i % 50000);
-            c.PrivateFirstName = QStringLiteral("Nome%1").arg(i);
-            c.WorkCompany = i % 3 ? QString() : QStringLiteral("Società %1").arg(i % 700);
-            c.PrivateCity = i % 4 ? QStringLiteral("Città %1").arg(i % 100) : QString();
-            c.WorkCity = QStringLiteral("Sede %1").arg(i % 90);
-            c.PrivateEMail = QStringLiteral("user%1@example.com").arg(i);
-            c.PrivateMobile = QStringLiteral("333 %1").arg(i);
-            c.WorkTelephone = QStringLiteral("06 %1").arg(i);
-            c.Role = i % 6;
-            c.FullName = c.PrivateLastName + QLatin1Char(' ') + c.PrivateFirstName;
-            const qint64 id = db->add(c);
-            // Some contacts in use, through each of the three tables.
-            if (i % 97 == 0) {
-                TSQLProjectsCustomers pc;
-                pc.IDProject = 1;
-                pc.IDCustomer = qint32(id);
-                db->add(pc);
-            } else if (i % 89 == 0) {
-                TSQLInvoicesCustomers ic;
-                ic.IDCustomer = qint32(id);
-                db->add(ic);
-            } else if (i % 83 == 0) {
-                TSQLProjectsFlows f;
-                f.IDCustomer = qint32(id);
-                db->add(f);
-            }
-        }
-        db->commit();
+        office = qvbench::FillOffice(*db);
         serve();
+        serveHttp();
     }
+    qvbench::Office office;
 };
 
 // Owned by main(): the page and its client must go before the application object.
@@ -79,7 +50,7 @@ std::unique_ptr<Env> theEnv;
 Env& env() { return *theEnv; }
 
 // The three ways of loading, each one whole load per call.
-enum class Kind { Raw, Client, Page, Grid };
+enum class Kind { Raw, Client, Page, Http, Grid };
 
 struct Loader {
     Loader()
@@ -90,6 +61,12 @@ struct Loader {
         page = std::make_unique<TContactsPage>(context);
         page->resize(900, 600);
         page->show();
+        TContactsPageContext remoteContext;
+        remoteContext.client = [] { return env().remote.get(); };
+        remoteContext.cache = &remoteCache;
+        remotePage = std::make_unique<TContactsPage>(remoteContext);
+        remotePage->resize(900, 600);
+        remotePage->show();
         table = *env().client->query(qvcontacts::ContactsQuerySql());
         gridModel = std::make_unique<TListGridModel>(qvcontacts::ContactsColumns());
         gridView = std::make_unique<TListGridView>();
@@ -116,6 +93,11 @@ struct Loader {
             page->LoadContacts(false);
             QApplication::processEvents();  // the grid lays out and paints its rows
             return page->Grid().rowCount();
+        case Kind::Http:
+            remoteCache.Free(TPageQueryCache::Contacts);
+            remotePage->LoadContacts(false);
+            QApplication::processEvents();
+            return remotePage->Grid().rowCount();
         case Kind::Grid:
             grid->setRows(qvcontacts::BuildContactRows(table, 0));
             QApplication::processEvents();
@@ -126,6 +108,8 @@ struct Loader {
 
     TPageQueryCache cache;
     std::unique_ptr<TContactsPage> page;
+    TPageQueryCache remoteCache;
+    std::unique_ptr<TContactsPage> remotePage;
     // The grid alone, rebuilt from rows already fetched.
     orm::ResultTable table;
     std::unique_ptr<TListGridModel> gridModel;
@@ -152,7 +136,7 @@ int main(int argc, char** argv)
     theEnv = std::make_unique<Env>();
     theLoader = std::make_unique<Loader>();
     for (const auto& [name, kind] : {std::pair{"ContactsLoad/raw", Kind::Raw}, std::pair{"ContactsLoad/client", Kind::Client},
-                                     std::pair{"ContactsLoad/page", Kind::Page},
+                                     std::pair{"ContactsLoad/page", Kind::Page}, std::pair{"ContactsLoad/http", Kind::Http},
                                      std::pair{"ContactsLoad/grid", Kind::Grid}})
         benchmark::RegisterBenchmark(name, load, kind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
     const int status = qvbench::runWithRatios(argc, argv, "raw");

@@ -1,17 +1,19 @@
-// The projects page loading 10 000 projects (3 customers, 2 users and 5
-// tasks each) against the raw SQL of its two list queries, in one run:
+// The projects page loading the office's 5 000 projects (2 customers, 2 users
+// and 10 tasks each, bench/officedata.h) against the raw SQL of its two list
+// queries, in one run:
 //   raw      both queries stepped with SQLite's C API, every column read (baseline);
 //   client   both queries through the in-process database client, as result tables;
 //   page     the page's whole load: both queries through the client into the
 //            page query cache, the rows joined in memory and the model reset
 //            of the tree shown;
+//   http     the same whole load through a client over HTTP on 127.0.0.1;
 //   rebuild  the page's own share: a forced load whose queries need not run
 //            again (the rows joined, the model reset, the tree shown).
 // Each variant alternates with the raw one and reports its best round.
-// Run: build/bench/bench_projects   (the goal: page at most 2x raw)
+// Run: build/bench/bench_projects   (the goal: page and http at most 1.5x raw)
 
-#include "bench/benchdata.h"
 #include "bench/benchserved.h"
+#include "bench/officedata.h"
 #include "bench/pageload.h"
 #include "bench/ratioreporter.h"
 #include "data/models.h"
@@ -32,58 +34,12 @@
 
 namespace {
 
-constexpr int kProjects = 10000;
-constexpr int kContacts = 2000;
-constexpr int kUsers = 40;
-
 struct Env : qvbench::ServedDatabase {
     Env()
     {
-        db->beginTransaction();
-        for (int i = 0; i < kContacts; ++i) {
-            TSQLContacts c;
-            qvbench::fillSampleContact(c, i);
-            c.Role = 1;
-            db->add(c);
-        }
-        for (int i = 0; i < kUsers; ++i) {
-            TSQLUsers u;
-            u.FullName = QStringLiteral("Utente %1").arg(i);
-            db->add(u);
-        }
-        for (int p = 0; p < kProjects; ++p) {
-            TSQLProjects project;
-            project.Title = QStringLiteral("Progetto %1").arg(p);
-            project.Kind = QStringLiteral("Tipo %1").arg(p % 12);
-            project.Files = QStringLiteral("F-%1").arg(p);
-            project.DateFrom = QStringLiteral("2024-01-01T00:00:00");
-            project.DateTo = QStringLiteral("2025-01-01T00:00:00");
-            project.Status = p % 7;
-            const qint32 id = qint32(db->add(project));
-            for (int k = 0; k < 3; ++k) {
-                TSQLProjectsCustomers pc;
-                pc.IDProject = id;
-                pc.IDCustomer = 1 + (p * 3 + k) % kContacts;
-                db->add(pc);
-            }
-            for (int k = 0; k < 2; ++k) {
-                TSQLProjectsUsers pu;
-                pu.IDProject = id;
-                pu.IDUser = 2 + (p + k) % kUsers;
-                db->add(pu);
-            }
-            for (int k = 0; k < 5; ++k) {
-                TSQLProjectsTasks t;
-                t.IDProject = id;
-                t.IDUser = 2 + (p + k) % kUsers;
-                t.Title = QStringLiteral("Attività %1").arg(k);
-                t.Date = QStringLiteral("2024-0%1-01T00:00:00").arg(1 + k);
-                t.Status = k % 2;
-                db->add(t);
-            }
-        }
-        db->commit();
+        qvbench::FillOffice(*db);
         serve();
+        serveHttp();
     }
 };
 
@@ -92,7 +48,7 @@ std::unique_ptr<Env> theEnv;
 
 Env& env() { return *theEnv; }
 
-enum class Kind { Raw, Client, Page, Rebuild };
+enum class Kind { Raw, Client, Page, Http, Rebuild };
 
 struct Loader {
     Loader()
@@ -103,6 +59,12 @@ struct Loader {
         page = std::make_unique<TProjectsPage>(context);
         page->resize(900, 600);
         page->show();
+        TProjectsPageContext remoteContext;
+        remoteContext.client = [] { return env().remote.get(); };
+        remoteContext.cache = &remoteCache;
+        remotePage = std::make_unique<TProjectsPage>(remoteContext);
+        remotePage->resize(900, 600);
+        remotePage->show();
         QApplication::processEvents();
     }
 
@@ -126,6 +88,11 @@ struct Loader {
             page->LoadProjects(true);
             QApplication::processEvents();
             return page->Grid().flat().rowCount();
+        case Kind::Http:
+            remoteCache.FreeAll();
+            remotePage->LoadProjects(true);
+            QApplication::processEvents();
+            return remotePage->Grid().flat().rowCount();
         case Kind::Rebuild:
             page->LoadProjects(true);
             QApplication::processEvents();
@@ -136,6 +103,8 @@ struct Loader {
 
     TPageQueryCache cache;
     std::unique_ptr<TProjectsPage> page;
+    TPageQueryCache remoteCache;
+    std::unique_ptr<TProjectsPage> remotePage;
 };
 
 std::unique_ptr<Loader> theLoader;
@@ -157,7 +126,7 @@ int main(int argc, char** argv)
     theEnv = std::make_unique<Env>();
     theLoader = std::make_unique<Loader>();
     for (const auto& [name, kind] : {std::pair{"ProjectsLoad/raw", Kind::Raw}, std::pair{"ProjectsLoad/client", Kind::Client},
-                                     std::pair{"ProjectsLoad/page", Kind::Page},
+                                     std::pair{"ProjectsLoad/page", Kind::Page}, std::pair{"ProjectsLoad/http", Kind::Http},
                                      std::pair{"ProjectsLoad/rebuild", Kind::Rebuild}})
         benchmark::RegisterBenchmark(name, load, kind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
     const int status = qvbench::runWithRatios(argc, argv, "raw");
