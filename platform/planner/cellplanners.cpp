@@ -182,13 +182,16 @@ void TDayCellPlanner::paintEvent(QPaintEvent*)
     painter.setPen(Qt::black);
     const QList<QPixmap> noImages;
     const QList<QPixmap>& images = Source() ? Source()->Images() : noImages;
+    // Icons only where the start time still fits beside them.
+    const int textRoom = fontMetrics().horizontalAdvance(QStringLiteral("00:00"));
     for (const TCellLayout& cell : cells_) {
         for (const TCellBar& b : cell.bars) {
             // The item's pictures at the bar's start, as the day planners
             // draw them, where the bar has room for them and some text.
             QRectF text = b.rect.adjusted(2, 0, -1, 0);
             for (int icon : b.item->Icons) {
-                if (icon < 0 || icon >= images.size() || text.width() < 40 || text.height() < images[icon].height())
+                if (icon < 0 || icon >= images.size() || text.height() < images[icon].height()
+                    || text.width() - images[icon].width() - 1 < textRoom)
                     continue;
                 painter.drawPixmap(QPointF(text.left(), std::round(text.top() + (text.height() - images[icon].height()) / 2)),
                                    images[icon]);

@@ -429,18 +429,20 @@ void TDayPlanner::paintItem(QPainter& painter, const TPlannerItem& item, const Q
     painter.setPen(selected ? QPen(SelectionColour(), 2) : QPen(QColor(0x80, 0x80, 0x80), 1));
     painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
     QRectF text = rect.adjusted(3, 1, -2, -1);
+    const QFontMetrics fm = fontMetrics();
+    const QString time = item.InAllDayLane() ? QString() : item.Start.toString(QStringLiteral("hh:mm"));
+    // Icons only where the time (or a few letters) still fits beside them.
+    const int textRoom = fm.horizontalAdvance(time.isEmpty() ? QStringLiteral("Mmm") : time);
     if (Source()) {
         const QList<QPixmap>& images = Source()->Images();
         for (int icon : item.Icons) {
-            if (icon < 0 || icon >= images.size() || text.width() < 40)
+            if (icon < 0 || icon >= images.size() || text.width() - images[icon].width() - 1 < textRoom)
                 continue;
             painter.drawPixmap(QPointF(text.left(), text.top() + 1), images[icon]);
             text.setLeft(text.left() + images[icon].width() + 1);
         }
     }
     painter.setPen(Qt::black);
-    const QFontMetrics fm = fontMetrics();
-    const QString time = item.InAllDayLane() ? QString() : item.Start.toString(QStringLiteral("hh:mm"));
     const auto widthOf = [&fm](const QString& t) { return qreal(fm.horizontalAdvance(t)); };
     if (text.height() < 2 * fm.height()) {
         // One line: the time and as much of the subject as fits, or nothing
