@@ -17,7 +17,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QCursor>
 #include <QGroupBox>
+#include <QToolTip>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,7 +170,21 @@ qint64 selectedId(const QTableWidget& grid)
 
 // Draws a description: one bar series with a set per member, the lines on
 // the same axes, centred on their buckets.
-void drawChart(QChartView& view, const qvreports::TChartDescription& description)
+// The days a bucket covers, "dd/MM/yyyy - dd/MM/yyyy": a bucket ends before
+// its end, the last one on it.
+QStringList bucketDays(const QList<qvreports::TBucket>& buckets)
+{
+    QStringList days;
+    for (qsizetype i = 0; i < buckets.size(); ++i) {
+        const QDateTime last = i + 1 < buckets.size() ? buckets[i].end.addSecs(-1) : buckets[i].end;
+        days << buckets[i].start.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - ")
+                    + last.toString(QStringLiteral("dd/MM/yyyy"));
+    }
+    return days;
+}
+
+void drawChart(QChartView& view, const qvreports::TChartDescription& description,
+               const QList<qvreports::TBucket>& bucketTable = {})
 {
     auto* chart = new QChart;
     chart->setTitle(lookupText(QStringLiteral("ChartTitle"), QStringLiteral("Chart")));
@@ -229,6 +245,15 @@ void drawChart(QChartView& view, const qvreports::TChartDescription& description
     chart->legend()->setAlignment(Qt::AlignRight);
     chart->legend()->setVisible(description.legend);
     chart->setProperty("qvDescription", description.text());
+    // The axis numbers the buckets; the pointer over a bar tells its days.
+    const QStringList days = bucketDays(bucketTable);
+    chart->setProperty("qvBucketDays", days);
+    QObject::connect(bars, &QBarSeries::hovered, chart, [days](bool over, int index, QBarSet*) {
+        if (over && index >= 0 && index < days.size())
+            QToolTip::showText(QCursor::pos(), days[index]);
+        else
+            QToolTip::hideText();
+    });
     QChart* old = view.chart();
     view.setChart(chart);
     delete old;
@@ -448,7 +473,7 @@ void TReportsPage::BuildProjectsChart()
         window_.SessionLog().AddLogLine(QStringLiteral("The projects chart could not be read."));
     else
         logLeftOut(QStringLiteral("projects"), chart->leftOut);
-    drawChart(*projectsChart_, chart.value_or(qvreports::TChartDescription{}));
+    drawChart(*projectsChart_, chart.value_or(qvreports::TChartDescription{}), qvreports::ChartBuckets(r.from, r.to));
 }
 
 void TReportsPage::BuildInvoicesChart()
@@ -476,7 +501,7 @@ void TReportsPage::BuildInvoicesChart()
         window_.SessionLog().AddLogLine(QStringLiteral("The invoice chart could not be read."));
     else
         logLeftOut(QStringLiteral("invoice"), chart->leftOut);
-    drawChart(*invoicesChart_, chart.value_or(qvreports::TChartDescription{}));
+    drawChart(*invoicesChart_, chart.value_or(qvreports::TChartDescription{}), qvreports::ChartBuckets(r.from, r.to));
 }
 
 QString TReportsPage::ChartText(const QChartView& view)

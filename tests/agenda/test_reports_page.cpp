@@ -237,6 +237,9 @@ TEST_F(ReportsPageTest, ChartsFollowTheInspectorsAndThePointer)
         << TReportsPage::ChartText(view).toStdString();
     EXPECT_TRUE(view.chart()->legend()->isVisible());
     EXPECT_EQ(view.chart()->legend()->alignment(), Qt::AlignRight);
+    // Each bucket's bar tells the days it covers; the last ends on To.
+    EXPECT_EQ(view.chart()->property("qvBucketDays").toStringList(),
+              (QStringList{"01/05/2024 - 01/05/2024", "02/05/2024 - 03/05/2024"}));
 
     QComboBox& filter = page->ProjectsFilter();
     filter.setCurrentIndex(1);

@@ -22,7 +22,10 @@
 #include "tests/projects/test_window_support.h"
 
 #include <QAbstractItemView>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -286,6 +289,54 @@ TEST_F(WindowLayout, EveryGridShowsItsFiguresWholeAndReachesEveryColumn)
         dialog.open();
         EXPECT_TRUE(opened) << dialog.name << " did not open";
         inModal = {};
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The side panels and the reports' period as designed: the agenda's views
+// under "Navigation" in the order List, Day, Week, Month, Year; the projects'
+// links in a "Tools" panel; each report period in an "Options" box.
+class DesignedPanels : public windowtest::InTheWindow {};
+
+TEST_F(DesignedPanels, LinksInTheirOrderUnderTheirCaptions)
+{
+    window->resize(840, 640);
+    window->show();
+    window->ShowSection(3);
+    QApplication::processEvents();
+    const auto top = [&](const char* name) {
+        auto* w = window->findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w ? w->mapTo(window.get(), QPoint()).y() : -1;
+    };
+    EXPECT_EQ(window->findChild<QLabel*>("lblAgendaNavigation")->text(), "Navigation");
+    const QList<int> order = {top("lblAgendaNavigation"), top("lnkAgendaList"), top("lnkAgendaDay"),
+                              top("lnkAgendaWeek"), top("lnkAgendaMonth"), top("lnkAgendaYear")};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        EXPECT_LT(order[i - 1], order[i]) << i;
+
+    window->ShowSection(1);
+    QApplication::processEvents();
+    auto* tools = window->findChild<QAbstractButton*>("lblProjectsTools");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->text(), "Tools");
+    auto* panel = window->findChild<QWidget*>("grpProjectsTools");
+    for (const char* link : {"lnkProjectsHighlights", "lnkProjectsExpand"})
+        EXPECT_EQ(window->findChild<QWidget*>(link)->parentWidget(), panel) << link;
+    tools->click();  // folds the panel away and back
+    EXPECT_TRUE(panel->isHidden());
+    tools->click();
+    EXPECT_FALSE(panel->isHidden());
+
+    for (const char* prefix : {"SummaryInvoices", "SummaryProjects", "WarningInvoices"}) {
+        auto* box = window->findChild<QGroupBox*>(QStringLiteral("grp%1Options").arg(prefix));
+        ASSERT_NE(box, nullptr) << prefix;
+        EXPECT_EQ(box->title(), "Options");
+        EXPECT_TRUE(box->isAncestorOf(window->findChild<QWidget*>(QStringLiteral("insItem%1From").arg(prefix))));
+        EXPECT_TRUE(box->isAncestorOf(window->findChild<QWidget*>(QStringLiteral("insItem%1To").arg(prefix))));
     }
 }
 
