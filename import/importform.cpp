@@ -295,13 +295,11 @@ bool TImportForm::LoadPreview(int inputType)
     const TImportHandlers& handlers = HandlersOf(inputType);
     if (handlers.loadPreview && context_.client) {
         const TImportSettings settings = Settings();
-        TImportJob job{*context_.client, settings, grid_, ui->rtfNote};
-        TStepAnswer answer;
-        try {
-            answer = handlers.loadPreview(job);
-        } catch (const std::exception&) {
-            // What was loaded before the error stays.
-        }
+        // A big file takes a while to read: the window keeps answering. A
+        // loader that throws keeps what it loaded before; Cancel keeps the page.
+        TStepAnswer answer = RunInWorker(handlers.loadPreview, settings);
+        if (cancelled_)
+            answer = TStepAnswer::Refused();
         if (!answer.accepted) {
             grid_.clear();
             ShowPreviewGrid();

@@ -88,9 +88,9 @@ private:
     void UpdateStepTitle();
     bool LoadPreview(int inputType);
     bool RunWriter(int inputType);
-    // Runs a writer on a worker thread while the window shows its progress
-    // and keeps Cancel alive; Cancel asks the writer to stop, which rolls
-    // its transaction back.
+    // Runs a loader or writer on a worker thread while the window shows its
+    // progress and keeps Cancel alive; Cancel asks a writer to stop, which
+    // rolls its transaction back, and keeps a loader's page where it was.
     TStepAnswer RunInWorker(const TImportStep& write, const TImportSettings& settings);
     // After a load: the assignment list, and no column that is empty in every row.
     void FinishPreview();

@@ -442,3 +442,32 @@ TEST_F(ImportWizard, CancelWhileAWriterRunsRollsBackAndSaysSo)
     EXPECT_FALSE(control<QProgressBar>(*form, "pbImport")->isVisible());
     EXPECT_EQ(rows(QStringLiteral("Contacts")), 0);
 }
+
+TEST_F(ImportWizard, AnXmlPageWithAnEmptyTagOrAFileOfEmptyRecordsSaysSoAndStays)
+{
+    const QString file = dir.file(QStringLiteral("empty.xml"));
+    ASSERT_TRUE(qvtest::writeFile(file, "<Book><Contacts><Contact/></Contacts></Book>"));
+    auto form = wizard({{itXml, ImportHandlersOf(itXml)}});
+    choose(*form, QStringLiteral("Projects"), QStringLiteral("XML files (*.xml)"));
+    control<QLineEdit>(*form, "edtFormatFilename")->setText(file);
+    press(*form, "btnNext");
+    ASSERT_EQ(form->PageIndex(), pgFormatXML);
+    struct Case {
+        const char* records;
+        const char* record;
+        QString message;
+    };
+    for (const Case& c : {Case{"Contacts", "", MSG_ERRNOTAGS}, Case{"Contacts", "Contact", MSG_ERRNOITEMS}}) {
+        SCOPED_TRACE(c.message.toStdString());
+        auto* records = control<QLineEdit>(*form, "edtXMLRecordsTag");
+        records->clear();
+        records->setFocus();
+        QTest::keyClicks(records, QString::fromLatin1(c.records));
+        control<QLineEdit>(*form, "edtXMLRecordTag")->setText(QString::fromLatin1(c.record));
+        prompter.clear();
+        press(*form, "btnNext");
+        EXPECT_EQ(form->PageIndex(), pgFormatXML);
+        ASSERT_EQ(prompter.shownOf(ScriptedPrompter::What::Message).size(), 1);
+        EXPECT_EQ(prompter.shownOf(ScriptedPrompter::What::Message)[0].text, c.message);
+    }
+}
