@@ -1,10 +1,13 @@
 #include "agenda/richedit.h"
 
+#include "agenda/richeditlogic.h"
+
 #include "platform/richtext/lists.h"
 #include "platform/richtext/richtext.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -43,7 +46,66 @@ QBrush backgroundOf(const QTextBlock& block)
 
 }  // namespace
 
-TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {}
+TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent)
+{
+    connect(this, &QTextEdit::cursorPositionChanged, this, &TRichEdit::FollowCaret);
+    connect(this, &QTextEdit::selectionChanged, this, &TRichEdit::FollowCaret);
+    connect(this, &QTextEdit::currentCharFormatChanged, this, &TRichEdit::FollowCaret);
+}
+
+void TRichEdit::FollowCaret()
+{
+    if (following_)
+        return;
+    const QTextCursor caret = textCursor();
+    if (caret.hasSelection()) {
+        enteredLink_.clear();
+        return;
+    }
+    const QTextDocument* doc = document();
+    const int pos = caret.position();
+    const QString before = qvricheditor::LinkBefore(doc, pos);
+    if (!editing_)
+        enteredLink_ = !before.isEmpty() && qvricheditor::LinkAfter(doc, pos) == before ? before : QString();
+    else if (before != enteredLink_)
+        enteredLink_.clear();
+    LeaveLinkEnd();
+}
+
+void TRichEdit::LeaveLinkEnd()
+{
+    const QTextCursor caret = textCursor();
+    if (caret.hasSelection())
+        return;
+    const QTextDocument* doc = document();
+    const int pos = caret.position();
+    const QString ending = qvricheditor::LinkEndingAt(doc, pos);
+    if (ending.isEmpty() || ending == enteredLink_ || !caret.charFormat().isAnchor())
+        return;
+    following_ = true;
+    setCurrentCharFormat(qvricheditor::SurroundingFormat(doc, pos));
+    following_ = false;
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Typing and deleting move the caret as edits; every other key places it.
+    const bool edit = !event->text().isEmpty() || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+    // What a key types over a selection at a link's end takes the link's
+    // format from Qt; without one, the caret's format is settled first.
+    if (edit)
+        LeaveLinkEnd();
+    editing_ = edit;
+    QTextEdit::keyPressEvent(event);
+    editing_ = false;
+}
+
+void TRichEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    editing_ = true;
+    QTextEdit::inputMethodEvent(event);
+    editing_ = false;
+}
 
 QList<TRichEdit::ListLabel> TRichEdit::ListLabels(const QRectF& area) const
 {

@@ -1,7 +1,14 @@
 #pragma once
 
 // The editing area of the rich-text editor: a QTextEdit that follows links
-// on Ctrl+click and draws the numbers of lists that do not start at one.
+// on Ctrl+click, does not stretch a link by typing after it, and draws the
+// numbers of lists that do not start at one.
+//
+// Qt types with the format of the character before the caret, so text typed
+// right after a link would join it. Here the caret at a link's end takes the
+// format of the text the link stands in, however it got there, unless the
+// user placed it inside the link and reached the end by typing or deleting
+// (then the link goes on, as it does when typing inside it).
 // Qt 6.4 counts every list from one when it draws a list's numbers; the RTF
 // reader keeps a list's first number in the list's format, and this editor
 // draws the numbers the document means over the ones Qt drew.
@@ -35,10 +42,22 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // The caret moved, the selection or the caret's format changed.
+    void FollowCaret();
+    // At the end of a link the user did not enter, the caret takes the
+    // format of the text around the link.
+    void LeaveLinkEnd();
+
     QString pressedLink_;
+    // The link the user placed the caret inside, while it stays there.
+    QString enteredLink_;
+    bool editing_ = false;
+    bool following_ = false;
 };

@@ -238,6 +238,53 @@ QTextCharFormat LinkFormat(QTextCharFormat base, const QString& target)
     return base;
 }
 
+QString LinkBefore(const QTextDocument* doc, int pos)
+{
+    return pos > 0 && sameBlock(doc, pos - 1, pos) ? hrefAt(doc, pos - 1) : QString();
+}
+
+QString LinkAfter(const QTextDocument* doc, int pos)
+{
+    return sameBlock(doc, pos, pos + 1) ? hrefAt(doc, pos) : QString();
+}
+
+QString LinkEndingAt(const QTextDocument* doc, int pos)
+{
+    const QString before = LinkBefore(doc, pos);
+    return before.isEmpty() || LinkAfter(doc, pos) == before ? QString() : before;
+}
+
+QTextCharFormat SurroundingFormat(const QTextDocument* doc, int linkEnd)
+{
+    const QString href = LinkBefore(doc, linkEnd);
+    int start = linkEnd;
+    while (start > 0 && LinkBefore(doc, start) == href && !href.isEmpty())
+        --start;
+    const auto charAt = [doc](int pos) {
+        QTextCursor c(const_cast<QTextDocument*>(doc));
+        c.setPosition(pos + 1);
+        return c.charFormat();
+    };
+    QTextCharFormat f;
+    if (start > 0 && sameBlock(doc, start - 1, start)) {
+        f = charAt(start - 1);
+    } else if (linkEnd < doc->characterCount() - 1 && sameBlock(doc, linkEnd, linkEnd + 1)
+               && doc->characterAt(linkEnd) != QChar::ParagraphSeparator) {
+        f = charAt(linkEnd);
+    } else {
+        f = charAt(linkEnd - 1);
+        f.clearForeground();
+        f.clearProperty(QTextFormat::TextUnderlineStyle);
+        f.clearProperty(QTextFormat::FontUnderline);
+    }
+    // A neighbour that is a link of its own lends its look, not its target.
+    f.clearProperty(QTextFormat::AnchorHref);
+    f.clearProperty(QTextFormat::IsAnchor);
+    f.clearProperty(QTextFormat::AnchorName);
+    f.clearProperty(QTextFormat::ObjectType);
+    return f;
+}
+
 bool ApplyLink(QTextCursor& range, const QString& shown, const QString& target)
 {
     if (target.isEmpty()) {

@@ -14,6 +14,8 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+class QTextDocument;
+
 namespace qvricheditor {
 
 // Codes of the text conversions.
@@ -119,6 +121,18 @@ bool ApplyLink(QTextCursor& range, const QString& shown, const QString& target);
 
 // The link format of a format: blue, underlined, an anchor to `target`.
 QTextCharFormat LinkFormat(QTextCharFormat base, const QString& target);
+
+// The target of the link the character before / after a position belongs
+// to; empty when it is no link or the position begins / ends its paragraph.
+QString LinkBefore(const QTextDocument* doc, int pos);
+QString LinkAfter(const QTextDocument* doc, int pos);
+// Where text typed at `pos` would join the link before it without being
+// inside it: the link's target, else empty.
+QString LinkEndingAt(const QTextDocument* doc, int pos);
+// The format of the text a link stands in, for what is typed at its end:
+// that of the character before the link in its paragraph, else of the one
+// after it, else the link's own without what made it a link.
+QTextCharFormat SurroundingFormat(const QTextDocument* doc, int linkEnd);
 
 // ---- break line -------------------------------------------------------------
 

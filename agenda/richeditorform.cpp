@@ -6,6 +6,7 @@
 #include "agenda/richedittables.h"
 #include "data/messages.h"
 #include "data/richtextroutines.h"
+#include "frame/icons.h"
 #include "frame/waitcursor.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
@@ -42,20 +43,15 @@ const QRgb kPalette[] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800
                          0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
                          0xFFC0C0, 0xC0FFC0, 0xFFFFC0, 0xC0C0FF, 0xFFC0FF, 0xC0FFFF, 0xFFE0C0, 0xE0E0E0};
 
-QIcon swatch(const QColor& colour)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(colour.isValid() ? colour : QColor(Qt::transparent));
-    return QIcon(pixmap);
-}
-
 // A drop-down of colour swatches; "No colour" first when `none` is set.
 QMenu* colourMenu(QWidget* parent, bool none, const std::function<void(const QColor&)>& chosen)
 {
     auto* menu = new QMenu(parent);
-    if (none)
-        menu->addAction(QStringLiteral("No colour"), [chosen] { chosen(QColor()); })
-            ->setObjectName(QStringLiteral("mnuNoColour"));
+    if (none) {
+        QAction* noColour = menu->addAction(QStringLiteral("No colour"), [chosen] { chosen(QColor()); });
+        noColour->setObjectName(QStringLiteral("mnuNoColour"));
+        noColour->setIcon(qvicons::colourSwatch(QColor()));
+    }
     auto* grid = new QWidget(menu);
     auto* layout = new QGridLayout(grid);
     layout->setSpacing(2);
@@ -64,7 +60,7 @@ QMenu* colourMenu(QWidget* parent, bool none, const std::function<void(const QCo
     for (QRgb rgb : kPalette) {
         auto* button = new QToolButton(grid);
         const QColor colour(rgb);
-        button->setIcon(swatch(colour));
+        button->setIcon(qvicons::colourSwatch(colour));
         button->setAutoRaise(true);
         button->setToolTip(colour.name().toUpper());
         QObject::connect(button, &QToolButton::clicked, menu, [menu, chosen, colour] {
@@ -166,21 +162,38 @@ void TRichEditorForm::setUpToolbars()
     connect(btnFontBackColor, &QToolButton::clicked, this, &TRichEditorForm::btnFontBackColorClick);
     format->addWidget(btnFontColor);
     format->addWidget(btnFontBackColor);
-    btnFontColor->setIcon(swatch(Qt::black));
-    btnFontBackColor->setIcon(swatch(QColor()));
+    btnFontColor->setIcon(qvicons::colourButtonIcon(false, Qt::black));
+    btnFontBackColor->setIcon(qvicons::colourButtonIcon(true, QColor()));
 
     connect(cmbFont, &QComboBox::activated, this, [this] { cmbFontClick(); });
     connect(cmbFontSize, &QComboBox::activated, this, [this] { cmbFontSizeClick(); });
     connect(cmbFontSize->lineEdit(), &QLineEdit::returnPressed, this, [this] { cmbFontSizeKeyPress(); });
     cmbFontSize->lineEdit()->installEventFilter(new FocusOutFilter(this, [this] { cmbFontSizeExit(); }));
 
+    // Pictures on the buttons, the designed texts as their tips.
+    using qvicons::EditorIcon;
+    const QList<QPair<QAction*, EditorIcon>> pictures = {
+        {ui->btnBold, EditorIcon::Bold},          {ui->btnItalic, EditorIcon::Italic},
+        {ui->btnUnderline, EditorIcon::Underline}, {ui->btnStrike, EditorIcon::Strike},
+        {ui->btnLeft, EditorIcon::AlignLeft},     {ui->btnCenter, EditorIcon::AlignCenter},
+        {ui->btnRight, EditorIcon::AlignRight},   {ui->btnJustify, EditorIcon::AlignJustify},
+        {ui->btnIdentDec, EditorIcon::IndentLess}, {ui->btnIdentInc, EditorIcon::IndentMore},
+        {ui->SpTBXItem21, EditorIcon::Undo},      {ui->SpTBXItem20, EditorIcon::Redo},
+    };
+    for (const auto& [action, picture] : pictures)
+        action->setIcon(qvicons::editorIcon(picture));
+    for (QToolBar* bar : {ui->tbFormat, ui->tbParagraph}) {
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        bar->setIconSize(QSize(16, 16));
+    }
+
+    // Ctrl+B, Ctrl+I and Ctrl+U work wherever the focus is in the window,
+    // the text above all, not only on the toolbar.
     for (QAction* style : {ui->btnBold, ui->btnItalic, ui->btnUnderline, ui->btnStrike}) {
-        style->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        style->setShortcutContext(Qt::WindowShortcut);
+        addAction(style);
         connect(style, &QAction::triggered, this, [this, style] { btnBoldClick(style); });
     }
-    QFont bold = ui->btnBold->font();
-    bold.setBold(true);
-    ui->btnBold->setFont(bold);
     auto* alignments = new QActionGroup(this);
     alignments->setExclusive(true);
     for (QAction* a : {ui->btnLeft, ui->btnCenter, ui->btnRight, ui->btnJustify}) {
@@ -327,8 +340,8 @@ void TRichEditorForm::rtfEditorCurTextStyleChanged()
     ui->btnStrike->setChecked(s.strikeOut);
     fontColour_ = s.textColour.isValid() ? s.textColour : QColor(Qt::black);
     backColour_ = s.backColour;
-    btnFontColor->setIcon(swatch(fontColour_));
-    btnFontBackColor->setIcon(swatch(backColour_));
+    btnFontColor->setIcon(qvicons::colourButtonIcon(false, fontColour_));
+    btnFontBackColor->setIcon(qvicons::colourButtonIcon(true, backColour_));
     switch (int(s.alignment)) {
     case Qt::AlignHCenter: ui->btnCenter->setChecked(true); break;
     case Qt::AlignRight: ui->btnRight->setChecked(true); break;
@@ -396,7 +409,7 @@ void TRichEditorForm::cmbFontSizeKeyPress() { cmbFontSizeClick(); }
 void TRichEditorForm::btnFontColorSelectedColorChanged(const QColor& colour)
 {
     fontColour_ = colour;
-    btnFontColor->setIcon(swatch(colour));
+    btnFontColor->setIcon(qvicons::colourButtonIcon(false, colour));
     TTextValue v;
     v.colour = colour;
     convertText(tcTextColor, v);
@@ -405,7 +418,7 @@ void TRichEditorForm::btnFontColorSelectedColorChanged(const QColor& colour)
 void TRichEditorForm::btnFontBackColorSelectedColorChanged(const QColor& colour)
 {
     backColour_ = colour;
-    btnFontBackColor->setIcon(swatch(colour));
+    btnFontBackColor->setIcon(qvicons::colourButtonIcon(true, colour));
     TTextValue v;
     v.colour = colour;
     convertText(tcBackColor, v);
@@ -443,7 +456,7 @@ void TRichEditorForm::btnFontBackColorClick()
             rtfEditor->setCurrentCharFormat(f);
         }
         backColour_ = QColor();
-        btnFontBackColor->setIcon(swatch(backColour_));
+        btnFontBackColor->setIcon(qvicons::colourButtonIcon(true, backColour_));
         break;
     }
     case MessageButton::No: btnFontBackColorSelectedColorChanged(backColour_); break;
@@ -497,8 +510,9 @@ void TRichEditorForm::mnuFileOpenClick()
 void TRichEditorForm::mnuFileSaveAsClick()
 {
     const QStringList filters = {QStringLiteral("RTF Files (*.rtf)"), QStringLiteral("Text (*.txt)"),
-                                 QStringLiteral("Unicode Text (*.txt)"), QStringLiteral("HTML - with CSS (*.htm *.html)"),
-                                 QStringLiteral("HTML - Simplified (*.htm *.html)")};
+                                 QStringLiteral("Unicode Text (*.txt)"),
+                                 QStringLiteral("HTML - with CSS (*.htm;*.html)"),
+                                 QStringLiteral("HTML - Simplified (*.htm;*.html)")};
     QString chosen = filters.first();
     qvi18n::FileRequest request;
     request.caption = QStringLiteral("Salva Testo");
@@ -509,9 +523,10 @@ void TRichEditorForm::mnuFileSaveAsClick()
     if (file.isEmpty())
         return;
     const int index = std::max(0, int(filters.indexOf(chosen)));
-    // The default extension.
+    // A name typed without an extension gets the default one, whatever the
+    // kind chosen.
     if (QFileInfo(file).suffix().isEmpty())
-        file += index == 0 ? QStringLiteral(".rtf") : index <= 2 ? QStringLiteral(".txt") : QStringLiteral(".htm");
+        file += QStringLiteral(".rtf");
     bool ok = false;
     {
         WaitCursor wait;

@@ -407,4 +407,173 @@ QList<QPixmap> LanImageList()
     return list;
 }
 
+// ---- the rich-text editor's toolbar -----------------------------------------
+
+namespace {
+
+const QColor kGlyph(0x30, 0x30, 0x30);
+const QColor kFrame(0x80, 0x80, 0x80);
+
+// Lines of text, as the alignment and indent pictures show them: each line
+// from x0 to x1 on its row.
+void drawLines(QPainter& g, const QList<QPair<qreal, qreal>>& lines, qreal top = 3)
+{
+    g.setPen(QPen(kGlyph, 1.4, Qt::SolidLine, Qt::FlatCap));
+    qreal y = top;
+    for (const auto& [x0, x1] : lines) {
+        g.drawLine(QPointF(x0, y), QPointF(x1, y));
+        y += 3;
+    }
+}
+
+void drawLetter(QPainter& g, const QString& letter, bool bold, bool italic, const QRectF& box)
+{
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(italic ? QFont::Serif : QFont::SansSerif);
+    font.setPixelSize(int(box.height()));
+    font.setBold(bold);
+    font.setItalic(italic);
+    g.setFont(font);
+    g.setPen(kGlyph);
+    g.drawText(box, Qt::AlignCenter, letter);
+}
+
+// A curved arrow turning left (undo) or right (redo).
+void drawTurn(QPainter& g, bool right)
+{
+    if (right) {
+        g.translate(16, 0);
+        g.scale(-1, 1);
+    }
+    g.setPen(QPen(QColor(0x1E, 0x5A, 0xA8), 1.6, Qt::SolidLine, Qt::RoundCap));
+    g.setBrush(Qt::NoBrush);
+    QPainterPath arc;
+    arc.moveTo(4, 7);
+    arc.cubicTo(7, 3.5, 13.5, 4, 13.5, 9.5);
+    arc.cubicTo(13.5, 12, 11.5, 13.5, 9.5, 13.5);
+    g.drawPath(arc);
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(0x1E, 0x5A, 0xA8));
+    QPainterPath head;
+    head.moveTo(1.5, 8.5);
+    head.lineTo(6.5, 2.5);
+    head.lineTo(7.5, 9.5);
+    head.closeSubpath();
+    g.drawPath(head);
+}
+
+QPixmap drawnEditorPicture(EditorIcon which)
+{
+    QPixmap p = blank(16, 16);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF letterBox(0, 0, 16, 14);
+    switch (which) {
+    case EditorIcon::Bold: drawLetter(g, QStringLiteral("B"), true, false, letterBox); break;
+    case EditorIcon::Italic: drawLetter(g, QStringLiteral("I"), false, true, letterBox); break;
+    case EditorIcon::Underline:
+        drawLetter(g, QStringLiteral("U"), false, false, QRectF(0, 0, 16, 13));
+        g.fillRect(QRectF(3, 14, 10, 1.5), kGlyph);
+        break;
+    case EditorIcon::Strike:
+        drawLetter(g, QStringLiteral("S"), false, false, letterBox);
+        g.fillRect(QRectF(2, 7.5, 12, 1.5), QColor(0xC0, 0x20, 0x20));
+        break;
+    case EditorIcon::AlignLeft: drawLines(g, {{2, 14}, {2, 10}, {2, 13}, {2, 9}}); break;
+    case EditorIcon::AlignCenter: drawLines(g, {{2, 14}, {4, 12}, {3, 13}, {5, 11}}); break;
+    case EditorIcon::AlignRight: drawLines(g, {{2, 14}, {6, 14}, {3, 14}, {7, 14}}); break;
+    case EditorIcon::AlignJustify: drawLines(g, {{2, 14}, {2, 14}, {2, 14}, {2, 9}}); break;
+    case EditorIcon::IndentLess:
+    case EditorIcon::IndentMore: {
+        drawLines(g, {{2, 14}, {8, 14}, {8, 14}, {2, 14}});
+        const bool more = which == EditorIcon::IndentMore;
+        QPainterPath arrow;
+        arrow.moveTo(more ? 6 : 2, 7.5);
+        arrow.lineTo(more ? 2 : 6, 4.5);
+        arrow.lineTo(more ? 2 : 6, 10.5);
+        arrow.closeSubpath();
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(0x1E, 0x5A, 0xA8));
+        g.drawPath(arrow);
+        break;
+    }
+    case EditorIcon::Undo: drawTurn(g, false); break;
+    case EditorIcon::Redo: drawTurn(g, true); break;
+    }
+    return p;
+}
+
+const char* themeName(EditorIcon which)
+{
+    switch (which) {
+    case EditorIcon::Bold: return "format-text-bold";
+    case EditorIcon::Italic: return "format-text-italic";
+    case EditorIcon::Underline: return "format-text-underline";
+    case EditorIcon::Strike: return "format-text-strikethrough";
+    case EditorIcon::AlignLeft: return "format-justify-left";
+    case EditorIcon::AlignCenter: return "format-justify-center";
+    case EditorIcon::AlignRight: return "format-justify-right";
+    case EditorIcon::AlignJustify: return "format-justify-fill";
+    case EditorIcon::IndentLess: return "format-indent-less";
+    case EditorIcon::IndentMore: return "format-indent-more";
+    case EditorIcon::Undo: return "edit-undo";
+    case EditorIcon::Redo: return "edit-redo";
+    }
+    return "";
+}
+
+// A bar of a colour, framed; no colour is white.
+void drawColourBar(QPainter& g, const QRectF& bar, const QColor& colour)
+{
+    g.setPen(QPen(kFrame, 1));
+    g.setBrush(colour.isValid() ? colour : QColor(Qt::white));
+    g.drawRect(bar);
+}
+
+}  // namespace
+
+QIcon editorIcon(EditorIcon which)
+{
+    return QIcon::fromTheme(QString::fromLatin1(themeName(which)), QIcon(drawnEditorPicture(which)));
+}
+
+QIcon colourButtonIcon(bool background, const QColor& colour)
+{
+    QPixmap p = blank(16, 16);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    if (background) {
+        // A marker tipped to the right.
+        QPainterPath marker;
+        marker.moveTo(4, 10);
+        marker.lineTo(10, 2.5);
+        marker.lineTo(13, 5);
+        marker.lineTo(7, 12);
+        marker.closeSubpath();
+        g.setPen(QPen(kGlyph, 1));
+        g.setBrush(QColor(0xE8, 0xE8, 0xE8));
+        g.drawPath(marker);
+        g.setBrush(kGlyph);
+        g.drawPolygon(QPolygonF({QPointF(4, 10), QPointF(7, 12), QPointF(3, 12.5)}));
+    } else {
+        drawLetter(g, QStringLiteral("A"), true, false, QRectF(0, -1, 16, 12));
+    }
+    drawColourBar(g, QRectF(1.5, 12.5, 13, 3), colour);
+    return QIcon(p);
+}
+
+QIcon colourSwatch(const QColor& colour)
+{
+    QPixmap p = blank(16, 16);
+    QPainter g(&p);
+    drawColourBar(g, QRectF(1.5, 1.5, 13, 13), colour);
+    if (!colour.isValid()) {
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(QPen(QColor(0xC0, 0x20, 0x20), 1.2));
+        g.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+    }
+    return QIcon(p);
+}
+
 }  // namespace qvicons

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
@@ -36,5 +37,29 @@ QList<QPixmap> FlussiImageList();
 QList<QPixmap> UsersImageList();
 // The network browser's pictures: 0 another computer, 1 this computer.
 QList<QPixmap> LanImageList();
+
+// The rich-text editor's toolbar pictures: the icon theme's, else drawn
+// ones of the same meaning.
+enum class EditorIcon {
+    Bold,
+    Italic,
+    Underline,
+    Strike,
+    AlignLeft,
+    AlignCenter,
+    AlignRight,
+    AlignJustify,
+    IndentLess,
+    IndentMore,
+    Undo,
+    Redo,
+};
+QIcon editorIcon(EditorIcon which);
+// The picture of a colour button: a letter "A" (the text colour) or a marker
+// (the background) over a bar of the colour; no colour shows white.
+QIcon colourButtonIcon(bool background, const QColor& colour);
+// A framed square of a colour, for the colour pickers; no colour shows white
+// crossed out.
+QIcon colourSwatch(const QColor& colour);
 
 }  // namespace qvicons

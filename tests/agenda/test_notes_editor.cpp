@@ -27,7 +27,10 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTextTable>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace accountingtest {
@@ -51,6 +54,17 @@ QByteArray pictureBytes(const char* format, QColor colour = Qt::red)
     buffer.open(QIODevice::WriteOnly);
     EXPECT_TRUE(image.save(&buffer, format)) << format;
     return bytes;
+}
+
+// The characters of a document that belong to a link, in order.
+QString linkedText(const QTextDocument& doc)
+{
+    QString out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor())
+                out += it.fragment().text();
+    return out;
 }
 
 QTextTable* tableOf(QTextDocument& doc)
@@ -438,6 +452,164 @@ TEST_F(EditorWindow, HyperlinksThroughTheWindowAndCtrlClick)
     prompter.answerMessage(MessageButton::Yes);
     form.rtfEditorJump("javascript:x");
     EXPECT_EQ(prompter.shownOf(What::Url).size(), 2);
+}
+
+TEST_F(EditorWindow, TextTypedAfterALinkJoinsItOnlyWhenTheCaretWasPlacedInside)
+{
+    // How the caret gets to the link's end before typing.
+    enum class Way { End, ClickAfter, TypedInside };
+    struct Case {
+        const char* name;
+        bool selected;  // the link made of a selection, else typed at the caret
+        Way way;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"End after a link at the caret", false, Way::End, false},
+        {"a click after a link at the caret", false, Way::ClickAfter, false},
+        {"End after a link of a selection", true, Way::End, false},
+        {"a click after a link of a selection", true, Way::ClickAfter, false},
+        {"deleted to the end from inside", false, Way::TypedInside, true},
+    };
+    form.resize(840, 640);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TRichEdit* edit = form.rtfEditor;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.Clear();
+        edit->setFocus();
+        QTest::keyClicks(edit, "See ");
+        if (c.selected) {
+            QTest::keyClicks(edit, "Link2");
+            QTextCursor word = edit->textCursor();
+            word.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 5);
+            edit->setTextCursor(word);
+        }
+        inDialog = [](QDialog& d) {
+            item<QRadioButton>(d, "rbTypeUrl")->setChecked(true);
+            item<QLineEdit>(d, "beLink")->setText("two.com");
+            item<QLineEdit>(d, "edtText")->setText("Link2");
+            d.setResult(QDialog::Accepted);
+        };
+        form.mnuInsertLinkClick();
+        const QTextCursor link = selectText(*edit->document(), "Link2");
+        switch (c.way) {
+        case Way::End: QTest::keyClick(edit, Qt::Key_End); break;
+        case Way::ClickAfter: {
+            QTextCursor end(edit->document());
+            end.movePosition(QTextCursor::End);
+            qvtest::mouseClick(edit->viewport(), edit->cursorRect(end).center() + QPoint(30, 0));
+            break;
+        }
+        case Way::TypedInside: {
+            QTextCursor inside(edit->document());
+            inside.setPosition(link.selectionEnd() - 1);
+            qvtest::mouseClick(edit->viewport(), edit->cursorRect(inside).center());
+            ASSERT_EQ(edit->textCursor().position(), link.selectionEnd() - 1);
+            QTest::keyClick(edit, Qt::Key_Delete);
+            break;
+        }
+        }
+        ASSERT_FALSE(edit->textCursor().hasSelection());
+        EXPECT_EQ(edit->currentCharFormat().isAnchor(), c.joins) << "the caret's format before typing";
+        QTest::keyClicks(edit, " typed");
+        const QTextCursor typed = selectText(*edit->document(), "typed");
+        EXPECT_EQ(linkedText(*edit->document()), c.joins ? "Link typed" : "Link2");
+        EXPECT_EQ(form.Rtf().contains(QRegularExpression("fldrslt[^}]*typed")), c.joins)
+            << form.Rtf().toStdString();
+        // The text before the link lends its look: not blue, not underlined.
+        if (!c.joins) {
+            EXPECT_FALSE(typed.charFormat().fontUnderline());
+            EXPECT_NE(typed.charFormat().foreground().color(), QColor(0, 0, 255));
+        }
+    }
+}
+
+TEST_F(EditorWindow, StyleKeysWorkWhileTheTextHasTheFocus)
+{
+    struct Case {
+        Qt::Key key;
+        const char* button;
+        std::function<bool(const QTextCharFormat&)> on;
+    };
+    const Case cases[] = {
+        {Qt::Key_B, "btnBold", [](const QTextCharFormat& f) { return f.fontWeight() == QFont::Bold; }},
+        {Qt::Key_I, "btnItalic", [](const QTextCharFormat& f) { return f.fontItalic(); }},
+        {Qt::Key_U, "btnUnderline", [](const QTextCharFormat& f) { return f.fontUnderline(); }},
+    };
+    form.resize(840, 640);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TRichEdit* edit = form.rtfEditor;
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        form.Clear();
+        QTest::keyClicks(edit, "word");
+        QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(edit, c.key, Qt::ControlModifier);
+        EXPECT_TRUE(c.on(selectText(*edit->document(), "word").charFormat()));
+        EXPECT_TRUE(action(c.button)->isChecked());
+        // Pressed again, it goes off; typing goes on in the text.
+        QTest::keyClick(edit, c.key, Qt::ControlModifier);
+        EXPECT_FALSE(c.on(selectText(*edit->document(), "word").charFormat()));
+        EXPECT_TRUE(edit->hasFocus());
+    }
+}
+
+TEST_F(EditorWindow, SaveAsOffersFiveKindsAndGivesANameWithoutExtensionRtf)
+{
+    qvtest::TempDir dir;
+    form.rtfEditor->textCursor().insertText("hello");
+    const QString html = QStringLiteral("HTML - with CSS (*.htm;*.html)");
+    struct Case {
+        QString typed;
+        QString filter;
+        QString written;
+        QString holds;
+    };
+    const Case cases[] = {
+        {"plain", "RTF Files (*.rtf)", "plain.rtf", "{\\rtf"},
+        {"notes", "Text (*.txt)", "notes.rtf", "hello"},
+        {"page", html, "page.rtf", "<html"},
+        {"page.htm", html, "page.htm", "<html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        prompter.answerFile(dir.file(c.typed), c.filter);
+        form.mnuFileSaveAsClick();
+        EXPECT_TRUE(QString::fromUtf8(qvtest::readFile(dir.file(c.written))).contains(c.holds, Qt::CaseInsensitive));
+    }
+    const auto asked = prompter.shownOf(What::SaveFile);
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.first().caption, "Salva Testo");
+    EXPECT_EQ(asked.first().filter, "RTF Files (*.rtf);;Text (*.txt);;Unicode Text (*.txt);;"
+                                    "HTML - with CSS (*.htm;*.html);;HTML - Simplified (*.htm;*.html)");
+    EXPECT_TRUE(messageTexts(prompter).isEmpty());
+}
+
+TEST_F(EditorWindow, TheToolbarsShowPicturesAndTheColourButtonsTheirColour)
+{
+    for (const char* name : {"btnBold", "btnItalic", "btnUnderline", "btnStrike", "btnLeft", "btnCenter", "btnRight",
+                             "btnJustify", "btnIdentDec", "btnIdentInc", "SpTBXItem21", "SpTBXItem20"}) {
+        EXPECT_FALSE(action(name)->icon().isNull()) << name;
+        EXPECT_FALSE(action(name)->toolTip().isEmpty()) << name;
+    }
+    for (const QToolBar* bar : form.findChildren<QToolBar*>())
+        EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly) << bar->objectName().toStdString();
+    // The bar under the button's picture.
+    const auto shown = [](const char* name, QWidget& w) {
+        return item<QToolButton>(w, name)->icon().pixmap(16, 16).toImage().pixelColor(8, 14);
+    };
+    EXPECT_EQ(shown("btnFontColor", form), QColor(Qt::black));
+    EXPECT_EQ(shown("btnFontBackColor", form), QColor(Qt::white)) << "no colour shows white, not nothing";
+    form.btnFontBackColorSelectedColorChanged(QColor(Qt::yellow));
+    EXPECT_EQ(shown("btnFontBackColor", form), QColor(Qt::yellow));
+    form.btnFontColorSelectedColorChanged(QColor(Qt::red));
+    EXPECT_EQ(shown("btnFontColor", form), QColor(Qt::red));
 }
 
 TEST(RichEditTables, EveryOperationOnAThreeByThreeTable)
