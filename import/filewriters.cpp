@@ -5,6 +5,7 @@
 #include "import/importfile.h"
 #include "import/importsteps.h"
 #include "import/librarytexts.h"
+#include "import/notestyles.h"
 #include "platform/richtext/richtext.h"
 
 #include <QDir>
@@ -434,7 +435,7 @@ QString PlainTextToRtf(const QString& text, QTextDocument* document)
     QTextDocument* doc = document ? document : &scratch;
     doc->clear();
     doc->setPlainText(text);
-    return QString::fromLatin1(richtext::writeRtf(doc));
+    return QString::fromLatin1(richtext::writeRtf(doc, NoteStyleSheet()));
 }
 
 TStepAnswer ImportFromTextFiles(TImportJob& job)
@@ -481,7 +482,7 @@ TStepAnswer ImportFromTextFiles(TImportJob& job)
             }
             TSQLNotes note;
             note.Title = info.fileName();
-            note.Note = QString::fromLatin1(richtext::writeRtf(doc));
+            note.Note = QString::fromLatin1(richtext::writeRtf(doc, NoteStyleSheet()));
             note.Text = richtext::plainText(doc);
             note.Parent = -1;
             note.Kind = 1;

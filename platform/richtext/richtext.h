@@ -19,6 +19,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QColor>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -37,9 +39,33 @@ bool readRtf(QByteArrayView rtf, QTextDocument* doc);
 // control words are taken as they are.
 bool readRtfText(const QString& rtf, QTextDocument* doc);
 
+// A named style of an RTF style sheet. The editor has no named styles; the
+// sheet rides along with the document's content so that a text whose writer
+// named its styles keeps them when it is read and written again.
+struct NamedStyle {
+    QString name;
+    bool character = true;  // a text style; else a paragraph style
+    QString family;         // empty: not stated
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    QColor colour;          // invalid: not stated
+    Qt::Alignment alignment = Qt::AlignLeft;  // paragraph styles only
+    bool operator==(const NamedStyle&) const = default;
+};
+
+// The named styles the document was read with (or was given), in order. The
+// sheet belongs to the content: clear() and setPlainText() drop it, clone()
+// keeps it. Our writer's own entries ("Normal", "heading N") are not in it.
+QList<NamedStyle> styleSheet(const QTextDocument* doc);
+void setStyleSheet(QTextDocument* doc, const QList<NamedStyle>& styles);
+
 // The whole document as RTF: 7-bit ASCII, characters beyond ASCII as \uN
-// with a Windows-1252 fallback.
+// with a Windows-1252 fallback. Its style sheet is written with it.
 QByteArray writeRtf(const QTextDocument* doc);
+// The same with `baseSheet`'s styles first in the style sheet, then those
+// of the document whose names it lacks.
+QByteArray writeRtf(const QTextDocument* doc, const QList<NamedStyle>& baseSheet);
 
 // The document's text: CR LF between paragraphs and at line breaks, TAB for
 // tabs, the cells of a table in order, nothing for pictures.

@@ -175,8 +175,18 @@ struct Font {
     int32_t codePage = 0;
 };
 
+// One entry of the style sheet, as read.
+struct SheetEntry {
+    int32_t id = 0;
+    bool character = false;
+    QString name;
+    CharProps chr;
+    Align align = Align::Left;
+};
+
 struct Document {
     std::vector<Block> blocks;
+    std::vector<SheetEntry> sheet;  // in the file's order, at most kMaxSheetEntries
     std::vector<CharProps> formats;
     std::vector<QString> links;
     std::vector<Picture> pictures;

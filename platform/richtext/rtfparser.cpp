@@ -983,6 +983,8 @@ void Parser::commitStyle(const Group& g)
         }
         if (!styleIsChar_)
             st.para.tabs.resize(std::min<size_t>(st.para.tabs.size(), Limits::kMaxTabsPerParagraph));
+        if (doc_.sheet.size() < size_t(Limits::kMaxSheetEntries))
+            doc_.sheet.push_back(SheetEntry{styleId_, styleIsChar_, name, st.chr, st.para.align});
         styles_[styleId_] = std::move(st);
     }
     styleId_ = -1;

@@ -17,6 +17,7 @@ struct Limits {
     static constexpr int kMaxPictureBytes = 32 * 1024 * 1024;
     static constexpr int kMaxTabsPerParagraph = 64;
     static constexpr int kMaxTwips = 31680;  // 22 inches, the widest page RTF writers allow
+    static constexpr int kMaxSheetEntries = 256;
 };
 
 // Reads RTF into `out`. `utf8Literal`: bytes of 0x80 and above outside

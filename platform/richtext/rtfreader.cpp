@@ -447,6 +447,35 @@ private:
     bool cellStart_ = false;  // the cursor stands in the first block of a table cell
 };
 
+// The named styles of the sheet read, but for our writer's own entries.
+QList<NamedStyle> namedStyles(const Document& m)
+{
+    QList<NamedStyle> styles;
+    for (const SheetEntry& e : m.sheet) {
+        if (e.name.isEmpty() || e.name == u"Normal" || e.name.startsWith(u"heading ", Qt::CaseInsensitive))
+            continue;
+        NamedStyle s;
+        s.name = e.name;
+        s.character = e.character;
+        const auto font = m.fonts.find(e.chr.font);
+        if (font != m.fonts.end())
+            s.family = font->second.name;
+        if (e.chr.fg > 0 && size_t(e.chr.fg) < m.colours.size())
+            s.colour = m.colours[size_t(e.chr.fg)];
+        s.bold = e.chr.bold;
+        s.italic = e.chr.italic;
+        s.underline = e.chr.underline != Underline::None;
+        switch (e.align) {
+        case Align::Center: s.alignment = Qt::AlignHCenter; break;
+        case Align::Right: s.alignment = Qt::AlignRight; break;
+        case Align::Justify: s.alignment = Qt::AlignJustify; break;
+        case Align::Left: break;
+        }
+        styles.append(s);
+    }
+    return styles;
+}
+
 bool load(QByteArrayView rtf, bool utf8Literal, QTextDocument* doc)
 {
     const bool undo = doc->isUndoRedoEnabled();
@@ -454,8 +483,10 @@ bool load(QByteArrayView rtf, bool utf8Literal, QTextDocument* doc)
     doc->clear();
     Document model;
     const bool ok = parse(rtf, utf8Literal, model);
-    if (ok)
+    if (ok) {
         Builder(model, doc).build();
+        setStyleSheet(doc, namedStyles(model));
+    }
     doc->setUndoRedoEnabled(undo);
     return ok;
 }

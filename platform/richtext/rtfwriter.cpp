@@ -132,7 +132,7 @@ struct CellBorder {
 
 class Writer {
 public:
-    explicit Writer(const QTextDocument* doc) : doc_(doc)
+    Writer(const QTextDocument* doc, QList<NamedStyle> sheet) : doc_(doc), sheet_(std::move(sheet))
     {
         const QFont font = doc->defaultFont();
         fontIndex(font.families().isEmpty() ? font.family() : font.families().first());
@@ -141,6 +141,8 @@ public:
     QByteArray run()
     {
         writeItems(walk::items(doc_->rootFrame()->begin()), 0, false);
+        // Before the tables: the named styles add their fonts and colours.
+        const QByteArray named = namedStyles();
         QByteArray out;
         out.reserve(body_.size() + 4096);
         out.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl");
@@ -162,7 +164,7 @@ public:
             out.append(';');
         }
         out.append("}\n");
-        if (!headings_.empty()) {
+        if (!headings_.empty() || !named.isEmpty()) {
             out.append("{\\stylesheet{\\s0 Normal;}");
             for (int level : headings_) {
                 out.append("{\\s");
@@ -173,6 +175,7 @@ public:
                 appendInt(out, level);
                 out.append(";}");
             }
+            out.append(named);
             out.append("}\n");
         }
         writeListTables(out);
@@ -188,6 +191,46 @@ public:
     }
 
 private:
+    // The named styles' entries, numbered past the headings' (1 to 9); the
+    // text never refers to them.
+    QByteArray namedStyles()
+    {
+        QByteArray out;
+        int id = 10;
+        for (const NamedStyle& s : sheet_) {
+            out.append(s.character ? "{\\*\\cs" : "{\\s");
+            appendInt(out, id++);
+            if (s.character)
+                out.append("\\additive");
+            else if (s.alignment & Qt::AlignHCenter)
+                out.append("\\qc");
+            else if (s.alignment & Qt::AlignRight)
+                out.append("\\qr");
+            else if (s.alignment & Qt::AlignJustify)
+                out.append("\\qj");
+            if (!s.family.isEmpty()) {
+                out.append("\\f");
+                appendInt(out, fontIndex(s.family));
+            }
+            if (s.bold)
+                out.append("\\b");
+            if (s.italic)
+                out.append("\\i");
+            if (s.underline)
+                out.append("\\ul");
+            if (s.colour.isValid()) {
+                out.append("\\cf");
+                appendInt(out, colourIndex(s.colour));
+            }
+            out.append(' ');
+            QString name = s.name;
+            name.remove(u';');
+            appendText(out, name);
+            out.append(";}");
+        }
+        return out;
+    }
+
     int fontIndex(const QString& family)
     {
         const auto it = fontIdx_.constFind(family);
@@ -708,6 +751,7 @@ private:
     std::vector<QTextListFormat> lists_;
     QHash<QTextList*, int> listIdx_;
     std::set<int> headings_;
+    QList<NamedStyle> sheet_;
 };
 
 }  // namespace
@@ -716,7 +760,21 @@ QByteArray writeRtf(const QTextDocument* doc)
 {
     if (!doc)
         return {};
-    return Writer(doc).run();
+    return Writer(doc, styleSheet(doc)).run();
+}
+
+QByteArray writeRtf(const QTextDocument* doc, const QList<NamedStyle>& baseSheet)
+{
+    if (!doc)
+        return {};
+    QList<NamedStyle> sheet = baseSheet;
+    for (const NamedStyle& s : styleSheet(doc)) {
+        const bool known = std::any_of(baseSheet.begin(), baseSheet.end(),
+                                       [&s](const NamedStyle& b) { return b.name == s.name; });
+        if (!known)
+            sheet.append(s);
+    }
+    return Writer(doc, sheet).run();
 }
 
 }  // namespace richtext

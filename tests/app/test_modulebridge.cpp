@@ -7,6 +7,8 @@
 #include "frame/listpage.h"
 #include "frame/modulebridge.h"
 #include "frame/sessionlog.h"
+#include "import/notestyles.h"
+#include "platform/richtext/richtext.h"
 #include "projects/contactspage.h"
 #include "tests/projects/test_window_support.h"
 
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <array>
@@ -348,6 +351,39 @@ TEST_F(ModuleBridge, ThreeContactsOfAVCardFileShowAfterClose)
             }
     }
     EXPECT_TRUE(lastNames.contains(QStringLiteral("Niccol\u00F2"))) << lastNames.join(',').toStdString();
+}
+
+// A note made from a text file carries the notes' style sheet, and reads
+// back with it.
+TEST_F(ModuleBridge, ANoteFromATextFileCarriesTheNotesStyleSheet)
+{
+    place(QV_IMPORT_LIBRARY, QStringLiteral("qvintake"));
+    orm::RestClient* client = openNewDatabase();
+    ASSERT_NE(client, nullptr);
+    const QString folder = dir.file(QStringLiteral("notes"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(qvtest::writeFile(folder + QStringLiteral("/hello.txt"), "Hello\r\nworld\r\n"));
+    QString finish;
+    whenWizardShows([&](QWidget& form) {
+        auto* destination = form.findChild<QComboBox*>(QStringLiteral("cmbFormatDestination"));
+        destination->setCurrentIndex(4);
+        emit destination->activated(4);
+        auto* type = form.findChild<QComboBox*>(QStringLiteral("cmbFormatInputType"));
+        type->setCurrentText(QStringLiteral("Text files (*.txt)"));
+        emit type->activated(type->currentIndex());
+        form.findChild<QLineEdit*>(QStringLiteral("edtFormatFilename"))->setText(folder + QStringLiteral("/hello.txt"));
+        click(form, "btnNext");
+        finish = form.findChild<QPlainTextEdit*>(QStringLiteral("memResult"))->toPlainText();
+        click(form, "btnClose");
+    });
+    window->mnuImportClick();
+    const auto rows = client->query(QStringLiteral("SELECT Note FROM Notes"));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->rowCount(), 1) << finish.toStdString();
+    QTextDocument note;
+    ASSERT_TRUE(richtext::readRtfText(rows->text(0, 0), &note));
+    EXPECT_TRUE(note.toPlainText().startsWith(QStringLiteral("Hello"))) << note.toPlainText().toStdString();
+    EXPECT_EQ(richtext::styleSheet(&note), qvintake::NoteStyleSheet());
 }
 
 }  // namespace
