@@ -129,6 +129,46 @@ TEST_F(DatabaseCommands, TheSecondStartReopensTheDatabaseTheFirstOpened)
     EXPECT_EQ(ReadRecentEntry(settings(), 2).mode, 0);  // the same database is not pushed twice
 }
 
+// On a serving computer nobody may be there to answer: a transaction open at
+// a tick is waited out, and a failure waits for nobody.
+TEST_F(DatabaseCommands, ABackupWaitsOutAnOpenTransactionAndAFailureBlocksNoLaterTick)
+{
+    auto w = start();
+    prompter.answerFile(dir.file("program/example.qdb"));
+    w->mnuDatabaseOpenClick();
+    ASSERT_TRUE(w->Session().IsOpen());
+    orm::Database* db = w->Session().Database();
+    ASSERT_NE(db, nullptr);
+    for (const QString& made : snapshots(dir.file("program")))
+        ASSERT_TRUE(QFile::remove(dir.file("program/" + made)));
+    auto* retry = w->findChild<QTimer*>("TimerBackupRetry");
+    ASSERT_NE(retry, nullptr);
+
+    ASSERT_TRUE(db->beginTransaction());
+    w->TimerBackupTimer();
+    EXPECT_TRUE(snapshots(dir.file("program")).isEmpty());
+    EXPECT_TRUE(retry->isActive());
+    EXPECT_EQ(retry->interval(), 30 * 1000);
+    ASSERT_TRUE(db->commit());
+    w->TimerBackupTimer();  // as the retry fires
+    const QStringList made = snapshots(dir.file("program"));
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_FALSE(retry->isActive());
+
+    // Folders in place of the names of the next copies: the copy fails, an
+    // alert says so, no box waits, and the timer runs on.
+    ASSERT_TRUE(QFile::remove(dir.file("program/" + made[0])));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 5; ++s)
+        QDir().mkpath(dir.file("program/" + qvbackup::BackupFileName(db->fileName(), now.addSecs(s))));
+    prompter.clear();
+    w->TimerBackupTimer();
+    EXPECT_TRUE(prompter.shownOf(What::Message).isEmpty());
+    ASSERT_EQ(w->OpenAlerts().size(), 1);
+    EXPECT_EQ(w->OpenAlerts()[0]->HtmlText(), MSG_BACKUPNOTCOPY);
+    EXPECT_TRUE(w->findChild<QTimer*>("TimerBackup")->isActive());
+}
+
 TEST_F(DatabaseCommands, NewCompletesTheNameAsksBeforeReplacingAndCloseAsks)
 {
     auto w = start();
