@@ -17,6 +17,8 @@
 #include "frame/listpage.h"
 #include "platform/orm/database.h"
 #include "projects/contactspage.h"
+#include "projects/invoicelistform.h"
+#include "projects/invoicingform.h"
 #include "projects/projectsgrid.h"
 #include "projects/projectspage.h"
 #include "tests/projects/test_window_support.h"
@@ -140,7 +142,7 @@ protected:
     {
         InTheWindow::SetUp();
         projects = InstallProjectsPage(*window);
-        InstallContactsPage(*window, [this](qint64 id) { return projects && projects->ShowProject(id); });
+        contacts = InstallContactsPage(*window, [this](qint64 id) { return projects && projects->ShowProject(id); });
         InstallAccountingPages(*window);
         InstallDocumentsPage(*window);
         InstallPasswordsPage(*window);
@@ -176,6 +178,7 @@ protected:
     }
 
     TProjectsPage* projects = nullptr;
+    TContactsPage* contacts = nullptr;
     TAgendaPage* agenda = nullptr;
 };
 
@@ -274,6 +277,23 @@ TEST_F(WindowLayout, EveryGridShowsItsFiguresWholeAndReachesEveryColumn)
                  form->btnSearchClick();
          }},
         {"users manager", [&] { window->mnuUsersManagerClick(); }, {}},
+        {"contact editor",
+         [&] {
+             window->ShowSection(2);
+             contacts->List().selectRow(0);
+             window->btnContactEditClick();
+         },
+         {}},
+        {"invoice builder", [&] { ShowInvoicingForm(*window, projects->Grid().flat().rowId(0), -1, window.get()); }, {}},
+        {"invoice list",
+         [&] {
+             ShowInvoiceList(*window, 0, QDateTime(QDate(2000, 1, 1), QTime(0, 0)),
+                             QDateTime(QDate(2100, 1, 1), QTime(0, 0)), {}, {});
+         },
+         {}},
+        {"database properties", [&] { window->mnuDatabasePropertiesClick(); }, {}},
+        {"settings", [&] { window->mnuSettingsClick(); }, {}},
+        {"lan view", [&] { window->mnuLanViewClick(); }, {}},
     };
     for (const Dialog& dialog : dialogs) {
         SCOPED_TRACE(dialog.name);
