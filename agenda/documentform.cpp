@@ -72,6 +72,7 @@ TDocumentForm::TDocumentForm(TAccountingFormContext context, QWidget* parent)
     : TranslatedWindow<QDialog>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TDocumentForm>())
 {
     ui->setupUi(this);
+    qvitems::LiftLineLimits(this);
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, &TDocumentForm::btnCancelClick);
     connect(ui->btnItemFile, &QToolButton::clicked, this, &TDocumentForm::insItemFileButtonClick);
@@ -109,12 +110,16 @@ void TDocumentForm::FormShow()
     TSQLDocuments document;
     if (!context_.client->retrieve(DocumentID, document))
         return;
+    stored_ = std::make_shared<TSQLDocuments>(document);
     ui->insItemDescription->setText(document.Title);
-    qvaccounting::SelectUserItem(*ui->insItemUser, document.IDUser);
+    qvitems::SetListData(ui->insItemUser, document.IDUser);
     if (const QDate day = qvaccounting::StoredDay(document.RevisionDate); day.isValid())
         ui->insItemDate->setDate(day);
+    else
+        qvitems::ShowUnreadableDate(ui->insItemDate);
     ui->insItemReview->setText(document.RevisionNumber);
     ui->insItemFile->setText(document.Filename);
+    loaded_.take({ui->insItemDescription, ui->insItemUser, ui->insItemDate, ui->insItemReview});
 }
 
 void TDocumentForm::insItemFileButtonClick()
@@ -131,11 +136,16 @@ void TDocumentForm::insItemFileButtonClick()
 
 bool TDocumentForm::btnOKClick()
 {
-    TSQLDocuments document;
-    document.Title = ui->insItemDescription->text();
-    document.IDUser = qint32(qvaccounting::ChosenUserId(*ui->insItemUser));
-    document.RevisionDate = qvaccounting::StoredDayText(ui->insItemDate->date());
-    document.RevisionNumber = ui->insItemReview->text();
+    // Only what the user changed; the rest as read.
+    TSQLDocuments document = stored_ ? *stored_ : TSQLDocuments();
+    if (loaded_.edited(ui->insItemDescription))
+        document.Title = ui->insItemDescription->text();
+    if (loaded_.edited(ui->insItemUser))
+        document.IDUser = qint32(qvitems::ListData(ui->insItemUser));
+    if (loaded_.edited(ui->insItemDate))
+        document.RevisionDate = qvaccounting::StoredDayText(ui->insItemDate->date());
+    if (loaded_.edited(ui->insItemReview))
+        document.RevisionNumber = ui->insItemReview->text();
     QByteArray content;
     if (fileChange_ == 1) {
         TDocumentProgress progress(this);

@@ -12,11 +12,15 @@
 #include "agenda/documentslogic.h"
 #include "platform/i18n/translatedwindow.h"
 
+#include "frame/itemcontrols.h"
+
 #include <QDialog>
 
 #include <memory>
 
 class QProgressDialog;
+class TSQLDocuments;
+
 namespace Ui {
 class TDocumentForm;
 }
@@ -78,4 +82,6 @@ private:
     QString fileName_;
     qvdocuments::TDocumentRow savedRow_;
     bool shown_ = false;
+    std::shared_ptr<TSQLDocuments> stored_;  // the row as read
+    qvitems::TShownAtLoad loaded_;
 };

@@ -13,6 +13,7 @@ TPasswordForm::TPasswordForm(TAccountingFormContext context, QWidget* parent)
     : TranslatedWindow<QDialog>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TPasswordForm>())
 {
     ui->setupUi(this);
+    qvitems::LiftLineLimits(this);
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, &TPasswordForm::btnCancelClick);
     ApplyTranslation();
@@ -43,16 +44,23 @@ void TPasswordForm::FormShow()
     shownPassword_ = qvpasswords::DecodePassword(entry.Password);
     ui->insItemPassword->setText(shownPassword_);
     ui->insItemNote->setPlainText(entry.Note);
+    stored_ = std::make_shared<TSQLPassword>(entry);
+    loaded_.take({ui->insItemDescription, ui->insItemSite, ui->insItemUserName, ui->insItemNote});
 }
 
 bool TPasswordForm::btnOKClick()
 {
-    TSQLPassword entry;
+    // Only what the user changed; the rest as read.
+    TSQLPassword entry = stored_ ? *stored_ : TSQLPassword();
     entry.Parent = qint32(Parent);
-    entry.Title = ui->insItemDescription->text();
-    entry.Site = ui->insItemSite->text();
-    entry.Username = ui->insItemUserName->text();
-    entry.Note = ui->insItemNote->toPlainText();
+    if (loaded_.edited(ui->insItemDescription))
+        entry.Title = ui->insItemDescription->text();
+    if (loaded_.edited(ui->insItemSite))
+        entry.Site = ui->insItemSite->text();
+    if (loaded_.edited(ui->insItemUserName))
+        entry.Username = ui->insItemUserName->text();
+    if (loaded_.edited(ui->insItemNote))
+        entry.Note = ui->insItemNote->toPlainText();
     const QString typed = ui->insItemPassword->text();
     entry.Password = qvpasswords::EncodePassword(typed);
     // A stored password that does not read back shows empty; left empty, it

@@ -11,9 +11,13 @@
 #include "agenda/cashflowform.h"
 #include "platform/i18n/translatedwindow.h"
 
+#include "frame/itemcontrols.h"
+
 #include <QDialog>
 
 #include <memory>
+
+class TSQLPassword;
 
 namespace Ui {
 class TPasswordForm;
@@ -48,4 +52,6 @@ private:
     std::unique_ptr<Ui::TPasswordForm> ui;
     QString shownPassword_;
     bool shown_ = false;
+    std::shared_ptr<TSQLPassword> stored_;  // the entry as read
+    qvitems::TShownAtLoad loaded_;
 };

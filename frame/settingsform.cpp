@@ -3,6 +3,7 @@
 #include "data/files.h"
 #include "data/messages.h"
 #include "data/registry.h"
+#include "frame/itemcontrols.h"
 #include "frame/settingsfile.h"
 #include "frame/settingsformlogic.h"
 #include "platform/i18n/prompter.h"
@@ -14,6 +15,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+
+#include <algorithm>
 
 using qvi18n::MessageKind;
 
@@ -28,6 +31,7 @@ TSettingsForm::TSettingsForm(TSettingsFormContext context, QWidget* parent)
     : TranslatedWindow<QDialog>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TSettingsForm>())
 {
     ui->setupUi(this);
+    qvitems::LiftLineLimits(this);
     FormCreate();
     ApplyTranslation();
 }
@@ -90,7 +94,9 @@ void TSettingsForm::showEvent(QShowEvent* event)
 
 void TSettingsForm::FormShow()
 {
-    SetControlValues(qvsettings::ReadSettingValues(TSettingsFile(context_.settingsPath)));
+    read_ = qvsettings::ReadSettingValues(TSettingsFile(context_.settingsPath));
+    SetControlValues(read_);
+    shownAtLoad_ = ControlValues();
 }
 
 // ---------------------------------------------------------------------------
@@ -104,7 +110,7 @@ QStringList TSettingsForm::ControlValues() const
         if (auto* button = findChild<QAbstractButton*>(name))
             values << (button->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
         else if (auto* spin = findChild<QSpinBox*>(name))
-            values << QString::number(spin->value());
+            values << QString::number(qvitems::SpinValue(spin));
         else if (auto* line = findChild<QLineEdit*>(name))
             values << line->text();
         else
@@ -125,7 +131,7 @@ void TSettingsForm::SetControlValues(const QStringList& values)
         if (auto* button = findChild<QAbstractButton*>(name))
             button->setChecked(values[i] != QLatin1String("0"));
         else if (auto* spin = findChild<QSpinBox*>(name))
-            spin->setValue(values[i].toInt());  // a value out of range shows clamped
+            qvitems::SetSpinValue(spin, values[i].toLongLong());
         else if (auto* line = findChild<QLineEdit*>(name))
             line->setText(values[i]);
     }
@@ -178,7 +184,10 @@ void TSettingsForm::btnVariableClick(int mode, int n)
 
 bool TSettingsForm::btnOKClick()
 {
-    const QStringList values = ControlValues();
+    QStringList values = ControlValues();
+    for (int i = 0; i < values.size() && i < shownAtLoad_.size() && i < read_.size(); ++i)
+        if (values[i] == shownAtLoad_[i])
+            values[i] = read_[i];
     const QString refused = qvsettings::RefusedSettingValues(values);
     if (!refused.isEmpty()) {
         qvi18n::prompter().message(kCaption, refused, MessageKind::Warning);
@@ -194,13 +203,20 @@ bool TSettingsForm::btnOKClick()
     const auto value = [&values](const char* section, const char* key) {
         return values.value(qvsettings::SettingIndex(section, key));
     };
+    // A number kept as stored may lie outside its box's range; the timers
+    // take it within the range.
+    const auto bounded = [&values](const char* section, const char* key) {
+        const int i = qvsettings::SettingIndex(section, key);
+        const qvsettings::TSettingKey& k = qvsettings::SettingKeys()[size_t(i)];
+        return int(std::clamp<qint64>(values.value(i).toLongLong(), k.minimum, k.maximum));
+    };
     if (value("Start", "WithWindows") == QLatin1String("1"))
         WriteAutostart(QStringLiteral("Quorvel"), context_.programFolder + QStringLiteral("quorvel"), false);
     else
         RemoveAutostart(QStringLiteral("Quorvel"));
 
     if (QTimer* backup = context_.backupTimer) {
-        backup->setInterval(value("Backup", "Interval").toInt() * 60 * 1000);
+        backup->setInterval(bounded("Backup", "Interval") * 60 * 1000);
         const int mode = context_.connectionMode ? context_.connectionMode() : 0;
         if (mode != kClientMode) {
             if (value("Backup", "Enabled") == QLatin1String("1"))
@@ -211,7 +227,7 @@ bool TSettingsForm::btnOKClick()
     }
     if (QTimer* refresh = context_.refreshTimer) {
         if (value("Refresh", "Timed") == QLatin1String("1")) {
-            refresh->setInterval(value("Refresh", "Interval").toInt() * 1000);
+            refresh->setInterval(bounded("Refresh", "Interval") * 1000);
             refresh->start();
         } else {
             refresh->stop();

@@ -74,4 +74,8 @@ private:
     TSettingsFormContext context_;
     std::unique_ptr<Ui::TSettingsForm> ui;
     bool shown_ = false;
+    // The file's values as read and what the controls gave right after: a
+    // value whose control the user left alone is written back as read.
+    QStringList read_;
+    QStringList shownAtLoad_;
 };

@@ -53,6 +53,7 @@ TUsersForm::TUsersForm(TUsersFormContext context, QWidget* parent)
     : TranslatedWindow<QDialog>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TUsersForm>())
 {
     ui->setupUi(this);
+    qvitems::LiftLineLimits(this);
     FormCreate();
     ApplyTranslation();
 }
@@ -260,6 +261,8 @@ void TUsersForm::SetRight(const char* column, bool on)
 void TUsersForm::ClearPages()
 {
     shownId_ = 0;
+    stored_.reset();
+    loaded_.clear();
     accountId_ = 0;
     for (const TUserItem& item : UserItems()) {
         const QString control = QString::fromLatin1(item.control);
@@ -316,7 +319,8 @@ void TUsersForm::LoadUser(qint64 id)
     QSpinBox* spins[] = {ui->insItemInvoiceParameter1, ui->insItemInvoiceParameter2, ui->insItemInvoiceParameter3,
                          ui->insItemInvoiceParameter4, ui->insItemInvoiceParameter5};
     for (int i = 0; i < 5; ++i)
-        spins[i]->setValue(parameters[i]);
+        qvitems::SetSpinValue(spins[i], parameters[i]);
+    stored_ = std::make_shared<TSQLUsers>(u);
     accountId_ = account.id;
     ui->edtUsername->setText(account.logonName);
     for (const TUserRightRow& r : UserRightRows()) {
@@ -324,13 +328,27 @@ void TUsersForm::LoadUser(qint64 id)
         SetRight(r.writeColumn, u.value(table.fieldIndex(QString::fromLatin1(r.writeColumn))).toInt() != 0);
     }
     picture_->Load(u.Document);
+    // A template the list lacks (its file gone) stays the user's until another is chosen.
+    if (!templ.isEmpty() && ui->insItemInvoiceTemplate->currentIndex() < 0)
+        ui->insItemInvoiceTemplate->setToolTip(qvitems::UnshownValueTip(templ));
+    for (const TUserItem& item : UserItems())
+        loaded_.take({findChild<QWidget*>(QString::fromLatin1(item.control))});
+    loaded_.take({ui->insItemInvoiceUse, ui->insItemInvoiceTemplate});
+    loaded_.take({ui->insItemInvoiceParameter1, ui->insItemInvoiceParameter2, ui->insItemInvoiceParameter3,
+                  ui->insItemInvoiceParameter4, ui->insItemInvoiceParameter5});
 }
 
 void TUsersForm::CollectItems(TSQLUsers& u) const
 {
+    // Only what the user changed; the columns the window does not show and
+    // the values its items cannot show stay as read.
+    if (stored_)
+        u = *stored_;
     const orm::TableInfo& table = TSQLUsers::info();
     for (const TUserItem& item : UserItems()) {
         const QString control = QString::fromLatin1(item.control);
+        if (!loaded_.edited(findChild<QWidget*>(control)))
+            continue;
         QString value;
         if (item.kind == TUserItemKind::Date) {
             value = qvitems::StoredItemDate(ItemDate(control), loadedDates_.value(control));
@@ -339,14 +357,20 @@ void TUsersForm::CollectItems(TSQLUsers& u) const
         }
         u.setValue(table.fieldIndex(QString::fromLatin1(item.column)), value);
     }
-    u.InvoiceUse = ui->insItemInvoiceUse->currentIndex() == 1;
-    u.InvoiceTemplate = ui->insItemInvoiceTemplate->currentIndex() >= 0 ? ui->insItemInvoiceTemplate->currentText()
-                                                                         : QString();
-    u.InvoiceParameter1 = ui->insItemInvoiceParameter1->value();
-    u.InvoiceParameter2 = ui->insItemInvoiceParameter2->value();
-    u.InvoiceParameter3 = ui->insItemInvoiceParameter3->value();
-    u.InvoiceParameter4 = ui->insItemInvoiceParameter4->value();
-    u.InvoiceParameter5 = ui->insItemInvoiceParameter5->value();
+    if (loaded_.edited(ui->insItemInvoiceUse))
+        u.InvoiceUse = ui->insItemInvoiceUse->currentIndex() == 1;
+    if (loaded_.edited(ui->insItemInvoiceTemplate))
+        u.InvoiceTemplate = ui->insItemInvoiceTemplate->currentIndex() >= 0
+                                ? ui->insItemInvoiceTemplate->currentText()
+                                : QString();
+    qint32* parameters[] = {&u.InvoiceParameter1, &u.InvoiceParameter2, &u.InvoiceParameter3,
+                            &u.InvoiceParameter4, &u.InvoiceParameter5};
+    const QSpinBox* spins[] = {ui->insItemInvoiceParameter1, ui->insItemInvoiceParameter2,
+                               ui->insItemInvoiceParameter3, ui->insItemInvoiceParameter4,
+                               ui->insItemInvoiceParameter5};
+    for (int i = 0; i < 5; ++i)
+        if (loaded_.edited(spins[i]))
+            *parameters[i] = qint32(qvitems::SpinValue(spins[i]));
     for (const TUserRightRow& r : UserRightRows()) {
         u.setValue(table.fieldIndex(QString::fromLatin1(r.readColumn)), Right(r.readColumn) ? 1 : 0);
         u.setValue(table.fieldIndex(QString::fromLatin1(r.writeColumn)), Right(r.writeColumn) ? 1 : 0);

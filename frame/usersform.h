@@ -13,6 +13,8 @@
 
 #include <QByteArray>
 #include <QDate>
+#include "frame/itemcontrols.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QImage>
@@ -125,4 +127,8 @@ private:
     std::unique_ptr<qvdocument::TDocumentPictureItem> picture_;
     // Stored date texts as read, so an untouched date keeps its time of day.
     QHash<QString, QString> loadedDates_;
+    // The user as read and what the items showed right after: Save writes a
+    // column only when the user changed its item.
+    std::shared_ptr<TSQLUsers> stored_;
+    qvitems::TShownAtLoad loaded_;
 };

@@ -238,9 +238,6 @@ TUserSaveResult SaveUser(orm::RestClient& client, TUserSave& save)
         }
         user.AuthUserID = qint32(accountId);
         user.AsAdministrator = save.administrator ? 1 : 0;
-        user.Role = 0;
-        user.LoginUsername.clear();
-        user.LoginPassword.clear();
         return client.update(user)
             && client.updateBlob(TSQLUsers::info(), user.ID, QStringLiteral("Document"), user.Document);
     });

@@ -100,8 +100,9 @@ qint64 AddUser(orm::RestClient& client, const QStringList& variables);
 // What Save writes.
 struct TUserSave {
     // The row as the pages hold it, Document included; its ID names the row.
-    // AuthUserID, AsAdministrator, Role, LoginUsername and LoginPassword
-    // are set by the save.
+    // AuthUserID and AsAdministrator are set by the save; the columns the
+    // window does not show (Role, LoginUsername, LoginPassword) are written
+    // as the row holds them.
     TSQLUsers* user = nullptr;
     bool administrator = false;  // the grid's picture says so
     QString logonName;           // Username

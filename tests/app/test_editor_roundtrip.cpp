@@ -6,10 +6,18 @@
 // were, the modification stamp aside. A new editor joins the table below.
 
 #include "agenda/cashflowform.h"
+#include "agenda/documentform.h"
+#include "agenda/passwordform.h"
 #include "agenda/eventform.h"
 #include "agenda/movementform.h"
+#include "data/messages.h"
 #include "data/records.h"
 #include "data/textcipher.h"
+#include "frame/settingsfile.h"
+#include "frame/settingsform.h"
+#include "frame/settingsformlogic.h"
+#include "frame/listpage.h"
+#include "frame/usersform.h"
 #include "projects/projectform.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/serveddatabase.h"
@@ -20,6 +28,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
+#include <QTableView>
 
 #include <functional>
 #include <memory>
@@ -108,6 +117,8 @@ struct Case {
     std::function<bool(EditorRoundTrip&, qint64 id)> openAndOk;  // false: OK did not save
     // Table and condition (on ?, the row's ID) of the row and its child rows.
     QList<QPair<QString, QString>> kept;
+    // What else must stay as it was (a file); not set for most.
+    std::function<QString(EditorRoundTrip&)> also = {};
 };
 
 }  // namespace
@@ -222,6 +233,94 @@ std::vector<Case> Cases()
                       {"ProjectsTasks", "IDProject = ?"},
                       {"ProjectsFlows", "IDProject = ?"},
                       {"ProjectsFlowsB", "aaa = ?"}}});
+    cases.push_back({"document",
+                     [](EditorRoundTrip& t) {
+                         return t.insert("INSERT INTO Documents(IDUser, Title, RevisionDate, RevisionNumber, Filename, "
+                                         "Document, Size) VALUES(?,?,?,?,?,?,?)",
+                                         {EditorRoundTrip::kGone, LongText("document"), "1899-12-30T11:12:13", "R-1",
+                                          "a.txt", QByteArray("bytes"), "5 B"});
+                     },
+                     [](EditorRoundTrip& t, qint64 id) {
+                         return OkOnRow<TDocumentForm, TAccountingFormContext>(t, id, &TDocumentForm::DocumentID);
+                     },
+                     {{"Documents", "ID = ?"}}});
+    cases.push_back({"password",
+                     [](EditorRoundTrip& t) {
+                         const qint64 folder =
+                             t.insert("INSERT INTO Password(Parent, Kind, Title) VALUES(?,?,?)", {0, 0, "Folder"});
+                         return t.insert("INSERT INTO Password(Parent, Kind, Title, Site, Username, Password, Note) "
+                                         "VALUES(?,?,?,?,?,?,?)",
+                                         {folder, 1, LongText("entry"), LongText("site"), "me", "not base64 \u00e8",
+                                          "a\r\nb"});
+                     },
+                     [](EditorRoundTrip& t, qint64 id) {
+                         TPasswordForm form(TAccountingFormContext{t.client.get(), {}});
+                         form.PasswordID = id;
+                         form.Parent = t.db->query("SELECT Parent FROM Password WHERE ID = ?", {id})->int64(0, 0);
+                         EditorRoundTrip::showAndOk(form);
+                         return form.result() == QDialog::Accepted;
+                     },
+                     {{"Password", "ID = ?"}}});
+    // A user whose template file is gone, born in a country the list lacks,
+    // with values the window does not show and a blob that is no picture.
+    cases.push_back({"users manager",
+                     [](EditorRoundTrip& t) {
+                         const qint64 account = t.insert(
+                             "INSERT INTO AuthUser(LogonName, DisplayName, GroupRights, PasswordHashHexa) "
+                             "VALUES(?,?,?,?)",
+                             {"odd", "Odd User", 2, "ab"});
+                         TSQLUsers u;
+                         u.AuthUserID = qint32(account);
+                         u.Role = 5;
+                         u.FirstName = LongText("first");
+                         u.LastName = "Odd";
+                         u.FullName = "Odd User";
+                         u.BirthDate = "1899-12-30T10:11:12";
+                         u.BirthCountry = "Atlantis";
+                         u.InvoiceTemplate = "gone.frf";
+                         u.InvoiceParameter1 = -7;
+                         u.LoginUsername = "legacy";
+                         u.LoginPassword = "secret";
+                         u.Website = LongText("site");
+                         u.AccessReadNotes = true;
+                         u.Document = "no picture";
+                         return t.db->add(u);
+                     },
+                     [](EditorRoundTrip& t, qint64 id) {
+                         TUsersFormContext context;
+                         context.client = t.client.get();
+                         context.programFolder = t.dir.path() + QLatin1Char('/');
+                         TUsersForm form(std::move(context));
+                         form.resize(840, 640);
+                         form.show();
+                         if (!qvtest::clickRow(form.findChild<QTableView*>(QStringLiteral("grdUsers")),
+                                               form.UsersGrid().rowOfId(id))
+                             || form.ShownUserId() != id)
+                             return false;
+                         return form.btnSaveClick();
+                     },
+                     {{"Users", "ID = ?"}, {"AuthUser", "ID = (SELECT AuthUserID FROM Users WHERE ID = ?)"}}});
+    // The settings file: a text longer than a line edit takes, a number out
+    // of its box's range.
+    cases.push_back({"settings",
+                     [](EditorRoundTrip& t) {
+                         EXPECT_TRUE(qvtest::writeFile(t.dir.file("quorvel.ini"),
+                                                       "[Variables]\r\nUser3=" + LongText("variable").toUtf8()
+                                                           + "\r\n[Refresh]\r\nInterval=5\r\n"));
+                         return qint64(1);
+                     },
+                     [](EditorRoundTrip& t, qint64) {
+                         TSettingsFormContext context;
+                         context.settingsPath = t.dir.file("quorvel.ini");
+                         context.programFolder = t.dir.path() + QLatin1Char('/');
+                         TSettingsForm form(std::move(context));
+                         EditorRoundTrip::showAndOk(form);
+                         return form.result() == QDialog::Accepted;
+                     },
+                     {},
+                     [](EditorRoundTrip& t) {
+                         return qvsettings::ReadSettingValues(TSettingsFile(t.dir.file("quorvel.ini"))).join('\n');
+                     }});
     return cases;
 }
 
@@ -236,14 +335,21 @@ TEST_F(EditorRoundTrip, AnUnchangedOkWritesBackExactlyWhatWasStored)
         QStringList before;
         for (const auto& [table, where] : c.kept)
             before << rows(table, where, {id});
+        if (c.also)
+            before << c.also(*this);
         prompter.clear();
         EXPECT_TRUE(c.openAndOk(*this, id));
+        // "Item saved." is all an editor may say.
         for (const auto& shown : prompter.shown())
-            ADD_FAILURE() << "shown: " << shown.text.toStdString();
+            if (shown.text != MSG_ITEMSAVED)
+                ADD_FAILURE() << "shown: " << shown.text.toStdString();
         QStringList after;
         for (const auto& [table, where] : c.kept)
             after << rows(table, where, {id});
+        if (c.also)
+            after << c.also(*this);
         for (int i = 0; i < before.size(); ++i)
-            EXPECT_EQ(after[i].toStdString(), before[i].toStdString()) << c.kept[i].first.toStdString();
+            EXPECT_EQ(after[i].toStdString(), before[i].toStdString())
+                << (i < c.kept.size() ? c.kept[i].first.toStdString() : "the file");
     }
 }

@@ -194,15 +194,17 @@ TEST_F(SettingsWindow, AFileWithOnlyTheRecentListShowsTheDefaultsAndOKWritesEver
                          "[Overview]\nAgendaItems=3\nAgendaAllarmsDays=1\nAgendaDays=3\n"));
 }
 
-TEST_F(SettingsWindow, StoredValuesComeBackValuesOutOfRangeShowClampedAndTheFolderFollowsTheChoice)
+TEST_F(SettingsWindow, StoredValuesComeBackValuesOutOfRangeStayAsStoredAndTheFolderFollowsTheChoice)
 {
     ASSERT_TRUE(qvtest::writeFile(settingsPath(), "[Backup]\nInterval=99999\nCopy=-4\nFolder=/nowhere/at all\n"
                                                   "[Start]\nDBRetryAttempts=42\n[Overview]\nAgendaAllarmsDays=0\n"
                                                   "AgendaDays=17\n[Refresh]\nTimed=1\nInterval=60\n"));
     {
         auto form = open();
-        EXPECT_EQ(control<QSpinBox>(*form, "spnBackupInterval")->value(), 3600);
-        EXPECT_EQ(control<QSpinBox>(*form, "spnBackupCopy")->value(), 0);
+        // Out of range: the box shows the stored number, marked, and keeps it.
+        EXPECT_EQ(control<QSpinBox>(*form, "spnBackupInterval")->text(), QStringLiteral("99999"));
+        EXPECT_EQ(control<QSpinBox>(*form, "spnBackupCopy")->text(), QStringLiteral("-4"));
+        EXPECT_FALSE(control<QSpinBox>(*form, "spnBackupCopy")->toolTip().isEmpty());
         EXPECT_EQ(control<QSpinBox>(*form, "spnStartDBRetryAttempts")->value(), 42);
         EXPECT_EQ(control<QSpinBox>(*form, "spnOverviewAgendaDays")->value(), 17);
         EXPECT_TRUE(control<QRadioButton>(*form, "rbtOverviewAgendaAllarmsAlways")->isChecked());
@@ -215,7 +217,8 @@ TEST_F(SettingsWindow, StoredValuesComeBackValuesOutOfRangeShowClampedAndTheFold
     }
     TSettingsFile ini(settingsPath());
     EXPECT_EQ(ini.ReadString("Backup", "Folder", "?"), QString());
-    EXPECT_EQ(ini.ReadInteger("Backup", "Interval", 0), 3600);
+    EXPECT_EQ(ini.ReadInteger("Backup", "Interval", 0), 99999);
+    EXPECT_EQ(ini.ReadInteger("Backup", "Copy", 0), -4);
     EXPECT_EQ(ini.ReadInteger("Overview", "AgendaAllarmsDays", 7), 0);
     EXPECT_EQ(ini.ReadInteger("Start", "DBRetryAttempts", 0), 42);
     auto again = open();
