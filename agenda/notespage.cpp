@@ -15,6 +15,9 @@
 #include "ui_notespage.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
 
@@ -246,9 +249,21 @@ void TNotesPage::FocusChanged(QWidget* old, QWidget* now)
     if (now->window() != window())
         return;
     // A press on a row asks in the click itself, before the row loads.
-    if (inside(ui->grdNotes, now) && (QGuiApplication::mouseButtons() & Qt::LeftButton))
+    const bool pressed = QGuiApplication::mouseButtons() & Qt::LeftButton;
+    if (inside(ui->grdNotes, now) && pressed)
         return;
+    const QPointer<QWidget> target(now);
+    const QPoint at = now->mapFromGlobal(QCursor::pos());
     pnlNoteEditorExit();
+    // The press that moved the focus reaches its control after the question,
+    // whose box took the release meanwhile: the control gets a release of its
+    // own, so the click (another page's link, a button) is carried out.
+    if (pressed && target && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        const QPoint local = target->rect().contains(at) ? at : target->rect().center();
+        QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, local,
+                                                            target->mapToGlobal(local), Qt::LeftButton,
+                                                            Qt::NoButton, Qt::NoModifier));
+    }
 }
 
 void TNotesPage::grdNotesCellClick(QTreeWidgetItem* item)

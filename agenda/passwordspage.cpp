@@ -16,6 +16,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QStyle>
 
 #include <algorithm>
@@ -30,7 +31,7 @@ QList<TTreeColumn> vaultColumns()
 {
     using K = TTreeColumnKind;
     // The cell buttons keep their fixed Italian captions; "Vai" does nothing.
-    TTreeColumn site{"clmPasswordSite", "Site", K::Text, 160, QStringLiteral("Vai")};
+    TTreeColumn site{"clmPasswordSite", "Site", K::Text, 220, QStringLiteral("Vai")};
     TTreeColumn username{"clmPasswordUsername", "Username", K::Text, 150, QStringLiteral("Copia")};
     TTreeColumn password{"clmPasswordPassword", "Password", K::Text, 150, QStringLiteral("Copia")};
     TTreeColumn type{"clmPasswordType", "Type", K::Text};
@@ -57,6 +58,10 @@ TPasswordsPage::TPasswordsPage(TAccountingPageContext context, QWidget* parent)
     TTreeGridView* grid = ui->grdPassword;
     grid->setModel(model_);
     grid->applyColumnLayout();
+    // The title takes the room left over: the last column keeps its width,
+    // so its button stands beside the password, not at the grid's far edge.
+    grid->header()->setStretchLastSection(false);
+    grid->header()->setSectionResizeMode(cTitle, QHeaderView::Stretch);
     ui->btnPasswordSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     ui->btnPasswordSearchClear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
     qvfolderpages::MakeAddMenu(*this, QStringLiteral("Password"), [this] { mnuPasswordAddNodeClick(); },

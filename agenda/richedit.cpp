@@ -44,6 +44,15 @@ QBrush backgroundOf(const QTextBlock& block)
     return {};
 }
 
+// The font a paragraph's number is drawn in: that of the paragraph's text
+// (its first character), since a paragraph saved and read back may carry a
+// plainer mark than its text, and Qt draws the number in the mark's font.
+QFont labelFont(const QTextBlock& block)
+{
+    const QTextBlock::iterator first = block.begin();
+    return first.atEnd() ? block.charFormat().font() : first.fragment().charFormat().font();
+}
+
 }  // namespace
 
 TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent)
@@ -114,7 +123,11 @@ QList<TRichEdit::ListLabel> TRichEdit::ListLabels(const QRectF& area) const
     const QAbstractTextDocumentLayout* layout = doc->documentLayout();
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         const QTextList* list = block.textList();
-        if (!list || !numbered(list->format().style()) || richtext::lists::start(list->format()) == 1)
+        if (!list || !numbered(list->format().style()))
+            continue;
+        const QFont ours = labelFont(block);
+        const QFont qts = block.charFormat().font();
+        if (richtext::lists::start(list->format()) == 1 && ours == qts)
             continue;
         // Asking for the bounds lays the paragraph out.
         const QRectF bounds = layout->blockBoundingRect(block);
@@ -124,17 +137,19 @@ QList<TRichEdit::ListLabel> TRichEdit::ListLabels(const QRectF& area) const
         if (!text || text->lineCount() == 0)
             continue;
         const QPointF pos = bounds.topLeft() + text->lineAt(0).position();
-        const QFontMetricsF metrics(block.charFormat().font());
-        const QString ours = richtext::listItemLabel(block);
-        const QString qts = list->itemText(block);
-        const qreal space = metrics.horizontalAdvance(u' ');
+        const QFontMetricsF metrics(ours);
+        const QFontMetricsF qtMetrics(qts);
+        const QString ourText = richtext::listItemLabel(block);
+        const QString qtText = list->itemText(block);
         ListLabel label;
         label.block = block.blockNumber();
-        label.text = ours;
-        const qreal ourWidth = metrics.horizontalAdvance(ours);
-        const qreal qtWidth = metrics.horizontalAdvance(qts);
-        label.rect = QRectF(pos.x() - space - ourWidth, pos.y(), ourWidth, metrics.height());
-        label.qtRect = QRectF(pos.x() - space - qtWidth, pos.y(), qtWidth, metrics.height());
+        label.text = ourText;
+        label.font = ours;
+        const qreal ourWidth = metrics.horizontalAdvance(ourText);
+        const qreal qtWidth = qtMetrics.horizontalAdvance(qtText);
+        label.rect = QRectF(pos.x() - metrics.horizontalAdvance(u' ') - ourWidth, pos.y(), ourWidth, metrics.height());
+        label.qtRect = QRectF(pos.x() - qtMetrics.horizontalAdvance(u' ') - qtWidth, pos.y(), qtWidth,
+                              qtMetrics.height());
         out << label;
     }
     return out;
@@ -156,7 +171,7 @@ void TRichEdit::paintEvent(QPaintEvent* event)
         painter.fillRect(label.qtRect.adjusted(-1, 0, 1, 0),
                          own.style() != Qt::NoBrush ? own : palette().brush(QPalette::Base));
         const QTextCharFormat f = block.charFormat();
-        QTextLayout text(label.text, f.font());
+        QTextLayout text(label.text, label.font);
         text.setTextOption(QTextOption(Qt::AlignLeft | Qt::AlignAbsolute));
         text.beginLayout();
         QTextLine line = text.createLine();

@@ -13,6 +13,7 @@
 // reader keeps a list's first number in the list's format, and this editor
 // draws the numbers the document means over the ones Qt drew.
 
+#include <QFont>
 #include <QList>
 #include <QRectF>
 #include <QTextEdit>
@@ -29,11 +30,14 @@ public:
     struct ListLabel {
         int block = -1;
         QString text;
+        QFont font;  // that of the paragraph's text
         QRectF rect;
         QRectF qtRect;  // where Qt drew its own label
     };
-    // The labels drawn for the paragraphs of lists with another first number
-    // within `area` (document coordinates; everything when empty).
+    // The labels drawn for the paragraphs of numbered lists within `area`
+    // (document coordinates; everything when empty): those of lists with
+    // another first number, and those whose text is set in another font than
+    // the paragraph's mark, from which Qt takes its own.
     QList<ListLabel> ListLabels(const QRectF& area = {}) const;
 
 Q_SIGNALS:

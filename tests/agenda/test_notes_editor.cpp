@@ -934,6 +934,42 @@ TEST(RichEdit, ListsDrawTheirOwnFirstNumber)
     EXPECT_FALSE(edit.viewport()->grab().isNull());
 }
 
+TEST(RichEdit, ListNumbersKeepTheSizeOfTheirTextThroughASaveAndReload)
+{
+    // As a word processor writes them: the paragraph marks as large as the text.
+    const QString rtf = QStringLiteral(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat3{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}"
+        "{\\list\\listtemplateid2{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid2}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid2\\listoverridecount0\\ls2}}"
+        "\\pard\\plain\\ls1\\ilvl0\\fs32 three\\par\\pard\\plain\\ls1\\ilvl0\\fs32 four\\par"
+        "\\pard\\plain\\ls2\\ilvl0\\fs32 one\\par}");
+    TRichEditorForm form;
+    form.resize(840, 640);
+    form.show();
+    // The size each paragraph's number is drawn in: Qt's own, from the
+    // paragraph's mark, unless the editor draws its own over it.
+    const auto numberSizes = [&form] {
+        QTextDocument* doc = form.rtfEditor->document();
+        doc->documentLayout()->documentSize();
+        QMap<QString, qreal> out;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            if (b.textList())
+                out.insert(b.text(), b.charFormat().font().pointSizeF());
+        for (const TRichEdit::ListLabel& l : form.rtfEditor->ListLabels())
+            out.insert(doc->findBlockByNumber(l.block).text(), l.font.pointSizeF());
+        return out;
+    };
+    const QMap<QString, qreal> all16 = {{"three", 16}, {"four", 16}, {"one", 16}};
+    form.LoadRtf(rtf);
+    EXPECT_EQ(numberSizes(), all16);
+    form.LoadRtf(form.Rtf());
+    EXPECT_EQ(numberSizes(), all16) << "saved and read back";
+}
+
 TEST(RichEditWindows, TranslateWithEveryShippedLanguage)
 {
     qvtest::ScriptedPrompter prompter;

@@ -10,6 +10,9 @@
 #include "tests/agenda/test_accounting_support.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTest>
 #include <QLabel>
 #include <QSplitter>
 #include <QTextCursor>
@@ -94,6 +97,48 @@ protected:
     qint64 folder = 0, a = 0, b = 0;
     qvtest::ScriptedPrompter prompter;
 };
+
+// A prompter whose message box takes the mouse button's release, as a real
+// box shown during a press does.
+class ReleaseTakingPrompter : public qvtest::ScriptedPrompter {
+public:
+    std::function<void()> whileAsking;
+    MessageButton message(const qvi18n::MessageRequest& request) override
+    {
+        if (whileAsking)
+            whileAsking();
+        return ScriptedPrompter::message(request);
+    }
+};
+
+TEST_F(NotesPageTest, AClickElsewhereAsksAboutTheChangedNoteThenIsCarriedOut)
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* link = new QPushButton(QStringLiteral("Documents"), &window);
+    int clicks = 0;
+    QObject::connect(link, &QPushButton::clicked, [&clicks] { ++clicks; });
+    Harness h(own.get());
+    layout->addWidget(h.page.get());
+    layout->addWidget(link);
+    window.resize(840, 640);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    h.click(a);
+    h.editor().rtfEditor->setFocus();
+    QTest::keyClicks(h.editor().rtfEditor, "more");
+    ASSERT_TRUE(h.editor().Modified);
+
+    ReleaseTakingPrompter asking;
+    asking.answerMessage(MessageButton::No);
+    asking.whileAsking = [link] { QTest::mouseRelease(link, Qt::LeftButton); };
+    QTest::mousePress(link, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(messageTexts(asking), QStringList({MSG_TEXTCHANGED}));
+    EXPECT_EQ(clicks, 1) << "the click that left the note";
+    EXPECT_FALSE(h.editor().Modified);
+}
 
 TEST_F(NotesPageTest, TheTreeAddsDeletesAndSearchesByKindLetter)
 {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -106,9 +107,16 @@ TEST_F(PasswordsPageTest, FoldersAndEntriesAreAddedRenamedAndDeletedInTheTree)
 
     // The buttons of an entry's row copy its own user name or password;
     // "Vai" and a folder's row copy nothing.
-    h.page->resize(900, 500);
+    h.page->resize(840, 640);
     h.page->show();
     QApplication::processEvents();
+    // The title takes the room left; the password keeps its width, so its
+    // button stands beside it, and the site's button leaves room for a site.
+    auto* view = h.page->findChild<TTreeGridView*>(QStringLiteral("grdPassword"));
+    EXPECT_EQ(view->header()->sectionSize(6), 150);
+    EXPECT_GE(view->header()->sectionSize(3), 200);
+    const QRect siteButton = view->cellButtonRect(h.page->Grid().indexOf(h.page->RowOfId(mail), 4));
+    EXPECT_GE(siteButton.left() - view->header()->sectionViewportPosition(4), 170);
     h.page->SelectId(web);
     QClipboard* clipboard = QApplication::clipboard();
     ASSERT_TRUE(h.clickButton(mail, 6));
