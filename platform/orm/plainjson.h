@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QVariantMap>
+
+#include <vector>
 
 namespace orm {
 
@@ -12,5 +15,17 @@ namespace orm {
 // caller then asks the general parser, which judges it as before. A record's
 // body (a note of megabytes) is read several times faster this way.
 bool readPlainJsonObject(const QByteArray& json, QVariantMap* out);
+
+// One new row of a batch.
+struct PlainBatchItem {
+    QString table;
+    QVariantMap values;
+};
+
+// Reads a batch of new rows, [{"table":"<name>","values":{...}},...], each
+// item naming its table and values once and nothing else, each values
+// object as readPlainJsonObject reads one. Answers false, leaving `out` as it
+// was, for anything else; the caller then asks the general parser.
+bool readPlainJsonBatch(const QByteArray& json, std::vector<PlainBatchItem>* out);
 
 }  // namespace orm

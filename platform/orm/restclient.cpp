@@ -62,6 +62,63 @@ private:
     std::vector<bool> wanted_;
 };
 
+// Writes a new row's values as a JSON object straight into the batch text:
+// the columns that travel with it (no blobs, no stamps) and its ID when it
+// has one. A batch of thousands of rows costs a fraction of building each
+// row as a JSON object first.
+class AppendRowVisitor final : public ConstFieldVisitor {
+public:
+    // `names`: each column's `"Name":`, empty for a column that stays behind.
+    AppendRowVisitor(const std::vector<QByteArray>& names, QByteArray& out) : names_(names), out_(out) {}
+    void field(int i, const QString& v) override
+    {
+        if (name(i)) {
+            const QByteArray u = v.toUtf8();
+            appendJsonString(out_, u.constData(), u.size());
+        }
+    }
+    void field(int i, qint32 v) override { if (name(i)) out_.append(QByteArray::number(v)); }
+    void field(int i, qint64 v) override { if (name(i)) out_.append(QByteArray::number(v)); }
+    void field(int i, bool v) override { if (name(i)) out_.append(v ? '1' : '0'); }
+    void field(int, const QByteArray&) override {}
+    void id(qint64 v)
+    {
+        out_.append(first_ ? "\"ID\":" : ",\"ID\":");
+        out_.append(QByteArray::number(v));
+        first_ = false;
+    }
+
+    static std::vector<QByteArray> namesOf(const TableInfo& t)
+    {
+        std::vector<QByteArray> names(size_t(t.fieldCount()));
+        for (int i = 0; i < t.fieldCount(); ++i) {
+            const FieldKind k = t.field(i).kind;
+            if (k == FieldKind::Blob || k == FieldKind::CreateTime || k == FieldKind::ModTime)
+                continue;  // blobs travel apart; stamps are the server's
+            const QByteArray u = t.field(i).name.toUtf8();
+            appendJsonString(names[size_t(i)], u.constData(), u.size());
+            names[size_t(i)].append(':');
+        }
+        return names;
+    }
+
+private:
+    bool name(int i)
+    {
+        const QByteArray& n = names_[size_t(i)];
+        if (n.isEmpty())
+            return false;
+        if (!first_)
+            out_.append(',');
+        out_.append(n);
+        first_ = false;
+        return true;
+    }
+    const std::vector<QByteArray>& names_;
+    QByteArray& out_;
+    bool first_ = true;
+};
+
 // How a record's field reads a value of the wire object.
 QString jsonText(const QJsonValue& j) { return j.isString() ? j.toString() : jsonToVariant(j).toString(); }
 qint64 jsonNumber(const QJsonValue& j) { return j.isDouble() ? j.toInteger() : jsonToVariant(j).toLongLong(); }
@@ -388,18 +445,33 @@ bool RestClient::updateBlobs(const Record& r)
 
 bool RestClient::batchAdd(const std::vector<Record*>& records)
 {
-    QJsonArray items;
+    // The batch's text, written as the rows are visited.
+    QByteArray body;
+    body.reserve(qsizetype(records.size()) * 256 + 2);
+    body.append('[');
+    const TableInfo* table = nullptr;
+    QByteArray head;  // {"table":"<name>","values":{
+    std::vector<QByteArray> names;
     for (Record* r : records) {
-        ToJsonVisitor v(r->tableInfo(), {});
+        if (&r->tableInfo() != table) {
+            table = &r->tableInfo();
+            names = AppendRowVisitor::namesOf(*table);
+            const QByteArray u = table->name().toUtf8();
+            head = "{\"table\":";
+            appendJsonString(head, u.constData(), u.size());
+            head.append(",\"values\":{");
+        }
+        if (body.size() > 1)
+            body.append(',');
+        body.append(head);
+        AppendRowVisitor v(names, body);
         r->visit(v);
         if (r->ID > 0)
-            v.out.insert(QStringLiteral("ID"), r->ID);
-        QJsonObject item;
-        item.insert(QStringLiteral("table"), r->tableInfo().name());
-        item.insert(QStringLiteral("values"), v.out);
-        items.append(item);
+            v.id(r->ID);
+        body.append("}}");
     }
-    const Response resp = request("POST", model_.root().toUtf8() + "/Batch", toJson(items));
+    body.append(']');
+    const Response resp = request("POST", model_.root().toUtf8() + "/Batch", body);
     if (resp.status != 200)
         return false;
     const QJsonArray ids = parseObject(resp.body).value(QStringLiteral("ids")).toArray();

@@ -939,29 +939,41 @@ Response RestServer::handleBlob(const Request& r, const QString& name, qint64 id
 
 Response RestServer::handleBatch(const Request& r, const Session& s)
 {
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isArray())
-        return Response::error(400, QStringLiteral("a batch is a JSON array"));
+    // The batch the client writes is read straight from its bytes; any other
+    // shape goes through the general parser, item by item as it stands.
+    std::vector<PlainBatchItem> read;
+    if (!readPlainJsonBatch(r.body, &read)) {
+        QJsonParseError err{};
+        const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
+        if (err.error != QJsonParseError::NoError || !doc.isArray())
+            return Response::error(400, QStringLiteral("a batch is a JSON array"));
+        const QJsonArray array = doc.array();
+        read.reserve(size_t(array.size()));
+        for (const QJsonValue& v : array) {
+            const QJsonObject o = v.toObject();
+            PlainBatchItem item;
+            item.table = o.value(QStringLiteral("table")).toString();
+            const QJsonObject vo = o.value(QStringLiteral("values")).toObject();
+            for (auto it = vo.begin(); it != vo.end(); ++it)
+                item.values.insert(it.key(), jsonToVariant(it.value()));
+            read.push_back(std::move(item));
+        }
+    }
     struct Item { const TableInfo* table; QVariantMap values; qint64 id; };
     std::vector<Item> items;
-    for (const QJsonValue& v : doc.array()) {
-        const QJsonObject o = v.toObject();
-        const QString name = o.value(QStringLiteral("table")).toString();
+    items.reserve(read.size());
+    for (PlainBatchItem& item : read) {
+        const QString& name = item.table;
         const TableInfo* t = db_.model().findTable(name);
         if (!t)
             return Response::error(404, QStringLiteral("no table %1").arg(name));
         if (!mayWrite(s, AccessRights::Add, db_.model().tableIndex(name)))
             return Response::error(403, QStringLiteral("no add access to %1").arg(t->name()));
-        QVariantMap values;
-        const QJsonObject vo = o.value(QStringLiteral("values")).toObject();
-        for (auto it = vo.begin(); it != vo.end(); ++it)
-            values.insert(it.key(), jsonToVariant(it.value()));
         qint64 forced = 0;
-        const QString problem = checkRow(*t, values, r.origin, &forced);
+        const QString problem = checkRow(*t, item.values, r.origin, &forced);
         if (!problem.isEmpty())
             return Response::error(400, problem);
-        items.push_back({t, values, forced});
+        items.push_back({t, std::move(item.values), forced});
     }
     QJsonArray ids;
     int status = 200;

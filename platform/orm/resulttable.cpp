@@ -191,17 +191,45 @@ public:
     // no name twice), each value as jsonToVariant makes it.
     bool readObject(QVariantMap* out)
     {
-        if (!take('{'))
+        if (!object(out))
             return false;
-        if (!take('}')) {
+        skipBlanks();
+        return p_ == end_;
+    }
+
+    // A batch of new rows: [{"table":"<name>","values":{plain}},...], each
+    // item with both names once and nothing else.
+    bool readBatch(std::vector<PlainBatchItem>* out)
+    {
+        if (!take('['))
+            return false;
+        if (!take(']')) {
             do {
-                QString key;
-                QVariant v;
-                if (!string(&key) || !take(':') || !value(&v) || out->contains(key))
+                PlainBatchItem item;
+                bool haveTable = false, haveValues = false;
+                if (!take('{'))
                     return false;
-                out->insert(key, std::move(v));
+                do {
+                    QString key;
+                    if (!string(&key) || !take(':'))
+                        return false;
+                    if (key == QLatin1String("table") && !haveTable) {
+                        if (!string(&item.table))
+                            return false;
+                        haveTable = true;
+                    } else if (key == QLatin1String("values") && !haveValues) {
+                        if (!object(&item.values))
+                            return false;
+                        haveValues = true;
+                    } else {
+                        return false;
+                    }
+                } while (take(','));
+                if (!take('}') || !haveTable || !haveValues)
+                    return false;
+                out->push_back(std::move(item));
             } while (take(','));
-            if (!take('}'))
+            if (!take(']'))
                 return false;
         }
         skipBlanks();
@@ -273,6 +301,24 @@ public:
     }
 
 private:
+    bool object(QVariantMap* out)
+    {
+        if (!take('{'))
+            return false;
+        if (!take('}')) {
+            do {
+                QString key;
+                QVariant v;
+                if (!string(&key) || !take(':') || !value(&v) || out->contains(key))
+                    return false;
+                out->insert(key, std::move(v));
+            } while (take(','));
+            if (!take('}'))
+                return false;
+        }
+        return true;
+    }
+
     void skipBlanks()
     {
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
@@ -471,6 +517,17 @@ bool readPlainJsonObject(const QByteArray& json, QVariantMap* out)
         return false;
     QVariantMap read;
     if (!WireReader(json).readObject(&read))
+        return false;
+    *out = std::move(read);
+    return true;
+}
+
+bool readPlainJsonBatch(const QByteArray& json, std::vector<PlainBatchItem>* out)
+{
+    if (!json.isValidUtf8())
+        return false;
+    std::vector<PlainBatchItem> read;
+    if (!WireReader(json).readBatch(&read))
         return false;
     *out = std::move(read);
     return true;

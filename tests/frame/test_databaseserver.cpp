@@ -8,6 +8,7 @@
 #include "platform/orm/inprocessentry.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/signature.h"
+#include "tests/support/rawsession.h"
 #include "tests/support/serveddatabase.h"
 #include "tests/support/testsupport.h"
 
@@ -262,6 +263,83 @@ TEST_P(EveryTransport, RecordsBlobsQueriesAndBatches)
     EXPECT_TRUE(c->remove(TSQLContacts::info(), r.ID));
     EXPECT_FALSE(c->remove(TSQLContacts::info(), r.ID));
     EXPECT_FALSE(c->retrieve(r.ID, back));
+}
+
+// A batch's texts arrive as they were written, whatever they hold, each row
+// in its own table; a row refused after rows of another table takes them all
+// back.
+TEST_P(EveryTransport, ABatchCarriesEveryTextAsWrittenAcrossTables)
+{
+    auto c = client(GetParam());
+    const QString texts[] = {QString(),
+                             QStringLiteral("plain"),
+                             QStringLiteral("quote \" backslash \\ slash / \\u0041"),
+                             QStringLiteral("line\nbreak\r\ttab\x01\x1f end"),
+                             QString::fromUtf8("Citt\xc3\xa0 \xe6\x9d\xb1\xe4\xba\xac \xf0\x9f\x98\x80"),
+                             QStringLiteral("{\"table\":\"Notes\",\"values\":{}}],[")};
+    constexpr size_t n = std::size(texts);
+    TSQLNotes notes[n];
+    TSQLAgenda events[n];
+    std::vector<orm::Record*> batch;
+    for (size_t i = 0; i < n; ++i) {
+        notes[i].Title = texts[i];
+        notes[i].Kind = int(i) - 2;
+        events[i].Place = texts[i];
+        events[i].Priority = qint32(i * 1000000);
+        batch.push_back(&notes[i]);
+        batch.push_back(&events[i]);
+    }
+    ASSERT_TRUE(c->batchAdd(batch)) << c->lastError().toStdString();
+    EXPECT_EQ(count("Notes"), qint64(n));
+    EXPECT_EQ(count("Agenda"), qint64(n));
+    for (size_t i = 0; i < n; ++i) {
+        TSQLNotes note;
+        ASSERT_TRUE(db->retrieve(notes[i].ID, note)) << i;
+        EXPECT_EQ(note.Title, texts[i]) << i;
+        EXPECT_EQ(note.Kind, int(i) - 2) << i;
+        EXPECT_GT(note.RecordCreated, 0) << i;
+        const TSQLAgenda event = agenda(events[i].ID);
+        EXPECT_EQ(event.Place, texts[i]) << i;
+        EXPECT_EQ(event.Priority, qint32(i * 1000000)) << i;
+    }
+
+    // The last row is refused (an ID already taken in-process; any ID of its
+    // own over the network): nothing of the batch stays.
+    TSQLNotes more;
+    TSQLAgenda clash;
+    clash.ID = events[0].ID;
+    EXPECT_FALSE(c->batchAdd({&more, &events[1], &clash}));
+    EXPECT_EQ(count("Notes"), qint64(n));
+    EXPECT_EQ(count("Agenda"), qint64(n));
+}
+
+// A batch written by hand in another shape than our client's is judged as
+// it always was.
+TEST_F(ServerTest, BatchesOfEveryShapeAreJudgedAsBefore)
+{
+    auto raw = qvtest::RawSession::open(http->port(), QStringLiteral("administrator"),
+                                        QString::fromLatin1(qvtest::kServedPassword));
+    ASSERT_NE(raw->session, 0u);
+    struct Case { const char* body; int status; int added; };
+    const Case cases[] = {
+        {"[]", 200, 0},
+        {" [ { \"values\" : { \"Title\" : \"a\" } , \"table\" : \"Notes\" } ] ", 200, 1},
+        {"[{\"table\":\"Notes\",\"values\":{\"Title\":\"a\"},\"other\":1}]", 200, 1},
+        {"[{\"table\":\"Notes\"}]", 200, 1},
+        {"[{\"table\":\"Notes\",\"values\":{\"Title\":\"\\u00e9\\ud83d\\ude00\",\"Kind\":2.0}}]", 200, 1},
+        {"[{\"table\":\"Nothing\",\"values\":{}}]", 404, 0},
+        {"[{\"table\":\"Notes\",\"values\":{}},{\"table\":\"Notes\",\"values\":{\"Nothing\":1}}]", 400, 0},
+        {"[{\"table\":\"Notes\",\"values\":{\"Kind\":\"two\"}}]", 400, 0},
+        {"{\"table\":\"Notes\",\"values\":{}}", 400, 0},
+        {"[{\"table\":\"Notes\",\"values\":{}},", 400, 0},
+        {"[{\"table\":\"Notes\",\"values\":{\"Title\":\"\xff\"}}]", 400, 0},
+    };
+    for (const Case& k : cases) {
+        const qint64 before = count("Notes");
+        const orm::Response r = raw->send("POST", "root/Batch", k.body);
+        EXPECT_EQ(r.status, k.status) << k.body << " " << r.body.toStdString();
+        EXPECT_EQ(count("Notes") - before, k.added) << k.body;
+    }
 }
 
 // A list query can only read: SQLite itself judges the statement.
