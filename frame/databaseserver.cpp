@@ -120,14 +120,18 @@ std::shared_ptr<const orm::TableReach> TSQLRestServerDBWithService::AreaReach(co
     }
     // The committed row, as the account's own login read it: the first
     // Users row of the account.
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM Users WHERE AuthUserID=? ORDER BY ID LIMIT 1").arg(kRightsColumns.join(','));
     std::optional<orm::ResultTable> rows;
     {
         orm::Database::Reader reader = database().reader(orm::Database::ReadFor::Remote);
         if (reader)
-            rows = reader->query(QStringLiteral("SELECT %1 FROM Users WHERE AuthUserID=? ORDER BY ID LIMIT 1")
-                                     .arg(kRightsColumns.join(',')),
-                                 {session.userId});
+            rows = reader->query(sql, {session.userId});
     }
+    // Every read connection busy: one row by the writer rather than a
+    // refusal the account did not earn.
+    if (!rows)
+        rows = database().query(sql, {session.userId});
     if (!rows) {
         // Not read this time: what was known, else nothing at all.
         if (known)
