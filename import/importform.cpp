@@ -490,7 +490,7 @@ void TImportForm::LanguageChanged()
     UpdateLibraryTexts(languages);
     languages.releaseConstants();
     qvi18n::applyWindowTranslation(this, languages, Prompter());
-    qvi18n::notifyLanguageChanged();
+    qvi18n::notifyLanguageChanged(this);
     UpdateStepTitle();
 }
 

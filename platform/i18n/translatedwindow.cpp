@@ -36,7 +36,18 @@ void detail::markTranslatedWindow(QWidget* window)
     window->setProperty(kMarker, true);
 }
 
-void notifyLanguageChanged()
+namespace {
+
+// Whether `w` is `root` or owned by it, through any number of windows.
+bool ownedBy(const QWidget* w, const QWidget* root)
+{
+    for (; w; w = w->parentWidget())
+        if (w == root)
+            return true;
+    return false;
+}
+
+void notifyWindows(const QWidget* root)
 {
     // A window may close or open others while it re-translates: work on a
     // list of guarded pointers taken up front.
@@ -45,6 +56,8 @@ void notifyLanguageChanged()
     QList<QPointer<QWidget>> targets;
     QSet<QWidget*> seen;
     for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (root && !ownedBy(top, root))
+            continue;
         if (!seen.contains(top)) {
             seen.insert(top);
             targets.append(top);
@@ -62,6 +75,19 @@ void notifyLanguageChanged()
         QEvent event(languageChangedEventType());
         QCoreApplication::sendEvent(w, &event);
     }
+}
+
+}  // namespace
+
+void notifyLanguageChanged()
+{
+    notifyWindows(nullptr);
+}
+
+void notifyLanguageChanged(QWidget* root)
+{
+    if (root)
+        notifyWindows(root);
 }
 
 QString translationFailureText(const LanguageManager& languages, const QWidget* window)

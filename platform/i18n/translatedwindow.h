@@ -20,6 +20,12 @@ QEvent::Type languageChangedEventType();
 // in them that take part in translation.
 void notifyLanguageChanged();
 
+// The same, limited to the window `root` and the windows it owns (at any
+// depth), with what is embedded in them: a
+// library that runs inside the program tells its own windows only, which
+// follow the library's language, never the program's.
+void notifyLanguageChanged(QWidget* root);
+
 // The text shown when a window cannot be translated:
 // "Name (code): [Component (Class)] last error".
 QString translationFailureText(const LanguageManager& languages, const QWidget* window);

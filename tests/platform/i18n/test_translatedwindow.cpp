@@ -86,6 +86,23 @@ TEST_F(TranslatedWindowTest, TranslatesAtCreationAndAgainWhenTheLanguageChanges)
     EXPECT_TRUE(prompter.shown().isEmpty());
 }
 
+// A library running inside the program (the import wizard) tells only its
+// own windows: the program's windows keep the program's language.
+TEST_F(TranslatedWindowTest, ALibraryTellsOnlyTheWindowsItOwns)
+{
+    TUsersForm program;
+    TUsersForm wizard;
+    TUsersForm wizardsDialog(&wizard);
+    TNotesPanel wizardsPanel(&wizard);
+    ASSERT_TRUE(languageManager().setLanguage(QStringLiteral("it")));
+    notifyLanguageChanged(&wizard);
+    EXPECT_EQ(wizard.btnOK->text(), QStringLiteral("Conferma"));
+    EXPECT_EQ(wizardsDialog.btnOK->text(), QStringLiteral("Conferma"));
+    EXPECT_EQ(wizardsPanel.btnBold->text(), QStringLiteral("Grassetto"));
+    EXPECT_EQ(program.btnOK->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(prompter.shown().isEmpty());
+}
+
 TEST_F(TranslatedWindowTest, AFailureNamesTheLanguageTheWindowAndTheError)
 {
     // Owned by another window, as dialogs are: a window of its own and a
