@@ -21,11 +21,9 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (index.row() == 0 && calendar_.horizontalHeaderFormat() != QCalendarWidget::NoHorizontalHeader) {
             const int day = (int(calendar_.firstDayOfWeek()) - 1 + index.column()) % 7 + 1;
-            // A whole name where the cell has room for it, else its first
-            // three letters ("Lun"), never a name cut short with dots.
-            const QString name = calendar_.DayName(day);
-            const bool fits = option->fontMetrics.horizontalAdvance(name) + 4 <= option->rect.width();
-            option->text = fits ? name : name.left(3);
+            const QFontMetrics& fm = option->fontMetrics;
+            option->text = CalendarDayTitle(calendar_.DayName(day), option->rect.width() - 4,
+                                            [&fm](const QString& t) { return qreal(fm.horizontalAdvance(t)); });
         }
     }
 
@@ -34,6 +32,11 @@ private:
 };
 
 }  // namespace
+
+QString CalendarDayTitle(const QString& name, qreal width, const std::function<qreal(const QString&)>& widthOf)
+{
+    return widthOf(name) <= width ? name : name.left(3);
+}
 
 TPlannerCalendar::TPlannerCalendar(QWidget* parent) : QCalendarWidget(parent)
 {

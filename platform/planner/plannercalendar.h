@@ -7,6 +7,13 @@
 #include <QCalendarWidget>
 #include <QStringList>
 
+#include <functional>
+
+// The title of a weekday column `width` wide: the whole name when it fits as
+// measured by widthOf, else its first three letters ("Lun"), never a name
+// cut short with dots.
+QString CalendarDayTitle(const QString& name, qreal width, const std::function<qreal(const QString&)>& widthOf);
+
 class TPlannerCalendar : public QCalendarWidget {
     Q_OBJECT
 public:

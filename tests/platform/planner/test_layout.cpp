@@ -1,6 +1,7 @@
 // The planners' layout as plain functions: lanes and rectangles of a day,
 // the all-day lane, and the bars and hidden count of a month or year cell.
 
+#include "platform/planner/plannercalendar.h"
 #include "platform/planner/plannerlayout.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,23 @@ TEST(PlannerLayout, ANarrowItemBoxShowsTheTimeOnlyThenNothing)
     for (const Case& c : cases)
         EXPECT_EQ(PlannerBoxText(QString::fromLatin1(c.time), QStringLiteral("Overall review"), c.width, widthOf),
                   QString::fromLatin1(c.text))
+            << c.width;
+}
+
+}  // namespace
+
+namespace {
+
+// A weekday title of the pickers' calendar: whole, or three letters, never cut.
+TEST(PlannerLayout, ACalendarDayTitleIsWholeOrThreeLetters)
+{
+    const auto widthOf = [](const QString& s) { return qreal(s.size()) * 10; };
+    const struct {
+        qreal width;
+        const char* title;
+    } cases[] = {{100, "Mercoledi"}, {90, "Mercoledi"}, {89, "Mer"}, {20, "Mer"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CalendarDayTitle(QStringLiteral("Mercoledi"), c.width, widthOf), QString::fromLatin1(c.title))
             << c.width;
 }
 
