@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace orm {
 
 ReadPool::Lease& ReadPool::Lease::operator=(Lease&& o) noexcept
@@ -31,31 +33,101 @@ ReadPool::~ReadPool()
     idle_.clear();
 }
 
+int ReadPool::freeFor(bool inProcess) const
+{
+    // Remote callers leave the last connection for in-process ones.
+    const int reserve = inProcess || capacity_ < 2 ? 0 : 1;
+    return paused_ ? 0 : int(idle_.size()) + (capacity_ - opened_) - reserve;
+}
+
+void ReadPool::dispatch()
+{
+    // How long a waiter lets newcomers go first.
+    constexpr auto kPatience = std::chrono::milliseconds(2);
+    const auto now = std::chrono::steady_clock::now();
+    for (bool inProcess : {true, false}) {
+        int free = freeFor(inProcess);
+        for (auto it = waiters_.begin(); it != waiters_.end() && free > 0;) {
+            Waiter* w = *it;
+            if (w->inProcess != inProcess) {
+                ++it;
+                continue;
+            }
+            if (now - w->since < kPatience) {
+                if (!w->woken) {
+                    w->woken = true;
+                    w->handed.notify_one();
+                }
+                --free;
+                ++it;
+                continue;
+            }
+            ++leased_;
+            --free;
+            if (!idle_.empty()) {
+                w->given = std::move(idle_.back());
+                idle_.pop_back();
+            } else {
+                ++opened_;
+                w->mayOpen = true;
+            }
+            it = waiters_.erase(it);
+            w->handed.notify_one();
+        }
+    }
+}
+
 ReadPool::Lease ReadPool::acquire(bool inProcess, QString* error)
 {
     std::unique_lock<std::mutex> l(mutex_);
-    // Remote callers leave the last connection for in-process ones.
-    const int reserve = inProcess || capacity_ < 2 ? 0 : 1;
-    auto available = [&] { return paused_ == 0 && int(idle_.size()) + (capacity_ - opened_) > reserve; };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.busyTimeoutMs);
-    ++waiting_;
-    const bool came = changed_.wait_until(l, deadline, available);
-    --waiting_;
-    if (!came) {
-        if (error)
-            *error = paused_ ? QStringLiteral("the database is in maintenance; try again")
-                             : QStringLiteral("every read connection is busy; try again");
-        return {};
-    }
     Lease lease;
     lease.pool_ = this;
-    ++leased_;
-    if (!idle_.empty()) {
-        lease.c_ = std::move(idle_.back());
-        idle_.pop_back();
-        return lease;
+    // Whatever is free was handed to the waiters that may take it: what is
+    // left this caller may take at once.
+    if (freeFor(inProcess) > 0) {
+        ++leased_;
+        if (!idle_.empty()) {
+            lease.c_ = std::move(idle_.back());
+            idle_.pop_back();
+            return lease;
+        }
+        ++opened_;
+    } else {
+        Waiter w(inProcess);
+        waiters_.push_back(&w);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.busyTimeoutMs);
+        const bool came = w.handed.wait_until(l, deadline, [&] {
+            if (w.given || w.mayOpen)
+                return true;
+            if (w.woken && freeFor(inProcess) > 0)
+                return true;
+            w.woken = false;  // someone running came first
+            return false;
+        });
+        if (!w.given && !w.mayOpen)
+            waiters_.erase(std::find(waiters_.begin(), waiters_.end(), &w));
+        if (!came) {
+            if (error)
+                *error = paused_ ? QStringLiteral("the database is in maintenance; try again")
+                                 : QStringLiteral("every read connection is busy; try again");
+            return {};
+        }
+        if (w.given) {
+            lease.c_ = std::move(w.given);
+            return lease;
+        }
+        if (!w.mayOpen) {
+            // Woken to a free one: taken as a newcomer takes it.
+            ++leased_;
+            if (!idle_.empty()) {
+                lease.c_ = std::move(idle_.back());
+                idle_.pop_back();
+                return lease;
+            }
+            ++opened_;
+        }
     }
-    ++opened_;
+    // Room for one more connection, counted as opened and leased.
     const DatabaseOptions options = options_;
     l.unlock();
     auto c = std::make_unique<Connection>();
@@ -64,7 +136,8 @@ ReadPool::Lease ReadPool::acquire(bool inProcess, QString* error)
         l.lock();
         --opened_;
         --leased_;
-        changed_.notify_all();
+        drained_.notify_all();
+        dispatch();
         lease.pool_ = nullptr;
         if (error)
             *error = why;
@@ -72,6 +145,12 @@ ReadPool::Lease ReadPool::acquire(bool inProcess, QString* error)
     }
     lease.c_ = std::move(c);
     return lease;
+}
+
+int ReadPool::waiting() const
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    return int(waiters_.size());
 }
 
 void ReadPool::giveBack(std::unique_ptr<Connection> c)
@@ -82,20 +161,18 @@ void ReadPool::giveBack(std::unique_ptr<Connection> c)
         // Closed now: the file may change or be replaced before the pool resumes.
         c.reset();
         --opened_;
-    } else {
-        idle_.push_back(std::move(c));
+        drained_.notify_all();
+        return;
     }
-    if (waiting_ > 0)
-        changed_.notify_all();
+    idle_.push_back(std::move(c));
+    dispatch();
 }
 
 void ReadPool::pause()
 {
     std::unique_lock<std::mutex> l(mutex_);
     ++paused_;
-    ++waiting_;
-    changed_.wait(l, [&] { return leased_ == 0; });
-    --waiting_;
+    drained_.wait(l, [&] { return leased_ == 0; });
     opened_ -= int(idle_.size());
     idle_.clear();
 }
@@ -107,7 +184,7 @@ void ReadPool::resume(const DatabaseOptions* options)
         options_ = *options;
     if (paused_ > 0)
         --paused_;
-    changed_.notify_all();
+    dispatch();
 }
 
 }  // namespace orm

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -19,7 +21,15 @@ namespace orm {
 // reader from ever seeing a half-written page.
 //
 // The last free connection is kept for in-process callers, so the program's
-// own window never queues behind remote reads. pause() drains the pool and
+// own window never queues behind remote reads. Callers that must wait queue
+// in order of arrival, in-process ones first, and a connection handed back
+// goes straight to the first one that may take it: waking every waiter for
+// one connection made them all queue on the lock to find it gone, a convoy
+// that grew with the number of client threads. A connection handed back
+// wakes one waiter per free connection, and whoever comes first takes it (a
+// thread that is running beats one that must be woken); a waiter that has
+// waited past a short patience gets the connection handed to it instead, so
+// that no caller waits long behind newcomers. pause() drains the pool and
 // closes its connections, for work that needs the file to itself (a backup,
 // a re-encipher, anything that reopens or replaces the file); resume() lets
 // readers in again on connections opened afresh. Thread-safe.
@@ -59,20 +69,36 @@ public:
     // connections opened after it.
     void pause();
     void resume(const DatabaseOptions* options = nullptr);
+    // Callers waiting in acquire() at this moment.
+    int waiting() const;
 
 private:
+    // A caller in acquire() waiting for a connection.
+    struct Waiter {
+        explicit Waiter(bool in) : inProcess(in), since(std::chrono::steady_clock::now()) {}
+        const bool inProcess;
+        const std::chrono::steady_clock::time_point since;
+        std::condition_variable handed;
+        std::unique_ptr<Connection> given;  // an idle connection handed over
+        bool mayOpen = false;               // or room to open one, counted already
+        bool woken = false;                 // told to look for a free one
+    };
     void giveBack(std::unique_ptr<Connection> c);
+    // Connections free beyond what a caller of this kind must leave.
+    int freeFor(bool inProcess) const;
+    // Hands what is free to the waiters that may take it, oldest first.
+    void dispatch();
 
     const QString path_;
     DatabaseOptions options_;
     const int capacity_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    mutable std::mutex mutex_;
+    std::condition_variable drained_;  // pause(): every lease back
     std::vector<std::unique_ptr<Connection>> idle_;
+    std::deque<Waiter*> waiters_;  // in order of arrival
     int opened_ = 0;  // idle, leased or being opened
     int leased_ = 0;  // leased or being opened
     int paused_ = 0;
-    int waiting_ = 0;  // in acquire() or pause()
 };
 
 }  // namespace orm

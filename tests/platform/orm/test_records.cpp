@@ -1,5 +1,6 @@
 #include "platform/orm/database.h"
 #include "platform/orm/plainjson.h"
+#include "platform/orm/readpool.h"
 #include "platform/orm/resulttable.h"
 #include "platform/orm/record.h"
 #include "platform/orm/timestamp.h"
@@ -12,6 +13,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <sqlite3.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #define QV_FIELDS_Sample(F) \
     F(CreateTime, RecordCreated) F(ModTime, RecordModified) F(RawUTF8, Name) F(String, Code) \
@@ -302,6 +309,64 @@ TEST_F(RecordStore, BackupWritesACompactedCopyOfAFileWithFreePagesAndCopiesAFull
     EXPECT_EQ(qvtest::readFile(db->fileName()), full);
     EXPECT_EQ(qvtest::readFile(copy), full);
     EXPECT_EQ(db->query(QStringLiteral("SELECT count(*) FROM Sample"))->int64(0, 0), 20);
+}
+
+// Callers that wait for a read connection get one in order of arrival,
+// in-process ones first; a remote one never takes the last free connection.
+TEST(ReadPoolQueue, ServesWaitersInOrderInProcessOnesFirst)
+{
+    qvtest::TempDir dir;
+    Model model{QStringLiteral("root"), {&TSQLSample::info()}};
+    const QString path = dir.file("pool.db");
+    ASSERT_TRUE(Database::open(path, model, {}));
+    DatabaseOptions options;
+    options.readConnections = 2;
+    options.busyTimeoutMs = 30000;
+    ReadPool pool(path, options);
+    QString error;
+    ReadPool::Lease first = pool.acquire(true, &error), second = pool.acquire(true, &error);
+    ASSERT_TRUE(first && second) << error.toStdString();
+
+    std::mutex m;
+    std::vector<std::string> order;
+    std::map<std::string, ReadPool::Lease> leases;
+    std::vector<std::thread> callers;
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 30000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
+    for (const auto& [name, inProcess] : {std::pair{"remote 1", false}, std::pair{"remote 2", false},
+                                          std::pair{"in-process", true}}) {
+        const int before = pool.waiting();
+        callers.emplace_back([&, name = std::string(name), inProcess = inProcess] {
+            ReadPool::Lease l = pool.acquire(inProcess, nullptr);
+            std::lock_guard<std::mutex> g(m);
+            order.push_back(l ? name : "failed " + name);
+            leases[name] = std::move(l);
+        });
+        ASSERT_TRUE(waitFor([&] { return pool.waiting() == before + 1; }));
+    }
+    const auto servedCount = [&] { std::lock_guard<std::mutex> g(m); return order.size(); };
+    const auto giveBack = [&](const std::string& name) {
+        ReadPool::Lease l;
+        std::lock_guard<std::mutex> g(m);
+        l = std::move(leases[name]);
+        leases.erase(name);
+    };
+    first = {};  // the in-process caller, though it came last
+    ASSERT_TRUE(waitFor([&] { return servedCount() == 1; }));
+    second = {};  // the last free one: no remote caller takes it
+    EXPECT_EQ(pool.waiting(), 2);
+    giveBack("in-process");
+    ASSERT_TRUE(waitFor([&] { return servedCount() == 2; }));
+    EXPECT_EQ(pool.waiting(), 1);
+    giveBack("remote 1");
+    ASSERT_TRUE(waitFor([&] { return servedCount() == 3; }));
+    for (std::thread& t : callers)
+        t.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"in-process", "remote 1", "remote 2"}));
+    leases.clear();
 }
 
 // The wire form of a result table reads back exactly, through the fast reader
