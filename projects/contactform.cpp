@@ -52,6 +52,7 @@ TContactForm::TContactForm(TContactFormContext context, QWidget* parent)
     : TranslatedWindow<QDialog>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TContactForm>())
 {
     ui->setupUi(this);
+    qvitems::LiftLineLimits(this);
     FormCreate();
     ApplyTranslation();
 }
@@ -171,7 +172,8 @@ void TContactForm::LoadItems(const TSQLContacts& c)
     ui->insItemFullName->setText(c.FullName);
     fullNameFixed_ = !c.FullName.isEmpty();
     loadedRole_ = c.Role;
-    ui->insItemCategory->setCurrentIndex(c.Role >= 0 && c.Role < ui->insItemCategory->count() ? c.Role : -1);
+    stored_ = std::make_shared<TSQLContacts>(c);
+    qvitems::SetListIndex(ui->insItemCategory, c.Role);
     const orm::TableInfo& table = TSQLContacts::info();
     for (const qvcontacts::TContactItem& item : qvcontacts::ContactItems()) {
         const QString control = QString::fromLatin1(item.control);
@@ -185,6 +187,10 @@ void TContactForm::LoadItems(const TSQLContacts& c)
     }
     ui->memNote->setPlainText(c.Note);
     picture_->Load(c.Document);
+    loaded_.clear();
+    loaded_.take({ui->insItemFullName, ui->insItemCategory, ui->memNote});
+    for (const qvcontacts::TContactItem& item : qvcontacts::ContactItems())
+        loaded_.take({findChild<QWidget*>(QString::fromLatin1(item.control))});
 }
 
 void TContactForm::LoadProjects()
@@ -218,11 +224,18 @@ void TContactForm::SetItemDate(const QString& control, const QDate& date)
 
 void TContactForm::CollectItems(TSQLContacts& c) const
 {
-    c.FullName = ui->insItemFullName->text();
-    c.Role = ui->insItemCategory->currentIndex() >= 0 ? ui->insItemCategory->currentIndex() : loadedRole_;
+    // Only what the user changed; values the items cannot show stay as read.
+    if (stored_)
+        c = *stored_;
+    if (loaded_.edited(ui->insItemFullName))
+        c.FullName = ui->insItemFullName->text();
+    if (loaded_.edited(ui->insItemCategory))
+        c.Role = ui->insItemCategory->currentIndex() >= 0 ? ui->insItemCategory->currentIndex() : loadedRole_;
     const orm::TableInfo& table = TSQLContacts::info();
     for (const qvcontacts::TContactItem& item : qvcontacts::ContactItems()) {
         const QString control = QString::fromLatin1(item.control);
+        if (!loaded_.edited(findChild<QWidget*>(control)))
+            continue;
         QString value;
         if (item.kind == qvcontacts::TContactItemKind::Date) {
             value = qvitems::StoredItemDate(ItemDate(control), loadedDates_.value(control));
@@ -231,7 +244,8 @@ void TContactForm::CollectItems(TSQLContacts& c) const
         }
         c.setValue(table.fieldIndex(QString::fromLatin1(item.column)), value);
     }
-    c.Note = ui->memNote->toPlainText();
+    if (loaded_.edited(ui->memNote))
+        c.Note = ui->memNote->toPlainText();
     c.Document = picture_->Bytes();
 }
 

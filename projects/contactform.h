@@ -14,6 +14,8 @@
 
 #include <QByteArray>
 #include <QDate>
+#include "frame/itemcontrols.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QImage>
@@ -33,6 +35,8 @@ class RestClient;
 namespace qvdocument {
 class TDocumentPictureItem;
 }
+class TSQLContacts;
+
 namespace Ui {
 class TContactForm;
 }
@@ -133,4 +137,7 @@ private:
     std::unique_ptr<qvdocument::TDocumentPictureItem> picture_;
     // Stored date texts as read, so an untouched date keeps its time of day.
     QHash<QString, QString> loadedDates_;
+    // The contact as read and what the items showed right after.
+    std::shared_ptr<TSQLContacts> stored_;
+    qvitems::TShownAtLoad loaded_;
 };

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QMenu>
@@ -187,6 +188,15 @@ public:
             });
             return box;
         }
+        if (grid_ == Tasks && column == tcHours) {
+            // The column holds whole hours from 0 to kMaxTaskHours; the box says so.
+            auto* hours = new QSpinBox(parent);
+            hours->setRange(0, kMaxTaskHours);
+            hours->setToolTip(QStringLiteral("Whole hours, from 0 to %1.").arg(kMaxTaskHours));
+            QObject::connect(hours, &QSpinBox::valueChanged, form_,
+                             [this, row, column](int v) { this->edit(row, column, QString::number(v)); });
+            return hours;
+        }
         auto* edit = new QLineEdit(parent);
         QObject::connect(edit, &QLineEdit::textEdited, form_,
                          [this, row, column](const QString& t) { this->edit(row, column, t); });
@@ -208,6 +218,11 @@ public:
         if (auto* edit = qobject_cast<QDateEdit*>(editor)) {
             const QDate day = dateOf(row);
             edit->setDate(day.isValid() ? day : QDate::currentDate());
+            return;
+        }
+        if (auto* hours = qobject_cast<QSpinBox*>(editor)) {
+            const QSignalBlocker quiet(hours);
+            hours->setValue(int(form_->Draft().tasks.value(row).hours));
             return;
         }
         if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
@@ -1035,7 +1050,9 @@ void TProjectForm::grdTasksEdit(int row, int column, const QVariant& value)
             t.date = StoredDay(day);
         break;
     case tcHours:
-        t.hours = HoursFromText(value.toString());
+        // Only whole hours the column holds; any other text leaves the hours as they were.
+        if (const std::optional<qint32> hours = TaskHoursFromText(value.toString()))
+            t.hours = *hours;
         break;
     case tcQuote:
         t.quote = QuoteText(value.toString());

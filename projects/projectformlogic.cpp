@@ -6,6 +6,7 @@
 #include "platform/orm/resulttable.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -67,9 +68,24 @@ bool firstInGrid(const QList<qint64>& ids, int row)
 
 }  // namespace
 
-qint32 WholeHours(double hours) { return qint32(std::nearbyint(hours)); }
+qint32 WholeHours(double hours)
+{
+    const double whole = std::nearbyint(hours);
+    return whole <= 0 || std::isnan(whole) ? 0 : whole >= kMaxTaskHours ? kMaxTaskHours : qint32(whole);
+}
 
 double HoursFromText(const QString& text) { return DecimalTextToFloat(text.trimmed()); }
+
+std::optional<qint32> TaskHoursFromText(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)\\s*$"));
+    if (!number.match(text).hasMatch())
+        return std::nullopt;
+    const double whole = std::nearbyint(HoursFromText(text));
+    if (whole < 0 || whole > kMaxTaskHours)
+        return std::nullopt;
+    return qint32(whole);
+}
 
 QString StoredDay(const QDate& day)
 {

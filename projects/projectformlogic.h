@@ -32,6 +32,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace orm {
 class RestClient;
@@ -67,10 +68,15 @@ struct TTaskRow {
     bool operator==(const TTaskRow&) const = default;
 };
 
-// Whole hours, halves to even.
+// The most hours a task holds.
+inline constexpr int kMaxTaskHours = 100000;
+// Whole hours, halves to even, within 0 to kMaxTaskHours.
 qint32 WholeHours(double hours);
 // Hours from typed text; 0 when it is not a number.
 double HoursFromText(const QString& text);
+// The whole hours a task takes from typed text (halves to even); nothing
+// for a text that is no number or lies outside 0 to kMaxTaskHours.
+std::optional<qint32> TaskHoursFromText(const QString& text);
 // Dates in the grids and the header: the stored text of a day at midnight.
 QString StoredDay(const QDate& day);
 QDate DayOfStored(const QString& stored);

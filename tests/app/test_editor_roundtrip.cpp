@@ -18,6 +18,7 @@
 #include "frame/settingsformlogic.h"
 #include "frame/listpage.h"
 #include "frame/usersform.h"
+#include "projects/contactform.h"
 #include "projects/projectform.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/serveddatabase.h"
@@ -300,6 +301,25 @@ std::vector<Case> Cases()
                          return form.btnSaveClick();
                      },
                      {{"Users", "ID = ?"}, {"AuthUser", "ID = (SELECT AuthUserID FROM Users WHERE ID = ?)"}}});
+    cases.push_back({"contact",
+                     [](EditorRoundTrip& t) {
+                         TSQLContacts c;
+                         c.Role = 7;
+                         c.FullName = LongText("contact");
+                         c.PrivateLastName = "Rossi";
+                         c.PrivateBirthDate = "1899-12-30T10:11:12";
+                         c.PrivateBirthCountry = "Atlantis";
+                         c.WorkCountry = "Atlantis";
+                         c.Note = "a\r\nb";
+                         c.Document = "no picture";
+                         return t.db->add(c);
+                     },
+                     [](EditorRoundTrip& t, qint64 id) {
+                         TContactFormContext context;
+                         context.client = t.client.get();
+                         return OkOnRow<TContactForm>(t, id, &TContactForm::ContactID, std::move(context));
+                     },
+                     {{"Contacts", "ID = ?"}}});
     // The settings file: a text longer than a line edit takes, a number out
     // of its box's range.
     cases.push_back({"settings",

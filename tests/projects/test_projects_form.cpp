@@ -326,12 +326,21 @@ TEST_F(ProjectFormTest, TasksAndTheirAgendaEvents)
     // Hours half to even; a task without a title is not written.
     h.form->grdTasksEdit(added, tcHours, "3.5");
     h.form->btnTaskAddClick();
-    h.form->grdTasksEdit(added + 1, tcHours, "abc");
-    EXPECT_EQ(h.draft().tasks[added + 1].hours, 0);
-    // Hours of any size show as plain digits, never as 1e+09.
-    h.form->grdTasksEdit(added + 1, tcHours, "1234567.5");
-    h.form->btnTaskAddClick();  // the rows are shown again
-    EXPECT_EQ(h.taskColumn(tcHours)[added + 1], "1234567.5");
+    // Only whole hours the column holds (0 to 100 000) are taken; any other
+    // text leaves the hours as they were, so nothing overflows on the way.
+    const struct {
+        const char* typed;
+        double hours;
+    } typedHours[] = {
+        {"abc", 0}, {"100000", 100000}, {"99999999999", 100000}, {"-7.5", 100000}, {"2.5", 2}, {"1234567.5", 2},
+    };
+    for (const auto& c : typedHours) {
+        h.form->grdTasksEdit(added + 1, tcHours, QString::fromLatin1(c.typed));
+        EXPECT_EQ(h.draft().tasks[added + 1].hours, c.hours) << c.typed;
+    }
+    h.form->grdTasksEdit(added + 1, tcHours, "100000");
+    h.form->btnTaskAddClick();  // the rows are shown again, as plain digits
+    EXPECT_EQ(h.taskColumn(tcHours)[added + 1], "100000");
     // A task becomes a new cash flow.
     h.selectTask(added);
     h.form->grdTasksEdit(added, tcQuote, "-40");
