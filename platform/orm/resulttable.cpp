@@ -309,9 +309,14 @@ private:
             do {
                 QString key;
                 QVariant v;
-                if (!string(&key) || !take(':') || !value(&v) || out->contains(key))
+                if (!string(&key) || !take(':') || !value(&v))
                     return false;
+                // A name given twice leaves the count as it was: one search
+                // of the map, not two.
+                const qsizetype before = out->size();
                 out->insert(key, std::move(v));
+                if (out->size() == before)
+                    return false;
             } while (take(','));
             if (!take('}'))
                 return false;

@@ -326,6 +326,7 @@ TEST_F(ServerTest, BatchesOfEveryShapeAreJudgedAsBefore)
         {" [ { \"values\" : { \"Title\" : \"a\" } , \"table\" : \"Notes\" } ] ", 200, 1},
         {"[{\"table\":\"Notes\",\"values\":{\"Title\":\"a\"},\"other\":1}]", 200, 1},
         {"[{\"table\":\"Notes\"}]", 200, 1},
+        {"[{\"table\":\"Notes\",\"values\":{\"Title\":\"a\",\"Title\":\"b\"}}]", 200, 1},
         {"[{\"table\":\"Notes\",\"values\":{\"Title\":\"\\u00e9\\ud83d\\ude00\",\"Kind\":2.0}}]", 200, 1},
         {"[{\"table\":\"Nothing\",\"values\":{}}]", 404, 0},
         {"[{\"table\":\"Notes\",\"values\":{}},{\"table\":\"Notes\",\"values\":{\"Nothing\":1}}]", 400, 0},
