@@ -1,8 +1,10 @@
 #include "agenda/accountingitems.h"
 
+#include "platform/i18n/prompter.h"
+
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 
 namespace qvaccounting {
 
@@ -23,8 +25,8 @@ qint64 ChosenUserId(const QComboBox& item)
 
 void SetUpAmountItem(QLineEdit& item)
 {
-    item.setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[+-]?\\d{0,15}([.,]\\d{0,6})?")), &item));
+    // No validator: a keystroke is never dropped; OK refuses a text that is
+    // no amount, saying so.
     item.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     item.setText(QStringLiteral("0"));
 }
@@ -35,6 +37,17 @@ std::optional<double> ReadAmountItem(QLineEdit& item)
     if (!amount) {
         item.setFocus();
         item.selectAll();
+        QString field = item.objectName();
+        if (const QWidget* window = item.window())
+            for (const QLabel* label : window->findChildren<QLabel*>())
+                if (label->buddy() == &item)
+                    field = label->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed();
+        qvi18n::prompter().message(
+            QStringLiteral("Quorvel"),
+            QStringLiteral("%1: \u201C%2\u201D is not an amount. Type digits with one \".\" or \",\" before the "
+                           "decimals, without thousand separators.")
+                .arg(field, item.text()),
+            qvi18n::MessageKind::Warning);
     }
     return amount;
 }

@@ -20,10 +20,10 @@ void SelectUserItem(QComboBox& item, qint64 userId);
 // The ID of the chosen entry; 0 when none is chosen.
 qint64 ChosenUserId(const QComboBox& item);
 
-// The number editor: digits with one "." or "," and a sign, "0" to start.
+// The number editor: right-aligned, "0" to start; it takes every keystroke.
 void SetUpAmountItem(QLineEdit& item);
-// The amount the editor holds; nothing (and the editor focused) when it is
-// no number.
+// The amount the editor holds; nothing when it is no number, and then the
+// editor is focused and a message names the field and what was typed.
 std::optional<double> ReadAmountItem(QLineEdit& item);
 
 }  // namespace qvaccounting

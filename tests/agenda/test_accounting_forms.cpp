@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 namespace accountingtest {
 namespace {
@@ -167,6 +168,11 @@ TEST_F(AccountingForms, CommonCashFlowEditUpdatesItsRow)
 // and stores nothing (the kind of a refused flow included).
 TEST_F(AccountingForms, RefusedSavesKeepTheEditorOpen)
 {
+    const auto notAnAmount = [](const QString& typed) {
+        return QStringLiteral("Value: \u201C%1\u201D is not an amount. Type digits with one \".\" or \",\" before "
+                              "the decimals, without thousand separators.")
+            .arg(typed);
+    };
     struct Case {
         const char* name;
         std::function<void()> setUp;
@@ -176,7 +182,20 @@ TEST_F(AccountingForms, RefusedSavesKeepTheEditorOpen)
     };
     const Case cases[] = {
         {"no user", {}, [&](QDialog& d) { fillFlow(d, 0, "new kind", "1"); }, {MSG_USERNOTSELECTED}, 0},
-        {"no number", {}, [&](QDialog& d) { fillFlow(d, anna, "new kind", "abc"); }, {}, 1},
+        {"no number", {}, [&](QDialog& d) { fillFlow(d, anna, "new kind", "abc"); }, {notAnAmount("abc")}, 1},
+        // Typed key by key, nothing is dropped; thousand separators are no amount.
+        {"thousand separators",
+         {},
+         [&](QDialog& d) {
+             auto* value = item<QLineEdit>(d, "insItemValue");
+             value->clear();
+             value->setFocus();
+             QTest::keyClicks(value, "1.234,56");
+             EXPECT_EQ(value->text(), "1.234,56");
+             fillFlow(d, anna, "new kind", value->text());
+         },
+         {notAnAmount("1.234,56")},
+         1},
         {"refused write", [&] { refuse("INSERT", "CommonCashFlows"); },
          [&](QDialog& d) { fillFlow(d, anna, "new kind", "1"); }, {MSG_DBNOTCONNECTION}, 0},
     };
