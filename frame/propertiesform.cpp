@@ -1,6 +1,7 @@
 #include "frame/propertiesform.h"
 
 #include "data/messages.h"
+#include "frame/itemcontrols.h"
 #include "frame/waitcursor.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
@@ -91,6 +92,7 @@ TPropertiesForm::TPropertiesForm(orm::RestClient& client, const QString& localFi
 {
     ui->setupUi(this);
     BuildInspector();
+    qvitems::LiftLineLimits(this);
     connect(ui->btnOK, &QPushButton::clicked, this, &TPropertiesForm::btnOKClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TPropertiesForm::btnCancelClick);
     ApplyTranslation();

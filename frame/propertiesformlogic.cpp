@@ -42,6 +42,7 @@ TDatabaseProperties LoadDatabaseProperties(orm::RestClient& client, const QStrin
         p.loginOpen = v.LoginOpen;
         p.loginTray = v.LoginTray;
         p.protectionOverview = v.ProtectionOverview == 1;
+        p.storedOverview = v.ProtectionOverview;
         p.invoiceParameters = {v.InvoiceParameter1, v.InvoiceParameter2, v.InvoiceParameter3, v.InvoiceParameter4,
                                v.InvoiceParameter5};
     }
@@ -54,7 +55,9 @@ TDatabaseProperties LoadDatabaseProperties(orm::RestClient& client, const QStrin
 bool SaveDatabaseProperties(orm::RestClient& client, const TDatabaseProperties& p)
 {
     QStringList values{QString::number(p.loginOpen), QString::number(p.loginTray),
-                       p.protectionOverview ? QStringLiteral("1") : QStringLiteral("0")};
+                       p.protectionOverview == (p.storedOverview == 1) ? QString::number(p.storedOverview)
+                       : p.protectionOverview                         ? QStringLiteral("1")
+                                                                      : QStringLiteral("0")};
     for (int i = 0; i < kInvoiceParameters; ++i)
         values << p.invoiceParameters.value(i);
     return client.recordsUpdate(QStringLiteral("Version"), QStringLiteral("ID=?"), {1},

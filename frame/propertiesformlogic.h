@@ -33,6 +33,7 @@ struct TDatabaseProperties {
     qint32 loginOpen = 0;   // 0 only for client/server mode, 1 always, 2 never
     qint32 loginTray = 0;   // 0 never, 1 always
     bool protectionOverview = false;
+    qint32 storedOverview = 0;  // the stored number, written back while the box is left as loaded
     QStringList invoiceParameters = QStringList(kInvoiceParameters, QString());
 };
 

@@ -17,6 +17,7 @@
 #include "frame/settingsform.h"
 #include "frame/settingsformlogic.h"
 #include "frame/listpage.h"
+#include "frame/propertiesform.h"
 #include "frame/usersform.h"
 #include "projects/contactform.h"
 #include "projects/projectform.h"
@@ -320,6 +321,21 @@ std::vector<Case> Cases()
                          return OkOnRow<TContactForm>(t, id, &TContactForm::ContactID, std::move(context));
                      },
                      {{"Contacts", "ID = ?"}}});
+    // The database's properties: choices it has no item for, long names.
+    cases.push_back({"properties",
+                     [](EditorRoundTrip& t) {
+                         EXPECT_TRUE(t.db->execute(
+                             "UPDATE Version SET LoginOpen = 7, LoginTray = -2, ProtectionOverview = 9, "
+                             "InvoiceParameter1 = ?, CreationDate = ? WHERE ID = 1",
+                             {LongText("parameter"), "1899-12-30T10:11:12"}));
+                         return qint64(1);
+                     },
+                     [](EditorRoundTrip& t, qint64) {
+                         TPropertiesForm form(*t.client, QString());
+                         EditorRoundTrip::showAndOk(form);
+                         return form.result() == QDialog::Accepted;
+                     },
+                     {{"Version", "ID = ?"}}});
     // The settings file: a text longer than a line edit takes, a number out
     // of its box's range.
     cases.push_back({"settings",
