@@ -67,17 +67,23 @@ std::unique_ptr<Env> theEnv;
 
 enum class Way { Batch, Entry, VCard, ICalendar, EssentialPim };
 
+// The i-th card of the generated files.
+QByteArray oneCard(int i)
+{
+    return QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cognome%1;Nome%1;;;\r\nFN:Nome%1 Cognome%1\r\n"
+                          "ORG:Societ\u00E0 %2;Vendite\r\nitem1.TEL;TYPE=CELL;TYPE=VOICE:333 %1\r\n"
+                          "EMAIL;TYPE=INTERNET:user%1@example.com\r\n"
+                          "ADR;TYPE=HOME:;;Via Roma %1;Citt\u00E0;RM;00100;Italia\r\nEND:VCARD\r\n")
+        .arg(i)
+        .arg(i % 700)
+        .toUtf8();
+}
+
 QByteArray vCardFile()
 {
     QByteArray file;
     for (int i = 0; i < kContacts; ++i)
-        file += QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cognome%1;Nome%1;;;\r\nFN:Nome%1 Cognome%1\r\n"
-                               "ORG:Societ\u00E0 %2;Vendite\r\nitem1.TEL;TYPE=CELL;TYPE=VOICE:333 %1\r\n"
-                               "EMAIL;TYPE=INTERNET:user%1@example.com\r\n"
-                               "ADR;TYPE=HOME:;;Via Roma %1;Citt\u00E0;RM;00100;Italia\r\nEND:VCARD\r\n")
-                    .arg(i)
-                    .arg(i % 700)
-                    .toUtf8();
+        file += oneCard(i);
     return file;
 }
 
@@ -269,13 +275,7 @@ QByteArray cards()
 {
     QByteArray file;
     for (int i = 0; file.size() < kTargetBytes; ++i)
-        file += QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cognome%1;Nome%1;;;\r\nFN:Nome%1 Cognome%1\r\n"
-                               "ORG:Societ\u00E0 %2;Vendite\r\nitem1.TEL;TYPE=CELL;TYPE=VOICE:333 %1\r\n"
-                               "EMAIL;TYPE=INTERNET:user%1@example.com\r\n"
-                               "ADR;TYPE=HOME:;;Via Roma %1;Citt\u00E0;RM;00100;Italia\r\nEND:VCARD\r\n")
-                    .arg(i)
-                    .arg(i % 700)
-                    .toUtf8();
+        file += oneCard(i);
     return file;
 }
 
