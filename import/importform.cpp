@@ -333,11 +333,18 @@ void TImportForm::ShowPreviewGrid()
         for (int c = 0; c < grid_.columnCount(); ++c)
             g->setItem(r, c, new QTableWidgetItem(grid_.cell(r, c)));
     }
+    for (int c = 0; c < g->columnCount(); ++c)
+        FitPreviewColumn(c);
+}
+
+void TImportForm::FitPreviewColumn(int column)
+{
     // Every title whole, so that the user sees which field a column holds,
     // and the values up to a few words (dates and numbers whole).
+    QTableWidget* g = ui->grdPreview;
     QHeaderView* header = g->horizontalHeader();
-    for (int c = 0; c < g->columnCount(); ++c)
-        header->resizeSection(c, std::max(header->sectionSizeHint(c), std::min(static_cast<QAbstractItemView*>(g)->sizeHintForColumn(c), 240)));
+    const int values = std::min(static_cast<QAbstractItemView*>(g)->sizeHintForColumn(column), 240);
+    header->resizeSection(column, std::max(header->sectionSizeHint(column), values));
 }
 
 void TImportForm::HighlightColumn(int column)
@@ -375,6 +382,8 @@ void TImportForm::cmbAssingToChange()
     }
     grid_.captions[column] = chosen;
     ui->grdPreview->setHorizontalHeaderLabels(grid_.captions);
+    // The field's name can be longer than the column was.
+    FitPreviewColumn(column);
 }
 
 void TImportForm::cbCSVHeaderChange()

@@ -95,6 +95,7 @@ private:
     // After a load: the assignment list, and no column that is empty in every row.
     void FinishPreview();
     void ShowPreviewGrid();
+    void FitPreviewColumn(int column);
     void HighlightColumn(int column);
     const TImportHandlers& HandlersOf(int inputType) const;
     qvi18n::Prompter& Prompter() const;

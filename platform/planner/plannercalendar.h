@@ -25,6 +25,9 @@ public:
     QString DayName(int dayOfWeek) const;   // 1 Monday .. 7 Sunday
     QString MonthName(int month) const;     // 1 .. 12
 
+    // Wide enough for the day titles it shows, not only for the locale's.
+    QSize sizeHint() const override;
+
 private:
     void renameMonths();
 

@@ -2,7 +2,8 @@
 // person sees it, offscreen, at the default 840 x 640 and at 1600 x 1000:
 // each date, time, number and "#" column shows its widest text and its
 // title whole, and no column starts beyond the visible width of its grid
-// unless a scroll bar leads to it.
+// unless a scroll bar leads to it. Each date field's calendar, opened with a
+// click on its arrow, shows its weekday titles and day numbers whole.
 //
 // The office is the example database with a thousand more events, so that
 // the running numbers reach four digits.
@@ -26,7 +27,15 @@
 #include <QAbstractItemView>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyleOptionComboBox>
+#include <QTest>
+#include <QTimer>
 #include <QLabel>
 #include <QHeaderView>
 #include <QRegularExpression>
@@ -77,10 +86,83 @@ QString displayed(QAbstractItemView* view, const QModelIndex& cell)
     return value.toString();
 }
 
+// The style option a delegate paints a cell with, its text among it.
+struct OptionOf : QStyledItemDelegate {
+    using QStyledItemDelegate::initStyleOption;
+};
+
+// What is wrong with a shown calendar: a weekday title or a day number that
+// its cell cuts.
+QStringList calendarFaults(QCalendarWidget& calendar, const QString& field)
+{
+    auto* view = calendar.findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (!view)
+        return {field + QStringLiteral(" calendar without its grid")};
+    QStringList faults;
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const QAbstractItemModel* model = view->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex cell = model->index(r, c);
+            QStyleOptionViewItem option;
+            option.rect = view->visualRect(cell);
+            option.font = view->font();
+            option.fontMetrics = QFontMetrics(option.font);
+            if (auto* styled = qobject_cast<QStyledItemDelegate*>(view->itemDelegateForIndex(cell))) {
+                (styled->*&OptionOf::initStyleOption)(&option, cell);
+            } else {
+                option.text = cell.data(Qt::DisplayRole).toString();
+                const QVariant font = cell.data(Qt::FontRole);
+                if (font.isValid())
+                    option.font = font.value<QFont>();
+            }
+            const QFontMetrics metrics(option.font);
+            if (option.text.isEmpty())
+                continue;
+            if (metrics.horizontalAdvance(option.text) + 2 * margin > option.rect.width() ||
+                metrics.height() > option.rect.height())
+                faults << QStringLiteral("%1 calendar cuts \"%2\" at %3 x %4 px")
+                              .arg(field, option.text)
+                              .arg(option.rect.width())
+                              .arg(option.rect.height());
+        }
+    }
+    return faults;
+}
+
+// Opens the calendar of every date field a person can reach with a click on
+// the field's arrow, and answers what its calendar cuts.
+QStringList datePopupFaults(QWidget& window)
+{
+    QStringList faults;
+    for (QDateTimeEdit* field : window.findChildren<QDateTimeEdit*>()) {
+        if (!field->calendarPopup() || !field->isVisible() || !field->isEnabled() || field->isReadOnly() ||
+            field->visibleRegion().isEmpty())
+            continue;
+        const QString name = field->objectName();
+        QStyleOptionComboBox box;
+        box.initFrom(field);
+        box.editable = true;
+        box.subControls = QStyle::SC_All;
+        const QRect arrow = field->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxArrow, field);
+        QTest::mouseClick(field, Qt::LeftButton, {}, arrow.center());
+        QCalendarWidget* calendar = field->calendarWidget();
+        if (!calendar || !calendar->isVisible()) {
+            faults << name + QStringLiteral(": a click on the arrow shows no calendar");
+            continue;
+        }
+        QApplication::processEvents();
+        faults << calendarFaults(*calendar, name);
+        calendar->window()->close();
+    }
+    return faults;
+}
+
 // What is wrong with the grids of a window, one line per fault; empty when
 // all is well. withinViewport: also the rule of the columns beyond the
-// visible width.
-QStringList layoutFaults(QWidget& window, bool withinViewport)
+// visible width; everyTitle: every column's title whole, not only those of
+// the figures.
+QStringList layoutFaults(QWidget& window, bool withinViewport, bool everyTitle = false)
 {
     QStringList faults;
     for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
@@ -116,11 +198,12 @@ QStringList layoutFaults(QWidget& window, bool withinViewport)
                 figures = figures && isFigure(text);
                 texts << text;
             }
-            if (title != QLatin1String("#") && (!figures || texts.isEmpty()))
-                continue;
+            const bool figure = title == QLatin1String("#") || (figures && !texts.isEmpty());
             const QFontMetrics headerMetrics(header->font());
-            if (headerMetrics.horizontalAdvance(title) + 2 * headerMargin > width)
+            if ((figure || everyTitle) && headerMetrics.horizontalAdvance(title) + 2 * headerMargin > width)
                 faults << QStringLiteral("%1 title \"%2\" cut at %3 px").arg(grid, title).arg(width);
+            if (!figure)
+                continue;
             for (const QModelIndex& row : rows) {
                 const QModelIndex cell = row.siblingAtColumn(c);
                 const QString text = displayed(view, cell);
@@ -167,14 +250,15 @@ protected:
         window->mnuForceDataUpdateClick();
     }
 
-    // Shows the window at a size, lets it settle, and answers its faults.
-    QStringList faultsAt(QWidget& w, QSize size)
+    // Shows the window at a size, lets it settle, and answers its faults,
+    // its date fields' calendars among them.
+    QStringList faultsAt(QWidget& w, QSize size, bool everyTitle = false)
     {
         w.resize(size);
         w.show();
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
-        return layoutFaults(w, size.width() <= 840);
+        return layoutFaults(w, size.width() <= 840, everyTitle) + datePopupFaults(w);
     }
 
     TProjectsPage* projects = nullptr;
@@ -220,22 +304,25 @@ TEST_F(WindowLayout, EveryGridShowsItsFiguresWholeAndReachesEveryColumn)
         }
     }
 
-    // The dialogs: each is checked where it opens, through inModal.
+    // The dialogs: each is checked where it opens, through inModal, or, for
+    // a window a module runs in its own modal loop, once it shows.
     struct Dialog {
         const char* name;
         std::function<void()> open;
         std::function<void(QDialog&)> fill;  // what a person does before looking
+        const char* ownLoop = nullptr;        // the object name of a module's window
+        bool everyTitle = false;              // every column's title whole
     };
     const auto tabsOf = [](QDialog& d) { return d.findChildren<QTabWidget*>(); };
     QStringList checked;
-    const auto look = [&](QDialog& d, const char* name) {
+    const auto look = [&](QDialog& d, const char* name, bool everyTitle) {
         QList<QTabWidget*> tabs = tabsOf(d);
         const QSize opened = d.size();
         for (const QSize size : {opened, QSize(1600, 1000)}) {
             if (size != opened && d.minimumSize() == d.maximumSize())
                 continue;  // a window of fixed size
             const auto checkHere = [&](const QString& where) {
-                const QStringList faults = faultsAt(d, size);
+                const QStringList faults = faultsAt(d, size, everyTitle);
                 EXPECT_TRUE(faults.isEmpty()) << name << " " << where.toStdString() << " " << size.width() << "x"
                                               << size.height() << "\n"
                                               << faults.join('\n').toStdString();
@@ -252,6 +339,54 @@ TEST_F(WindowLayout, EveryGridShowsItsFiguresWholeAndReachesEveryColumn)
             }
         }
         checked << QString::fromLatin1(name);
+    };
+    // The import wizard: a file of contacts read as CSV; in its preview a
+    // person clicks a column and picks the field it goes to, the longest
+    // names among them.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_IMPORT_LIBRARY), dir.file(QStringLiteral("libqvintake.so"))));
+    const QString people = dir.file(QStringLiteral("people.csv"));
+    ASSERT_TRUE(qvtest::writeFile(people, "Anna;Rossi;12/05/1980;1234567.50;Roma\n"
+                                          "Ugo;Bassi;31/12/1975;-0.25;Lu\n"));
+    const auto previewImport = [&](QDialog& d) {
+        const auto pick = [&](const char* name, const QString& text) {
+            auto* combo = d.findChild<QComboBox*>(QString::fromLatin1(name));
+            ASSERT_NE(combo, nullptr) << name;
+            combo->setCurrentIndex(combo->findText(text));
+            emit combo->activated(combo->currentIndex());
+        };
+        const auto press = [&](const char* name) {
+            auto* button = d.findChild<QPushButton*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+        pick("cmbFormatDestination", QStringLiteral("Contacts"));
+        pick("cmbFormatInputType", QStringLiteral("CSV files (*.csv; *.txt)"));
+        auto* file = d.findChild<QLineEdit*>(QStringLiteral("edtFormatFilename"));
+        ASSERT_NE(file, nullptr);
+        file->setFocus();
+        QTest::keyClicks(file, people);
+        press("btnNext");
+        press("btnNext");
+        auto* preview = d.findChild<QTableWidget*>(QStringLiteral("grdPreview"));
+        auto* field = d.findChild<QComboBox*>(QStringLiteral("cmbAssingTo"));
+        ASSERT_TRUE(preview && field && preview->isVisible());
+        ASSERT_EQ(preview->columnCount(), 5);
+        const std::pair<int, const char*> assigned[] = {
+            {0, "Private - First name"}, {2, "Private - Birthdate"}, {3, "Private - Birth country"}};
+        for (const auto& [column, name] : assigned) {
+            QTest::mouseClick(preview->viewport(), Qt::LeftButton, {},
+                              preview->visualRect(preview->model()->index(0, column)).center());
+            // The field's list opens and the field is clicked.
+            const int target = field->findText(QString::fromLatin1(name));
+            ASSERT_GT(target, 0) << name;
+            field->showPopup();
+            QAbstractItemView* list = field->view();
+            const QModelIndex item = list->model()->index(target, 0);
+            list->scrollTo(item);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+        }
+        for (const auto& [column, name] : assigned)
+            ASSERT_EQ(preview->model()->headerData(column, Qt::Horizontal).toString(), name);
     };
     const Dialog dialogs[] = {
         {"event editor",
@@ -294,6 +429,7 @@ TEST_F(WindowLayout, EveryGridShowsItsFiguresWholeAndReachesEveryColumn)
         {"database properties", [&] { window->mnuDatabasePropertiesClick(); }, {}},
         {"settings", [&] { window->mnuSettingsClick(); }, {}},
         {"lan view", [&] { window->mnuLanViewClick(); }, {}},
+        {"import wizard's preview", [&] { window->mnuImportClick(); }, previewImport, "ImportForm", true},
     };
     for (const Dialog& dialog : dialogs) {
         SCOPED_TRACE(dialog.name);
@@ -304,8 +440,23 @@ TEST_F(WindowLayout, EveryGridShowsItsFiguresWholeAndReachesEveryColumn)
             opened = true;
             if (dialog.fill)
                 dialog.fill(d);
-            look(d, dialog.name);
+            look(d, dialog.name, dialog.everyTitle);
         };
+        QTimer poll;
+        if (dialog.ownLoop) {
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    auto* d = qobject_cast<QDialog*>(w);
+                    if (d && d->isVisible() && d->objectName() == QLatin1String(dialog.ownLoop)) {
+                        poll.stop();
+                        inModal(*d);
+                        d->reject();
+                        return;
+                    }
+                }
+            });
+            poll.start(10);
+        }
         dialog.open();
         EXPECT_TRUE(opened) << dialog.name << " did not open";
         inModal = {};
