@@ -21,12 +21,14 @@ QString placeholders(qsizetype count) { return QStringLiteral("?,").repeated(cou
 // The event columns, by position, as readEvent reads them. The participants
 // come with their event in order of full name, names joined by CRLF and IDs
 // by commas, from one sort of all participants.
+// The link tables have no index on their event column: a test per event is
+// an IN over the list read once (the NULLs left out, which would turn a miss
+// into NULL), never a correlated subquery that scans the table per event.
 const char kEventColumns[] =
     "SELECT Agenda.ID, Agenda.Title, Agenda.Place, Agenda.Priority, Agenda.Kind, Agenda.Allarm, Agenda.DateFrom, "
     "Agenda.DateTo, Agenda.Color, Agenda.AllDay, Agenda.AllarmWhenKind, Agenda.AllarmWhen, "
-    "EXISTS (SELECT 1 FROM AgendaAllarms WHERE AgendaAllarms.IDEvent = Agenda.ID AND AgendaAllarms.IDUser = ?) "
-    "AS Confirmed, "
-    "EXISTS (SELECT 1 FROM ProjectsTasks WHERE ProjectsTasks.IDEvent = Agenda.ID) AS IsTask, "
+    "Agenda.ID IN (SELECT IDEvent FROM AgendaAllarms WHERE IDUser = ? AND IDEvent IS NOT NULL) AS Confirmed, "
+    "Agenda.ID IN (SELECT IDEvent FROM ProjectsTasks WHERE IDEvent IS NOT NULL) AS IsTask, "
     "Participants.Names, Participants.IDs "
     "FROM Agenda LEFT JOIN (SELECT IDEvent, group_concat(FullName, char(13, 10)) AS Names, "
     "group_concat(UserID) AS IDs FROM (SELECT AgendaUsers.IDEvent, Users.FullName, Users.ID AS UserID "
@@ -46,10 +48,10 @@ QString conditions(const TAgendaFilter& filter, QVariantList& values)
         values << orm::toIsoText(AgendaCutOff(filter.now));
     }
     if (!filter.showTasks)
-        c << QStringLiteral("NOT EXISTS (SELECT 1 FROM ProjectsTasks WHERE ProjectsTasks.IDEvent = Agenda.ID)");
+        c << QStringLiteral("Agenda.ID NOT IN (SELECT IDEvent FROM ProjectsTasks WHERE IDEvent IS NOT NULL)");
     if (filter.clientMode) {
-        c << QStringLiteral("(Agenda.Kind = 0 OR EXISTS (SELECT 1 FROM AgendaUsers WHERE AgendaUsers.IDEvent = "
-                            "Agenda.ID AND AgendaUsers.IDUser = ?))");
+        c << QStringLiteral("(Agenda.Kind = 0 OR Agenda.ID IN (SELECT IDEvent FROM AgendaUsers WHERE IDUser = ? "
+                            "AND IDEvent IS NOT NULL))");
         values << filter.userId;
     }
     return c.join(QStringLiteral(" AND "));

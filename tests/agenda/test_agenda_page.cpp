@@ -35,6 +35,11 @@ protected:
 TEST_F(AgendaPageTest, LoaderShowsEachFiltersEventsInStartOrder)
 {
     addCast();
+    // Link rows without an event, as older files hold them, link no event
+    // and hide none.
+    for (const char* table : {"ProjectsTasks", "AgendaUsers", "AgendaAllarms"})
+        ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO %1 (IDEvent, IDUser) VALUES (NULL, ?)").arg(table), {userB}))
+            << db->lastError().toStdString();
     const auto http = served->client(true);
     struct Case {
         const char* name;
