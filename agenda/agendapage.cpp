@@ -209,11 +209,17 @@ void TAgendaPage::ShowStore(qint64 selectId)
     for (auto it = frequency.cbegin(); it != frequency.cend(); ++it)
         if (it.value() > frequency.value(common))
             common = it.key();
+    // A header that is not updating sets a section's size without working
+    // out where the section lies on screen, which takes a pass over every
+    // row before it: the other rows are sized with the header held still.
     QHeaderView* rowsHeader = ui->grdAgenda->verticalHeader();
     rowsHeader->setDefaultSectionSize(heightOf(common));
+    const bool updating = rowsHeader->updatesEnabled();
+    rowsHeader->setUpdatesEnabled(false);
     for (int row = 0; row < store_.size(); ++row)
         if (lines[size_t(row)] != common)
             rowsHeader->resizeSection(row, heightOf(lines[size_t(row)]));
+    rowsHeader->setUpdatesEnabled(updating);
     if (selectId > 0) {
         const int row = store_.indexOf(selectId);
         if (row >= 0)
