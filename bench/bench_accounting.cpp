@@ -17,9 +17,9 @@
 // Run: build/bench/bench_accounting   (the goals: Movements page and http at
 // most 1.5x their base, Hidden page at most 2x)
 
-#include "agenda/accountingformlogic.h"
-#include "agenda/accountingpagelogic.h"
-#include "agenda/accountingpages.h"
+#include "accounting/accountingformlogic.h"
+#include "accounting/accountingpagelogic.h"
+#include "accounting/accountingpages.h"
 #include "bench/benchserved.h"
 #include "bench/officedata.h"
 #include "bench/pageload.h"

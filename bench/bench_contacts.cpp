@@ -23,8 +23,8 @@
 #include "frame/pagequerycache.h"
 #include "platform/orm/database.h"
 #include "platform/orm/restclient.h"
-#include "projects/contactspage.h"
-#include "projects/contactspagelogic.h"
+#include "contacts/contactspage.h"
+#include "contacts/contactspagelogic.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -19,7 +19,7 @@
 #include "data/models.h"
 #include "data/records.h"
 #include "platform/orm/database.h"
-#include "projects/fiscalcodeform.h"
+#include "contacts/fiscalcodeform.h"
 
 #include <QApplication>
 #include <QComboBox>

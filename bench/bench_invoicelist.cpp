@@ -12,7 +12,7 @@
 #include "bench/ratioreporter.h"
 #include "data/records.h"
 #include "platform/orm/database.h"
-#include "projects/invoicelistlogic.h"
+#include "invoicing/invoicelistlogic.h"
 
 #include <QApplication>
 

@@ -5,8 +5,8 @@
 // is the RTF reader and writer alone on the same bytes in the same run.
 // Run: build/bench/bench_notes
 
-#include "agenda/noteslogic.h"
-#include "agenda/richeditorform.h"
+#include "records/noteslogic.h"
+#include "richedit/richeditorform.h"
 #include "bench/benchpictures.h"
 #include "bench/benchserved.h"
 #include "bench/ratioreporter.h"

@@ -18,9 +18,9 @@
 // Run: build/bench/bench_search   (the goals: window and search at most 1.5x
 // raw, linked at most 1.2x raw)
 
-#include "agenda/searchform.h"
-#include "agenda/searchitemform.h"
-#include "agenda/searchlogic.h"
+#include "search/searchform.h"
+#include "search/searchitemform.h"
+#include "search/searchlogic.h"
 #include "bench/benchdata.h"
 #include "bench/benchserved.h"
 #include "bench/pageload.h"

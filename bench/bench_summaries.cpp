@@ -12,7 +12,7 @@
 // variant alternates with the raw one and reports its best round.
 // Run: build/bench/bench_summaries   (the goal: load at most 1.5x raw)
 
-#include "agenda/reportslogic.h"
+#include "reports/reportslogic.h"
 #include "bench/benchserved.h"
 #include "bench/pageload.h"
 #include "bench/ratioreporter.h"

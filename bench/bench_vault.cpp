@@ -9,9 +9,9 @@
 // Each variant alternates with its base and reports its best round.
 // Run: build/bench/bench_vault   (the goal for the tree: at most 2x its base)
 
-#include "agenda/documentslogic.h"
-#include "agenda/passwordslogic.h"
-#include "agenda/passwordspage.h"
+#include "records/documentslogic.h"
+#include "records/passwordslogic.h"
+#include "records/passwordspage.h"
 #include "bench/benchdata.h"
 #include "bench/benchserved.h"
 #include "bench/pageload.h"

@@ -7,7 +7,7 @@
 #include "frame/listpage.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
-#include "projects/contactspagelogic.h"
+#include "contacts/contactspagelogic.h"
 #include "frame/waitcursor.h"
 #include "data/files.h"
 

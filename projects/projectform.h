@@ -13,7 +13,7 @@
 // neither OK's nor Cancel's work.
 
 #include "platform/i18n/translatedwindow.h"
-#include "projects/contactform.h"
+#include "contacts/contactform.h"
 #include "frame/itemcontrols.h"
 #include "projects/projectformlogic.h"
 #include "projects/projectstatistics.h"

@@ -11,7 +11,7 @@
 
 #include "frame/pagequerycache.h"
 #include "platform/i18n/translatedwindow.h"
-#include "projects/contactform.h"
+#include "contacts/contactform.h"
 #include "projects/projectform.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 
 #include "agenda/eventform.h"
 #include "tests/agenda/test_agenda_support.h"
-#include "tests/projects/test_window_support.h"
+#include "tests/support/windowsupport.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -5,11 +5,11 @@
 // closed with OK without a change, leaves the row and its child rows as they
 // were, the modification stamp aside. A new editor joins the table below.
 
-#include "agenda/cashflowform.h"
-#include "agenda/documentform.h"
-#include "agenda/passwordform.h"
+#include "accounting/cashflowform.h"
+#include "records/documentform.h"
+#include "records/passwordform.h"
 #include "agenda/eventform.h"
-#include "agenda/movementform.h"
+#include "accounting/movementform.h"
 #include "data/messages.h"
 #include "data/records.h"
 #include "data/textcipher.h"
@@ -19,7 +19,7 @@
 #include "frame/listpage.h"
 #include "frame/propertiesform.h"
 #include "frame/usersform.h"
-#include "projects/contactform.h"
+#include "contacts/contactform.h"
 #include "projects/projectform.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/serveddatabase.h"

@@ -9,8 +9,8 @@
 #include "frame/sessionlog.h"
 #include "import/notestyles.h"
 #include "platform/richtext/richtext.h"
-#include "projects/contactspage.h"
-#include "tests/projects/test_window_support.h"
+#include "contacts/contactspage.h"
+#include "tests/support/windowsupport.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,12 +2,12 @@
 // a found contact opened on the contacts page with its row selected, and
 // the results emptied when the database closes.
 
-#include "agenda/searchform.h"
-#include "agenda/searchitemform.h"
+#include "search/searchform.h"
+#include "search/searchitemform.h"
 #include "data/records.h"
 #include "frame/listpage.h"
-#include "projects/contactspage.h"
-#include "tests/projects/test_window_support.h"
+#include "contacts/contactspage.h"
+#include "tests/support/windowsupport.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "agenda/eventform.h"
 #include "app/taskevents.h"
 #include "data/records.h"
-#include "tests/projects/test_window_support.h"
+#include "tests/support/windowsupport.h"
 
 #include <QLineEdit>
 

@@ -8,21 +8,21 @@
 // The office is the example database with a thousand more events, so that
 // the running numbers reach four digits.
 
-#include "agenda/accountingpages.h"
+#include "accounting/accountingpages.h"
 #include "agenda/agendapage.h"
-#include "agenda/documentspage.h"
-#include "agenda/notespage.h"
-#include "agenda/passwordspage.h"
-#include "agenda/reportspage.h"
-#include "agenda/searchform.h"
+#include "records/documentspage.h"
+#include "records/notespage.h"
+#include "records/passwordspage.h"
+#include "reports/reportspage.h"
+#include "search/searchform.h"
 #include "frame/listpage.h"
 #include "platform/orm/database.h"
-#include "projects/contactspage.h"
-#include "projects/invoicelistform.h"
-#include "projects/invoicingform.h"
+#include "contacts/contactspage.h"
+#include "invoicing/invoicelistform.h"
+#include "invoicing/invoicingform.h"
 #include "projects/projectsgrid.h"
 #include "projects/projectspage.h"
-#include "tests/projects/test_window_support.h"
+#include "tests/support/windowsupport.h"
 
 #include <QAbstractItemView>
 #include <QAbstractButton>

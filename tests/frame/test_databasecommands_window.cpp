@@ -15,7 +15,7 @@
 #include "frame/settingsfile.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/orm/database.h"
-#include "tests/projects/test_window_support.h"
+#include "tests/support/windowsupport.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testsupport.h"
 

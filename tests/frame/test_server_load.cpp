@@ -7,7 +7,7 @@
 #include "frame/databaseserver.h"
 #include "platform/orm/database.h"
 #include "platform/orm/restclient.h"
-#include "projects/contactspagelogic.h"
+#include "contacts/contactspagelogic.h"
 #include "tests/support/serveddatabase.h"
 #include "tests/support/testsupport.h"
 

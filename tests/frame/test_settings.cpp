@@ -6,7 +6,7 @@
 #include "frame/settingsform.h"
 #include "frame/settingsformlogic.h"
 #include "platform/i18n/languagemanager.h"
-#include "tests/projects/test_window_support.h"
+#include "tests/support/windowsupport.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testsupport.h"
 

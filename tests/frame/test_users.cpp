@@ -13,7 +13,7 @@
 #include "platform/i18n/languagemanager.h"
 #include "platform/orm/database.h"
 #include "platform/orm/restclient.h"
-#include "tests/projects/test_window_support.h"
+#include "tests/support/windowsupport.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/serveddatabase.h"
 #include "tests/support/testsupport.h"

@@ -6,7 +6,7 @@
 #include "platform/i18n/languagefile.h"
 #include "platform/i18n/languagemanager.h"
 #include "tests/projects/test_projects_support.h"
-#include "tests/projects/test_window_support.h"
+#include "tests/support/windowsupport.h"
 
 #include <QComboBox>
 #include <QDateEdit>

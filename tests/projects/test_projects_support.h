@@ -7,7 +7,7 @@
 #include "projects/projectsgrid.h"
 #include "projects/projectspage.h"
 #include "projects/projectspagelogic.h"
-#include "tests/projects/test_contacts_support.h"
+#include "tests/contacts/test_contacts_support.h"
 
 #include <QTableWidget>
 #include <QTreeView>

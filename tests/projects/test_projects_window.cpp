@@ -3,9 +3,9 @@
 // projects commands, keeps its flags in the window, takes the side panel's
 // links, opens a contact's project, and follows the window's language.
 
-#include "projects/contactspage.h"
+#include "contacts/contactspage.h"
 #include "tests/projects/test_projects_support.h"
-#include "tests/projects/test_window_support.h"
+#include "tests/support/windowsupport.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

@@ -1,0 +1,288 @@
+#include "accounting/accountingpagelogic.h"
+
+#include "data/codepage.h"
+#include "data/numbers.h"
+#include "data/textcipher.h"
+#include "platform/orm/model.h"
+#include "platform/orm/restclient.h"
+#include "platform/orm/resulttable.h"
+#include "frame/boundids.h"
+
+#include <QRegularExpression>
+
+namespace qvaccounting {
+
+namespace {
+
+// Text slots of the grids: the text columns from 4 on.
+enum { sFirst, sSecond, sThird, sDate, sValue, sCount };
+
+QList<TListColumn> movementColumns(const char* prefix, const QStringList& titles)
+{
+    using K = TListColumnKind;
+    const QString p = QString::fromLatin1(prefix);
+    return {
+        {p + QStringLiteral("ID"), QStringLiteral("ID"), K::Id, -1, false},
+        {p + QStringLiteral("Number"), QStringLiteral("#"), K::Number, 30, false},
+        {p + QStringLiteral("Check"), QString(), K::Check, 22, false},
+        {p + QStringLiteral("Image"), QString(), K::Picture, 20, false},
+        {p + QStringLiteral("Title"), titles[0], K::Text, 150, false},
+        {p + QStringLiteral("User"), titles[1], K::Text, 110, false},
+        {p + QStringLiteral("Recipient"), titles[2], K::Text, 110, false},
+        {p + QStringLiteral("Date"), titles[3], K::Text, 80, false},
+        {p + QStringLiteral("Value"), titles[4], K::Text, 80, false},
+    };
+}
+
+// The position of each named column; false when one is missing.
+bool findColumns(const orm::ResultTable& table, std::initializer_list<const char*> names, int* out)
+{
+    for (const char* name : names) {
+        *out = table.columnIndex(QString::fromLatin1(name));
+        if (*out < 0)
+            return false;
+        ++out;
+    }
+    return true;
+}
+
+}  // namespace
+
+QList<TListColumn> CommonCashFlowsColumns()
+{
+    using K = TListColumnKind;
+    return {
+        {QStringLiteral("clmCommonCashFlowID"), QStringLiteral("ID"), K::Id, -1, false},
+        {QStringLiteral("clmCommonCashFlowNumber"), QStringLiteral("#"), K::Number, 30, false},
+        {QStringLiteral("clmCommonCashFlowCheck"), QString(), K::Check, 22, false},
+        {QStringLiteral("clmCommonCashFlowImage"), QString(), K::Picture, 20, false},
+        {QStringLiteral("clmCommonCashFlowSKU"), QStringLiteral("SKU"), K::Text, 70, false},
+        {QStringLiteral("clmCommonCashFlowTitle"), QStringLiteral("Title"), K::Text, 170, false},
+        {QStringLiteral("clmCommonCashFlowUser"), QStringLiteral("User"), K::Text, 120, false},
+        {QStringLiteral("clmCommonCashFlowDate"), QStringLiteral("Date"), K::Text, 80, false},
+        {QStringLiteral("clmCommonCashFlowValue"), QStringLiteral("Value"), K::Text, 80, false},
+    };
+}
+
+QList<TListColumn> MovementsColumns()
+{
+    return movementColumns("clmMovement", {QStringLiteral("Title"), QStringLiteral("User"),
+                                           QStringLiteral("Recipient"), QStringLiteral("Date"),
+                                           QStringLiteral("Value")});
+}
+
+QList<TListColumn> MovementsBColumns()
+{
+    return movementColumns("clmMovementB", {QStringLiteral("Descrizione"), QStringLiteral("Utente"),
+                                            QStringLiteral("Destinatario"), QStringLiteral("Data"),
+                                            QStringLiteral("Importo")});
+}
+
+QList<int> AccountingSearchColumns() { return {4, 5, 6}; }
+
+int CashFlowSignImage(double amount) { return amount > 0 ? 2 : amount < 0 ? 1 : 0; }
+int MovementSignImage(double amount) { return amount > 0 ? 1 : amount < 0 ? 2 : 0; }
+
+QString CommonCashFlowsSql()
+{
+    return QStringLiteral(
+        "SELECT Flussi.ID AS FlussoID, Flussi.Title AS FlussoDescrizione, Flussi.Date AS FlussoData, "
+        "Flussi.Value AS FlussoImporto, Flussi.SKU AS FlussoSKU, Users.ID AS UtenteID, "
+        "Users.FullName AS UtenteNome FROM CommonCashFlows AS Flussi "
+        "INNER JOIN Users ON Flussi.IDUser = Users.ID ORDER BY FlussoID ASC, UtenteID ASC");
+}
+
+QString MovementsSql()
+{
+    return QStringLiteral(
+        "SELECT Movements.Date AS MovimentoData, Movements.Value AS MovimentoImporto, "
+        "Movements.ID AS MovimentoID, Mittente.ID, Mittente.FullName AS MittenteNome, "
+        "Destinatario.ID AS DestinatarioID, Destinatario.FullName AS DestinatarioNome, "
+        "Movements.Title AS MovimentoDescrizione FROM Movements "
+        "INNER JOIN Users AS Mittente ON Movements.IDUserSender = Mittente.ID "
+        "INNER JOIN Users AS Destinatario ON Movements.IDUserRecipient = Destinatario.ID "
+        "ORDER BY MovimentoID ASC, Mittente.ID ASC, DestinatarioID ASC");
+}
+
+QString MovementsBSql()
+{
+    return QStringLiteral(
+        "SELECT MovementsB.ddd AS Movimentoddd, MovementsB.eee AS Movimentoeee, MovementsB.ccc AS Movimentoccc, "
+        "MovementsB.ID AS MovimentoID, Mittente.ID, Mittente.FullName AS MittenteNome, "
+        "Destinatario.ID AS DestinatarioID, Destinatario.FullName AS DestinatarioNome "
+        "FROM MovementsB INNER JOIN Users AS Mittente ON MovementsB.aaa = Mittente.ID "
+        "INNER JOIN Users AS Destinatario ON MovementsB.bbb = Destinatario.ID "
+        "ORDER BY MovimentoID ASC, Mittente.ID ASC, DestinatarioID ASC");
+}
+
+QString GridDateText(const QString& stored)
+{
+    // Read by hand: a page of 100 000 rows turns every date, and a parse
+    // through QDate's format strings costs more than the rest of the row.
+    const auto digits = [&stored](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const QChar c = stored[i];
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return -1;
+            value = value * 10 + (c.unicode() - '0');
+        }
+        return value;
+    };
+    if (stored.size() < 10 || stored[4] != QLatin1Char('-') || stored[7] != QLatin1Char('-'))
+        return stored;
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31)
+        return stored;
+    QString shown(10, QLatin1Char('/'));
+    shown[0] = stored[8];
+    shown[1] = stored[9];
+    shown[3] = stored[5];
+    shown[4] = stored[6];
+    for (int i = 0; i < 4; ++i)
+        shown[6 + i] = stored[i];
+    return shown;
+}
+
+TListRows BuildCommonCashFlowRows(const orm::ResultTable& table)
+{
+    TListRows rows(sCount);
+    enum { cID, cSKU, cTitle, cUser, cDate, cValue, cCount };
+    int c[cCount];
+    if (!findColumns(table, {"FlussoID", "FlussoSKU", "FlussoDescrizione", "UtenteNome", "FlussoData", "FlussoImporto"},
+                     c))
+        return rows;
+    rows.reserve(table.rowCount());
+    for (const QVariantList& r : table.rows()) {
+        const QString value = r[c[cValue]].toString();
+        QString* t = rows.append(r[c[cID]].toLongLong(), CashFlowSignImage(DecimalTextToFloat(value)));
+        t[sFirst] = r[c[cSKU]].toString();
+        t[sSecond] = r[c[cTitle]].toString();
+        t[sThird] = r[c[cUser]].toString();
+        t[sDate] = GridDateText(r[c[cDate]].toString());
+        t[sValue] = value;
+    }
+    return rows;
+}
+
+TListRows BuildMovementRows(const orm::ResultTable& table)
+{
+    TListRows rows(sCount);
+    enum { cID, cTitle, cUser, cRecipient, cDate, cValue, cCount };
+    int c[cCount];
+    if (!findColumns(table, {"MovimentoID", "MovimentoDescrizione", "MittenteNome", "DestinatarioNome",
+                             "MovimentoData", "MovimentoImporto"},
+                     c))
+        return rows;
+    rows.reserve(table.rowCount());
+    // Rows in ID order mostly come in runs of one day: a date is turned once
+    // per run, and its rows share the text.
+    QString date, dateText;
+    for (const QVariantList& r : table.rows()) {
+        const QString value = r[c[cValue]].toString();
+        QString* t = rows.append(r[c[cID]].toLongLong(), MovementSignImage(DecimalTextToFloat(value)));
+        t[sFirst] = r[c[cTitle]].toString();
+        t[sSecond] = r[c[cUser]].toString();
+        t[sThird] = r[c[cRecipient]].toString();
+        if (const QString stored = r[c[cDate]].toString(); stored != date || date.isNull()) {
+            date = stored;
+            dateText = GridDateText(stored);
+        }
+        t[sDate] = dateText;
+        t[sValue] = value;
+    }
+    return rows;
+}
+
+TListRows BuildMovementBRows(const orm::ResultTable& table)
+{
+    TListRows rows(sCount);
+    enum { cID, cTitle, cUser, cRecipient, cDate, cValue, cCount };
+    int c[cCount];
+    if (!findColumns(table, {"MovimentoID", "Movimentoccc", "MittenteNome", "DestinatarioNome", "Movimentoddd",
+                             "Movimentoeee"},
+                     c))
+        return rows;
+    rows.reserve(table.rowCount());
+    // One key derivation for the whole load, not one per field: deriving it
+    // cost as much as deciphering the field.
+    const TextFieldDecipherer cipher;
+    const auto decipher = [&cipher](const QVariant& stored) {
+        QString text;
+        cipher.decipher(stored, &text);
+        return text;
+    };
+    for (const QVariantList& r : table.rows()) {
+        const QString value = decipher(r[c[cValue]]);
+        QString* t = rows.append(r[c[cID]].toLongLong(), MovementSignImage(DecimalTextToFloat(value)));
+        t[sFirst] = decipher(r[c[cTitle]]);
+        t[sSecond] = r[c[cUser]].toString();
+        t[sThird] = r[c[cRecipient]].toString();
+        t[sDate] = decipher(r[c[cDate]]);
+        t[sValue] = value;
+    }
+    return rows;
+}
+
+QString DecipherField(const QByteArray& blob)
+{
+    return DecipherField(QVariant(blob));
+}
+
+QString DecipherField(const QVariant& blob)
+{
+    QString text;
+    DecipherTextField(blob, &text);
+    return text;
+}
+
+QByteArray EncipherField(const QString& text) { return EncipherTextField(text); }
+
+std::optional<QDate> ReadMovementBDate(const QString& text)
+{
+    static const QRegularExpression dmy(QStringLiteral("^\\s*(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})\\s*$"));
+    const QRegularExpressionMatch m = dmy.match(text);
+    if (m.hasMatch()) {
+        const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+        if (date.isValid())
+            return date;
+        return std::nullopt;
+    }
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() == 10 || trimmed.size() == 19) {
+        const QDate date = QDate::fromString(trimmed.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid() && (trimmed.size() == 10 || trimmed[10] == QLatin1Char('T')))
+            return date;
+    }
+    return std::nullopt;
+}
+
+QList<qint64> TickedIds(const TListGridModel& grid)
+{
+    QList<qint64> ids;
+    for (int row = 0; row < grid.rowCount(); ++row)
+        if (grid.isChecked(row))
+            ids << grid.rowId(row);
+    return ids;
+}
+
+bool DeleteAccountingRows(orm::RestClient& client, const orm::TableInfo& table, const QList<qint64>& ids)
+{
+    if (ids.isEmpty())
+        return true;
+    if (!client.transactionBegin(table))
+        return false;
+    bool ok = true;
+    for (qsizetype from = 0; ok && from < ids.size(); from += kBoundIdChunk) {
+        const QList<qint64> chunk = ids.mid(from, kBoundIdChunk);
+        ok = client.recordsDelete(table.name(),
+                                  QStringLiteral("ID IN (") + SqlPlaceholders(chunk.size()) + QLatin1Char(')'),
+                                  BoundIds(chunk));
+    }
+    if (ok && client.commit(table))
+        return true;
+    client.rollback(table);
+    return false;
+}
+
+}  // namespace qvaccounting

@@ -1,0 +1,250 @@
+#include "accounting/movementform.h"
+
+#include "accounting/accountingitems.h"
+#include "accounting/accountingpagelogic.h"
+#include "data/messages.h"
+#include "data/numbers.h"
+#include "data/records.h"
+#include "platform/i18n/prompter.h"
+#include "platform/orm/restclient.h"
+#include "frame/waitcursor.h"
+
+#include "ui_movementbform.h"
+#include "ui_movementform.h"
+
+using qvi18n::MessageKind;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Quorvel");
+constexpr int kWriteAccounting = 61;
+// Written so since the first version of the editors.
+const QString kTransferNotSaved = QStringLiteral("Impossibile salvare il traferimento!");
+const QString kMovementBNotSaved = QStringLiteral("Impossibile salvare il trasferimento!");
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Both editors
+
+TTransferEditor::TTransferEditor(TAccountingFormContext context, Items items)
+    : context_(std::move(context)), items_(items)
+{
+}
+
+void TTransferEditor::CreateItems()
+{
+    qvaccounting::SetUpAmountItem(*items_.value);
+    items_.date->setDate(QDate::currentDate());
+    if (!context_.client)
+        return;
+    FUserList = qvaccounting::LoadUsers(*context_.client);
+    qvaccounting::FillUserItem(*items_.user, FUserList);
+    qvaccounting::FillUserItem(*items_.recipient, FUserList);
+}
+
+void TTransferEditor::ShowItems(qint64 userId, qint64 recipientId, const QDate& date, const QString& amount,
+                                std::initializer_list<const QWidget*> also)
+{
+    qvitems::SetListData(items_.user, userId);
+    qvitems::SetListData(items_.recipient, recipientId);
+    if (date.isValid())
+        items_.date->setDate(date);
+    else
+        qvitems::ShowUnreadableDate(items_.date);
+    if (qvaccounting::ReadAmountText(amount.trimmed().isEmpty() ? QStringLiteral("0") : amount)) {
+        items_.value->setText(qvaccounting::AmountEditText(amount));
+    } else {
+        items_.value->clear();
+        items_.value->setToolTip(qvitems::UnshownValueTip(amount));
+    }
+    shown_.clear();
+    shown_.take({items_.user, items_.recipient, items_.date, items_.value});
+    shown_.take(also);
+}
+
+std::optional<double> TTransferEditor::CheckItems()
+{
+    if (context_.checkAccess && !context_.checkAccess(kWriteAccounting))
+        return std::nullopt;
+    const QString refused = qvaccounting::CheckTransferUsers(qvitems::ListData(items_.user),
+                                                             qvitems::ListData(items_.recipient));
+    if (!refused.isEmpty()) {
+        qvi18n::prompter().message(kCaption, refused, MessageKind::Error);
+        return std::nullopt;
+    }
+    if (!Edited(items_.value))
+        return 0.0;
+    const std::optional<double> amount = qvaccounting::ReadAmountItem(*items_.value);
+    if (!amount)
+        qvi18n::prompter().beep();
+    return amount;
+}
+
+void TTransferEditor::ReportFailedSave(const qvaccounting::TSaveResult& result, const QString& writeFailedText)
+{
+    qvi18n::prompter().message(kCaption, result.writeFailed ? writeFailedText : kTransferNotSaved, MessageKind::Error);
+}
+
+// ---------------------------------------------------------------------------
+// Movements
+
+TMovementForm::TMovementForm(TAccountingFormContext context, QWidget* parent)
+    : TranslatedWindow<QDialog>(parent), TTransferEditor(std::move(context), {}), ui(std::make_unique<Ui::TMovementForm>())
+{
+    ui->setupUi(this);
+    qvitems::LiftLineLimits(this);
+    items_ = {ui->insItemUser, ui->insItemRecipient, ui->insItemDate, ui->insItemValue};
+    connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(ui->btnCancel, &QPushButton::clicked, this, &TMovementForm::btnCancelClick);
+    ApplyTranslation();
+    CreateItems();
+}
+
+TMovementForm::~TMovementForm() = default;
+
+void TMovementForm::showEvent(QShowEvent* event)
+{
+    TranslatedWindow<QDialog>::showEvent(event);
+    if (!formShown_) {
+        formShown_ = true;
+        FormShow();
+    }
+}
+
+void TMovementForm::FormShow()
+{
+    if (MovementID < 0 || !context_.client)
+        return;
+    WaitCursor wait;
+    TSQLMovements movement;
+    if (!context_.client->retrieve(MovementID, movement))
+        return;
+    stored_ = std::make_shared<TSQLMovements>(movement);
+    ui->insItemDescription->setText(movement.Title);
+    ShowItems(movement.IDUserSender, movement.IDUserRecipient, qvaccounting::StoredDay(movement.Date),
+              movement.Value, {ui->insItemDescription});
+}
+
+bool TMovementForm::btnOKClick()
+{
+    const std::optional<double> amount = CheckItems();
+    if (!amount)
+        return false;
+    qvaccounting::TSaveResult saved;
+    {
+        WaitCursor wait;
+        // Only what the user changed; the rest as read.
+        TSQLMovements movement = stored_ ? *stored_ : TSQLMovements();
+        if (Edited(ui->insItemDescription))
+            movement.Title = ui->insItemDescription->text();
+        if (Edited(ui->insItemUser))
+            movement.IDUserSender = qint32(qvitems::ListData(ui->insItemUser));
+        if (Edited(ui->insItemRecipient))
+            movement.IDUserRecipient = qint32(qvitems::ListData(ui->insItemRecipient));
+        if (Edited(ui->insItemDate))
+            movement.Date = qvaccounting::StoredDayText(ui->insItemDate->date());
+        if (Edited(ui->insItemValue))
+            movement.Value = qvaccounting::StoredAmountText(*amount);
+        if (context_.client)
+            saved = qvaccounting::SaveMovement(*context_.client, movement, MovementID);
+        else
+            saved.writeFailed = true;
+    }
+    if (saved.id <= 0) {
+        ReportFailedSave(saved, MSG_DBNOTCONNECTION);
+        return false;
+    }
+    MovementID = saved.id;
+    accept();
+    return true;
+}
+
+void TMovementForm::btnCancelClick() { reject(); }
+
+// ---------------------------------------------------------------------------
+// Hidden movements
+
+TMovementBForm::TMovementBForm(TAccountingFormContext context, QWidget* parent)
+    : QDialog(parent), TTransferEditor(std::move(context), {}), ui(std::make_unique<Ui::TMovementBForm>())
+{
+    ui->setupUi(this);
+    qvitems::LiftLineLimits(this);
+    items_ = {ui->insItemUser, ui->insItemRecipient, ui->insItemDate, ui->insItemValue};
+    connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(ui->btnCancel, &QPushButton::clicked, this, &TMovementBForm::btnCancelClick);
+    ui->insItemDescription->addItems({QStringLiteral("Sig."), QStringLiteral("Sig.ra")});
+    ui->insItemDescription->setCurrentIndex(-1);
+    ui->insItemDescription->setEditText(QString());
+    CreateItems();
+}
+
+TMovementBForm::~TMovementBForm() = default;
+
+void TMovementBForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!formShown_) {
+        formShown_ = true;
+        FormShow();
+    }
+}
+
+void TMovementBForm::FormShow()
+{
+    if (MovementID < 0 || !context_.client)
+        return;
+    WaitCursor wait;
+    const std::optional<qvaccounting::TMovementBFields> fields = qvaccounting::LoadMovementB(*context_.client, MovementID);
+    if (!fields)
+        return;
+    stored_ = *fields;
+    ui->insItemDescription->setEditText(fields->description);
+    if (!fields->descriptionRead)
+        ui->insItemDescription->setToolTip(qvitems::UnshownValueTip(QStringLiteral("?")));
+    const std::optional<QDate> date =
+        fields->dateRead ? qvaccounting::ReadMovementBDate(fields->dateText) : std::nullopt;
+    ShowItems(fields->userId, fields->recipientId, date.value_or(QDate()),
+              fields->amountRead ? fields->amountText : QStringLiteral("?"), {ui->insItemDescription});
+}
+
+bool TMovementBForm::btnOKClick()
+{
+    const std::optional<double> amount = CheckItems();
+    if (!amount)
+        return false;
+    qvaccounting::TSaveResult saved;
+    {
+        WaitCursor wait;
+        // A field the user left as loaded is written back as its stored
+        // cipher text, also one that did not decipher.
+        qvaccounting::TMovementBFields fields = stored_.value_or(qvaccounting::TMovementBFields());
+        fields.userId = qvitems::ListData(ui->insItemUser);
+        fields.recipientId = qvitems::ListData(ui->insItemRecipient);
+        if (Edited(ui->insItemDescription)) {
+            fields.description = ui->insItemDescription->currentText();
+            fields.storedDescription.reset();
+        }
+        if (Edited(ui->insItemDate)) {
+            fields.dateText = qvaccounting::MovementBDateText(ui->insItemDate->date());
+            fields.storedDate.reset();
+        }
+        if (Edited(ui->insItemValue)) {
+            fields.amountText = qvaccounting::StoredAmountText(*amount);
+            fields.storedAmount.reset();
+        }
+        if (context_.client)
+            saved = qvaccounting::SaveMovementB(*context_.client, fields, MovementID);
+        else
+            saved.writeFailed = true;
+    }
+    if (saved.id <= 0) {
+        ReportFailedSave(saved, kMovementBNotSaved);
+        return false;
+    }
+    MovementID = saved.id;
+    accept();
+    return true;
+}
+
+void TMovementBForm::btnCancelClick() { reject(); }

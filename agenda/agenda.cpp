@@ -1,1 +1,0 @@
-// The agenda, accounting, records and reports live here.

@@ -1,0 +1,244 @@
+#include "contacts/fiscalcode.h"
+
+#include "platform/orm/database.h"
+#include "platform/orm/resulttable.h"
+#include "platform/orm/statement.h"
+
+#include <sqlite3.h>
+
+#include <mutex>
+
+#include <algorithm>
+
+namespace qvfiscal {
+
+namespace {
+
+// The odd-position values of A to Z; the digits share them with A to J.
+constexpr int kOddValues[26] = {1, 0, 5, 7, 9, 13, 15, 17, 19, 21, 2, 4, 18,
+                                20, 11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23};
+
+// Trims blanks and control characters, turns a to z into A to Z and keeps the
+// letters A to Z. Only ASCII is upper-cased: an accented letter, or one whose
+// upper case spells several letters, is dropped as the rules ask.
+QString cleanName(const QString& name)
+{
+    qsizetype from = 0;
+    qsizetype to = name.size();
+    while (from < to && name[from].unicode() <= 0x20)
+        ++from;
+    while (to > from && name[to - 1].unicode() <= 0x20)
+        --to;
+    QString upper;
+    upper.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t c = name[i].unicode();
+        upper += QChar(c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c);
+    }
+    return FilterChars(upper, kLetters);
+}
+
+QString namePart(const QString& cleaned, bool firstName)
+{
+    QString consonants = FilterChars(cleaned, kConsonants);
+    if (firstName && consonants.size() > 3)
+        consonants.remove(1, 1);
+    return (consonants + FilterChars(cleaned, kVowels) + QStringLiteral("XX")).left(3);
+}
+
+QString asciiLower(const QString& text)
+{
+    QString lower = text;
+    for (QChar& c : lower)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(char16_t(c.unicode() + 0x20));
+    return lower;
+}
+
+template <class Entries, class TextOf>
+int findFolded(const Entries& entries, const QString& name, TextOf textOf)
+{
+    const QString wanted = FoldPlaceName(name);
+    if (wanted.isEmpty())
+        return -1;
+    int found = -1;
+    for (int i = 0; i < int(entries.size()); ++i) {
+        if (FoldPlaceName(textOf(entries[size_t(i)])) != wanted)
+            continue;
+        if (found >= 0)
+            return -1;  // two places answer to the name: choosing one would guess
+        found = i;
+    }
+    return found;
+}
+
+}  // namespace
+
+QString FilterChars(const QString& text, const QString& set)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (QChar c : text)
+        if (set.contains(c))
+            kept += c;
+    return kept;
+}
+
+int OddCharValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return kOddValues[u - u'0'];
+    if (u >= u'A' && u <= u'Z')
+        return kOddValues[u - u'A'];
+    return -1;
+}
+
+int EvenCharValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'Z')
+        return u - u'A';
+    return -1;
+}
+
+QChar FiscalCodeCheckChar(const QString& first15)
+{
+    int sum = 0;
+    for (int i = 0; i < 15 && i < first15.size(); ++i)
+        sum += (i % 2 == 0) ? OddCharValue(first15[i]) : EvenCharValue(first15[i]);
+    return kLetters[((sum % 26) + 26) % 26];
+}
+
+QString ComputeFiscalCode(const QString& surname, const QString& firstName, QChar sex, const QString& placeCode,
+                          int year, int month, int day)
+{
+    if (surname.isEmpty() || firstName.isEmpty() || placeCode.isEmpty() || sex.isNull())
+        return {};
+    const QString last = cleanName(surname);
+    const QString first = cleanName(firstName);
+    if (last.isEmpty() || first.isEmpty() || month < 1 || month > 12)
+        return {};
+    const bool female = sex.toUpper() == QLatin1Char('F');
+    QString code = namePart(last, false) + namePart(first, true);
+    code += QStringLiteral("%1").arg(((year % 100) + 100) % 100, 2, 10, QLatin1Char('0'));
+    code += kMonthLetters[month - 1];
+    code += QStringLiteral("%1").arg(female ? day + 40 : day, 2, 10, QLatin1Char('0'));
+    code += placeCode;
+    return code + FiscalCodeCheckChar(code);
+}
+
+QString FoldPlaceName(const QString& name)
+{
+    const QString decomposed = name.normalized(QString::NormalizationForm_KD);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (QChar c : decomposed)
+        if (c.isLetterOrNumber())
+            folded += c.toUpper();
+    return folded;
+}
+
+namespace {
+
+// Steps a statement of the reference database handing each row's text
+// columns to `row`; false when it cannot run. The lists hold thousands of
+// rows, read at every opening of the window: they are read straight from
+// the statement rather than through a result table of variants.
+template <class Row>
+bool forEachRow(orm::Database& archive, const QString& sql, Row row)
+{
+    std::lock_guard lock(archive.lock());
+    sqlite3_stmt* st = archive.writer().cached(sql);
+    if (!st)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        row(st);
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE;
+}
+
+QString columnText(sqlite3_stmt* st, int column, orm::RepeatedTexts* texts = nullptr)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    const int n = sqlite3_column_bytes(st, column);
+    return texts ? texts->text(column, p, n) : QString::fromUtf8(p, n);
+}
+
+}  // namespace
+
+std::optional<TPlaceLists> LoadPlaceLists(orm::Database& archive)
+{
+    TPlaceLists lists;
+    const bool statesRead = forEachRow(archive, QStringLiteral("SELECT paese FROM Paesi_Esteri"),
+                                       [&](sqlite3_stmt* st) { lists.states << columnText(st, 0); });
+    // The shipped file holds its rows in name order, so the list is read in
+    // the table's own order and sorted here only when it is not.
+    // The provinces are a hundred-odd texts over thousands of rows: each is
+    // made once.
+    orm::RepeatedTexts provinces(2);
+    const bool placesRead = forEachRow(
+        archive, QStringLiteral("SELECT comune, provincia, codice_catastale FROM Comuni"), [&](sqlite3_stmt* st) {
+            lists.municipalities.push_back({columnText(st, 0), columnText(st, 1, &provinces), columnText(st, 2), {}});
+        });
+    if (!statesRead || !placesRead)
+        return std::nullopt;
+
+    if (!lists.states.contains(kItaly))
+        lists.states << kItaly;
+    std::sort(lists.states.begin(), lists.states.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+
+    auto& places = lists.municipalities;
+    const auto before = [](const TMunicipality& a, const TMunicipality& b) {
+        const int byName = a.name.compare(b.name, Qt::CaseInsensitive);
+        return byName != 0 ? byName < 0 : a.province < b.province;
+    };
+    if (!std::is_sorted(places.begin(), places.end(), before))
+        std::stable_sort(places.begin(), places.end(), before);
+    // Names that repeat now stand together; each pair of neighbours is
+    // compared once.
+    std::vector<bool> sameAsNext(places.size(), false);
+    for (size_t i = 0; i + 1 < places.size(); ++i)
+        sameAsNext[i] = places[i].name.compare(places[i + 1].name, Qt::CaseInsensitive) == 0;
+    for (size_t i = 0; i < places.size(); ++i) {
+        const bool same = (i > 0 && sameAsNext[i - 1]) || sameAsNext[i];
+        places[i].display = same ? places[i].name + QStringLiteral(" (") + places[i].province + QLatin1Char(')')
+                                 : places[i].name;
+    }
+    return lists;
+}
+
+int FindPlace(const QStringList& entries, const QString& name)
+{
+    return findFolded(entries, name, [](const QString& s) { return s; });
+}
+
+int FindMunicipality(const std::vector<TMunicipality>& entries, const QString& name)
+{
+    return findFolded(entries, name, [](const TMunicipality& m) { return m.name; });
+}
+
+std::optional<QString> MunicipalityCode(orm::Database& archive, const QString& code)
+{
+    const auto rows = archive.query(
+        QStringLiteral("SELECT codice_catastale FROM Comuni WHERE codice_catastale = ? LIMIT 1"), {code});
+    if (!rows || rows->rowCount() == 0)
+        return std::nullopt;
+    return rows->text(0, 0);
+}
+
+std::optional<QString> StateCode(orm::Database& archive, const QString& state)
+{
+    const auto rows = archive.query(
+        QStringLiteral("SELECT codice_catastale FROM Paesi_Esteri WHERE LOWER(paese) = ? ORDER BY ID LIMIT 1"),
+        {asciiLower(state)});
+    if (!rows || rows->rowCount() == 0)
+        return std::nullopt;
+    return rows->text(0, 0);
+}
+
+}  // namespace qvfiscal

@@ -1,0 +1,202 @@
+#include "contacts/fiscalcodeform.h"
+
+#include "frame/mainwindow.h"
+#include "platform/i18n/prompter.h"
+#include "ui_fiscalcodeform.h"
+
+#include <QAbstractListModel>
+#include <QCalendarWidget>
+#include <QEvent>
+#include <QLayout>
+#include <QListView>
+#include <QPushButton>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Quorvel");
+
+// The municipalities as the drop-down list shows them, straight from the
+// loaded vector: the list holds some eight thousand entries, which a model of
+// items would copy once more at every opening.
+class TMunicipalityModel final : public QAbstractListModel {
+public:
+    TMunicipalityModel(const std::vector<qvfiscal::TMunicipality>& rows, QObject* parent)
+        : QAbstractListModel(parent), rows_(rows)
+    {
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(rows_.size()))
+            return {};
+        const auto& m = rows_[size_t(index.row())];
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return m.display;
+        if (role == Qt::UserRole)
+            return m.code;
+        return {};
+    }
+
+private:
+    const std::vector<qvfiscal::TMunicipality>& rows_;
+};
+
+// The calendar of the birth date, in Italian, with the button that goes back
+// to today.
+class TItalianCalendar final : public QCalendarWidget {
+public:
+    explicit TItalianCalendar(QWidget* parent = nullptr) : QCalendarWidget(parent)
+    {
+        setLocale(QLocale(QLocale::Italian, QLocale::Italy));
+        setFirstDayOfWeek(Qt::Monday);
+        setGridVisible(true);
+        auto* today = new QPushButton(QStringLiteral("Oggi"), this);
+        today->setObjectName(QStringLiteral("btnToday"));
+        connect(today, &QPushButton::clicked, this, [this] {
+            setSelectedDate(QDate::currentDate());
+            Q_EMIT clicked(QDate::currentDate());
+        });
+        if (layout())
+            layout()->addWidget(today);
+    }
+};
+
+}  // namespace
+
+TFiscalCodeForm::TFiscalCodeForm(orm::Database* archive, QWidget* parent)
+    : QDialog(parent, Qt::Tool), archive_(archive), ui(std::make_unique<Ui::TFiscalCodeForm>())
+{
+    ui->setupUi(this);
+    ui->btnInsert->hide();
+    ui->cmbDate->setLocale(QLocale(QLocale::Italian, QLocale::Italy));
+    // The calendar is made when it first drops down: building it costs more
+    // than the rest of the window.
+    ui->cmbDate->installEventFilter(this);
+    ui->cmbDate->setDate(QDate::currentDate());
+    ui->cmbSex->setCurrentIndex(0);
+    // Measuring thousands of entries for the width would slow every opening.
+    ui->cmbCity->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ui->cmbCity->setMinimumContentsLength(28);
+    ui->cmbCountry->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ui->cmbCountry->setMinimumContentsLength(28);
+
+    if (archive_) {
+        if (auto lists = qvfiscal::LoadPlaceLists(*archive_))
+            lists_ = std::move(*lists);
+    }
+    if (lists_.states.isEmpty())
+        lists_.states << qvfiscal::kItaly;
+    ui->cmbCountry->addItems(lists_.states);
+    ui->cmbCountry->setCurrentIndex(int(lists_.states.indexOf(qvfiscal::kItaly)));
+    ui->cmbCity->setModel(new TMunicipalityModel(lists_.municipalities, ui->cmbCity));
+    // Every Italian municipality is in the list: rows of one height let the
+    // drop-down open and scroll without measuring each of them.
+    for (QComboBox* box : {ui->cmbCity, ui->cmbCountry})
+        if (auto* list = qobject_cast<QListView*>(box->view()))
+            list->setUniformItemSizes(true);
+    // A preselected first entry would compute someone's code for the wrong place.
+    ui->cmbCity->setCurrentIndex(-1);
+
+    connect(ui->btnCalculate, &QPushButton::clicked, this, &TFiscalCodeForm::btnCalculateClick);
+    connect(ui->btnInsert, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->cmbCountry, &QComboBox::currentIndexChanged, this, &TFiscalCodeForm::cmbCountryChange);
+}
+
+TFiscalCodeForm::~TFiscalCodeForm() = default;
+
+void TFiscalCodeForm::SetRequest(const TFiscalCodeRequest& request)
+{
+    ui->edtFirstName->setText(request.firstName);
+    ui->edtLastName->setText(request.lastName);
+    ui->cmbSex->setCurrentIndex(request.sex.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0 ? 1 : 0);
+    ui->cmbCountry->setCurrentIndex(qvfiscal::FindPlace(lists_.states, request.birthCountry));
+    ui->cmbCity->setCurrentIndex(qvfiscal::FindMunicipality(lists_.municipalities, request.birthCity));
+    if (request.birthDate.isValid())
+        ui->cmbDate->setDate(request.birthDate);
+    cmbCountryChange();
+    ui->btnInsert->show();
+}
+
+QCalendarWidget* TFiscalCodeForm::DateCalendar()
+{
+    if (!calendar_) {
+        calendar_ = new TItalianCalendar(ui->cmbDate);
+        ui->cmbDate->setCalendarWidget(calendar_);
+    }
+    return calendar_;
+}
+
+bool TFiscalCodeForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->cmbDate && !calendar_ &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        DateCalendar();
+    return QDialog::eventFilter(watched, event);
+}
+
+QString TFiscalCodeForm::FiscalCode() const { return ui->edtFiscalCode->text(); }
+
+void TFiscalCodeForm::cmbCountryChange()
+{
+    ui->cmbCity->setEnabled(ui->cmbCountry->currentText() == qvfiscal::kItaly);
+}
+
+void TFiscalCodeForm::error(const QString& text)
+{
+    qvi18n::prompter().message(kCaption, text, qvi18n::MessageKind::Error);
+}
+
+void TFiscalCodeForm::btnCalculateClick()
+{
+    if (!archive_) {
+        error(QStringLiteral("Impossibile trovare l'archivio. Non è possibile calcolare il codice fiscale."));
+        return;
+    }
+    const QChar sex = ui->cmbSex->currentText() == QLatin1String("M") ? QLatin1Char('M') : QLatin1Char('F');
+    std::optional<QString> place;
+    if (ui->cmbCountry->currentText() == qvfiscal::kItaly) {
+        const int city = ui->cmbCity->currentIndex();
+        if (city < 0) {
+            qvi18n::prompter().message(kCaption, QStringLiteral("Selezionare il comune."),
+                                       qvi18n::MessageKind::Warning);
+            return;
+        }
+        place = qvfiscal::MunicipalityCode(*archive_, ui->cmbCity->itemData(city).toString());
+        if (!place) {
+            error(QStringLiteral(
+                "Impossibile trovare il codice del comune. Non è possibile calcolare il codice fiscale."));
+            return;
+        }
+    } else {
+        place = qvfiscal::StateCode(*archive_, ui->cmbCountry->currentText());
+        if (!place) {
+            error(QStringLiteral(
+                "Impossibile trovare il codice dello stato. Non è possibile calcolare il codice fiscale."));
+            return;
+        }
+    }
+    const QDate d = ui->cmbDate->date();
+    ui->edtFiscalCode->setText(qvfiscal::ComputeFiscalCode(ui->edtLastName->text(), ui->edtFirstName->text(), sex,
+                                                           *place, d.year(), d.month(), d.day()));
+}
+
+std::optional<QString> RunFiscalCode(orm::Database* archive, const TFiscalCodeRequest* request,
+                                     const std::function<int(QDialog&)>& runModal, QWidget* parent)
+{
+    TFiscalCodeForm form(archive, parent);
+    if (request)
+        form.SetRequest(*request);
+    const int result = runModal ? runModal(form) : form.exec();
+    if (!request || result != QDialog::Accepted)
+        return std::nullopt;
+    return form.FiscalCode();
+}
+
+void InstallFiscalCode(TMainForm& window)
+{
+    window.FiscalCodeHook = [&window] {
+        RunFiscalCode(window.ArchiveClient(), nullptr, [&window](QDialog& d) { return window.ExecModal(d); },
+                      &window);
+    };
+}

@@ -1,0 +1,287 @@
+#include "invoicing/invoicereport.h"
+
+#include "data/numbers.h"
+#include "platform/orm/restclient.h"
+#include "platform/report/decimal.h"
+
+#include <QRegularExpression>
+
+#include <charconv>
+#include <cmath>
+
+namespace qvinvoices {
+
+TAmountReading ReadAmount(const QString& text)
+{
+    const std::optional<double> value = ReadDecimalText(text);
+    if (!value)
+        return {std::nullopt, QStringLiteral("not an amount")};
+    if (std::abs(*value) >= kMaxBilledAmount)
+        return {std::nullopt, QStringLiteral("too large to bill")};
+    // The shortest decimal text of the value gives it back exactly; rounding
+    // that text, not the binary value, keeps "1.005" at 1.01 as written.
+    char digits[64];
+    const auto written = std::to_chars(digits, digits + sizeof digits, *value, std::chars_format::fixed);
+    if (written.ec != std::errc())
+        return {std::nullopt, QStringLiteral("too large to bill")};
+    QString cents = qvreport::Fraction::read(QString::fromLatin1(digits, written.ptr - digits)).format(2);
+    cents.remove(QLatin1Char('.'));
+    bool ok = false;
+    const qint64 result = cents.toLongLong(&ok);
+    if (!ok)
+        return {std::nullopt, QStringLiteral("too large to bill")};
+    return {result, QString()};
+}
+
+qint64 AmountCents(const QString& text) { return ReadAmount(text).cents.value_or(0); }
+
+QString UnbilledReason(const QString& value)
+{
+    const TAmountReading amount = ReadAmount(value);
+    if (!amount.cents)
+        return QStringLiteral("The amount \"%1\" is %2.").arg(value, amount.problem);
+    if (*amount.cents == 0)
+        return QStringLiteral("An amount of 0 is not billed.");
+    return QString();
+}
+
+std::optional<int> LineYear(const QString& date, const QDate& today)
+{
+    static const QRegularExpression dmy(QStringLiteral("^\\s*(\\d{1,2})/(\\d{1,2})/(\\d{2}|\\d{4})\\s*$"));
+    const QRegularExpressionMatch m = dmy.match(date);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int year = m.captured(3).toInt();
+    if (m.capturedLength(3) == 2) {
+        // The century that puts the year within 50 years of today's.
+        const int base = today.year() - 50;
+        year += base - base % 100;
+        if (year < base)
+            year += 100;
+    }
+    if (!QDate(year, m.captured(2).toInt(), m.captured(1).toInt()).isValid())
+        return std::nullopt;
+    return year;
+}
+
+namespace {
+
+// A row as the messages name it: its description (or code), date and value.
+QString rowName(const TValueRow& row)
+{
+    const QString title = row.description.isEmpty() ? row.sku : row.description;
+    return QStringLiteral("\"%1\" of %2, amount \"%3\"").arg(title.left(60), row.date, row.value);
+}
+
+}  // namespace
+
+QStringList LeftOutRows(const std::vector<TValueRow>& rows)
+{
+    QStringList out;
+    for (const TValueRow& row : rows) {
+        if (!row.ticked)
+            continue;
+        const TAmountReading amount = ReadAmount(row.value);
+        if (!amount.cents)
+            out << QStringLiteral("%1: %2").arg(rowName(row), amount.problem);
+        else if (row.sign == 0)
+            out << QStringLiteral("%1: its amount was 0 when loaded").arg(rowName(row));
+    }
+    return out;
+}
+
+QStringList UndatedRows(const std::vector<TValueRow>& rows, const QDate& today)
+{
+    QStringList out;
+    for (const TValueRow& row : rows)
+        if (row.ticked && row.sign != 0 && !LineYear(row.date, today))
+            out << rowName(row);
+    return out;
+}
+
+QString CentsText(qint64 cents)
+{
+    const qint64 magnitude = cents < 0 ? -cents : cents;
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 100)
+        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+bool DrawLines(const std::vector<TValueRow>& rows, TInvoiceRecords* records, const QDate& today)
+{
+    qint64 deposits = 0;
+    qint64 withdrawals = 0;
+    for (const TValueRow& row : rows) {
+        const std::optional<qint64> amount = ReadAmount(row.value).cents;
+        if (!row.ticked || row.sign == 0 || !amount)
+            continue;
+        const qint64 cents = *amount;
+        TEntrataUscita line;
+        line.flowId = row.flowId;
+        line.SKU = row.sku;
+        line.Description = row.description;
+        line.Date = row.date;
+        const std::optional<int> year = LineYear(row.date, today);
+        line.Year = year ? QString::number(*year) : row.date;
+        line.Amount = CentsText(cents < 0 ? -cents : cents);
+        if (row.sign == 1) {
+            deposits += cents < 0 ? -cents : cents;
+            records->deposits.push_back(std::move(line));
+        } else {
+            withdrawals += cents;
+            records->withdrawals.push_back(std::move(line));
+        }
+    }
+    records->invoice.TotalDeposits = CentsText(deposits);
+    records->invoice.TotalWithdrawals = CentsText(withdrawals);
+    return withdrawals - deposits >= 0;
+}
+
+namespace {
+
+const QString* lineField(const TEntrataUscita& line, const QString& field)
+{
+    if (field == QLatin1String("Description"))
+        return &line.Description;
+    if (field == QLatin1String("Date"))
+        return &line.Date;
+    if (field == QLatin1String("Amount"))
+        return &line.Amount;
+    if (field == QLatin1String("Year"))
+        return &line.Year;
+    if (field == QLatin1String("SKU"))
+        return &line.SKU;
+    return nullptr;
+}
+
+const QString* variable(const TCustomer& c, const QString& field)
+{
+    const QString* fields[] = {&c.Variable1, &c.Variable2, &c.Variable3, &c.Variable4, &c.Variable5};
+    for (int i = 0; i < 5; ++i)
+        if (field == QStringLiteral("Variable%1").arg(i + 1))
+            return fields[i];
+    return nullptr;
+}
+
+// A line group: the exact names answer the current line's field, the empty
+// text when there are no lines.
+void answerLine(const std::vector<TEntrataUscita>& lines, const QString& dataset, const QString& field,
+                const QHash<QString, int>& current, std::optional<QString>& slot)
+{
+    static const TEntrataUscita none;
+    const QString* value = lineField(none, field);
+    if (!value)
+        return;
+    if (lines.empty()) {
+        slot = QString();
+        return;
+    }
+    const int at = std::clamp(current.value(dataset, 0), 0, int(lines.size()) - 1);
+    slot = *lineField(lines[size_t(at)], field);
+}
+
+}  // namespace
+
+void ReportGetValue(const TInvoiceRecords& records, const QString& name, const QHash<QString, int>& current,
+                    std::optional<QString>& slot)
+{
+    if (!slot)
+        slot = QString();
+    const QString group = name.section(QLatin1Char('.'), 0, 0);
+    const QString field = name.section(QLatin1Char('.'), 1);
+    if (name.contains(QLatin1String("Invoice"))) {
+        if (group != QLatin1String("Invoice"))
+            return;
+        const TInvoice& i = records.invoice;
+        const std::pair<const char*, const QString*> fields[] = {
+            {"TotalDeposits", &i.TotalDeposits}, {"TotalWithdrawals", &i.TotalWithdrawals}, {"Number", &i.Number},
+            {"Date", &i.Date}, {"Kind", &i.Kind}, {"Title", &i.Title}, {"Parameter1", &i.Parameter1},
+            {"Parameter2", &i.Parameter2}, {"Parameter3", &i.Parameter3}, {"Parameter4", &i.Parameter4},
+            {"Parameter5", &i.Parameter5},
+        };
+        for (const auto& [n, value] : fields)
+            if (field == QLatin1String(n))
+                slot = *value;
+        return;
+    }
+    if (name.contains(QLatin1String("Deposit"))) {
+        if (group == QLatin1String("Deposit"))
+            answerLine(records.deposits, QStringLiteral("DepositsDB"), field, current, slot);
+        return;
+    }
+    if (name.contains(QLatin1String("Withdrawal"))) {
+        if (group == QLatin1String("Withdrawal"))
+            answerLine(records.withdrawals, QStringLiteral("WithdrawalsDB"), field, current, slot);
+        return;
+    }
+    if (name.contains(QLatin1String("User"))) {
+        if (group != QLatin1String("User"))
+            return;
+        if (const QString* value = variable(records.user, field))
+            slot = *value;
+        return;
+    }
+    if (name.contains(QLatin1String("Client"))) {
+        if (group != QLatin1String("Client") || !variable(TCustomer(), field))
+            return;
+        if (records.customers.empty()) {
+            slot = QString();
+            return;
+        }
+        const int at = std::clamp(current.value(QStringLiteral("ClientsDB"), 0), 0, int(records.customers.size()) - 1);
+        slot = *variable(records.customers[size_t(at)], field);
+    }
+}
+
+int TInvoiceReportData::recordCount(const QString& dataset) const
+{
+    if (dataset == QLatin1String("DepositsDB"))
+        return int(records_.deposits.size());
+    if (dataset == QLatin1String("WithdrawalsDB"))
+        return int(records_.withdrawals.size());
+    if (dataset == QLatin1String("ClientsDB"))
+        return int(records_.customers.size());
+    return 0;
+}
+
+void TInvoiceReportData::getValue(const QString& name, const QHash<QString, int>& records,
+                                  std::optional<QString>& slot) const
+{
+    ReportGetValue(records_, name, records, slot);
+}
+
+TInvoiceSaveResult SaveInvoice(orm::RestClient& client, const TInvoiceSave& save, qint64* id)
+{
+    QJsonObject answer;
+    const int status = client.postService(QStringLiteral("ServiceInvoiceSave"), InvoiceSaveToJson(save), &answer);
+    if (status == 200 && answer.value(QStringLiteral("ID")).toInteger() > 0) {
+        *id = answer.value(QStringLiteral("ID")).toInteger();
+        return TInvoiceSaveResult::Saved;
+    }
+    return status == 409 ? TInvoiceSaveResult::BilledElsewhere : TInvoiceSaveResult::Failed;
+}
+
+int ZoomUp(int percent)
+{
+    if (percent < 50)
+        return 50;
+    if (percent < 100)
+        return 100;
+    if (percent < 150)
+        return 150;
+    return 200;
+}
+
+int ZoomDown(int percent)
+{
+    if (percent > 50 && percent <= 100)
+        return 50;
+    if (percent > 100 && percent <= 150)
+        return 100;
+    if (percent > 150 && percent <= 200)
+        return 150;
+    return percent;
+}
+
+}  // namespace qvinvoices

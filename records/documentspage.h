@@ -1,0 +1,44 @@
+#pragma once
+
+// The documents page of the tools notebook: the archive's grid with Add,
+// Edit, Delete, Export and a search. InstallDocumentsPage puts it in the
+// main window in place of the designed placeholder.
+
+#include "accounting/accountingpages.h"
+
+#include <memory>
+
+namespace Ui {
+class TDocumentsPage;
+}
+
+class TDocumentsPage : public TAccountingPage {
+    Q_OBJECT
+public:
+    explicit TDocumentsPage(TAccountingPageContext context, QWidget* parent = nullptr);
+    ~TDocumentsPage() override;
+
+    // Export is switched off by every rebuild of the grid, as Edit and Delete.
+    // The row selected before is selected again by its ID, none when it went.
+    void Load(bool force) override;
+    // Writes the selected document's file into a folder the user chooses.
+    void btnDocumentExportClick();
+
+    void LoadDocuments(bool force) { Load(force); }
+    void btnDocumentAddClick() { AddClick(); }
+    void btnDocumentEditClick() { EditClick(); }
+    void btnDocumentDeleteClick() { DeleteClick(); }
+    void btnDocumentSearchClick() { SearchClick(); }
+    void btnDocumentSearchClearClick() { SearchClearClick(); }
+
+protected:
+    // On OK the saved document is written into its row, which is selected;
+    // the page is not reloaded.
+    bool RunEditor(qint64 id, int row) override;
+    void ReloadAfterSave() override {}
+
+private:
+    std::unique_ptr<Ui::TDocumentsPage> ui;
+};
+
+TDocumentsPage* InstallDocumentsPage(TMainForm& window);

@@ -1,0 +1,754 @@
+#include "reports/reportspage.h"
+
+#include "reports/reportscharts.h"
+#include "reports/reportslogic.h"
+#include "data/colors.h"
+#include "data/messages.h"
+#include "frame/icons.h"
+#include "frame/listpage.h"
+#include "frame/mainwindow.h"
+#include "frame/sessionlog.h"
+#include "platform/i18n/languagemanager.h"
+#include "platform/i18n/prompter.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QCursor>
+#include <QGroupBox>
+#include <QToolTip>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <QTableWidget>
+
+using qvi18n::MessageButton;
+using qvi18n::MessageKind;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Quorvel");
+const QString kSection = QStringLiteral("ReportsPage");
+
+const QStringList kInvoicesColumns = {QStringLiteral("ID"),          QStringLiteral("#"),
+                                      QString(),                     QString(),
+                                      QStringLiteral("User"),        QStringLiteral("Count"),
+                                      QStringLiteral("Withdrawals"), QStringLiteral("Deposits"),
+                                      QStringLiteral("Fee"),         QStringLiteral("Parameter 1"),
+                                      QStringLiteral("Parameter 2"), QStringLiteral("Parameter 3"),
+                                      QStringLiteral("Parameter 4"), QStringLiteral("Parameter 5")};
+const QStringList kProjectsColumns = {QStringLiteral("ID"),        QStringLiteral("#"),
+                                      QString(),                   QString(),
+                                      QStringLiteral("User"),      QStringLiteral("Withdrawals"),
+                                      QStringLiteral("Entrate B"), QStringLiteral("Deposits"),
+                                      QStringLiteral("Movements"), QStringLiteral("Movimenti B"),
+                                      QStringLiteral("Common cash flows"), QStringLiteral("Procreeds")};
+const QStringList kWarningsColumns = {QStringLiteral("ID"),          QStringLiteral("#"),
+                                      QString(),                     QStringLiteral("Project"),
+                                      QStringLiteral("Invoices"),    QStringLiteral("Withdrawals"),
+                                      QStringLiteral("On invoice"),  QStringLiteral("Deposits"),
+                                      QStringLiteral("On invoice"),  QStringLiteral("From"),
+                                      QStringLiteral("To")};
+
+const QColor kEvenRow(0xFE, 0xFC, 0xF5);
+const QColor kPositive(0, 0x80, 0);
+const QColor kNegative(0xFF, 0, 0);
+
+QString lookupText(const QString& key, const QString& text)
+{
+    return qvi18n::languageManager().lookup(kSection + QLatin1Char('.') + key, text);
+}
+
+// The trend pictures by the sign of a sum: up, flat, down.
+QPixmap trendPicture(int image)
+{
+    static const QList<QPixmap> flows = qvicons::FlussiImageList();
+    static const int map[3] = {2, 0, 1};
+    return image >= 0 && image < 3 && map[image] < flows.size() ? flows[map[image]] : QPixmap();
+}
+
+QTableWidgetItem* cell(QTableWidget& grid, int row, int column, const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    if (row % 2 == 0)
+        item->setBackground(kEvenRow);
+    grid.setItem(row, column, item);
+    return item;
+}
+
+// A sum too large to hold shows no number: an empty cell that says why.
+const char kTooLarge[] = "The sum is too large to show.";
+
+void moneyCell(QTableWidget& grid, int row, int column, double value, const QColor& above, const QColor& below)
+{
+    const bool shown = std::isfinite(value);
+    QTableWidgetItem* item = cell(grid, row, column, shown ? qvreports::MoneyText(value) : QString());
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (!shown) {
+        item->setToolTip(lookupText(QStringLiteral("SumTooLarge"), QLatin1String(kTooLarge)));
+        return;
+    }
+    if (value > 0 && above.isValid())
+        item->setForeground(above);
+    else if (value < 0 && below.isValid())
+        item->setForeground(below);
+}
+
+// The ID, the running number, the check box when the picture is in column 3,
+// and the picture (or, without one, the number it stands for).
+void startRow(QTableWidget& grid, int row, qint64 id, int imageColumn, int image, const QPixmap& picture)
+{
+    cell(grid, row, 0, QString::number(id));
+    cell(grid, row, 1, QString::number(row + 1));
+    if (imageColumn > 2) {
+        QTableWidgetItem* check = cell(grid, row, 2, QString());
+        check->setFlags(check->flags() | Qt::ItemIsUserCheckable);
+        check->setCheckState(Qt::Unchecked);
+    }
+    QTableWidgetItem* item = cell(grid, row, imageColumn, picture.isNull() ? QString::number(image) : QString());
+    item->setData(Qt::UserRole, image);
+    if (!picture.isNull())
+        item->setData(Qt::DecorationRole, picture);
+}
+
+QIcon swatch(const QColor& colour)
+{
+    QPixmap pixmap(14, 14);
+    pixmap.fill(colour);
+    return QIcon(pixmap);
+}
+
+void resetGrid(QTableWidget& grid, int rows)
+{
+    grid.setUpdatesEnabled(false);
+    grid.clearContents();
+    grid.setRowCount(rows);
+}
+
+// The text columns from `first` on as wide as their texts and titles.
+void finishGrid(QTableWidget& grid, int first)
+{
+    for (int c = first; c < grid.columnCount(); ++c)
+        if (!grid.isColumnHidden(c))
+            grid.resizeColumnToContents(c);
+    grid.setUpdatesEnabled(true);
+}
+
+void setColumns(QTableWidget& grid, const QStringList& designed)
+{
+    const QStringList titles = TranslatedColumnTitles(kSection, grid.objectName(), designed);
+    grid.setColumnCount(int(designed.size()));
+    grid.setHorizontalHeaderLabels(titles.size() == designed.size() ? titles : designed);
+    grid.setColumnHidden(0, true);
+    grid.verticalHeader()->hide();
+    grid.setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+qint64 selectedId(const QTableWidget& grid)
+{
+    const int row = grid.currentRow();
+    if (row < 0 || !grid.item(row, 0) || grid.selectedItems().isEmpty())
+        return 0;
+    return grid.item(row, 0)->text().toLongLong();
+}
+
+// Draws a description: one bar series with a set per member, the lines on
+// the same axes, centred on their buckets.
+// The days a bucket covers, "dd/MM/yyyy - dd/MM/yyyy": a bucket ends before
+// its end, the last one on it.
+QStringList bucketDays(const QList<qvreports::TBucket>& buckets)
+{
+    QStringList days;
+    for (qsizetype i = 0; i < buckets.size(); ++i) {
+        const QDateTime last = i + 1 < buckets.size() ? buckets[i].end.addSecs(-1) : buckets[i].end;
+        days << buckets[i].start.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - ")
+                    + last.toString(QStringLiteral("dd/MM/yyyy"));
+    }
+    return days;
+}
+
+void drawChart(QChartView& view, const qvreports::TChartDescription& description,
+               const QList<qvreports::TBucket>& bucketTable = {})
+{
+    auto* chart = new QChart;
+    chart->setTitle(lookupText(QStringLiteral("ChartTitle"), QStringLiteral("Chart")));
+    auto* axisX = new QBarCategoryAxis(chart);
+    axisX->setTitleText(lookupText(QStringLiteral("ChartTime"), QStringLiteral("Time")));
+    auto* axisY = new QValueAxis(chart);
+    axisY->setTitleText(lookupText(QStringLiteral("ChartDollars"), QStringLiteral("Dollars")));
+    chart->addAxis(axisX, Qt::AlignBottom);
+    chart->addAxis(axisY, Qt::AlignLeft);
+    // A point left out (a sum too large to draw) leaves its bucket empty.
+    qsizetype buckets = 0;
+    double low = 0, high = 0;
+    for (const qvreports::TChartSeries& s : description.series)
+        for (const QPointF& p : s.points) {
+            buckets = std::max(buckets, qsizetype(p.x()));
+            low = std::min(low, p.y());
+            high = std::max(high, p.y());
+        }
+    auto* bars = new QBarSeries(chart);
+    QList<QLineSeries*> lines;
+    for (const qvreports::TChartSeries& s : description.series) {
+        if (s.kind == qvreports::TChartSeries::Bars) {
+            auto* set = new QBarSet(s.caption, bars);
+            set->setColor(s.colour);
+            QList<qreal> values(buckets, 0.0);
+            for (const QPointF& p : s.points)
+                values[qsizetype(p.x()) - 1] = p.y();
+            set->append(values);
+            bars->append(set);
+        } else {
+            auto* line = new QLineSeries(chart);
+            line->setName(s.caption);
+            line->setColor(s.colour);
+            for (const QPointF& p : s.points)
+                line->append(p.x() - 1, p.y());
+            lines.append(line);
+        }
+    }
+    QStringList categories;
+    for (qsizetype i = 1; i <= buckets; ++i)
+        categories << QString::number(i);
+    // An axis without categories draws its title at the chart's top left.
+    if (categories.isEmpty())
+        categories << QStringLiteral(" ");
+    axisX->append(categories);
+    chart->addSeries(bars);
+    bars->attachAxis(axisX);
+    bars->attachAxis(axisY);
+    for (QLineSeries* line : lines) {
+        chart->addSeries(line);
+        line->attachAxis(axisX);
+        line->attachAxis(axisY);
+    }
+    axisY->setRange(low, high > low ? high : low + 1);
+    axisY->applyNiceNumbers();
+    // Seven names across the top of a narrow chart are cut to nothing; a column
+    // at the side keeps each name whole.
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setVisible(description.legend);
+    chart->setProperty("qvDescription", description.text());
+    // The axis numbers the buckets; the pointer over a bar tells its days.
+    const QStringList days = bucketDays(bucketTable);
+    chart->setProperty("qvBucketDays", days);
+    QObject::connect(bars, &QBarSeries::hovered, chart, [days](bool over, int index, QBarSet*) {
+        if (over && index >= 0 && index < days.size())
+            QToolTip::showText(QCursor::pos(), days[index]);
+        else
+            QToolTip::hideText();
+    });
+    QChart* old = view.chart();
+    view.setChart(chart);
+    delete old;
+}
+
+}  // namespace
+
+TReportsPage::TReportsPage(TMainForm& window, TReportsPageContext context)
+    : TranslatedWindow<QWidget>(window.findChild<QWidget*>(QStringLiteral("pagReports")))
+    , window_(window)
+    , context_(std::move(context))
+{
+    setObjectName(kSection);
+    hide();
+    invoicesGrid_ = window.findChild<QTableWidget*>(QStringLiteral("grdSummaryInvoices"));
+    projectsGrid_ = window.findChild<QTableWidget*>(QStringLiteral("grdSummaryProjects"));
+    warningsGrid_ = window.findChild<QTableWidget*>(QStringLiteral("grdReportsInvoices"));
+    const auto picker = [&window](const char* name) { return window.findChild<QDateEdit*>(QLatin1String(name)); };
+    invoicesFrom_ = picker("insItemSummaryInvoicesFrom");
+    invoicesTo_ = picker("insItemSummaryInvoicesTo");
+    projectsFrom_ = picker("insItemSummaryProjectsFrom");
+    projectsTo_ = picker("insItemSummaryProjectsTo");
+    warningsFrom_ = picker("insItemWarningInvoicesFrom");
+    warningsTo_ = picker("insItemWarningInvoicesTo");
+    invoicesUser_ = window.findChild<QComboBox*>(QStringLiteral("insItemSummaryInvoicesUser"));
+    projectsUser_ = window.findChild<QComboBox*>(QStringLiteral("insItemSummaryProjectsUser"));
+    setUpGrids();
+    setUpInspectors();
+
+    if (auto* link = window.findChild<QAbstractButton*>(QStringLiteral("lnkSummary")))
+        connect(link, &QAbstractButton::clicked, this, &TReportsPage::lnkSummaryClick);
+    if (auto* link = window.findChild<QAbstractButton*>(QStringLiteral("lnkWarning")))
+        connect(link, &QAbstractButton::clicked, this, &TReportsPage::lnkWarningClick);
+    const auto invoicesEdited = [this] {
+        LoadInvoicesSummary();
+        BuildInvoicesChart();
+    };
+    const auto projectsEdited = [this] {
+        LoadProjectsSummary();
+        BuildProjectsChart();
+    };
+    for (QDateEdit* p : {invoicesFrom_, invoicesTo_})
+        connect(p, &QDateEdit::dateChanged, this, invoicesEdited);
+    for (QDateEdit* p : {projectsFrom_, projectsTo_})
+        connect(p, &QDateEdit::dateChanged, this, projectsEdited);
+    // Only the charts read the user, the filter, the legend and the colours.
+    connect(invoicesFilter_, &QComboBox::activated, this, &TReportsPage::BuildInvoicesChart);
+    connect(projectsFilter_, &QComboBox::activated, this, &TReportsPage::BuildProjectsChart);
+    connect(invoicesUser_, &QComboBox::activated, this, &TReportsPage::BuildInvoicesChart);
+    connect(projectsUser_, &QComboBox::activated, this, &TReportsPage::BuildProjectsChart);
+    connect(invoicesLegend_, &QCheckBox::toggled, this, &TReportsPage::BuildInvoicesChart);
+    connect(projectsLegend_, &QCheckBox::toggled, this, &TReportsPage::BuildProjectsChart);
+    for (QLineEdit* e : invoicesColours_)
+        connect(e, &QLineEdit::editingFinished, this, &TReportsPage::BuildInvoicesChart);
+    for (QLineEdit* e : projectsColours_)
+        connect(e, &QLineEdit::editingFinished, this, &TReportsPage::BuildProjectsChart);
+    for (QDateEdit* p : {warningsFrom_, warningsTo_})
+        connect(p, &QDateEdit::dateChanged, this, &TReportsPage::LoadInvoiceWarnings);
+    connect(invoicesGrid_, &QTableWidget::cellDoubleClicked, this, &TReportsPage::grdSummaryInvoicesCellDblClick);
+    connect(warningsGrid_, &QTableWidget::cellDoubleClicked, this, &TReportsPage::grdReportsInvoicesDblClick);
+    for (QTableWidget* grid : {invoicesGrid_, projectsGrid_})
+        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                [grid](int column) { ToggleChecks(*grid, column); });
+    ApplyTranslation();
+}
+
+TReportsPage::~TReportsPage() = default;
+
+void TReportsPage::setUpGrids()
+{
+    setColumns(*invoicesGrid_, kInvoicesColumns);
+    setColumns(*projectsGrid_, kProjectsColumns);
+    setColumns(*warningsGrid_, kWarningsColumns);
+    projectsGrid_->setColumnHidden(6, !window_.HiddenMode);
+    projectsGrid_->setColumnHidden(9, !window_.HiddenMode);
+    for (QTableWidget* grid : {invoicesGrid_, projectsGrid_}) {
+        grid->setColumnWidth(1, 36);
+        grid->setColumnWidth(2, 24);
+        grid->setColumnWidth(3, 24);
+    }
+    warningsGrid_->setColumnWidth(1, 36);
+    warningsGrid_->setColumnWidth(2, 24);
+}
+
+void TReportsPage::setUpInspectors()
+{
+    // Only the charts read the filter; the grids always list every user.
+    invoicesFilter_ = new QComboBox(invoicesGrid_->parentWidget());
+    invoicesFilter_->setObjectName(QStringLiteral("insItemSummaryInvoicesFilter"));
+    projectsFilter_ = new QComboBox(projectsGrid_->parentWidget());
+    projectsFilter_->setObjectName(QStringLiteral("insItemSummaryProjectsFilter"));
+    LoadInvoiceParameters({});
+    for (const char* entry : {"None", "Withdrawal", "Deposit", "Movements", "Common cash flow", "Proceeds "})
+        projectsFilter_->addItem(QString::fromLatin1(entry), projectsFilter_->count());
+    const auto place = [](QTableWidget* grid, const char* period, const char* label, QComboBox* filter) {
+        auto* row = grid->parentWidget()->findChild<QHBoxLayout*>(QLatin1String(period));
+        if (!row)
+            return;
+        auto* caption = new QLabel(QStringLiteral("Filter"), grid->parentWidget());
+        caption->setObjectName(QLatin1String(label));
+        row->insertWidget(row->count() - 1, caption);
+        row->insertWidget(row->count() - 1, filter);
+    };
+    place(invoicesGrid_, "laySummaryInvoicesPeriod", "lblSummaryInvoicesFilter", invoicesFilter_);
+    place(projectsGrid_, "laySummaryProjectsPeriod", "lblSummaryProjectsFilter", projectsFilter_);
+    chartInspector(invoicesGrid_, QStringLiteral("SummaryInvoices"),
+                   {"Withdrawals", "Deposits", "Fee", "Parameter1", "Parameter2", "Parameter3", "Parameter4",
+                    "Parameter5", "Total"},
+                   {"#3465A4", "#CC0000", "#73D216", "#75507B", "#EDD400", "#C7B299", "#C17D11", "#BABDB6",
+                    "#F57900"},
+                   &invoicesLegend_, invoicesColours_, &invoicesValue_, &invoicesChart_,
+                   &TReportsPage::BuildInvoicesChart);
+    chartInspector(projectsGrid_, QStringLiteral("SummaryProjects"),
+                   {"Withdrawals", "Deposits", "Movements", "Common cash flow", "Proceeds", "Total"},
+                   {"#3465A4", "#CC0000", "#75507B", "#EDD400", "#73D216", "#F57900"}, &projectsLegend_,
+                   projectsColours_, &projectsValue_, &projectsChart_, &TReportsPage::BuildProjectsChart);
+}
+
+QGroupBox* TReportsPage::chartInspector(QTableWidget* grid, const QString& prefix, const QStringList& colourNames,
+                                        const QStringList& colours, QCheckBox** legend,
+                                        QList<QLineEdit*>& colourItems, QLineEdit** value, QChartView** chart,
+                                        void (TReportsPage::*build)())
+{
+    QWidget* tab = grid->parentWidget();
+    auto* box = new QGroupBox(QStringLiteral("Chart"), tab);
+    box->setObjectName(QStringLiteral("grp") + prefix + QStringLiteral("Chart"));
+    auto* form = new QFormLayout(box);
+    *legend = new QCheckBox(QStringLiteral("Show legend"), box);
+    (*legend)->setObjectName(QStringLiteral("insItem") + prefix + QStringLiteral("ChartLegend"));
+    (*legend)->setChecked(true);
+    form->addRow(*legend);
+    for (int i = 0; i < colourNames.size(); ++i) {
+        // Web colour texts, typed or chosen in the colour dialog; one that
+        // cannot be read draws white.
+        const QString number = QString::number(i);
+        auto* item = new QWidget(box);
+        item->setObjectName(QStringLiteral("wgt") + prefix + QStringLiteral("Colour") + number);
+        auto* itemRow = new QHBoxLayout(item);
+        itemRow->setContentsMargins(0, 0, 0, 0);
+        itemRow->setSpacing(2);
+        auto* edit = new QLineEdit(colours[i], item);
+        edit->setObjectName(QStringLiteral("insItem") + prefix + QStringLiteral("Colour") + number);
+        auto* button = new QToolButton(item);
+        button->setObjectName(QStringLiteral("btn") + prefix + QStringLiteral("Colour") + number);
+        button->setIcon(swatch(HtmlToColor(edit->text())));
+        itemRow->addWidget(edit, 1);
+        itemRow->addWidget(button);
+        auto* label = new QLabel(colourNames[i], box);
+        label->setObjectName(QStringLiteral("lbl") + prefix + QStringLiteral("Colour") + number);
+        form->addRow(label, item);
+        colourItems.append(edit);
+        connect(edit, &QLineEdit::textChanged, button,
+                [button](const QString& text) { button->setIcon(swatch(HtmlToColor(text))); });
+        connect(button, &QToolButton::clicked, this,
+                [this, edit, label, build] { pickColour(edit, label->text(), build); });
+    }
+    *value = new QLineEdit(QStringLiteral("0"), box);
+    (*value)->setObjectName(QStringLiteral("insItem") + prefix + QStringLiteral("ChartValue"));
+    (*value)->setReadOnly(true);
+    auto* valueLabel = new QLabel(QStringLiteral("Value"), box);
+    valueLabel->setObjectName(QStringLiteral("lbl") + prefix + QStringLiteral("ChartValue"));
+    form->addRow(valueLabel, *value);
+
+    *chart = new QChartView(tab);
+    (*chart)->setObjectName(QStringLiteral("chr") + prefix);
+    (*chart)->setMinimumHeight(220);
+    (*chart)->setRenderHint(QPainter::Antialiasing);
+    (*chart)->setCursor(Qt::CrossCursor);
+    (*chart)->setMouseTracking(true);
+    (*chart)->viewport()->setMouseTracking(true);
+    (*chart)->viewport()->installEventFilter(this);
+    drawChart(**chart, {});
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(*chart, 1);
+    row->addWidget(box);
+    if (auto* column = qobject_cast<QBoxLayout*>(tab->layout()))
+        column->addLayout(row, 1);
+    return box;
+}
+
+void TReportsPage::pickColour(QLineEdit* item, const QString& caption, void (TReportsPage::*build)())
+{
+    qvi18n::ColourRequest request;
+    request.caption = caption;
+    request.initial = HtmlToColor(item->text());
+    request.parent = window();
+    const std::optional<QColor> chosen = qvi18n::prompter().colour(request);
+    if (!chosen || !chosen->isValid())
+        return;
+    item->setText(ColorToHtml(*chosen));
+    (this->*build)();
+}
+
+QColor TReportsPage::colourOf(const QList<QLineEdit*>& items, int index) const
+{
+    return index < items.size() ? HtmlToColor(items[index]->text()) : QColor(Qt::white);
+}
+
+void TReportsPage::BuildProjectsChart()
+{
+    orm::RestClient* client = window_.Session().DatabaseClient();
+    if (!client) {
+        drawChart(*projectsChart_, {});
+        return;
+    }
+    qvreports::TProjectsChartRequest r;
+    r.filter = projectsFilter_->currentIndex();
+    r.userId = projectsUser_->currentData().toLongLong();
+    std::tie(r.from, r.to) = period(projectsFrom_, projectsTo_);
+    r.hiddenMode = window_.HiddenMode;
+    r.legend = projectsLegend_->isChecked();
+    const auto& c = projectsColours_;
+    r.colours = {colourOf(c, 0), colourOf(c, 1), colourOf(c, 2), colourOf(c, 3), colourOf(c, 4), colourOf(c, 5)};
+    const auto chart = qvreports::BuildProjectsChart(*client, r);
+    if (!chart)
+        window_.SessionLog().AddLogLine(QStringLiteral("The projects chart could not be read."));
+    else
+        logLeftOut(QStringLiteral("projects"), chart->leftOut);
+    drawChart(*projectsChart_, chart.value_or(qvreports::TChartDescription{}), qvreports::ChartBuckets(r.from, r.to));
+}
+
+void TReportsPage::BuildInvoicesChart()
+{
+    orm::RestClient* client = window_.Session().DatabaseClient();
+    if (!client) {
+        drawChart(*invoicesChart_, {});
+        return;
+    }
+    qvreports::TInvoicesChartRequest r;
+    r.filter = invoicesFilter_->currentData().toInt();
+    r.userId = invoicesUser_->currentData().toLongLong();
+    std::tie(r.from, r.to) = period(invoicesFrom_, invoicesTo_);
+    r.legend = invoicesLegend_->isChecked();
+    const auto& c = invoicesColours_;
+    r.withdrawals = colourOf(c, 0);
+    r.deposits = colourOf(c, 1);
+    r.fee = colourOf(c, 2);
+    for (int k = 0; k < 5; ++k)
+        r.parameters[k] = colourOf(c, 3 + k);
+    r.total = colourOf(c, 8);
+    r.parameterNames = parameterNames_;
+    const auto chart = qvreports::BuildInvoicesChart(*client, r);
+    if (!chart)
+        window_.SessionLog().AddLogLine(QStringLiteral("The invoice chart could not be read."));
+    else
+        logLeftOut(QStringLiteral("invoice"), chart->leftOut);
+    drawChart(*invoicesChart_, chart.value_or(qvreports::TChartDescription{}), qvreports::ChartBuckets(r.from, r.to));
+}
+
+QString TReportsPage::ChartText(const QChartView& view)
+{
+    return view.chart() ? view.chart()->property("qvDescription").toString() : QString();
+}
+
+bool TReportsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        for (auto [view, value] : {std::pair{invoicesChart_, invoicesValue_}, std::pair{projectsChart_, projectsValue_}}) {
+            if (!view || watched != view->viewport())
+                continue;
+            QChart* chart = view->chart();
+            const QPointF at =
+                chart ? chart->mapFromScene(view->mapToScene(static_cast<QMouseEvent*>(event)->position().toPoint()))
+                      : QPointF();
+            const bool inside = chart && !chart->series().isEmpty() && chart->plotArea().contains(at);
+            value->setText(inside ? qvreports::PointerValueText(chart->mapToValue(at).y())
+                                  : QStringLiteral("0"));
+        }
+    }
+    return TranslatedWindow<QWidget>::eventFilter(watched, event);
+}
+
+void TReportsPage::LoadInvoiceParameters(const QStringList& names)
+{
+    parameterNames_ = names;
+    // Each entry carries its parameter number, so an unnamed parameter
+    // between named ones shifts no later entry.
+    invoicesFilter_->clear();
+    const char* fixed[] = {"None", "Withdrawals", "Deposits", "Fee"};
+    for (int i = 0; i < 4; ++i)
+        invoicesFilter_->addItem(lookupText(QStringLiteral("Filter%1").arg(i), QString::fromLatin1(fixed[i])), i);
+    for (int k = 0; k < 5; ++k) {
+        const QString name = k < names.size() ? names[k] : QString();
+        const int column = 9 + k;
+        invoicesGrid_->setColumnHidden(column, name.isEmpty());
+        if (3 + k < invoicesColours_.size()) {
+            invoicesColours_[3 + k]->parentWidget()->setVisible(!name.isEmpty());
+            if (auto* label = window_.findChild<QLabel*>(QStringLiteral("lblSummaryInvoicesColour%1").arg(3 + k))) {
+                label->setVisible(!name.isEmpty());
+                if (!name.isEmpty())
+                    label->setText(name);
+            }
+        }
+        if (name.isEmpty())
+            continue;
+        invoicesGrid_->setHorizontalHeaderItem(column, new QTableWidgetItem(name));
+        invoicesFilter_->addItem(name, 4 + k);
+    }
+}
+
+std::pair<QDateTime, QDateTime> TReportsPage::period(QDateEdit* from, QDateEdit* to) const
+{
+    const qvreports::TPeriod p = qvreports::ReportPeriod(from->date(), to->date());
+    return {p.from, p.to};
+}
+
+void TReportsPage::logLeftOut(const QString& chart, const QStringList& leftOut)
+{
+    for (const QString& what : leftOut)
+        window_.SessionLog().AddLogLine(
+            QStringLiteral("The %1 chart leaves out %2: the sum is too large to draw.").arg(chart, what));
+}
+
+void TReportsPage::LoadProjectsSummary()
+{
+    orm::RestClient* client = window_.Session().DatabaseClient();
+    const auto [from, to] = period(projectsFrom_, projectsTo_);
+    const auto rows = client ? qvreports::LoadProjectsSummary(*client, from, to, window_.HiddenMode) : std::nullopt;
+    if (client && !rows)
+        window_.SessionLog().AddLogLine(QStringLiteral("The projects summary could not be read."));
+    QTableWidget& g = *projectsGrid_;
+    resetGrid(g, rows ? int(rows->size()) : 0);
+    for (int r = 0; rows && r < rows->size(); ++r) {
+        const qvreports::TProjectsSummaryRow& s = (*rows)[r];
+        const int trend = qvreports::TrendImage(s.proceeds());
+        startRow(g, r, s.userId, 3, trend, trendPicture(trend));
+        cell(g, r, 4, s.user);
+        const double values[] = {s.withdrawals, s.flowsB, s.deposits, s.movements, s.movementsB, s.common,
+                                 s.proceeds()};
+        for (int i = 0; i < 7; ++i)
+            moneyCell(g, r, 5 + i, values[i], kPositive, kNegative);
+    }
+    finishGrid(g, 4);
+}
+
+void TReportsPage::LoadInvoicesSummary()
+{
+    orm::RestClient* client = window_.Session().DatabaseClient();
+    const auto [from, to] = period(invoicesFrom_, invoicesTo_);
+    const auto rows = client ? qvreports::LoadInvoicesSummary(*client, from, to) : std::nullopt;
+    if (client && !rows)
+        window_.SessionLog().AddLogLine(QStringLiteral("The invoice summary could not be read."));
+    QTableWidget& g = *invoicesGrid_;
+    resetGrid(g, rows ? int(rows->size()) : 0);
+    for (int r = 0; rows && r < rows->size(); ++r) {
+        const qvreports::TInvoicesSummaryRow& s = (*rows)[r];
+        const int trend = qvreports::TrendImage(s.fee);
+        startRow(g, r, s.userId, 3, trend, trendPicture(trend));
+        cell(g, r, 4, s.user);
+        cell(g, r, 5, QString::number(s.count))->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Withdrawals and fee above 0 are green, every other sum above 0 red.
+        moneyCell(g, r, 6, s.withdrawals, kPositive, {});
+        moneyCell(g, r, 7, s.deposits, kNegative, {});
+        moneyCell(g, r, 8, s.fee, kPositive, {});
+        for (int k = 0; k < 5; ++k)
+            moneyCell(g, r, 9 + k, s.parameters[k], kNegative, {});
+    }
+    finishGrid(g, 4);
+}
+
+void TReportsPage::LoadInvoiceWarnings()
+{
+    orm::RestClient* client = window_.Session().DatabaseClient();
+    const auto [from, to] = period(warningsFrom_, warningsTo_);
+    const auto rows = client ? qvreports::LoadInvoiceWarnings(*client, from, to) : std::nullopt;
+    if (client && !rows)
+        window_.SessionLog().AddLogLine(QStringLiteral("The invoice warnings could not be read."));
+    QTableWidget& g = *warningsGrid_;
+    resetGrid(g, rows ? int(rows->size()) : 0);
+    for (int r = 0; rows && r < rows->size(); ++r) {
+        const qvreports::TWarningRow& w = (*rows)[r];
+        startRow(g, r, w.projectId, 2, w.status,
+                 context_.statusPicture ? context_.statusPicture(w.status) : QPixmap());
+        cell(g, r, 3, w.title);
+        cell(g, r, 4, QString::number(w.invoices))->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        const bool pairs[] = {w.withdrawalsDiffer(), w.depositsDiffer()};
+        const double values[] = {w.withdrawals, w.withdrawalsOnInvoice, w.deposits, w.depositsOnInvoice};
+        for (int i = 0; i < 4; ++i)
+            moneyCell(g, r, 5 + i, values[i], {}, {});
+        for (int i = 0; i < 4; ++i)
+            if (pairs[i / 2])
+                g.item(r, 5 + i)->setForeground(kNegative);
+        cell(g, r, 9, w.from);
+        cell(g, r, 10, w.to);
+    }
+    finishGrid(g, 3);
+}
+
+void TReportsPage::RefreshSummaries()
+{
+    LoadInvoicesSummary();
+    BuildInvoicesChart();
+    LoadProjectsSummary();
+    BuildProjectsChart();
+    LoadInvoiceWarnings();
+}
+
+void TReportsPage::lnkSummaryClick()
+{
+    LoadInvoicesSummary();
+    BuildInvoicesChart();
+    LoadProjectsSummary();
+    BuildProjectsChart();
+}
+
+void TReportsPage::lnkWarningClick() { LoadInvoiceWarnings(); }
+
+void TReportsPage::grdSummaryInvoicesCellDblClick()
+{
+    const qint64 user = selectedId(*invoicesGrid_);
+    if (user <= 0 || !context_.openInvoiceList)
+        return;
+    const auto [from, to] = period(invoicesFrom_, invoicesTo_);
+    context_.openInvoiceList(user, from, to);
+}
+
+void TReportsPage::grdReportsInvoicesDblClick()
+{
+    if (!window_.Session().CheckAccess(AccessCode::ReadProjects))
+        return;
+    const qint64 project = selectedId(*warningsGrid_);
+    if (project <= 0)
+        return;
+    if (qvi18n::prompter().message(kCaption, MSG_OPENITEM, MessageKind::Confirmation,
+                                   MessageButton::Yes | MessageButton::No)
+        != MessageButton::Yes)
+        return;
+    if (!context_.showProject || !context_.showProject(project))
+        qvi18n::prompter().message(kCaption, MSG_ITEMNOTFOUND, MessageKind::Warning);
+}
+
+void TReportsPage::ToggleChecks(QTableWidget& grid, int column)
+{
+    if (column != 2 || grid.rowCount() == 0 || !grid.item(0, 2))
+        return;
+    const Qt::CheckState state = grid.item(0, 2)->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        if (QTableWidgetItem* item = grid.item(r, 2))
+            item->setCheckState(state);
+}
+
+void TReportsPage::ApplyTranslation()
+{
+    // The texts live in the main window, not in this object: each is looked
+    // up by name rather than by the window translator, which would look for
+    // them among this object's children.
+    const QList<std::pair<const char*, const char*>> captions = {
+        {"lblSummaryInvoicesFilter", "Filter"},          {"lblSummaryProjectsFilter", "Filter"},
+        {"grpSummaryInvoicesChart", "Chart"},            {"grpSummaryProjectsChart", "Chart"},
+        {"insItemSummaryInvoicesChartLegend", "Show legend"}, {"insItemSummaryProjectsChartLegend", "Show legend"},
+        {"lblSummaryInvoicesChartValue", "Value"},       {"lblSummaryProjectsChartValue", "Value"},
+        {"lblSummaryInvoicesColour0", "Withdrawals"},    {"lblSummaryInvoicesColour1", "Deposits"},
+        {"lblSummaryInvoicesColour2", "Fee"},            {"lblSummaryInvoicesColour8", "Total"},
+        {"lblSummaryProjectsColour0", "Withdrawals"},    {"lblSummaryProjectsColour1", "Deposits"},
+        {"lblSummaryProjectsColour2", "Movements"},      {"lblSummaryProjectsColour3", "Common cash flow"},
+        {"lblSummaryProjectsColour4", "Proceeds"},       {"lblSummaryProjectsColour5", "Total"}};
+    for (const auto& [name, text] : captions) {
+        const QString caption = lookupText(QLatin1String(name) + QStringLiteral(".Caption"), QLatin1String(text));
+        QWidget* w = window_.findChild<QWidget*>(QLatin1String(name));
+        if (auto* label = qobject_cast<QLabel*>(w))
+            label->setText(caption);
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            button->setText(caption);
+        else if (auto* box = qobject_cast<QGroupBox*>(w))
+            box->setTitle(caption);
+    }
+    const char* projectFilters[] = {"None", "Withdrawal", "Deposit", "Movements", "Common cash flow", "Proceeds "};
+    for (int i = 0; i < projectsFilter_->count() && i < 6; ++i)
+        projectsFilter_->setItemText(
+            i, lookupText(QStringLiteral("ProjectsFilter%1").arg(i), QString::fromLatin1(projectFilters[i])));
+    const auto titles = [](QTableWidget* grid, const QStringList& designed) {
+        const QStringList t = TranslatedColumnTitles(kSection, grid->objectName(), designed);
+        for (int c = 0; c < t.size() && c < grid->columnCount(); ++c)
+            if (c < 9 || grid->objectName() != QLatin1String("grdSummaryInvoices"))
+                grid->setHorizontalHeaderItem(c, new QTableWidgetItem(t[c]));
+    };
+    titles(invoicesGrid_, kInvoicesColumns);
+    titles(projectsGrid_, kProjectsColumns);
+    titles(warningsGrid_, kWarningsColumns);
+    LoadInvoiceParameters(parameterNames_);
+}
+
+TReportsPage* InstallReportsPage(TMainForm& window, TReportsPageContext context)
+{
+    auto* page = new TReportsPage(window, std::move(context));
+    window.RefreshSummariesHook = [page] { page->RefreshSummaries(); };
+    window.InvoiceParameterNamesHook = [page](const QStringList& names) { page->LoadInvoiceParameters(names); };
+    // The program opens its first database before the pages are installed:
+    // the names and the sums that opening handed out are asked for again.
+    TDatabaseSession& session = window.Session();
+    const qint32 mode = session.ConnectionMode();
+    if (session.DatabaseClient() && (mode == cmLocal || mode == cmLocalServed || session.UserData.LoggedIn)) {
+        session.ApplyInvoiceParameterNames();
+        page->RefreshSummaries();
+    }
+    return page;
+}
