@@ -4,6 +4,7 @@
 // events, the grid rows they give, the home overview's pick and the delete.
 
 #include "agenda/agendastore.h"
+#include "data/dates.h"
 #include "frame/listpage.h"
 
 #include <QDateTime>
@@ -76,7 +77,7 @@ std::optional<TAgendaEvent> LoadAgendaEvent(orm::RestClient& client, const TAgen
 
 // The date texts of the grids: "dd/mm/yyyy hh:mm:ss", empty for an unreadable
 // date; the span text of an event (empty under a minute or without dates).
-QString AgendaDateText(const QDateTime& value);
+inline QString AgendaDateText(const QDateTime& value) { return GridDateTimeText(value); }
 QString AgendaDurationText(const TAgendaEvent& event);
 
 // The grid rows of the store, one per event in its order, each with the

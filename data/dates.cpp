@@ -155,3 +155,27 @@ QString StoredDateText(const QDate& date)
         return QString();
     return QDateTime(date, QTime(0, 0)).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
+
+QString GridDateTimeText(const QDateTime& value)
+{
+    if (!value.isValid())
+        return QString();
+    const QDate d = value.date();
+    const QTime t = value.time();
+    if (d.year() < 1000 || d.year() > 9999)
+        return value.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    // Written by hand: the grid shows two dates of every event, and QDateTime's
+    // format strings cost more than the rest of the row.
+    char16_t text[19] = {0, 0, u'/', 0, 0, u'/', 0, 0, 0, 0, u' ', 0, 0, u':', 0, 0, u':', 0, 0};
+    const auto put = [&text](int at, int value, int width) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10)
+            text[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, d.day(), 2);
+    put(3, d.month(), 2);
+    put(6, d.year(), 4);
+    put(11, t.hour(), 2);
+    put(14, t.minute(), 2);
+    put(17, t.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(text), 19);
+}

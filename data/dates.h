@@ -59,3 +59,7 @@ QString DateTimeSpanText(const TTimeSpanParts& parts);
 // for none; and back (a text that is no date gives none).
 QString StoredDateText(const QDate& date);
 QDate StoredDate(const QString& text);
+
+// A date-time as the grids show it: "dd/MM/yyyy hh:mm:ss", the empty text
+// for an invalid value.
+QString GridDateTimeText(const QDateTime& value);

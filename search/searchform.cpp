@@ -1,7 +1,7 @@
 #include "search/searchform.h"
 
-#include "agenda/agendapagelogic.h"
 #include "search/searchitemform.h"
+#include "data/dates.h"
 #include "data/messages.h"
 #include "frame/icons.h"
 #include "frame/listpage.h"
@@ -210,8 +210,8 @@ void TSearchForm::ShowHits(const QList<TSearchHit>& hits)
         QString* texts = rows.append(hit.id, hit.section - 1);
         texts[0] = QString::number(hit.section);
         texts[1] = hit.title;
-        texts[2] = qvagenda::AgendaDateText(hit.created);
-        texts[3] = qvagenda::AgendaDateText(hit.modified);
+        texts[2] = GridDateTimeText(hit.created);
+        texts[3] = GridDateTimeText(hit.modified);
     }
     model_->setRows(std::move(rows));
 }
