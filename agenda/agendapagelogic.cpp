@@ -9,6 +9,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace qvagenda {
 
 namespace {
@@ -154,7 +156,8 @@ QString AgendaWatchSql()
 std::optional<std::vector<TAgendaEvent>> LoadAgendaEvents(orm::RestClient& client, const TAgendaFilter& filter)
 {
     auto events = loadWhere(client, filter, {}, {});
-    if (events)
+    // The query's order is the store's but for starts it cannot read.
+    if (events && !std::is_sorted(events->begin(), events->end(), AgendaEventBefore))
         std::stable_sort(events->begin(), events->end(), AgendaEventBefore);
     return events;
 }
@@ -185,6 +188,19 @@ TListRows BuildAgendaRows(const TAgendaStore& store)
     enum { sTitle, sUsers, sPlace, sFrom, sTo, sDuration, sCount };
     TListRows rows(sCount, 3);
     rows.reserve(store.size());
+    // A span under a year reads the same whatever its dates: most events
+    // share a few, each built once.
+    constexpr qint64 kUnderAYear = qint64(365) * 24 * 3600 * 1000;
+    QHash<qint64, QString> spans;
+    const auto duration = [&spans](const TAgendaEvent& e) {
+        const qint64 span = DateTimeToMilliseconds(e.DateTo) - DateTimeToMilliseconds(e.DateFrom);
+        if (!e.DateFrom.isValid() || !e.DateTo.isValid() || span < 0 || span >= kUnderAYear)
+            return AgendaDurationText(e);
+        auto known = spans.find(span);
+        if (known == spans.end())
+            known = spans.insert(span, AgendaDurationText(e));
+        return known.value();
+    };
     for (const TAgendaEvent& e : store.events()) {
         QString* t = rows.append(e.ID, e.Priority);
         rows.setPicture(1, e.Allarm ? 1 : 0);
@@ -195,7 +211,7 @@ TListRows BuildAgendaRows(const TAgendaStore& store)
         t[sPlace] = e.Place;
         t[sFrom] = AgendaDateText(e.DateFrom);
         t[sTo] = AgendaDateText(e.DateTo);
-        t[sDuration] = AgendaDurationText(e);
+        t[sDuration] = duration(e);
     }
     return rows;
 }

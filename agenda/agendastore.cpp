@@ -28,7 +28,9 @@ bool AgendaEventBefore(const TAgendaEvent& a, const TAgendaEvent& b)
 void TAgendaStore::assign(std::vector<TAgendaEvent> events)
 {
     events_ = std::move(events);
-    std::stable_sort(events_.begin(), events_.end(), AgendaEventBefore);
+    // The loader hands them over in order already.
+    if (!std::is_sorted(events_.begin(), events_.end(), AgendaEventBefore))
+        std::stable_sort(events_.begin(), events_.end(), AgendaEventBefore);
     reindex();
 }
 

@@ -112,6 +112,39 @@ TEST(AgendaEvent, DateTextsInTheGridsForm)
         EXPECT_EQ(AgendaDateText(c.value), QString::fromLatin1(c.text)) << c.text;
 }
 
+TEST(AgendaEvent, EachRowsDurationIsItsOwnSpan)
+{
+    // Rows of equal spans share a text, but a span of a year or more reads
+    // by the years it crosses.
+    const struct {
+        QDateTime from, to;
+        const char* text;
+    } cases[] = {
+        {at(2026, 1, 1, 9, 0, 0), at(2026, 1, 1, 10, 30, 0), "1 ora 30 minuti "},
+        {at(2026, 7, 1, 9, 0, 0), at(2026, 7, 1, 10, 30, 0), "1 ora 30 minuti "},
+        {at(2023, 3, 1), at(2024, 3, 1), "1 anno "},
+        {at(2021, 3, 1), at(2022, 3, 2), "1 anno 1 giorno "},
+        {at(2025, 3, 1), at(2026, 3, 1), "1 anno "},
+        {at(2026, 8, 1, 12, 0, 0), at(2026, 8, 1, 11, 0, 0), ""},
+    };
+    std::vector<TAgendaEvent> events;
+    for (const auto& c : cases) {
+        TAgendaEvent e;
+        e.ID = qint64(events.size()) + 1;
+        e.DateFrom = c.from;
+        e.DateTo = c.to;
+        events.push_back(e);
+    }
+    TAgendaStore store;
+    store.assign(events);
+    TListGridModel grid(AgendaColumns());
+    grid.setRows(BuildAgendaRows(store));
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        const auto& c = cases[grid.rowId(row) - 1];
+        EXPECT_EQ(grid.text(row, clmAgendaDuration), QString::fromLatin1(c.text)) << c.text;
+    }
+}
+
 TEST_F(AgendaPageTest, GridShowsEachColumnWithTheEventsColourAndBadValuesSafely)
 {
     const QString awkward = QStringLiteral("\"Quoted\" | pipe, città ÄÖ 日本");
