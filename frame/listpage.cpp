@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFont>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -26,6 +27,47 @@ bool isTextKind(TListColumnKind kind)
 {
     return kind == TListColumnKind::Text || kind == TListColumnKind::Link || kind == TListColumnKind::Memo;
 }
+
+// The widths of a column's texts, each form measured once. Texts that differ
+// only in their figures 0-9 share a form when the font gives every figure
+// one advance, as the fonts of a desktop do: a column of dates, times or
+// amounts then costs a few measures instead of one per row. A form whose
+// first text is not as wide as the form itself (a font that kerns figures)
+// has its texts measured one by one.
+class TextWidths {
+public:
+    TextWidths(const QFontMetrics& metrics, int margins) : metrics_(metrics), margins_(margins)
+    {
+        const int zero = metrics_.horizontalAdvance(QLatin1Char('0'));
+        for (char figure = '1'; figure <= '9' && figuresAlike_; ++figure)
+            figuresAlike_ = metrics_.horizontalAdvance(QLatin1Char(figure)) == zero;
+    }
+
+    int operator()(const QString& text)
+    {
+        if (!figuresAlike_)
+            return measure(text);
+        QString form = text;
+        for (QChar& ch : form)
+            if (ch >= QLatin1Char('1') && ch <= QLatin1Char('9'))
+                ch = QLatin1Char('0');
+        const auto known = widths_.constFind(form);
+        if (known != widths_.constEnd())
+            return known.value() >= 0 ? known.value() : measure(text);
+        const int width = measure(form);
+        const bool alike = form == text || measure(text) == width;
+        widths_.insert(form, alike ? width : -1);
+        return alike ? width : measure(text);
+    }
+
+private:
+    int measure(const QString& text) const { return metrics_.horizontalAdvance(text) + margins_; }
+
+    const QFontMetrics& metrics_;
+    const int margins_;
+    bool figuresAlike_ = true;
+    QHash<QString, int> widths_;  // -1: measured text by text
+};
 
 }  // namespace
 
@@ -653,7 +695,7 @@ void TListPage::fitColumns()
     const QFontMetrics metrics(view_->font());
     // What the item delegate keeps on each side of a text, and the grid line.
     const int margins = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 1;
-    const auto textWidth = [&](const QString& text) { return metrics.horizontalAdvance(text) + margins; };
+    TextWidths textWidth(metrics, margins);
     const int rows = model_->rowCount();
 
     sizing_ = true;
