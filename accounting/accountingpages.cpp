@@ -5,7 +5,7 @@
 #include "data/messages.h"
 #include "data/records.h"
 #include "frame/icons.h"
-#include "frame/mainwindow.h"
+#include "frame/pagecontext.h"
 #include "frame/pagehost.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
@@ -274,14 +274,14 @@ void TMovementsBPage::ReloadAfterSave()
 // ---------------------------------------------------------------------------
 // The main window
 
-TAccountingPageContext MainWindowPageContext(TMainForm& window, TWorkPage which)
+TAccountingPageContext MainWindowPageContext(TPageContext& window, TWorkPage which)
 {
     TAccountingPageContext context;
     context.client = [&window] { return window.Session().DatabaseClient(); };
     context.checkAccess = [&window](int code) { return window.Session().CheckAccess(code); };
-    context.cache = &window.PageQueryCache;
+    context.cache = &window.QueryCache();
     context.runModal = [&window](QDialog& dialog) { return window.ExecModal(dialog); };
-    context.hiddenMode = [&window] { return window.HiddenMode; };
+    context.hiddenMode = [&window] { return window.HiddenModeOn(); };
     context.reload = [&window, which](bool force) {
         if (const auto& load = window.PageHooks(which).Load)
             load(force);
@@ -289,10 +289,10 @@ TAccountingPageContext MainWindowPageContext(TMainForm& window, TWorkPage which)
     return context;
 }
 
-TAccountingPage* InstallListPage(TMainForm& window, const char* hostName, TWorkPage which,
+TAccountingPage* InstallListPage(TPageContext& window, const char* hostName, TWorkPage which,
                                  const std::function<TAccountingPage*(TAccountingPageContext, QWidget*)>& make)
 {
-    auto* host = window.findChild<QWidget*>(QString::fromLatin1(hostName));
+    auto* host = window.PageWindow().findChild<QWidget*>(QString::fromLatin1(hostName));
     if (!host || !host->layout())
         return nullptr;
     TAccountingPage* page = make(MainWindowPageContext(window, which), host);
@@ -310,7 +310,7 @@ TAccountingPage* InstallListPage(TMainForm& window, const char* hostName, TWorkP
 namespace {
 
 template <class Page>
-Page* installPage(TMainForm& window, const char* hostName, TWorkPage which)
+Page* installPage(TPageContext& window, const char* hostName, TWorkPage which)
 {
     return static_cast<Page*>(InstallListPage(window, hostName, which, [](TAccountingPageContext c, QWidget* host) {
         return new Page(std::move(c), host);
@@ -319,7 +319,7 @@ Page* installPage(TMainForm& window, const char* hostName, TWorkPage which)
 
 }  // namespace
 
-TAccountingPages InstallAccountingPages(TMainForm& window)
+TAccountingPages InstallAccountingPages(TPageContext& window)
 {
     TAccountingPages pages;
     pages.commonCashFlows =

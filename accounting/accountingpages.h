@@ -24,7 +24,7 @@
 class QAbstractButton;
 class QDialog;
 class QLineEdit;
-class TMainForm;
+class TPageContext;
 enum TWorkPage : int;
 
 namespace orm {
@@ -194,14 +194,14 @@ struct TAccountingPages {
 
 // What a page of the main window takes from it: its client, gate, page
 // query cache and modal runner, and the frame's reload of the page.
-TAccountingPageContext MainWindowPageContext(TMainForm& window, TWorkPage which);
+TAccountingPageContext MainWindowPageContext(TPageContext& window, TWorkPage which);
 // Puts a page in place of the placeholder widget hostName and makes it the
 // window's loader and commands for that page; null when the window has no
 // such placeholder.
-TAccountingPage* InstallListPage(TMainForm& window, const char* hostName, TWorkPage which,
+TAccountingPage* InstallListPage(TPageContext& window, const char* hostName, TWorkPage which,
                                  const std::function<TAccountingPage*(TAccountingPageContext, QWidget*)>& make);
 
 // Puts the three pages in the main window's accounting notebook in place of
 // the designed placeholders, as the window's accounting loaders and
 // commands; loads the first two when a database is open.
-TAccountingPages InstallAccountingPages(TMainForm& window);
+TAccountingPages InstallAccountingPages(TPageContext& window);

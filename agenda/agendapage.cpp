@@ -7,7 +7,7 @@
 #include "agenda/eventform.h"
 #include "data/messages.h"
 #include "frame/listpage.h"
-#include "frame/mainwindow.h"
+#include "frame/pagecontext.h"
 #include "frame/settingsfile.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
@@ -450,13 +450,13 @@ void TAgendaPage::grdAgendaOverviewDblClick()
 // ---------------------------------------------------------------------------
 // The main window
 
-qint64 EditAgendaEvent(TMainForm& window, qint64 eventId, int gridRow,
+qint64 EditAgendaEvent(TPageContext& window, qint64 eventId, int gridRow,
                        const std::function<void(TEventForm& form)>& preset)
 {
     TEventFormContext context;
     context.client = window.Session().DatabaseClient();
     context.checkAccess = [&window](int code) { return window.Session().CheckAccess(code); };
-    TEventForm form(std::move(context), &window);
+    TEventForm form(std::move(context), &window.PageWindow());
     form.EventID = eventId;
     form.GridRow = gridRow;
     if (eventId < 0) {
@@ -471,24 +471,24 @@ qint64 EditAgendaEvent(TMainForm& window, qint64 eventId, int gridRow,
     return form.Saved() ? form.EventID : 0;
 }
 
-TAgendaPage* InstallAgendaPage(TMainForm& window)
+TAgendaPage* InstallAgendaPage(TPageContext& window)
 {
-    auto* host = window.findChild<QWidget*>(QStringLiteral("pagAgendaList"));
+    auto* host = window.PageWindow().findChild<QWidget*>(QStringLiteral("pagAgendaList"));
     if (!host || !host->layout())
         return nullptr;
 
     TAgendaPageContext context;
     context.client = [&window] { return window.Session().DatabaseClient(); };
     context.checkAccess = [&window](int code) { return window.Session().CheckAccess(code); };
-    context.cache = &window.PageQueryCache;
+    context.cache = &window.QueryCache();
     context.clientMode = [&window] { return window.Session().ConnectionMode() == cmClient; };
     context.userId = [&window] { return qint64(window.Session().UserData.ID); };
     context.overviewItems = [&window] {
         return window.Settings().ReadString(QStringLiteral("Overview"), QStringLiteral("AgendaItems"),
                                             QStringLiteral("3"));
     };
-    context.reloadAgenda = [&window](bool force) { window.LoadAgenda(force); };
-    context.showList = [&window] { window.mnuGoToAgendaListClick(); };
+    context.reloadAgenda = [&window](bool force) { window.ReloadPage(wpAgenda, force); };
+    context.showList = [&window] { window.GoTo(TSectionLink::AgendaList); };
     context.editEvent = [&window](qint64 eventId, int gridRow) {
         return EditAgendaEvent(window, eventId, gridRow, nullptr);
     };
@@ -501,10 +501,10 @@ TAgendaPage* InstallAgendaPage(TMainForm& window)
 
     auto* page = new TAgendaPage(std::move(context), host);
     ReplacePlaceholder(*host, page);
-    page->AttachSidePanel(window.findChild<QCheckBox*>(QStringLiteral("cbAgendaShowAll")),
-                          window.findChild<QCheckBox*>(QStringLiteral("cbAgendaShowTask")));
-    page->AttachOverview(window.findChild<QTableWidget*>(QStringLiteral("grdAgendaOverview")),
-                         window.findChild<QLabel*>(QStringLiteral("lblAppuntamenti")));
+    page->AttachSidePanel(window.PageWindow().findChild<QCheckBox*>(QStringLiteral("cbAgendaShowAll")),
+                          window.PageWindow().findChild<QCheckBox*>(QStringLiteral("cbAgendaShowTask")));
+    page->AttachOverview(window.PageWindow().findChild<QTableWidget*>(QStringLiteral("grdAgendaOverview")),
+                         window.PageWindow().findChild<QLabel*>(QStringLiteral("lblAppuntamenti")));
 
     TPageHooks hooks;
     hooks.Load = [page](bool force) { page->LoadAgenda(force); };
@@ -520,21 +520,23 @@ TAgendaPage* InstallAgendaPage(TMainForm& window)
     alarmContext.userId = [&window] { return qint64(window.Session().UserData.ID); };
     alarmContext.runModal = [&window](QDialog& dialog) { return window.ExecModal(dialog); };
     alarmContext.playSound = [&window] { window.PlayAlarmSound(); };
-    alarmContext.owner = &window;
+    alarmContext.owner = &window.PageWindow();
     auto* alarms = new TAgendaAlarms(std::move(alarmContext), *page, page);
     // The alarm timer runs from the first load on.
-    QObject::connect(page, &TAgendaPage::loaded, &window, [&window] {
+    QObject::connect(page, &TAgendaPage::loaded, &window.PageWindow(), [&window] {
         if (window.AlarmTimer())
             window.AlarmTimer()->start();
     });
-    window.AgendaHooks.OverviewTick = [page] { page->TimerAggiornaBachecaTimer(); };
-    window.AgendaHooks.AlarmTick = [alarms] { alarms->TimerAllarmeTimer(); };
-    window.AgendaHooks.ShowAlarmsMenu = [alarms] { alarms->ShowAlarms(false, false); };
-    window.AgendaHooks.ShowDueAlarms = [alarms] { alarms->ShowAlarms(true, true); };
-    window.AgendaHooks.DatabaseClosed = [page, alarms] {
+    TAgendaHooks agendaHooks;
+    agendaHooks.OverviewTick = [page] { page->TimerAggiornaBachecaTimer(); };
+    agendaHooks.AlarmTick = [alarms] { alarms->TimerAllarmeTimer(); };
+    agendaHooks.ShowAlarmsMenu = [alarms] { alarms->ShowAlarms(false, false); };
+    agendaHooks.ShowDueAlarms = [alarms] { alarms->ShowAlarms(true, true); };
+    agendaHooks.DatabaseClosed = [page, alarms] {
         alarms->DatabaseClosed();
         page->Clear();
     };
+    window.SetAgendaHooks(std::move(agendaHooks));
     if (window.Session().IsOpen())
         page->LoadAgenda(true);
     return page;

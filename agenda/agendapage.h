@@ -28,7 +28,7 @@ class QLabel;
 class QTableWidget;
 class TListGridModel;
 class TListPage;
-class TMainForm;
+class TPageContext;
 
 namespace Ui {
 class TAgendaPage;
@@ -158,10 +158,10 @@ class TEventForm;
 // Runs the event editor over the window's database as the agenda's commands
 // do: eventId -1 for a new event, which starts and ends now unless preset
 // says otherwise. Answers the stored event's ID, 0 when nothing was stored.
-qint64 EditAgendaEvent(TMainForm& window, qint64 eventId, int gridRow,
+qint64 EditAgendaEvent(TPageContext& window, qint64 eventId, int gridRow,
                        const std::function<void(TEventForm& form)>& preset);
 
 // Puts the agenda page in the main window: in the agenda's list view in
 // place of the designed placeholder, with the side panel's filters and the
 // home overview, and as the window's agenda loader and commands.
-TAgendaPage* InstallAgendaPage(TMainForm& window);
+TAgendaPage* InstallAgendaPage(TPageContext& window);

@@ -3,7 +3,7 @@
 #include "agenda/agendapage.h"
 #include "agenda/agendapictures.h"
 #include "data/messages.h"
-#include "frame/mainwindow.h"
+#include "frame/pagecontext.h"
 #include "frame/pagehost.h"
 #include "platform/i18n/prompter.h"
 #include "platform/planner/cellplanners.h"
@@ -213,7 +213,7 @@ bool TAgendaPlanners::PlannerSourceItemSave(const TPlannerItem& item)
     return true;
 }
 
-TAgendaPlanners* InstallAgendaPlanners(TMainForm& window, TAgendaPage& page)
+TAgendaPlanners* InstallAgendaPlanners(TPageContext& window, TAgendaPage& page)
 {
     static const char* const kHosts[kAgendaViewCount] = {"pagAgendaToday", "pagAgendaWeek", "pagAgendaMonth",
                                                           "pagAgendaYear"};
@@ -222,10 +222,10 @@ TAgendaPlanners* InstallAgendaPlanners(TMainForm& window, TAgendaPage& page)
     std::array<QWidget*, kAgendaViewCount> hosts{};
     std::array<QDateEdit*, kAgendaViewCount> pickers{};
     for (int v = 0; v < kAgendaViewCount; ++v) {
-        hosts[size_t(v)] = window.findChild<QWidget*>(QLatin1String(kHosts[v]));
+        hosts[size_t(v)] = window.PageWindow().findChild<QWidget*>(QLatin1String(kHosts[v]));
         if (!hosts[size_t(v)] || !hosts[size_t(v)]->layout())
             return nullptr;
-        pickers[size_t(v)] = window.findChild<QDateEdit*>(QLatin1String(kPickers[v]));
+        pickers[size_t(v)] = window.PageWindow().findChild<QDateEdit*>(QLatin1String(kPickers[v]));
     }
     auto* planners = new TAgendaPlanners(page, [&window] { return window.Session().DatabaseClient(); }, pickers,
                                          &page);

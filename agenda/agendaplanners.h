@@ -24,7 +24,7 @@ class QLabel;
 class QToolButton;
 class QPushButton;
 class TAgendaPage;
-class TMainForm;
+class TPageContext;
 class TPlannerView;
 
 namespace orm {
@@ -117,4 +117,4 @@ private:
 
 // Puts the four views in the agenda's planner pages of the main window, in
 // place of their placeholders, with the window's pickers in their tool bars.
-TAgendaPlanners* InstallAgendaPlanners(TMainForm& window, TAgendaPage& page);
+TAgendaPlanners* InstallAgendaPlanners(TPageContext& window, TAgendaPage& page);

@@ -3,7 +3,7 @@
 #include "data/messages.h"
 #include "data/records.h"
 #include "frame/listpage.h"
-#include "frame/mainwindow.h"
+#include "frame/pagecontext.h"
 #include "frame/settingsfile.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
@@ -201,40 +201,40 @@ void TContactsPage::lnkContactsMapClick()
 // ---------------------------------------------------------------------------
 // The main window
 
-void SetContactEditorHooks(TContactFormContext& editor, TMainForm& window)
+void SetContactEditorHooks(TContactFormContext& editor, TPageContext& window)
 {
     const auto runModal = [&window](QDialog& dialog) { return window.ExecModal(dialog); };
     editor.readVariable = [&window](const QString& key, const QString& fallback) {
         return window.Settings().ReadString(QStringLiteral("Variables"), key, fallback);
     };
     editor.fiscalCode = [&window, runModal](const TFiscalCodeRequest& request) {
-        return RunFiscalCode(window.ArchiveClient(), &request, runModal, &window);
+        return RunFiscalCode(window.ArchiveClient(), &request, runModal, &window.PageWindow());
     };
     editor.tagString = [&window, runModal](const QString& text) {
-        return RunTagStringGenerator(0, text, runModal, &window);
+        return RunTagStringGenerator(0, text, runModal, &window.PageWindow());
     };
 }
 
-TContactsPage* InstallContactsPage(TMainForm& window, std::function<bool(qint64 projectId)> showProject)
+TContactsPage* InstallContactsPage(TPageContext& window, std::function<bool(qint64 projectId)> showProject)
 {
-    auto* host = window.findChild<QWidget*>(QStringLiteral("pagContacts"));
+    auto* host = window.PageWindow().findChild<QWidget*>(QStringLiteral("pagContacts"));
     if (!host || !host->layout())
         return nullptr;
 
     TContactsPageContext context;
     context.client = [&window] { return window.Session().DatabaseClient(); };
     context.checkAccess = [&window](int code) { return window.Session().CheckAccess(code); };
-    context.cache = &window.PageQueryCache;
-    context.reloadProjects = [&window] { window.LoadProjects(false); };
-    context.reloadContacts = [&window](bool force) { window.LoadContacts(force); };
+    context.cache = &window.QueryCache();
+    context.reloadProjects = [&window] { window.ReloadPage(wpProjects, false); };
+    context.reloadContacts = [&window](bool force) { window.ReloadPage(wpContacts, force); };
     context.runModal = [&window](QDialog& dialog) { return window.ExecModal(dialog); };
     context.editor.showProject = std::move(showProject);
     SetContactEditorHooks(context.editor, window);
 
     auto* page = new TContactsPage(std::move(context), host);
     ReplacePlaceholder(*host, page);
-    page->AttachSidePanel(window.findChild<QComboBox*>(QStringLiteral("edtRole")),
-                          window.findChild<QAbstractButton*>(QStringLiteral("lnkContactsMap")));
+    page->AttachSidePanel(window.PageWindow().findChild<QComboBox*>(QStringLiteral("edtRole")),
+                          window.PageWindow().findChild<QAbstractButton*>(QStringLiteral("lnkContactsMap")));
 
     TPageHooks hooks;
     hooks.Load = [page](bool force) { page->LoadContacts(force); };

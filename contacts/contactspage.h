@@ -24,7 +24,7 @@ class QComboBox;
 class QDialog;
 class TListGridModel;
 class TListPage;
-class TMainForm;
+class TPageContext;
 
 namespace Ui {
 class TContactsPage;
@@ -94,9 +94,9 @@ private:
 // map link, and as the window's contacts loader and commands. Loads the page
 // when a database is open. showProject is what the editor's project list
 // opens a project with.
-TContactsPage* InstallContactsPage(TMainForm& window, std::function<bool(qint64 projectId)> showProject = {});
+TContactsPage* InstallContactsPage(TPageContext& window, std::function<bool(qint64 projectId)> showProject = {});
 
 // What the contact editor takes from the main window wherever it is opened:
 // the default variables of the settings file, the fiscal-code calculator and
 // the tag string generator.
-void SetContactEditorHooks(TContactFormContext& editor, TMainForm& window);
+void SetContactEditorHooks(TContactFormContext& editor, TPageContext& window);

@@ -1,6 +1,6 @@
 #include "contacts/fiscalcodeform.h"
 
-#include "frame/mainwindow.h"
+#include "frame/pagecontext.h"
 #include "platform/i18n/prompter.h"
 #include "ui_fiscalcodeform.h"
 
@@ -193,10 +193,10 @@ std::optional<QString> RunFiscalCode(orm::Database* archive, const TFiscalCodeRe
     return form.FiscalCode();
 }
 
-void InstallFiscalCode(TMainForm& window)
+void InstallFiscalCode(TPageContext& window)
 {
-    window.FiscalCodeHook = [&window] {
+    window.SetFiscalCodeHook([&window] {
         RunFiscalCode(window.ArchiveClient(), nullptr, [&window](QDialog& d) { return window.ExecModal(d); },
-                      &window);
-    };
+                      &window.PageWindow());
+    });
 }

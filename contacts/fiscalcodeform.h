@@ -17,7 +17,7 @@
 #include <optional>
 
 class QCalendarWidget;
-class TMainForm;
+class TPageContext;
 
 namespace orm {
 class Database;
@@ -67,4 +67,4 @@ std::optional<QString> RunFiscalCode(orm::Database* archive, const TFiscalCodeRe
                                      const std::function<int(QDialog&)>& runModal = {}, QWidget* parent = nullptr);
 
 // Tools > Fiscal Code of the main window.
-void InstallFiscalCode(TMainForm& window);
+void InstallFiscalCode(TPageContext& window);

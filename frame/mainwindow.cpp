@@ -91,6 +91,33 @@ QColor schemePanelColour(int scheme)
 constexpr int kSectionCodes[7] = {0, AccessCode::ReadProjects, AccessCode::ReadContacts, AccessCode::ReadAgenda,
                                   AccessCode::ReadReports, AccessCode::ReadSettings, 0};
 
+// The Go To menu, in the order of TSectionLink: each item's action, the gate
+// code it asks (0 asks nothing: the tools pages ask their own codes, after
+// the section switched), its section and the link of the page it shows.
+struct TGoTo {
+    QAction* Ui::TMainForm::*action;
+    int code;
+    int section;
+    void (TMainForm::*link)();
+};
+const TGoTo kGoTo[int(TSectionLink::Count)] = {
+    {&Ui::TMainForm::mnuGoToOverview, 0, 0, nullptr},
+    {&Ui::TMainForm::mnuGoToProjects, AccessCode::ReadProjects, 1, nullptr},
+    {&Ui::TMainForm::mnuGoToContacts, AccessCode::ReadContacts, 2, nullptr},
+    {&Ui::TMainForm::mnuGoToAgendaList, AccessCode::ReadAgenda, 3, &TMainForm::lnkAgendaListClick},
+    {&Ui::TMainForm::mnuGoToAgendaDay, AccessCode::ReadAgenda, 3, &TMainForm::lnkAgendaDayClick},
+    {&Ui::TMainForm::mnuGoToAgendaWeek, AccessCode::ReadAgenda, 3, &TMainForm::lnkAgendaWeekClick},
+    {&Ui::TMainForm::mnuGoToAgendaMonth, AccessCode::ReadAgenda, 3, &TMainForm::lnkAgendaMonthClick},
+    {&Ui::TMainForm::mnuGoToAgendaYear, AccessCode::ReadAgenda, 3, &TMainForm::lnkAgendaYearClick},
+    {&Ui::TMainForm::mnuGoToSummary, AccessCode::ReadReports, 4, &TMainForm::lnkSummaryClick},
+    {&Ui::TMainForm::mnuGoToStatistics, AccessCode::ReadReports, 4, &TMainForm::lnkWarningClick},
+    {&Ui::TMainForm::mnuGoToCommonCashFlows, AccessCode::ReadSettings, 5, &TMainForm::lnkCommonCashFlowsClick},
+    {&Ui::TMainForm::mnuGoToMovements, AccessCode::ReadSettings, 5, &TMainForm::lnkMovementsClick},
+    {&Ui::TMainForm::mnuGoToDocuments, 0, 6, &TMainForm::lnkDocumentsClick},
+    {&Ui::TMainForm::mnuGoToPasswords, 0, 6, &TMainForm::lnkPasswordsClick},
+    {&Ui::TMainForm::mnuGoToNotes, 0, 6, &TMainForm::lnkNotesClick},
+};
+
 void setLinkColour(QWidget* link, const QColor& colour)
 {
     if (!link)
@@ -172,21 +199,8 @@ void TMainForm::ConnectControls()
     on(u.mnuViewStatusBar, &TMainForm::mnuViewStatusBarClick);
     on(u.mnuViewAllarms, &TMainForm::mnuViewAllarmsClick);
     // Go To
-    on(u.mnuGoToOverview, &TMainForm::mnuGoToOverviewClick);
-    on(u.mnuGoToProjects, &TMainForm::mnuGoToProjectsClick);
-    on(u.mnuGoToContacts, &TMainForm::mnuGoToContactsClick);
-    on(u.mnuGoToAgendaList, &TMainForm::mnuGoToAgendaListClick);
-    on(u.mnuGoToAgendaDay, &TMainForm::mnuGoToAgendaDayClick);
-    on(u.mnuGoToAgendaWeek, &TMainForm::mnuGoToAgendaWeekClick);
-    on(u.mnuGoToAgendaMonth, &TMainForm::mnuGoToAgendaMonthClick);
-    on(u.mnuGoToAgendaYear, &TMainForm::mnuGoToAgendaYearClick);
-    on(u.mnuGoToSummary, &TMainForm::mnuGoToSummaryClick);
-    on(u.mnuGoToStatistics, &TMainForm::mnuGoToStatisticsClick);
-    on(u.mnuGoToCommonCashFlows, &TMainForm::mnuGoToCommonCashFlowsClick);
-    on(u.mnuGoToMovements, &TMainForm::mnuGoToMovementsClick);
-    on(u.mnuGoToDocuments, &TMainForm::mnuGoToDocumentsClick);
-    on(u.mnuGoToPasswords, &TMainForm::mnuGoToPasswordsClick);
-    on(u.mnuGoToNotes, &TMainForm::mnuGoToNotesClick);
+    for (int i = 0; i < int(TSectionLink::Count); ++i)
+        connect(u.*kGoTo[i].action, &QAction::triggered, this, [this, i] { GoTo(TSectionLink(i)); });
     // Tools
     on(u.mnuAdvancedSearch, &TMainForm::mnuAdvancedSearchClick);
     on(u.mnuForceDataUpdate, &TMainForm::mnuForceDataUpdateClick);
@@ -697,56 +711,34 @@ void TMainForm::WMEndSession(bool sessionEnds)
 
 void TMainForm::SetPageHooks(TWorkPage page, TPageHooks hooks) { pageHooks_[std::size_t(page)] = std::move(hooks); }
 
-void TMainForm::LoadProjects(bool force)
+void TMainForm::ReloadPage(TWorkPage page, bool force)
 {
-    if (const auto& f = PageHooks(wpProjects).Load)
+    if (const auto& f = PageHooks(page).Load)
         f(force);
 }
-void TMainForm::LoadCommonCashFlows(bool force)
-{
-    if (const auto& f = PageHooks(wpCommonCashFlows).Load)
-        f(force);
-}
-void TMainForm::LoadContacts(bool force)
-{
-    if (const auto& f = PageHooks(wpContacts).Load)
-        f(force);
-}
-void TMainForm::LoadAgenda(bool force)
-{
-    if (const auto& f = PageHooks(wpAgenda).Load)
-        f(force);
-}
-void TMainForm::LoadMovements(bool force)
-{
-    if (const auto& f = PageHooks(wpMovements).Load)
-        f(force);
-}
-void TMainForm::LoadMovementsB(bool force)
-{
-    if (const auto& f = PageHooks(wpMovementsB).Load)
-        f(force);
-}
-void TMainForm::LoadDocuments(bool force)
-{
-    if (const auto& f = PageHooks(wpDocuments).Load)
-        f(force);
-}
-void TMainForm::LoadPasswords(bool force)
-{
-    if (const auto& f = PageHooks(wpPasswords).Load)
-        f(force);
-}
-void TMainForm::LoadNotes(bool force)
-{
-    if (const auto& f = PageHooks(wpNotes).Load)
-        f(force);
-}
+void TMainForm::LoadProjects(bool force) { ReloadPage(wpProjects, force); }
+void TMainForm::LoadCommonCashFlows(bool force) { ReloadPage(wpCommonCashFlows, force); }
+void TMainForm::LoadContacts(bool force) { ReloadPage(wpContacts, force); }
+void TMainForm::LoadAgenda(bool force) { ReloadPage(wpAgenda, force); }
+void TMainForm::LoadMovements(bool force) { ReloadPage(wpMovements, force); }
+void TMainForm::LoadMovementsB(bool force) { ReloadPage(wpMovementsB, force); }
+void TMainForm::LoadDocuments(bool force) { ReloadPage(wpDocuments, force); }
+void TMainForm::LoadPasswords(bool force) { ReloadPage(wpPasswords, force); }
+void TMainForm::LoadNotes(bool force) { ReloadPage(wpNotes, force); }
 void TMainForm::RefreshSummaries()
 {
     if (RefreshSummariesHook)
         RefreshSummariesHook();
 }
+
+void TMainForm::SetReportsHooks(std::function<void()> refreshSummaries,
+                                std::function<void(const QStringList& names)> invoiceParameterNames)
+{
+    RefreshSummariesHook = std::move(refreshSummaries);
+    InvoiceParameterNamesHook = std::move(invoiceParameterNames);
+}
+
+qvi18n::Prompter& TMainForm::Prompter() { return qvi18n::prompter(); }
 
 void TMainForm::RefreshAllData(bool force)
 {
@@ -853,70 +845,34 @@ bool TMainForm::GoToSection(int code, int section)
     return true;
 }
 
-void TMainForm::mnuGoToOverviewClick() { ShowSection(0); }
-void TMainForm::mnuGoToProjectsClick() { GoToSection(AccessCode::ReadProjects, 1); }
-void TMainForm::mnuGoToContactsClick() { GoToSection(AccessCode::ReadContacts, 2); }
-void TMainForm::mnuGoToAgendaListClick()
+void TMainForm::GoTo(TSectionLink link)
 {
-    if (GoToSection(AccessCode::ReadAgenda, 3))
-        lnkAgendaListClick();
+    const TGoTo& entry = kGoTo[std::size_t(link)];
+    if (GoToSection(entry.code, entry.section))
+        ShowLink(link);
 }
-void TMainForm::mnuGoToAgendaDayClick()
+
+void TMainForm::ShowLink(TSectionLink link)
 {
-    if (GoToSection(AccessCode::ReadAgenda, 3))
-        lnkAgendaDayClick();
+    if (const auto show = kGoTo[std::size_t(link)].link)
+        (this->*show)();
 }
-void TMainForm::mnuGoToAgendaWeekClick()
-{
-    if (GoToSection(AccessCode::ReadAgenda, 3))
-        lnkAgendaWeekClick();
-}
-void TMainForm::mnuGoToAgendaMonthClick()
-{
-    if (GoToSection(AccessCode::ReadAgenda, 3))
-        lnkAgendaMonthClick();
-}
-void TMainForm::mnuGoToAgendaYearClick()
-{
-    if (GoToSection(AccessCode::ReadAgenda, 3))
-        lnkAgendaYearClick();
-}
-void TMainForm::mnuGoToSummaryClick()
-{
-    if (GoToSection(AccessCode::ReadReports, 4))
-        lnkSummaryClick();
-}
-void TMainForm::mnuGoToStatisticsClick()
-{
-    if (GoToSection(AccessCode::ReadReports, 4))
-        lnkWarningClick();
-}
-void TMainForm::mnuGoToCommonCashFlowsClick()
-{
-    if (GoToSection(AccessCode::ReadSettings, 5))
-        lnkCommonCashFlowsClick();
-}
-void TMainForm::mnuGoToMovementsClick()
-{
-    if (GoToSection(AccessCode::ReadSettings, 5))
-        lnkMovementsClick();
-}
-// The tools pages ask their own codes, after the page switched.
-void TMainForm::mnuGoToDocumentsClick()
-{
-    ShowSection(6);
-    lnkDocumentsClick();
-}
-void TMainForm::mnuGoToPasswordsClick()
-{
-    ShowSection(6);
-    lnkPasswordsClick();
-}
-void TMainForm::mnuGoToNotesClick()
-{
-    ShowSection(6);
-    lnkNotesClick();
-}
+
+void TMainForm::mnuGoToOverviewClick() { GoTo(TSectionLink::Overview); }
+void TMainForm::mnuGoToProjectsClick() { GoTo(TSectionLink::Projects); }
+void TMainForm::mnuGoToContactsClick() { GoTo(TSectionLink::Contacts); }
+void TMainForm::mnuGoToAgendaListClick() { GoTo(TSectionLink::AgendaList); }
+void TMainForm::mnuGoToAgendaDayClick() { GoTo(TSectionLink::AgendaDay); }
+void TMainForm::mnuGoToAgendaWeekClick() { GoTo(TSectionLink::AgendaWeek); }
+void TMainForm::mnuGoToAgendaMonthClick() { GoTo(TSectionLink::AgendaMonth); }
+void TMainForm::mnuGoToAgendaYearClick() { GoTo(TSectionLink::AgendaYear); }
+void TMainForm::mnuGoToSummaryClick() { GoTo(TSectionLink::Summary); }
+void TMainForm::mnuGoToStatisticsClick() { GoTo(TSectionLink::Statistics); }
+void TMainForm::mnuGoToCommonCashFlowsClick() { GoTo(TSectionLink::CommonCashFlows); }
+void TMainForm::mnuGoToMovementsClick() { GoTo(TSectionLink::Movements); }
+void TMainForm::mnuGoToDocumentsClick() { GoTo(TSectionLink::Documents); }
+void TMainForm::mnuGoToPasswordsClick() { GoTo(TSectionLink::Passwords); }
+void TMainForm::mnuGoToNotesClick() { GoTo(TSectionLink::Notes); }
 
 void TMainForm::lnkHomeNewContactClick()
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/fiscalcoderequest.h"
 #include "frame/databasesession.h"
 #include "frame/modulebridge.h"
+#include "frame/pagecontext.h"
 #include "frame/pagequerycache.h"
 
 #include <QList>
@@ -51,76 +51,11 @@ void AddLogLine(const QString& text);
 // title bar stays within reach.
 QRect CentredWindowGeometry(const QSize& size, const QRect& available);
 
-// The pages of the work area that load from the database, in no particular
-// order (the reload order is RefreshAllData's).
-enum TWorkPage : int {
-    wpProjects,
-    wpCommonCashFlows,
-    wpContacts,
-    wpAgenda,
-    wpMovements,
-    wpMovementsB,
-    wpDocuments,
-    wpPasswords,
-    wpNotes,
-    wpCount
-};
-
-// What a page of the work area plugs into the main window: its loader
-// (called with the reload's force flag) and its Add, Edit and Delete
-// commands. A page that is not there yet leaves them empty.
-struct TPageHooks {
-    std::function<void(bool force)> Load;
-    std::function<void()> Add;
-    std::function<void()> Edit;
-    std::function<void()> Delete;
-    // Empties the page's grid (the hidden movements when the hidden mode goes off).
-    std::function<void()> Clear;
-    // The IDs of the ticked rows, in grid order (File > Export reads them).
-    std::function<QList<qint64>()> CheckedIds;
-    // Selects the grid row of a record by its ID, as the page last loaded
-    // it; answers whether the page holds that record (the advanced search
-    // opens what it found so).
-    std::function<bool(qint64 id)> Select;
-    // The database is about to close or the program to end: a page holding
-    // unsaved work asks to save it now (the client is still there), then
-    // lets it go.
-    std::function<void()> Leave;
-};
-
-// What the agenda plugs in besides its page hooks: the home overview's
-// rebuild, the alarm timer's test, View > Alarms, the alarms shown after a
-// database opens, and the close of the database.
-struct TAgendaHooks {
-    std::function<void()> OverviewTick;
-    std::function<void()> AlarmTick;
-    std::function<void()> ShowAlarmsMenu;
-    std::function<void()> ShowDueAlarms;
-    std::function<void()> DatabaseClosed;
-};
-
-// What the projects module lends the frame's own windows (the users manager
-// and the settings window): the fiscal-code calculator and the tag string
-// generator (mode 1 users, 0 contacts), each answering the text when its
-// window closed with OK. Empty until the program's entry sets them; their
-// buttons do nothing meanwhile.
-struct TToolHooks {
-    std::function<std::optional<QString>(const TFiscalCodeRequest& request)> FiscalCode;
-    std::function<std::optional<QString>(int mode, const QString& text)> TagString;
-};
-
-// The advanced search window: made by Create at its first use (the main
-// window owns it from then on and shows it modally), and told when the
-// database closes.
-struct TSearchHooks {
-    std::function<QDialog*(QWidget* owner)> Create;
-    std::function<void(QDialog& form)> DatabaseClosed;
-};
-
 // The window: menus, navigation, the pages of the work area, status bar and
 // tray icon; it owns the database session, the log, the page query cache and
-// the models for the whole run, and is the session's host.
-class TMainForm : public QMainWindow, public TSessionHost {
+// the models for the whole run, is the session's host and gives the pages
+// their context.
+class TMainForm : public QMainWindow, public TSessionHost, public TPageContext {
     Q_OBJECT
 public:
     // What a start may change; the program passes none of these.
@@ -151,19 +86,19 @@ public:
     ~TMainForm() override;
 
     // ---- shared objects -----------------------------------------------------
-    TDatabaseSession& Session() { return *session_; }
-    TSessionLog& SessionLog() { return *sessionLog_; }
+    TDatabaseSession& Session() override { return *session_; }
+    TSessionLog& SessionLog() override { return *sessionLog_; }
     TPageQueryCache PageQueryCache;
     const orm::Model& DatabaseModel() const { return *databaseModel_; }
     const orm::Model& ArchiveModel() const { return *archiveModel_; }
     // The reference database "archive.db", open for the whole run; null when
     // the file is missing (the fiscal-code calculator reports it at first use).
-    orm::Database* ArchiveClient() const { return archiveClient_.get(); }
+    orm::Database* ArchiveClient() const override { return archiveClient_.get(); }
     TSessionMessageBus& MessageBus() { return *messageBus_; }
     // User full name and Users ID, in name order (the report filters).
     QList<QPair<QString, qint64>> FUserList;
     // The settings file as it is on disk now.
-    TSettingsFile Settings() const;
+    TSettingsFile Settings() const override;
 
     // ---- flags of the frame ---------------------------------------------------
     bool LogServiceCalls = true;
@@ -177,15 +112,15 @@ public:
     int ColorScheme() const { return cScheme_; }
 
     // ---- pages ------------------------------------------------------------------
-    void SetPageHooks(TWorkPage page, TPageHooks hooks);
-    const TPageHooks& PageHooks(TWorkPage page) const { return pageHooks_[std::size_t(page)]; }
+    void SetPageHooks(TWorkPage page, TPageHooks hooks) override;
+    const TPageHooks& PageHooks(TWorkPage page) const override { return pageHooks_[std::size_t(page)]; }
     TAgendaHooks AgendaHooks;
     TToolHooks ToolHooks;
     TSearchHooks SearchHooks;
     // The advanced search window; null until its first use.
     QDialog* SearchForm() const;
     // The alarm timer (1 s), off until the agenda's first load.
-    QTimer* AlarmTimer() const { return TimerAllarme; }
+    QTimer* AlarmTimer() const override { return TimerAllarme; }
     // The summaries of the reports page, recomputed at the end of a reload.
     std::function<void()> RefreshSummariesHook;
     // The invoice parameter names of a database just opened (five entries).
@@ -202,14 +137,14 @@ public:
     void LoadDocuments(bool force);
     void LoadPasswords(bool force);
     void LoadNotes(bool force);
-    void RefreshSummaries();
+    void RefreshSummaries() override;
 
     // ---- the shell ----------------------------------------------------------------
     void RefreshAllData(bool force) override;
     void LoadUserList();
     void ShowAlert(const QString& title, const QString& htmlText, int kind, bool sound);
     // Plays "alarm.wav" of the program folder when it is there.
-    void PlayAlarmSound();
+    void PlayAlarmSound() override;
     // The alerts still open, first to last.
     QList<TAlertWindow*> OpenAlerts() const;
     void ApplyColorScheme(int scheme);
@@ -225,10 +160,27 @@ public:
     void BuildLanguageMenu();
     // Shows a section's slider page and work page and selects it in the
     // section bar, without asking the gate.
-    void ShowSection(int section);
+    void ShowSection(int section) override;
     int CurrentSection() const;
     // Runs a modal window through the start's runner.
-    int ExecModal(QDialog& dialog);
+    int ExecModal(QDialog& dialog) override;
+
+    // ---- TPageContext -------------------------------------------------------------
+    QWidget& PageWindow() override { return *this; }
+    TPageQueryCache& QueryCache() override { return PageQueryCache; }
+    QString ProgramDirectory() const override { return ProgramFolder; }
+    bool HiddenModeOn() const override { return HiddenMode; }
+    bool& ProjectsHighlightFlag() override { return FHighlightProjects; }
+    bool& ProjectsExpandFlag() override { return FExpandProjects; }
+    qvi18n::Prompter& Prompter() override;
+    void ReloadPage(TWorkPage page, bool force) override;
+    void GoTo(TSectionLink link) override;
+    void ShowLink(TSectionLink link) override;
+    void SetAgendaHooks(TAgendaHooks hooks) override { AgendaHooks = std::move(hooks); }
+    void SetSearchHooks(TSearchHooks hooks) override { SearchHooks = std::move(hooks); }
+    void SetReportsHooks(std::function<void()> refreshSummaries,
+                         std::function<void(const QStringList& names)> invoiceParameterNames) override;
+    void SetFiscalCodeHook(std::function<void()> hook) override { FiscalCodeHook = std::move(hook); }
 
     // The two desktop-session events: may the session end, and it ends.
     bool WMQueryEndSession();

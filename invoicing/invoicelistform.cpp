@@ -3,7 +3,7 @@
 #include "data/messages.h"
 #include "frame/databasesession.h"
 #include "frame/listpage.h"
-#include "frame/mainwindow.h"
+#include "frame/pagecontext.h"
 #include "platform/i18n/prompter.h"
 #include "invoicing/invoicelistlogic.h"
 #include "ui_invoicelistform.h"
@@ -116,7 +116,7 @@ void TInvoiceListForm::btnProjectShowClick()
 
 void TInvoiceListForm::btnCloseClick() { reject(); }
 
-void ShowInvoiceList(TMainForm& window, qint64 userId, const QDateTime& from, const QDateTime& to,
+void ShowInvoiceList(TPageContext& window, qint64 userId, const QDateTime& from, const QDateTime& to,
                      std::function<void(qint64 projectId, qint64 invoiceId)> openInvoice,
                      std::function<void(qint64 projectId)> openProject)
 {
@@ -125,7 +125,7 @@ void ShowInvoiceList(TMainForm& window, qint64 userId, const QDateTime& from, co
     context.checkAccess = [&window](int code) { return window.Session().CheckAccess(code); };
     context.openInvoice = std::move(openInvoice);
     context.openProject = std::move(openProject);
-    TInvoiceListForm form(context, &window);
+    TInvoiceListForm form(context, &window.PageWindow());
     form.LoadInvoices(userId, from, to);
     window.ExecModal(form);
 }

@@ -15,7 +15,7 @@
 
 class TListGridModel;
 class TListPage;
-class TMainForm;
+class TPageContext;
 
 namespace orm {
 class RestClient;
@@ -78,6 +78,6 @@ private:
 // gate: "Show" opens `openInvoice` (the invoice builder on a stored invoice)
 // and "Project" `openProject` (the project editor); nothing opens for a hook
 // not set.
-void ShowInvoiceList(TMainForm& window, qint64 userId, const QDateTime& from, const QDateTime& to,
+void ShowInvoiceList(TPageContext& window, qint64 userId, const QDateTime& from, const QDateTime& to,
                      std::function<void(qint64 projectId, qint64 invoiceId)> openInvoice,
                      std::function<void(qint64 projectId)> openProject);

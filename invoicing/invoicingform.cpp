@@ -2,7 +2,7 @@
 
 #include "data/messages.h"
 #include "frame/databasesession.h"
-#include "frame/mainwindow.h"
+#include "frame/pagecontext.h"
 #include "platform/i18n/prompter.h"
 #include "platform/report/preview.h"
 #include "ui_invoicingform.h"
@@ -540,12 +540,12 @@ void TInvoicingForm::FilterChange()
     builder_->NeedsUpdate = true;
 }
 
-bool ShowInvoicingForm(TMainForm& main, qint64 projectId, qint64 invoiceId, QWidget* parent)
+bool ShowInvoicingForm(TPageContext& main, qint64 projectId, qint64 invoiceId, QWidget* parent)
 {
     TInvoicingFormContext context;
     context.client = main.Session().DatabaseClient();
-    context.programFolder = ProgramFolder;
-    TInvoicingForm form(context, parent ? parent : &main);
+    context.programFolder = main.ProgramDirectory();
+    TInvoicingForm form(context, parent ? parent : &main.PageWindow());
     form.ProjectID = projectId;
     form.InvoiceID = invoiceId;
     main.ExecModal(form);

@@ -24,7 +24,7 @@ class QCheckBox;
 class QMenu;
 class QPrinter;
 class QTableWidget;
-class TMainForm;
+class TPageContext;
 
 namespace qvreport {
 class ReportPreview;
@@ -119,4 +119,4 @@ private:
 
 // Shows the invoice builder over the open database modally for a project and
 // an invoice (-1: a new one); answers whether an invoice was stored.
-bool ShowInvoicingForm(TMainForm& main, qint64 projectId, qint64 invoiceId, QWidget* parent);
+bool ShowInvoicingForm(TPageContext& main, qint64 projectId, qint64 invoiceId, QWidget* parent);

@@ -2,7 +2,7 @@
 
 #include "data/messages.h"
 #include "frame/listpage.h"
-#include "frame/mainwindow.h"
+#include "frame/pagecontext.h"
 #include "frame/settingsfile.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
@@ -456,31 +456,31 @@ void TProjectsPage::SetInvoiceBuilder(std::function<void(qint64 projectId, qint6
 // ---------------------------------------------------------------------------
 // The main window
 
-TProjectsPage* InstallProjectsPage(TMainForm& window)
+TProjectsPage* InstallProjectsPage(TPageContext& window)
 {
-    auto* host = window.findChild<QWidget*>(QStringLiteral("pagProjects"));
+    auto* host = window.PageWindow().findChild<QWidget*>(QStringLiteral("pagProjects"));
     if (!host || !host->layout())
         return nullptr;
 
     TProjectsPageContext context;
     context.client = [&window] { return window.Session().DatabaseClient(); };
     context.checkAccess = [&window](int code) { return window.Session().CheckAccess(code); };
-    context.cache = &window.PageQueryCache;
+    context.cache = &window.QueryCache();
     context.runModal = [&window](QDialog& dialog) { return window.ExecModal(dialog); };
-    context.highlight = &window.FHighlightProjects;
-    context.expand = &window.FExpandProjects;
+    context.highlight = &window.ProjectsHighlightFlag();
+    context.expand = &window.ProjectsExpandFlag();
     context.showPage = [&window] { window.ShowSection(1); };
-    context.hiddenMode = [&window] { return window.HiddenMode; };
+    context.hiddenMode = [&window] { return window.HiddenModeOn(); };
     context.editor.reloadPages = [&window] {
-        window.LoadContacts(false);
-        window.LoadProjects(false);
+        window.ReloadPage(wpContacts, false);
+        window.ReloadPage(wpProjects, false);
     };
     SetContactEditorHooks(context.editor.contactEditor, window);
 
     auto* page = new TProjectsPage(std::move(context), host);
     ReplacePlaceholder(*host, page);
-    page->AttachSidePanel(window.findChild<QAbstractButton*>(QStringLiteral("lnkProjectsHighlights")),
-                          window.findChild<QAbstractButton*>(QStringLiteral("lnkProjectsExpand")));
+    page->AttachSidePanel(window.PageWindow().findChild<QAbstractButton*>(QStringLiteral("lnkProjectsHighlights")),
+                          window.PageWindow().findChild<QAbstractButton*>(QStringLiteral("lnkProjectsExpand")));
 
     TPageHooks hooks;
     hooks.Load = [page](bool force) { page->LoadProjects(force, 0); };

@@ -26,7 +26,7 @@ class QAction;
 class QDialog;
 class QMenu;
 class QTreeView;
-class TMainForm;
+class TPageContext;
 class TProjectsGridModel;
 
 namespace Ui {
@@ -158,4 +158,4 @@ private:
 // place of the designed placeholder, with the side panel's links, and as the
 // window's projects loader and commands. Loads the page when a database is
 // open.
-TProjectsPage* InstallProjectsPage(TMainForm& window);
+TProjectsPage* InstallProjectsPage(TPageContext& window);

@@ -4,7 +4,7 @@
 #include "records/documentslogic.h"
 #include "data/records.h"
 #include "frame/icons.h"
-#include "frame/mainwindow.h"
+#include "frame/pagecontext.h"
 #include "platform/i18n/prompter.h"
 
 #include "ui_documentspage.h"
@@ -100,7 +100,7 @@ void TDocumentsPage::btnDocumentExportClick()
         prompter.message(QString(), kExportFailed, MessageKind::Error);
 }
 
-TDocumentsPage* InstallDocumentsPage(TMainForm& window)
+TDocumentsPage* InstallDocumentsPage(TPageContext& window)
 {
     auto* page = static_cast<TDocumentsPage*>(
         InstallListPage(window, "pagDocuments", wpDocuments,

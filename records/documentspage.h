@@ -41,4 +41,4 @@ private:
     std::unique_ptr<Ui::TDocumentsPage> ui;
 };
 
-TDocumentsPage* InstallDocumentsPage(TMainForm& window);
+TDocumentsPage* InstallDocumentsPage(TPageContext& window);

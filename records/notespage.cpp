@@ -6,7 +6,7 @@
 #include "richedit/richeditorform.h"
 #include "data/messages.h"
 #include "frame/icons.h"
-#include "frame/mainwindow.h"
+#include "frame/pagecontext.h"
 #include "frame/pagehost.h"
 #include "frame/waitcursor.h"
 #include "platform/i18n/prompter.h"
@@ -417,9 +417,9 @@ void TNotesPage::btnNoteSearchClick()
 
 void TNotesPage::btnNoteSearchClearClick() { ui->edtNoteSearch->clear(); }
 
-TNotesPage* InstallNotesPage(TMainForm& window)
+TNotesPage* InstallNotesPage(TPageContext& window)
 {
-    auto* host = window.findChild<QWidget*>(QStringLiteral("pagNotes"));
+    auto* host = window.PageWindow().findChild<QWidget*>(QStringLiteral("pagNotes"));
     if (!host || !host->layout())
         return nullptr;
     auto* page = new TNotesPage(MainWindowPageContext(window, wpNotes), host);

@@ -92,4 +92,4 @@ private:
     bool asking_ = false;
 };
 
-TNotesPage* InstallNotesPage(TMainForm& window);
+TNotesPage* InstallNotesPage(TPageContext& window);

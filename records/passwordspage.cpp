@@ -6,7 +6,7 @@
 #include "records/treegrid.h"
 #include "data/messages.h"
 #include "frame/icons.h"
-#include "frame/mainwindow.h"
+#include "frame/pagecontext.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
@@ -312,9 +312,9 @@ void TPasswordsPage::CopyCell(int node, int column)
 void TPasswordsPage::clmPasswordUsernameButtonClick(int node) { CopyCell(node, cUsername); }
 void TPasswordsPage::clmPasswordPasswordButtonClick(int node) { CopyCell(node, cPassword); }
 
-TPasswordsPage* InstallPasswordsPage(TMainForm& window)
+TPasswordsPage* InstallPasswordsPage(TPageContext& window)
 {
-    auto* host = window.findChild<QWidget*>(QStringLiteral("pagPasswords"));
+    auto* host = window.PageWindow().findChild<QWidget*>(QStringLiteral("pagPasswords"));
     if (!host || !host->layout())
         return nullptr;
     auto* page = new TPasswordsPage(MainWindowPageContext(window, wpPasswords), host);

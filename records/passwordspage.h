@@ -76,4 +76,4 @@ private:
     TTreeGridModel* model_;
 };
 
-TPasswordsPage* InstallPasswordsPage(TMainForm& window);
+TPasswordsPage* InstallPasswordsPage(TPageContext& window);

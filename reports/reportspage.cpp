@@ -6,7 +6,7 @@
 #include "data/messages.h"
 #include "frame/icons.h"
 #include "frame/listpage.h"
-#include "frame/mainwindow.h"
+#include "frame/pagecontext.h"
 #include "frame/sessionlog.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
@@ -261,31 +261,31 @@ void drawChart(QChartView& view, const qvreports::TChartDescription& description
 
 }  // namespace
 
-TReportsPage::TReportsPage(TMainForm& window, TReportsPageContext context)
-    : TranslatedWindow<QWidget>(window.findChild<QWidget*>(QStringLiteral("pagReports")))
+TReportsPage::TReportsPage(TPageContext& window, TReportsPageContext context)
+    : TranslatedWindow<QWidget>(window.PageWindow().findChild<QWidget*>(QStringLiteral("pagReports")))
     , window_(window)
     , context_(std::move(context))
 {
     setObjectName(kSection);
     hide();
-    invoicesGrid_ = window.findChild<QTableWidget*>(QStringLiteral("grdSummaryInvoices"));
-    projectsGrid_ = window.findChild<QTableWidget*>(QStringLiteral("grdSummaryProjects"));
-    warningsGrid_ = window.findChild<QTableWidget*>(QStringLiteral("grdReportsInvoices"));
-    const auto picker = [&window](const char* name) { return window.findChild<QDateEdit*>(QLatin1String(name)); };
+    invoicesGrid_ = window.PageWindow().findChild<QTableWidget*>(QStringLiteral("grdSummaryInvoices"));
+    projectsGrid_ = window.PageWindow().findChild<QTableWidget*>(QStringLiteral("grdSummaryProjects"));
+    warningsGrid_ = window.PageWindow().findChild<QTableWidget*>(QStringLiteral("grdReportsInvoices"));
+    const auto picker = [&window](const char* name) { return window.PageWindow().findChild<QDateEdit*>(QLatin1String(name)); };
     invoicesFrom_ = picker("insItemSummaryInvoicesFrom");
     invoicesTo_ = picker("insItemSummaryInvoicesTo");
     projectsFrom_ = picker("insItemSummaryProjectsFrom");
     projectsTo_ = picker("insItemSummaryProjectsTo");
     warningsFrom_ = picker("insItemWarningInvoicesFrom");
     warningsTo_ = picker("insItemWarningInvoicesTo");
-    invoicesUser_ = window.findChild<QComboBox*>(QStringLiteral("insItemSummaryInvoicesUser"));
-    projectsUser_ = window.findChild<QComboBox*>(QStringLiteral("insItemSummaryProjectsUser"));
+    invoicesUser_ = window.PageWindow().findChild<QComboBox*>(QStringLiteral("insItemSummaryInvoicesUser"));
+    projectsUser_ = window.PageWindow().findChild<QComboBox*>(QStringLiteral("insItemSummaryProjectsUser"));
     setUpGrids();
     setUpInspectors();
 
-    if (auto* link = window.findChild<QAbstractButton*>(QStringLiteral("lnkSummary")))
+    if (auto* link = window.PageWindow().findChild<QAbstractButton*>(QStringLiteral("lnkSummary")))
         connect(link, &QAbstractButton::clicked, this, &TReportsPage::lnkSummaryClick);
-    if (auto* link = window.findChild<QAbstractButton*>(QStringLiteral("lnkWarning")))
+    if (auto* link = window.PageWindow().findChild<QAbstractButton*>(QStringLiteral("lnkWarning")))
         connect(link, &QAbstractButton::clicked, this, &TReportsPage::lnkWarningClick);
     const auto invoicesEdited = [this] {
         LoadInvoicesSummary();
@@ -327,8 +327,8 @@ void TReportsPage::setUpGrids()
     setColumns(*invoicesGrid_, kInvoicesColumns);
     setColumns(*projectsGrid_, kProjectsColumns);
     setColumns(*warningsGrid_, kWarningsColumns);
-    projectsGrid_->setColumnHidden(6, !window_.HiddenMode);
-    projectsGrid_->setColumnHidden(9, !window_.HiddenMode);
+    projectsGrid_->setColumnHidden(6, !window_.HiddenModeOn());
+    projectsGrid_->setColumnHidden(9, !window_.HiddenModeOn());
     for (QTableWidget* grid : {invoicesGrid_, projectsGrid_}) {
         grid->setColumnWidth(1, 36);
         grid->setColumnWidth(2, 24);
@@ -464,7 +464,7 @@ void TReportsPage::BuildProjectsChart()
     r.filter = projectsFilter_->currentIndex();
     r.userId = projectsUser_->currentData().toLongLong();
     std::tie(r.from, r.to) = period(projectsFrom_, projectsTo_);
-    r.hiddenMode = window_.HiddenMode;
+    r.hiddenMode = window_.HiddenModeOn();
     r.legend = projectsLegend_->isChecked();
     const auto& c = projectsColours_;
     r.colours = {colourOf(c, 0), colourOf(c, 1), colourOf(c, 2), colourOf(c, 3), colourOf(c, 4), colourOf(c, 5)};
@@ -542,7 +542,7 @@ void TReportsPage::LoadInvoiceParameters(const QStringList& names)
         invoicesGrid_->setColumnHidden(column, name.isEmpty());
         if (3 + k < invoicesColours_.size()) {
             invoicesColours_[3 + k]->parentWidget()->setVisible(!name.isEmpty());
-            if (auto* label = window_.findChild<QLabel*>(QStringLiteral("lblSummaryInvoicesColour%1").arg(3 + k))) {
+            if (auto* label = window_.PageWindow().findChild<QLabel*>(QStringLiteral("lblSummaryInvoicesColour%1").arg(3 + k))) {
                 label->setVisible(!name.isEmpty());
                 if (!name.isEmpty())
                     label->setText(name);
@@ -572,7 +572,7 @@ void TReportsPage::LoadProjectsSummary()
 {
     orm::RestClient* client = window_.Session().DatabaseClient();
     const auto [from, to] = period(projectsFrom_, projectsTo_);
-    const auto rows = client ? qvreports::LoadProjectsSummary(*client, from, to, window_.HiddenMode) : std::nullopt;
+    const auto rows = client ? qvreports::LoadProjectsSummary(*client, from, to, window_.HiddenModeOn()) : std::nullopt;
     if (client && !rows)
         window_.SessionLog().AddLogLine(QStringLiteral("The projects summary could not be read."));
     QTableWidget& g = *projectsGrid_;
@@ -713,7 +713,7 @@ void TReportsPage::ApplyTranslation()
         {"lblSummaryProjectsColour4", "Proceeds"},       {"lblSummaryProjectsColour5", "Total"}};
     for (const auto& [name, text] : captions) {
         const QString caption = lookupText(QLatin1String(name) + QStringLiteral(".Caption"), QLatin1String(text));
-        QWidget* w = window_.findChild<QWidget*>(QLatin1String(name));
+        QWidget* w = window_.PageWindow().findChild<QWidget*>(QLatin1String(name));
         if (auto* label = qobject_cast<QLabel*>(w))
             label->setText(caption);
         else if (auto* button = qobject_cast<QAbstractButton*>(w))
@@ -737,11 +737,11 @@ void TReportsPage::ApplyTranslation()
     LoadInvoiceParameters(parameterNames_);
 }
 
-TReportsPage* InstallReportsPage(TMainForm& window, TReportsPageContext context)
+TReportsPage* InstallReportsPage(TPageContext& window, TReportsPageContext context)
 {
     auto* page = new TReportsPage(window, std::move(context));
-    window.RefreshSummariesHook = [page] { page->RefreshSummaries(); };
-    window.InvoiceParameterNamesHook = [page](const QStringList& names) { page->LoadInvoiceParameters(names); };
+    window.SetReportsHooks([page] { page->RefreshSummaries(); },
+                           [page](const QStringList& names) { page->LoadInvoiceParameters(names); });
     // The program opens its first database before the pages are installed:
     // the names and the sums that opening handed out are asked for again.
     TDatabaseSession& session = window.Session();

@@ -28,7 +28,7 @@ class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QTableWidget;
-class TMainForm;
+class TPageContext;
 
 struct TReportsPageContext {
     // Opens the invoice list of a user for a period, modally.
@@ -44,7 +44,7 @@ struct TReportsPageContext {
 class TReportsPage : public qvi18n::TranslatedWindow<QWidget> {
     Q_OBJECT
 public:
-    TReportsPage(TMainForm& window, TReportsPageContext context);
+    TReportsPage(TPageContext& window, TReportsPageContext context);
     ~TReportsPage() override;
 
     // The invoice parameter names of the open database, five entries; an
@@ -100,7 +100,7 @@ private:
     void pickColour(QLineEdit* item, const QString& caption, void (TReportsPage::*build)());
     QColor colourOf(const QList<QLineEdit*>& items, int index) const;
 
-    TMainForm& window_;
+    TPageContext& window_;
     TReportsPageContext context_;
     QTableWidget* invoicesGrid_ = nullptr;
     QTableWidget* projectsGrid_ = nullptr;
@@ -128,4 +128,4 @@ private:
     QList<QLineEdit*> projectsColours_;
 };
 
-TReportsPage* InstallReportsPage(TMainForm& window, TReportsPageContext context);
+TReportsPage* InstallReportsPage(TPageContext& window, TReportsPageContext context);

@@ -5,7 +5,7 @@
 #include "data/messages.h"
 #include "frame/icons.h"
 #include "frame/listpage.h"
-#include "frame/mainwindow.h"
+#include "frame/pagecontext.h"
 #include "frame/waitcursor.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
@@ -249,7 +249,7 @@ bool SearchSectionReadable(int connectionMode, const TUserData& user, int sectio
     return user.LoggedIn && AccessCodeRight(ReadCodeOf(section), &right) && user.Right(right);
 }
 
-void InstallSearchForm(TMainForm& window)
+void InstallSearchForm(TPageContext& window)
 {
     TSearchFormContext context;
     context.client = [&window] { return window.Session().DatabaseClient(); };
@@ -271,26 +271,28 @@ void InstallSearchForm(TMainForm& window)
             break;
         case 3:
             window.ShowSection(3);
-            window.lnkAgendaListClick();
+            window.ShowLink(TSectionLink::AgendaList);
             break;
         case 4:
             window.ShowSection(6);
-            window.lnkDocumentsClick();
+            window.ShowLink(TSectionLink::Documents);
             break;
         case 5:
             window.ShowSection(6);
-            window.lnkPasswordsClick();
+            window.ShowLink(TSectionLink::Passwords);
             break;
         default:
             window.ShowSection(6);
-            window.lnkNotesClick();
+            window.ShowLink(TSectionLink::Notes);
             break;
         }
     };
     context.openRecord = [open](int section, qint64 id) { return OpenFoundRecord(open, section, id); };
-    window.SearchHooks.Create = [context](QWidget* owner) -> QDialog* { return new TSearchForm(context, owner); };
-    window.SearchHooks.DatabaseClosed = [](QDialog& form) {
+    TSearchHooks hooks;
+    hooks.Create = [context](QWidget* owner) -> QDialog* { return new TSearchForm(context, owner); };
+    hooks.DatabaseClosed = [](QDialog& form) {
         if (auto* search = qobject_cast<TSearchForm*>(&form))
             search->DatabaseClosed();
     };
+    window.SetSearchHooks(std::move(hooks));
 }

@@ -21,7 +21,7 @@
 #include <memory>
 
 class TListGridModel;
-class TMainForm;
+class TPageContext;
 class TSearchAdvancedItemForm;
 struct TUserData;
 namespace Ui {
@@ -103,4 +103,4 @@ bool SearchSectionReadable(int connectionMode, const TUserData& user, int sectio
 // Makes the main window create the search window at its first use, empty it
 // when the database closes and open found records on its pages through the
 // pages' Select hooks.
-void InstallSearchForm(TMainForm& window);
+void InstallSearchForm(TPageContext& window);
