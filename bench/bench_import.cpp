@@ -18,7 +18,7 @@
 // its best.
 // With --big it runs instead the 50 MB files against raw SQLite, with the
 // peak memory of each import (see "50 MB files" below).
-// Run: build/bench/bench_import [--big]
+// Run: build/bench/bench_import [--big [vcard|ics|csv]]
 
 #include "bench/benchserved.h"
 #include "bench/ratioreporter.h"
@@ -436,7 +436,8 @@ double import(Format format, const QString& fileName, qint64* items)
     return elapsed.count();
 }
 
-void run()
+// `only`: the one case to run ("vcard", "ics" or "csv"), or null for all.
+void run(const char* only)
 {
     struct Case {
         const char* name;
@@ -449,6 +450,8 @@ void run()
                           {"Big/csv", Format::Csv, "big.csv", "Projects"}};
     std::printf("\n50 MB files (one import each, fresh table; memory above what the process held before):\n");
     for (const Case& c : cases) {
+        if (only && QByteArray(c.name) != QByteArray("Big/") + only)
+            continue;
         const QString fileName = theEnv->dir.filePath(QString::fromLatin1(c.file));
         qint64 size = 0;
         {
@@ -487,7 +490,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     theEnv = std::make_unique<Env>();
     if (argc > 1 && qstrcmp(argv[1], "--big") == 0) {
-        big::run();
+        big::run(argc > 2 ? argv[2] : nullptr);
         theEnv.reset();
         return 0;
     }

@@ -252,7 +252,7 @@ bool ReadDateCell(const QString& cell, const TImportSettings& settings, QString*
     }
     if (!d.isValid() || !t.isValid())
         return false;
-    *date = d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + t.toString(QStringLiteral("HH:mm:ss"));
+    *date = IsoDateTimeText(d, t);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "import/importfile.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimeZone>
@@ -12,7 +13,6 @@ namespace qvintake {
 
 namespace {
 
-constexpr const char* kIso = "yyyy-MM-ddTHH:mm:ss";
 // An event without an end, or one whose end comes first, lasts this long.
 constexpr int kShortestEventSeconds = 17;
 
@@ -25,11 +25,29 @@ QDateTime naive(const QDate& d, const QTime& t)
 
 QString iso(const QDateTime& naiveTime)
 {
-    return naiveTime.toString(QLatin1String(kIso));
+    return IsoDateTimeText(naiveTime.date(), naiveTime.time());
 }
 
 QDateTime fromIso(const QString& text)
 {
+    // The form iso() writes is read by hand; anything else as Qt reads it.
+    if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' && text[13] == u':'
+        && text[16] == u':') {
+        int n[6] = {};
+        const int at[6] = {0, 5, 8, 11, 14, 17};
+        bool digits = true;
+        for (int k = 0; k < 6 && digits; ++k) {
+            for (int i = at[k]; i < (k == 0 ? 4 : at[k] + 2); ++i) {
+                const char16_t c = text[i].unicode();
+                digits = digits && c >= u'0' && c <= u'9';
+                n[k] = n[k] * 10 + (c - u'0');
+            }
+        }
+        const QDate d(n[0], n[1], n[2]);
+        const QTime t(n[3], n[4], n[5]);
+        if (digits && d.isValid() && t.isValid())
+            return naive(d, t);
+    }
     return naive(QDate::fromString(text.left(10), Qt::ISODate), QTime::fromString(text.mid(11), Qt::ISODate));
 }
 
@@ -178,6 +196,41 @@ bool readDateTime(const QString& value, const QString& tzid, TZoneResolver& zone
     return true;
 }
 
+// The date-times of one file, each value read once with its TZID: a
+// calendar repeats the same few, and a zone's conversion costs more than the
+// rest of its event. Only what was read is kept (a value that is no
+// date-time ends the import).
+class TDateTimeMemo {
+public:
+    bool read(const QString& value, const QString& tzid, TZoneResolver& zones, QString* local, bool* isDate,
+              bool* floating)
+    {
+        const QPair<QString, QString> key(value, tzid);
+        auto it = read_.constFind(key);
+        if (it == read_.constEnd()) {
+            Read r;
+            if (!readDateTime(value, tzid, zones, &r.local, &r.isDate, &r.floating))
+                return false;
+            if (read_.size() >= kKept)
+                read_.clear();
+            it = read_.insert(key, r);
+        }
+        *local = it->local;
+        *isDate = it->isDate;
+        *floating = it->floating;
+        return true;
+    }
+
+private:
+    struct Read {
+        QString local;
+        bool isDate = false;
+        bool floating = false;
+    };
+    static constexpr qsizetype kKept = 1 << 16;
+    QHash<QPair<QString, QString>, Read> read_;
+};
+
 // The offset of "+1000", "-0530" or "+013045" in seconds; false when it is none.
 bool readUtcOffset(const QString& text, int* seconds)
 {
@@ -287,6 +340,7 @@ bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* p
     const QByteArray text = TextAsUtf8(bytes);
     TZoneResolver zones;
     collectFileZones(text, &zones);
+    TDateTimeMemo dateTimes;
     TLineCursor lines(text, true);
     QString* error = &problem->message;
     qint64 i = -1;  // the line number, from 0
@@ -364,7 +418,7 @@ bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* p
             *text = value;
             bool dummy = false;
             bool floating = false;
-            const bool read = readDateTime(value, p.tzid, zones, target, isDate ? isDate : &dummy, &floating);
+            const bool read = dateTimes.read(value, p.tzid, zones, target, isDate ? isDate : &dummy, &floating);
             if (floating && (target == &event.Start || target == &event.End))
                 event.FloatingZone = true;
             if (!read) {

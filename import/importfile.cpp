@@ -1,8 +1,10 @@
 #include "import/importfile.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QTimeZone>
 
 namespace qvintake {
 
@@ -306,6 +308,30 @@ bool TLineCursor::Next()
     line_ = joined_;
     pos_ = next;
     return true;
+}
+
+QString IsoDateTimeText(const QDate& date, const QTime& time)
+{
+    const int year = date.isValid() && time.isValid() ? date.year() : 0;
+    if (year < 1 || year > 9999)
+        return QDateTime(date, time, QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    char16_t text[19];
+    const auto put = [&](int at, int value, int width) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10)
+            text[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = u'-';
+    put(5, date.month(), 2);
+    text[7] = u'-';
+    put(8, date.day(), 2);
+    text[10] = u'T';
+    put(11, time.hour(), 2);
+    text[13] = u':';
+    put(14, time.minute(), 2);
+    text[16] = u':';
+    put(17, time.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(text), 19);
 }
 
 }  // namespace qvintake

@@ -16,7 +16,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDate>
 #include <QString>
+#include <QTime>
 
 #include <functional>
 
@@ -63,6 +65,11 @@ QString UnfoldLines(const QString& text);
 // The text escapes of vCard and iCalendar values: "\,", "\;", "\:", "\\",
 // "\"" and "\n" or "\N" (a line break); any other backslash stays as it is.
 QString Unescape(const QString& text);
+
+// "yyyy-MM-ddTHH:mm:ss", the stored form of a date-time, as QDateTime's
+// format writes it (written by hand for the years 1 to 9999: an import makes
+// one or two for each of many thousands of rows).
+QString IsoDateTimeText(const QDate& date, const QTime& time);
 
 // The lines of a text: CR LF, LF and CR each end a line; a last line without
 // an end counts, an empty text has none.

@@ -1,6 +1,7 @@
 #include "platform/orm/database.h"
 
 #include "platform/orm/accessrights.h"
+#include "platform/orm/batchrows.h"
 #include "platform/orm/statement.h"
 #include "platform/orm/timestamp.h"
 
@@ -713,6 +714,45 @@ qint64 Database::addValues(const TableInfo& t, const QVariantMap& values, qint64
         sqlite3_bind_int64(st, 1, forcedId);
     bindValueColumns(st, forcedId > 0 ? 2 : 1, mask, given);
     if (!stepDone(st))
+        return 0;
+    return sqlite3_last_insert_rowid(writer_.handle());
+}
+
+qint64 Database::addRow(const BatchRow& row)
+{
+    Lock l(mutex_);
+    const TableInfo& t = *row.table;
+    // The columns the row names, and both stamps, as valueColumns makes them.
+    std::vector<bool> mask(size_t(t.fieldCount()), false);
+    for (int i = 0; i < t.fieldCount(); ++i) {
+        const FieldKind k = t.field(i).kind;
+        mask[size_t(i)] = k == FieldKind::CreateTime || k == FieldKind::ModTime
+                       || row.values[size_t(i)].kind != BatchValue::Kind::Absent;
+    }
+    sqlite3_stmt* st = shapedStatement(t, row.id > 0 ? Connection::Shape::InsertWithId : Connection::Shape::Insert, mask);
+    if (!st)
+        return 0;
+    int pos = 1;
+    if (row.id > 0)
+        sqlite3_bind_int64(st, pos++, row.id);
+    const qint64 now = nowTimeLog();
+    for (int i = 0; i < t.fieldCount(); ++i) {
+        if (!mask[size_t(i)])
+            continue;
+        const FieldKind k = t.field(i).kind;
+        const BatchValue& v = row.values[size_t(i)];
+        if (k == FieldKind::CreateTime || k == FieldKind::ModTime)
+            sqlite3_bind_int64(st, pos++, now);
+        else if (v.kind == BatchValue::Kind::Text)
+            sqlite3_bind_text(st, pos++, v.text, v.size, SQLITE_STATIC);
+        else if (v.kind == BatchValue::Kind::Integer)
+            sqlite3_bind_int64(st, pos++, v.integer);
+        else
+            sqlite3_bind_null(st, pos++);
+    }
+    const bool done = stepDone(st);
+    sqlite3_clear_bindings(st);  // the texts are the body's bytes
+    if (!done)
         return 0;
     return sqlite3_last_insert_rowid(writer_.handle());
 }

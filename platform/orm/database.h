@@ -23,6 +23,7 @@ struct sqlite3_stmt;
 namespace orm {
 
 class Statement;
+struct BatchRow;
 
 // One open SQLite file under one model: one writer connection guarded by one
 // lock, and a small pool of read connections (ReadPool) for reads that must
@@ -85,6 +86,8 @@ public:
     // Generic rows by column values, for the wire: `values` maps column names
     // (without regard to case) to values; unknown columns are refused.
     qint64 addValues(const TableInfo& table, const QVariantMap& values, qint64 forcedId = 0);
+    // The same for a row of a batch as BatchRows read and judged it.
+    qint64 addRow(const BatchRow& row);
     bool updateValues(const TableInfo& table, qint64 id, const QVariantMap& values);
     std::optional<QVariantMap> retrieveValues(const TableInfo& table, qint64 id);
     // The same row as the JSON object of the wire, written straight from the

@@ -9,6 +9,10 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
 namespace orm {
 
 namespace {
@@ -62,29 +66,61 @@ private:
     std::vector<bool> wanted_;
 };
 
+// A batch's text as it is written: the bytes put straight into place, the
+// buffer growing by doubling (an import's batch is megabytes of small pieces).
+class BatchText {
+public:
+    char* room(qsizetype n)
+    {
+        if (size_ + n > buf_.size())
+            buf_.resize(std::max<qsizetype>(buf_.size() * 2, size_ + n + 4096));
+        char* p = buf_.data() + size_;
+        size_ += n;
+        return p;
+    }
+    void append(const char* p, qsizetype n) { std::memcpy(room(n), p, size_t(n)); }
+    void append(const QByteArray& b) { append(b.constData(), b.size()); }
+    void append(char c) { *room(1) = c; }
+    qsizetype size() const { return size_; }
+    QByteArray take()
+    {
+        buf_.resize(size_);
+        return std::move(buf_);
+    }
+
+private:
+    QByteArray buf_;
+    qsizetype size_ = 0;
+};
+
 // Writes a new row's values as a JSON object straight into the batch text:
 // the columns that travel with it (no blobs, no stamps) and its ID when it
 // has one. A batch of thousands of rows costs a fraction of building each
 // row as a JSON object first.
 class AppendRowVisitor final : public ConstFieldVisitor {
 public:
-    // `names`: each column's `"Name":`, empty for a column that stays behind.
-    AppendRowVisitor(const std::vector<QByteArray>& names, QByteArray& out) : names_(names), out_(out) {}
+    // `names`: each column's `,"Name":`, empty for a column that stays behind.
+    AppendRowVisitor(const std::vector<QByteArray>& names, BatchText& out) : names_(names), out_(out) {}
     void field(int i, const QString& v) override
     {
-        if (name(i)) {
+        if (name(i) && !appendAsciiString(v)) {
+            QByteArray text;
             const QByteArray u = v.toUtf8();
-            appendJsonString(out_, u.constData(), u.size());
+            appendJsonString(text, u.constData(), u.size());
+            out_.append(text);
         }
     }
-    void field(int i, qint32 v) override { if (name(i)) out_.append(QByteArray::number(v)); }
-    void field(int i, qint64 v) override { if (name(i)) out_.append(QByteArray::number(v)); }
+    void field(int i, qint32 v) override { if (name(i)) appendNumber(v); }
+    void field(int i, qint64 v) override { if (name(i)) appendNumber(v); }
     void field(int i, bool v) override { if (name(i)) out_.append(v ? '1' : '0'); }
     void field(int, const QByteArray&) override {}
     void id(qint64 v)
     {
-        out_.append(first_ ? "\"ID\":" : ",\"ID\":");
-        out_.append(QByteArray::number(v));
+        if (first_)
+            out_.append("\"ID\":", 5);
+        else
+            out_.append(",\"ID\":", 6);
+        appendNumber(v);
         first_ = false;
     }
 
@@ -96,6 +132,7 @@ public:
             if (k == FieldKind::Blob || k == FieldKind::CreateTime || k == FieldKind::ModTime)
                 continue;  // blobs travel apart; stamps are the server's
             const QByteArray u = t.field(i).name.toUtf8();
+            names[size_t(i)].append(',');
             appendJsonString(names[size_t(i)], u.constData(), u.size());
             names[size_t(i)].append(':');
         }
@@ -103,19 +140,41 @@ public:
     }
 
 private:
+    // Most texts are printable ASCII: written as they stand, with no
+    // conversion on the way. False, having written nothing, for any other.
+    bool appendAsciiString(const QString& v)
+    {
+        const QChar* u = v.constData();
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            const char16_t c = u[i].unicode();
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+                return false;
+        }
+        char* d = out_.room(v.size() + 2);
+        *d++ = '"';
+        for (qsizetype i = 0; i < v.size(); ++i)
+            *d++ = char(u[i].unicode());
+        *d = '"';
+        return true;
+    }
+    void appendNumber(qint64 v)
+    {
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof digits, v);
+        out_.append(digits, r.ptr - digits);
+    }
     bool name(int i)
     {
         const QByteArray& n = names_[size_t(i)];
         if (n.isEmpty())
             return false;
-        if (!first_)
-            out_.append(',');
-        out_.append(n);
+        // The first column goes without its comma.
+        out_.append(n.constData() + (first_ ? 1 : 0), n.size() - (first_ ? 1 : 0));
         first_ = false;
         return true;
     }
     const std::vector<QByteArray>& names_;
-    QByteArray& out_;
+    BatchText& out_;
     bool first_ = true;
 };
 
@@ -446,8 +505,7 @@ bool RestClient::updateBlobs(const Record& r)
 bool RestClient::batchAdd(const std::vector<Record*>& records)
 {
     // The batch's text, written as the rows are visited.
-    QByteArray body;
-    body.reserve(qsizetype(records.size()) * 256 + 2);
+    BatchText body;
     body.append('[');
     const TableInfo* table = nullptr;
     QByteArray head;  // {"table":"<name>","values":{
@@ -468,10 +526,10 @@ bool RestClient::batchAdd(const std::vector<Record*>& records)
         r->visit(v);
         if (r->ID > 0)
             v.id(r->ID);
-        body.append("}}");
+        body.append("}}", 2);
     }
     body.append(']');
-    const Response resp = request("POST", model_.root().toUtf8() + "/Batch", body);
+    const Response resp = request("POST", model_.root().toUtf8() + "/Batch", body.take());
     if (resp.status != 200)
         return false;
     const QJsonArray ids = parseObject(resp.body).value(QStringLiteral("ids")).toArray();

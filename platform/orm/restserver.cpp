@@ -1,5 +1,6 @@
 #include "platform/orm/restserver.h"
 
+#include "platform/orm/batchrows.h"
 #include "platform/orm/database.h"
 #include "platform/orm/plainjson.h"
 #include "platform/orm/resulttable.h"
@@ -184,6 +185,17 @@ int writeFailureStatus(const Database& db)
     case SQLITE_NOMEM: return 507;
     default: return 500;
     }
+}
+
+// A batch's answer: its new IDs once written, else the database's refusal.
+Response batchAnswer(const Database& db, bool written, int status, const QJsonArray& ids)
+{
+    if (!written)
+        return Response::error(status, db.lastError());
+    QJsonObject o;
+    o.insert(QStringLiteral("result"), 200);
+    o.insert(QStringLiteral("ids"), ids);
+    return Response::json(200, toJson(o));
 }
 
 // Runs the write of one existing row as a write of `session` and answers
@@ -939,8 +951,27 @@ Response RestServer::handleBlob(const Request& r, const QString& name, qint64 id
 
 Response RestServer::handleBatch(const Request& r, const Session& s)
 {
-    // The batch the client writes is read straight from its bytes; any other
-    // shape goes through the general parser, item by item as it stands.
+    // The batch the client writes, of rows that pass every check, is read,
+    // judged and bound by column straight from its bytes. Anything else goes
+    // the general way below, which gives each fault its answer.
+    BatchRows rows;
+    if (rows.read(r.body, db_.model(), r.origin == Origin::Http,
+                  [&](int table) { return mayWrite(s, AccessRights::Add, table); })) {
+        QJsonArray ids;
+        int status = 200;
+        const bool ok = runWrite(s.id, [&] {
+            for (const BatchRow& row : rows.rows) {
+                const qint64 id = db_.addRow(row);
+                if (id <= 0) {
+                    status = writeFailureStatus(db_);
+                    return false;
+                }
+                ids.append(id);
+            }
+            return true;
+        }, &status, r.body.size());
+        return batchAnswer(db_, ok, status, ids);
+    }
     std::vector<PlainBatchItem> read;
     if (!readPlainJsonBatch(r.body, &read)) {
         QJsonParseError err{};
@@ -988,12 +1019,7 @@ Response RestServer::handleBatch(const Request& r, const Session& s)
         }
         return true;
     }, &status, r.body.size());
-    if (!ok)
-        return Response::error(status, db_.lastError());
-    QJsonObject o;
-    o.insert(QStringLiteral("result"), 200);
-    o.insert(QStringLiteral("ids"), ids);
-    return Response::json(200, toJson(o));
+    return batchAnswer(db_, ok, status, ids);
 }
 
 Response RestServer::handleTransaction(const QByteArray& method, const QString& table, const Session& s)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -340,6 +341,61 @@ TEST_F(ServerTest, BatchesOfEveryShapeAreJudgedAsBefore)
         const orm::Response r = raw->send("POST", "root/Batch", k.body);
         EXPECT_EQ(r.status, k.status) << k.body << " " << r.body.toStdString();
         EXPECT_EQ(count("Notes") - before, k.added) << k.body;
+    }
+}
+
+// A batch as the client writes it is read straight into columns; any other
+// shape is read the general way. Each row here goes both ways (the second
+// time with an extra key in its item, which only the general way takes): the
+// answers and the stored values must be the same.
+TEST_F(ServerTest, ABatchRowIsJudgedAndStoredAlikeByEitherReader)
+{
+    auto raw = qvtest::RawSession::open(http->port(), QStringLiteral("administrator"),
+                                        QString::fromLatin1(qvtest::kServedPassword));
+    ASSERT_NE(raw->session, 0u);
+    const char* const rows[] = {
+        R"("Parent":-9223372036854775808,"Kind":3,"Title":"plain","ID":0)",
+        R"("Title":"\u00e9\n\"q\"\\ \u0000x \ud83d\ude00 \ud800 lone \/","Note":"a\tb")",
+        "\"Title\":\"\xEF\xBB\xBF" "a mark first\",\"Note\":\"a mark \xEF\xBB\xBF" "after\"",
+        R"("Title":"\ufff0YWJj")",
+        "\"Title\":\"\xEF\xBF\xB0YWJj\"",
+        R"("Title":"","Note":null,"Text":"t","Kind":true,"Parent":false)",
+        R"("title":"another case","KIND":null,"id":null)",
+        "\"\xEF\xBB\xBFTitle\":\"a name with a mark\"",
+        R"("Kind":-0,"Parent":9007199254740993)",
+        R"("RecordCreated":5,"RecordModified":null,"Title":"the stamps are the server's")",
+        R"("Kind":2.0,"Parent":1e2)",
+        R"("Kind":"two")",
+        R"("Parent":2.5)",
+        R"("Kind":99999999999999999999)",
+        R"("Nothing":1)",
+        R"("ID":5)",
+        R"("ID":-1)",
+        R"("ID":"0")",
+        R"("Title":"a","Title":"b")",
+        R"("Title":"a","TITLE":"b")",
+        R"("Kind":01)",
+        R"("Title":"a" "b")",
+    };
+    const auto stored = [&](const orm::Response& r) {
+        const qint64 id = QJsonDocument::fromJson(r.body).object().value("ids").toArray().at(0).toInteger();
+        QStringList values;
+        for (const char* c : {"Parent", "Kind", "Title", "Note", "Text"})
+            values << db->query(QStringLiteral("SELECT typeof(%1) || ':' || hex(%1) FROM Notes WHERE ID=?").arg(c), {id})
+                          ->text(0, 0);
+        const auto stamps = db->query("SELECT RecordCreated > 5 AND RecordModified > 0 FROM Notes WHERE ID=?", {id});
+        values << stamps->text(0, 0);
+        return values.join(' ');
+    };
+    for (const char* values : rows) {
+        const QByteArray item = "{\"table\":\"Notes\",\"values\":{" + QByteArray(values) + "}";
+        const orm::Response plain = raw->send("POST", "root/Batch", "[" + item + "}]");
+        const orm::Response general = raw->send("POST", "root/Batch", "[" + item + ",\"other\":1}]");
+        ASSERT_EQ(plain.status, general.status) << values << " " << plain.body.toStdString();
+        if (plain.status == 200)
+            EXPECT_EQ(stored(plain).toStdString(), stored(general).toStdString()) << values;
+        else
+            EXPECT_EQ(plain.body.toStdString(), general.body.toStdString()) << values;
     }
 }
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/orm/model.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace orm {
+
+// One value of a batch row, as the server binds it.
+struct BatchValue {
+    enum class Kind : quint8 { Absent, Null, Integer, Text };
+    Kind kind = Kind::Absent;
+    qint64 integer = 0;
+    // A text's UTF-8 bytes: in the batch's body, or kept by the BatchRows.
+    const char* text = nullptr;
+    int size = 0;
+};
+
+// One new row of a batch: its table and its values by the table's columns.
+struct BatchRow {
+    const TableInfo* table = nullptr;
+    std::vector<BatchValue> values;  // one per column of the table
+    qint64 id = 0;                   // the ID the row asks for (0: none)
+};
+
+// A batch of new rows, [{"table":"<name>","values":{...}},...], read straight
+// from its bytes into rows indexed by their tables' columns and judged as it
+// is read: each value is read, checked and bound once, with no map of names
+// per row and no trip of its text through UTF-16.
+//
+// It takes only what it can judge to the letter as the general path would
+// (RestServer::handleBatch): a body of valid UTF-8 in that exact shape, each
+// item naming its table first, a table the session may add to, column names
+// the table knows, each column once, integers (no fraction or exponent),
+// texts, true, false and null, whole numbers or null in the integer columns
+// and the ID, no ID of its own from a remote client. read() answers false
+// for anything else, a faulty row included, and the caller then judges the
+// body by the general path, which gives the answer it always gave.
+class BatchRows {
+public:
+    // `mayAdd` answers whether rows may be added to the model's table of that index.
+    bool read(const QByteArray& body, const Model& model, bool remote, const std::function<bool(int table)>& mayAdd);
+
+    // Valid while the body read lives.
+    std::vector<BatchRow> rows;
+
+private:
+    // What a table's columns are called on the wire, found once per batch.
+    struct Names {
+        const TableInfo* table = nullptr;
+        std::vector<QByteArray> utf8;  // each column's name
+    };
+    const Names& namesOf(const TableInfo* t);
+    // The column of a name, trying first the one after the last found.
+    int columnOf(const Names& names, const char* key, int size, int guess) const;
+
+    std::vector<Names> names_;
+    std::deque<QByteArray> kept_;  // texts that are not the body's bytes as they stand
+};
+
+}  // namespace orm
