@@ -1,0 +1,84 @@
+// Preloaded into a program (LD_PRELOAD) by bench_startup: it writes to the
+// descriptor named by QV_PROBE_FD one line per moment of the start, and ends
+// the program after the last one.
+//   "usable <rss kB> <class>": the first window (of that class) has painted
+//                      and the event loop turned once after that paint;
+//   "idle <rss kB>":   the first time after that the event loop has nothing
+//                      left to do and waits;
+//   "settled <rss kB>": half a second after idle.
+// The bench times the lines as they arrive; the program knows nothing of it.
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void say(const char* moment, const char* window = "")
+{
+    static const int fd = [] {
+        const QByteArray name = qgetenv("QV_PROBE_FD");
+        return name.isEmpty() ? 2 : name.toInt();
+    }();
+    char line[192];
+    const int n = std::snprintf(line, sizeof line, "%s %ld %.120s\n", moment, residentKb(), window);
+    if (n > 0 && ::write(fd, line, size_t(n)) < 0)
+        std::_Exit(3);
+}
+
+class Probe : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (painted_ || event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow() || widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip)
+            return false;
+        painted_ = true;
+        const QByteArray window = widget->metaObject()->className();
+        QTimer::singleShot(0, this, [this, window] {
+            say("usable", window.constData());
+            auto* dispatcher = QAbstractEventDispatcher::instance();
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this, dispatcher] {
+                disconnect(dispatcher, nullptr, this, nullptr);
+                say("idle");
+                QTimer::singleShot(500, this, [] {
+                    say("settled");
+                    std::_Exit(0);
+                });
+            });
+        });
+        return false;
+    }
+
+private:
+    bool painted_ = false;
+};
+
+void installProbe()
+{
+    QCoreApplication::instance()->installEventFilter(new Probe);
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installProbe)
