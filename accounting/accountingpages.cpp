@@ -332,10 +332,10 @@ TAccountingPages InstallAccountingPages(TPageContext& window)
         window.SetPageHooks(wpMovementsB, std::move(hooks));
     }
     if (window.Session().IsOpen()) {
-        if (pages.commonCashFlows)
-            pages.commonCashFlows->Load(true);
-        if (pages.movements)
-            pages.movements->Load(true);
+        if (TCommonCashFlowsPage* flows = pages.commonCashFlows)
+            LoadWhenUsable(*flows, [flows] { flows->Load(true); });
+        if (TMovementsPage* movements = pages.movements)
+            LoadWhenUsable(*movements, [movements] { movements->Load(true); });
     }
     return pages;
 }

@@ -537,7 +537,8 @@ TAgendaPage* InstallAgendaPage(TPageContext& window)
         page->Clear();
     };
     window.SetAgendaHooks(std::move(agendaHooks));
+    // First among the pages: the home page's overview shows its events.
     if (window.Session().IsOpen())
-        page->LoadAgenda(true);
+        LoadWhenUsable(*page, [page] { page->LoadAgenda(true); }, true);
     return page;
 }

@@ -18,6 +18,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <map>
+#include <utility>
+
 using namespace qvagenda;
 using qvi18n::MessageButton;
 using qvi18n::MessageKind;
@@ -58,6 +61,19 @@ TPlannerView* makePlanner(AgendaView view, QWidget* parent)
     }
 }
 
+// A style's standard icon, made once per style: the style reads every size
+// of it from its files each time it is asked, and each view asks for two.
+QIcon standardIcon(const QStyle& style, QStyle::StandardPixmap which)
+{
+    // Never destroyed: its pixmaps must not outlive the application.
+    static auto* made = new std::map<std::pair<const QStyle*, int>, QIcon>;
+    const auto key = std::make_pair(&style, int(which));
+    auto it = made->find(key);
+    if (it == made->end())
+        it = made->emplace(key, style.standardIcon(which)).first;
+    return it->second;
+}
+
 }  // namespace
 
 TAgendaPlannerView::TAgendaPlannerView(AgendaView view, QDateEdit* picker, TPlannerSource& source, QWidget* parent)
@@ -94,7 +110,7 @@ TAgendaPlannerView::TAgendaPlannerView(AgendaView view, QDateEdit* picker, TPlan
     const auto arrow = [&](const char* what, QStyle::StandardPixmap icon, const char* hint) {
         auto* b = new QToolButton(this);
         b->setObjectName(controlName(view, "btn", what));
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(standardIcon(*style(), icon));
         b->setToolTip(QString::fromLatin1(hint));
         bar->addWidget(b);
         return b;

@@ -8,6 +8,7 @@
 #include "app/taskevents.h"
 #include "data/moneysql.h"
 #include "frame/mainwindow.h"
+#include "frame/pagehost.h"
 #include "frame/programentry.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
@@ -38,6 +39,9 @@ int main(int argc, char* argv[])
     qventry::SetUpLanguages(qvi18n::languageManager(), QCoreApplication::applicationDirPath());
 
     TMainForm window;
+    // The window has opened the last (or the example) database and shown
+    // itself; the pages fill once it is on the screen.
+    FillPagesAfterPainting(window);
     TProjectsPage* projects = InstallProjectsPage(window);
     InstallContactsPage(window, [projects](qint64 id) { return projects && projects->ShowProject(id); });
     InstallAccountingPages(window);

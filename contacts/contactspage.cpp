@@ -245,6 +245,6 @@ TContactsPage* InstallContactsPage(TPageContext& window, std::function<bool(qint
     hooks.Select = [page](qint64 id) { return page->List().selectId(id); };
     window.SetPageHooks(wpContacts, std::move(hooks));
     if (window.Session().IsOpen())
-        page->LoadContacts(true);
+        LoadWhenUsable(*page, [page] { page->LoadContacts(true); });
     return page;
 }

@@ -1,7 +1,12 @@
 #include "frame/pagehost.h"
 
+#include <QEvent>
 #include <QLayout>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+
+#include <deque>
 
 namespace {
 
@@ -15,6 +20,103 @@ void hideLayoutItem(QLayoutItem* item)
             hideLayoutItem(l->itemAt(i));
 }
 
+// The first loads of a window's pages, waiting for the window to be usable.
+class DeferredLoads : public QObject {
+public:
+    // The window's queue while it waits or runs; null once it has run.
+    static DeferredLoads* of(QWidget& window)
+    {
+        // By name: a class without its own meta-object cannot be found by type.
+        QObject* found = window.findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly);
+        auto* loads = dynamic_cast<DeferredLoads*>(found);
+        return loads && !loads->finished_ ? loads : nullptr;
+    }
+
+    static void start(QWidget& window)
+    {
+        if (!of(window))
+            new DeferredLoads(window);
+    }
+
+    void add(QWidget& page, std::function<void()> load, bool first)
+    {
+        Pending p{QPointer<QWidget>(&page), std::move(load)};
+        if (first)
+            pending_.push_front(std::move(p));
+        else
+            pending_.push_back(std::move(p));
+        page.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Paint && !started_) {
+            started_ = true;
+            QTimer::singleShot(0, this, &DeferredLoads::next);
+        } else if (event->type() == QEvent::Show && watched != window_) {
+            // A page shown before its turn loads now.
+            for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+                if (it->page == watched) {
+                    const std::function<void()> load = std::move(it->load);
+                    pending_.erase(it);
+                    watched->removeEventFilter(this);
+                    load();
+                    break;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Pending {
+        QPointer<QWidget> page;
+        std::function<void()> load;
+    };
+
+    static constexpr const char* kName = "qvDeferredLoads";
+
+    explicit DeferredLoads(QWidget& window) : QObject(&window), window_(&window)
+    {
+        setObjectName(QLatin1String(kName));
+        window.installEventFilter(this);
+        // A window that does not show (it starts in the notification area)
+        // never paints: its pages fill from the first turn on.
+        QTimer::singleShot(0, this, [this] {
+            if (!started_ && !window_->isVisible()) {
+                started_ = true;
+                next();
+            }
+        });
+    }
+
+    void next()
+    {
+        while (!pending_.empty()) {
+            Pending p = std::move(pending_.front());
+            pending_.pop_front();
+            if (!p.page)
+                continue;
+            p.page->removeEventFilter(this);
+            p.load();
+            if (!pending_.empty()) {
+                QTimer::singleShot(0, this, &DeferredLoads::next);
+                return;
+            }
+        }
+        // Every page has filled: pages installed from now on load at once.
+        finished_ = true;
+        window_->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    std::deque<Pending> pending_;
+    bool started_ = false;
+    bool finished_ = false;
+};
+
 }  // namespace
 
 void ReplacePlaceholder(QWidget& host, QWidget* page)
@@ -25,4 +127,17 @@ void ReplacePlaceholder(QWidget& host, QWidget* page)
         delete item;  // a sub-layout goes with it; the widgets stay children of the host
     }
     layout->addWidget(page);
+}
+
+void FillPagesAfterPainting(QWidget& window)
+{
+    DeferredLoads::start(window);
+}
+
+void LoadWhenUsable(QWidget& page, std::function<void()> load, bool first)
+{
+    if (DeferredLoads* loads = DeferredLoads::of(*page.window()))
+        loads->add(page, std::move(load), first);
+    else
+        load();
 }

@@ -500,6 +500,6 @@ TProjectsPage* InstallProjectsPage(TPageContext& window)
     hooks.Select = [page](qint64 id) { return page->SelectProject(id); };
     window.SetPageHooks(wpProjects, std::move(hooks));
     if (window.Session().IsOpen())
-        page->LoadProjects(true, 0);
+        LoadWhenUsable(*page, [page] { page->LoadProjects(true, 0); });
     return page;
 }

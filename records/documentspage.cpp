@@ -5,6 +5,7 @@
 #include "data/records.h"
 #include "frame/icons.h"
 #include "frame/pagecontext.h"
+#include "frame/pagehost.h"
 #include "platform/i18n/prompter.h"
 
 #include "ui_documentspage.h"
@@ -106,6 +107,6 @@ TDocumentsPage* InstallDocumentsPage(TPageContext& window)
         InstallListPage(window, "pagDocuments", wpDocuments,
                         [](TAccountingPageContext c, QWidget* host) { return new TDocumentsPage(std::move(c), host); }));
     if (page && window.Session().IsOpen())
-        page->Load(true);
+        LoadWhenUsable(*page, [page] { page->Load(true); });
     return page;
 }

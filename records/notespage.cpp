@@ -438,6 +438,6 @@ TNotesPage* InstallNotesPage(TPageContext& window)
     };
     window.SetPageHooks(wpNotes, std::move(hooks));
     if (window.Session().IsOpen())
-        page->LoadNotes(true);
+        LoadWhenUsable(*page, [page] { page->LoadNotes(true); });
     return page;
 }

@@ -327,6 +327,6 @@ TPasswordsPage* InstallPasswordsPage(TPageContext& window)
     hooks.Select = [page](qint64 id) { return page->SelectRecord(id); };
     window.SetPageHooks(wpPasswords, std::move(hooks));
     if (window.Session().IsOpen())
-        page->LoadPasswords(true);
+        LoadWhenUsable(*page, [page] { page->LoadPasswords(true); });
     return page;
 }

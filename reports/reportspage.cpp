@@ -7,6 +7,7 @@
 #include "frame/icons.h"
 #include "frame/listpage.h"
 #include "frame/pagecontext.h"
+#include "frame/pagehost.h"
 #include "frame/sessionlog.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
@@ -748,7 +749,7 @@ TReportsPage* InstallReportsPage(TPageContext& window, TReportsPageContext conte
     const qint32 mode = session.ConnectionMode();
     if (session.DatabaseClient() && (mode == cmLocal || mode == cmLocalServed || session.UserData.LoggedIn)) {
         session.ApplyInvoiceParameterNames();
-        page->RefreshSummaries();
+        LoadWhenUsable(*page, [page] { page->RefreshSummaries(); });
     }
     return page;
 }
