@@ -1,8 +1,15 @@
 #include "platform/os/singleinstance.h"
 
 #include <QDir>
-#include <QLockFile>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace qvos {
 
@@ -33,24 +40,40 @@ QString namedLockPath(const QString& name)
 
 NamedLock::NamedLock(const QString& name) : name_(name), path_(namedLockPath(name)) {}
 
-NamedLock::~NamedLock() = default;
+NamedLock::~NamedLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);  // lets go of the lock; the file stays for the next one
+}
 
 bool NamedLock::create()
 {
-    if (file_ && file_->isLocked())
+    if (fd_ >= 0)
         return false;
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    file_ = std::make_unique<QLockFile>(path_);
-    // Held for the whole run: a lock must never turn stale by its age while
-    // its process lives, only when that process has ended.
-    file_->setStaleLockTime(0);
-    if (file_->tryLock(0))
-        return true;
-    file_.reset();
-    return false;
+    const QByteArray path = QFile::encodeName(path_);
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Another user's file in the shared folder can be locked read-only.
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // No wait and no sync to the disk: the lock lives in the system, not in
+    // the file, and is gone with the process that held it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    // Who holds it, for a person who looks.
+    const std::string pid = std::to_string(::getpid()) + '\n';
+    if (::ftruncate(fd, 0) == 0 && ::write(fd, pid.data(), pid.size()) < 0) {
+        // A read-only file keeps its old text.
+    }
+    fd_ = fd;
+    return true;
 }
 
-bool NamedLock::isHeld() const { return file_ && file_->isLocked(); }
+bool NamedLock::isHeld() const { return fd_ >= 0; }
 
 SingleInstance::SingleInstance(const QString& name) : lock_(name), global_(kGlobalPrefix + name) {}
 

@@ -2,14 +2,11 @@
 
 #include <QString>
 
-#include <memory>
-
-class QLockFile;
-
 namespace qvos {
 
-// Named locks that stand in for named mutexes: a lock file that lives as long
-// as the process holds it. A plain name lives in the user's runtime folder
+// Named locks that stand in for named mutexes: a file locked (flock) as long
+// as the process holds it. The system lets go of the lock when the process
+// ends, however it ends; the file stays. A plain name lives in the user's runtime folder
 // ($XDG_RUNTIME_DIR), so it is seen by every program of this user's session;
 // a name that starts with "Global\" lives in the system's temporary folder,
 // shared by every user, like the global namespace of a named mutex.
@@ -33,7 +30,7 @@ public:
 private:
     QString name_;
     QString path_;
-    std::unique_ptr<QLockFile> file_;
+    int fd_ = -1;
 };
 
 // The program's single-instance check: the lock of the name and its
