@@ -3,6 +3,7 @@
 #include "platform/orm/collations.h"
 #include "platform/orm/statement.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
@@ -380,6 +381,60 @@ std::optional<QVariantMap> Connection::retrieveValues(const TableInfo& t, qint64
     }
     sqlite3_reset(st);
     return m;
+}
+
+std::optional<QByteArray> Connection::rowVersion(const TableInfo& t, qint64 id, bool* missing)
+{
+    if (missing)
+        *missing = false;
+    // Every column the file holds, also one the model does not name.
+    sqlite3_stmt* st = cached(QStringLiteral("SELECT * FROM %1 WHERE ID=?").arg(t.name()));
+    if (!st)
+        return std::nullopt;
+    sqlite3_bind_int64(st, 1, id);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            setError(QStringLiteral("retrieve"));
+        else if (missing)
+            *missing = true;
+        sqlite3_reset(st);
+        return std::nullopt;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto addNumber = [&hash](qint64 n) {
+        char bytes[8];
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = char((quint64(n) >> (8 * i)) & 0xff);
+        hash.addData(QByteArrayView(bytes, 8));
+    };
+    for (int col = 0, n = sqlite3_column_count(st); col < n; ++col) {
+        const int type = sqlite3_column_type(st, col);
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&type), 1));
+        switch (type) {
+        case SQLITE_INTEGER: addNumber(sqlite3_column_int64(st, col)); break;
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(st, col);
+            qint64 bits = 0;
+            std::memcpy(&bits, &d, sizeof bits);
+            addNumber(bits);
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, col))
+                                                : sqlite3_column_blob(st, col);
+            const int size = sqlite3_column_bytes(st, col);
+            addNumber(size);
+            if (p && size > 0)
+                hash.addData(QByteArrayView(static_cast<const char*>(p), size));
+            break;
+        }
+        default: break;  // NULL: its storage class says it all
+        }
+    }
+    sqlite3_reset(st);
+    return hash.result().toHex();
 }
 
 std::optional<QByteArray> Connection::retrieveJson(const TableInfo& t, qint64 id)

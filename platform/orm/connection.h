@@ -105,6 +105,12 @@ public:
     std::optional<QVariantMap> retrieveValues(const TableInfo& t, qint64 id);
     std::optional<QByteArray> retrieveJson(const TableInfo& t, qint64 id);
     bool retrieveBlob(const TableInfo& t, qint64 id, const QString& field, QByteArray* out);
+    // The row's version: 64 lower-case hex digits of a SHA-256 over every
+    // value the stored row holds, in column order, stamps and blobs included
+    // and each with its storage class, so that any write that changes the row
+    // changes it. Nothing when there is no such row (`missing` set) or the
+    // read failed (the error set).
+    std::optional<QByteArray> rowVersion(const TableInfo& t, qint64 id, bool* missing = nullptr);
     // Runs one statement with bound values; `wrote` tells whether it changed
     // the file (rows changed, or a statement that writes without counting rows).
     std::optional<ResultTable> query(const QString& sql, const QVariantList& values, bool* wrote = nullptr);

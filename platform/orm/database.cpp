@@ -783,6 +783,18 @@ std::optional<QVariantMap> Database::retrieveValues(const TableInfo& t, qint64 i
     return row;
 }
 
+std::optional<QByteArray> Database::rowVersion(const TableInfo& t, qint64 id, bool* missing)
+{
+    Lock l(mutex_);
+    bool gone = false;
+    auto version = writer_.rowVersion(t, id, &gone);
+    if (!version && !gone)
+        takeWriterError();
+    if (missing)
+        *missing = gone;
+    return version;
+}
+
 std::optional<QByteArray> Database::retrieveJson(const TableInfo& t, qint64 id)
 {
     Lock l(mutex_);

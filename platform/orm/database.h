@@ -93,6 +93,9 @@ public:
     // The same row as the JSON object of the wire, written straight from the
     // statement: {"ID":n,"<Column>":value,...} without the blobs.
     std::optional<QByteArray> retrieveJson(const TableInfo& table, qint64 id);
+    // The row's version on the writer (Connection::rowVersion): nothing when
+    // there is no such row (`missing` set) or the read failed.
+    std::optional<QByteArray> rowVersion(const TableInfo& table, qint64 id, bool* missing = nullptr);
 
     // Adds every record in one transaction; all or nothing.
     bool batchAdd(const std::vector<Record*>& records);

@@ -444,6 +444,22 @@ bool RestClient::update(const Record& r, const QStringList& fields)
     return request("PUT", recordUri(t, r.ID), toJson(v.out)).status == 200;
 }
 
+std::optional<QByteArray> RestClient::rowVersion(const TableInfo& t, qint64 id)
+{
+    const Response resp = request("GET", recordUri(t, id) + "?version=1");
+    if (resp.status != 200)
+        return std::nullopt;
+    const QByteArray version = parseObject(resp.body).value(QStringLiteral("version")).toString().toLatin1();
+    if (version.isEmpty())
+        return std::nullopt;
+    return version;
+}
+
+bool RestClient::touchIfUnchanged(const TableInfo& t, qint64 id, const QByteArray& version)
+{
+    return request("PUT", recordUri(t, id) + "?version=" + enc(QString::fromLatin1(version)), "{}").status == 200;
+}
+
 bool RestClient::remove(const TableInfo& t, qint64 id)
 {
     return request("DELETE", recordUri(t, id)).status == 200;

@@ -96,6 +96,14 @@ public:
     bool updateBlob(const TableInfo& table, qint64 id, const QString& field, const QByteArray& data);
     bool retrieveBlobs(Record& r);
     bool updateBlobs(const Record& r);
+    // The version of a stored row, a digest that every write changing the
+    // row changes (docs/PROTOCOL.md). Nothing when it cannot be read;
+    // lastStatus() is then 404 when there is no such row.
+    std::optional<QByteArray> rowVersion(const TableInfo& table, qint64 id);
+    // Sets the row's modification stamp (and writes nothing else) only
+    // while the stored row still has `version`; otherwise nothing is written
+    // and lastStatus() is 412 (the row was changed) or 404 (it is gone).
+    bool touchIfUnchanged(const TableInfo& table, qint64 id, const QByteArray& version);
     // All or nothing, in one request; sets each record's ID.
     bool batchAdd(const std::vector<Record*>& records);
 

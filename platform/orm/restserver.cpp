@@ -685,7 +685,7 @@ Response RestServer::dispatch(const Request& r, const QByteArray& uri, const Ses
     if (!isDigits(idText))
         return Response::error(400, QStringLiteral("a record is named by its ID"));
     if (segments.size() == 3)
-        return handleRecord(r, first, idText.toLongLong(), s);
+        return handleRecord(r, first, idText.toLongLong(), params, s);
     if (segments.size() == 4)
         return handleBlob(r, first, idText.toLongLong(), QString::fromUtf8(segments[3]), s);
     return Response::error(404, QStringLiteral("no such resource"));
@@ -871,18 +871,30 @@ Response RestServer::recordAnswer(Connection& c, const TableInfo& t, qint64 id, 
     return Response::json(200, *json);
 }
 
-Response RestServer::handleRecord(const Request& r, const QString& name, qint64 id, const Session& s)
+Response RestServer::handleRecord(const Request& r, const QString& name, qint64 id,
+                                  const QMap<QString, QString>& params, const Session& s)
 {
     const TableInfo* t = db_.model().findTable(name);
     if (!t)
         return Response::error(404, QStringLiteral("no table %1").arg(name));
     const int ti = db_.model().tableIndex(name);
+    const QString versionKey = QStringLiteral("version");
     if (r.method == "GET") {
         if (!mayRead(s, ti, id))
             return Response::error(403, QStringLiteral("no read access to %1").arg(t->name()));
         Database::Reader reader = readerFor(r, s);
         if (!reader)
             return Response::error(503, reader.error());
+        if (params.contains(versionKey)) {
+            bool missing = false;
+            const auto version = reader->rowVersion(*t, id, &missing);
+            if (!version)
+                return missing ? Response::error(404, QStringLiteral("no such record"))
+                               : Response::error(500, reader->lastError());
+            QJsonObject o;
+            o.insert(versionKey, QString::fromLatin1(*version));
+            return Response::json(200, toJson(o));
+        }
         return recordAnswer(*reader.get(), *t, id, r.origin, r.wantsObjects);
     }
     if (r.method == "PUT") {
@@ -896,15 +908,36 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
         const QString problem = checkRow(*t, values, Origin::InProcess);
         if (!problem.isEmpty())
             return Response::error(400, problem);
+        // A version makes the write conditional: it runs only while the
+        // stored row is still the one the caller read, judged inside the
+        // write's own transaction (or savepoint), so no other write comes
+        // between the comparison and the update.
+        const bool guarded = params.contains(versionKey);
+        const QByteArray expected = params.value(versionKey).toLatin1();
         int status = 200;
+        QString refusal;
         const bool ok = runWrite(s.id, [&] {
+            if (guarded) {
+                bool missing = false;
+                const auto stored = db_.rowVersion(*t, id, &missing);
+                if (!stored) {
+                    status = missing ? 404 : 500;
+                    refusal = missing ? QStringLiteral("no such record") : db_.lastError();
+                    return false;
+                }
+                if (*stored != expected) {
+                    status = 412;
+                    refusal = QStringLiteral("the record was changed after the version given was read");
+                    return false;
+                }
+            }
             if (!db_.updateValues(*t, id, values)) {
                 status = writeFailureStatus(db_);
                 return false;
             }
             return db_.changes() > 0 || db_.retrieveValues(*t, id).has_value();
         }, &status, r.body.size());
-        return ok ? Response::result(200) : Response::error(status, db_.lastError());
+        return ok ? Response::result(200) : Response::error(status, refusal.isEmpty() ? db_.lastError() : refusal);
     }
     if (r.method == "DELETE") {
         if (!mayWrite(s, AccessRights::Delete, ti))

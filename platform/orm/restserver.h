@@ -139,7 +139,8 @@ private:
     Response handleAuth(const Request& r, const QMap<QString, QString>& params);
     Response handleQuery(const Request& r, const Session& s);
     Response handleTable(const Request& r, const QString& table, const QMap<QString, QString>& params, const Session& s);
-    Response handleRecord(const Request& r, const QString& table, qint64 id, const Session& s);
+    Response handleRecord(const Request& r, const QString& table, qint64 id, const QMap<QString, QString>& params,
+                          const Session& s);
     Response handleBlob(const Request& r, const QString& table, qint64 id, const QString& field, const Session& s);
     Response handleBatch(const Request& r, const Session& s);
     Response handleTransaction(const QByteArray& method, const QString& table, const Session& s);
