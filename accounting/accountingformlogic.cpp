@@ -4,6 +4,7 @@
 #include "frame/tablewrites.h"
 #include "data/numbers.h"
 #include "data/records.h"
+#include "data/rowguard.h"
 #include "data/textcase.h"
 #include "data/textcipher.h"
 #include "platform/orm/restclient.h"
@@ -26,6 +27,18 @@ qint64 addOrUpdate(orm::RestClient& client, orm::Record& record, qint64 id)
     }
     record.ID = id;
     return client.update(record) ? id : 0;
+}
+
+// Ends a save's transaction: the guard's last step, then the commit; on any
+// failure everything is rolled back.
+bool finishGuarded(orm::RestClient& client, const orm::TableInfo& table, TRowGuard* guard, bool ok, qint64 id)
+{
+    ok = ok && (!guard || guard->Seal(client, id));
+    if (!qvwrites::FinishTransaction(client, table, ok))
+        return false;
+    if (guard)
+        guard->Committed();
+    return true;
 }
 
 }  // namespace
@@ -110,15 +123,16 @@ QString CheckTransferUsers(qint64 userId, qint64 recipientId)
     return QString();
 }
 
-TSaveResult SaveCommonCashFlow(orm::RestClient& client, TSQLCommonCashFlows& flow, qint64 id, bool listKind)
+TSaveResult SaveCommonCashFlow(orm::RestClient& client, TSQLCommonCashFlows& flow, qint64 id, bool listKind,
+                               TRowGuard* guard)
 {
     TSaveResult result;
     const orm::TableInfo& table = TSQLCommonCashFlows::info();
     const bool addKind = listKind && !flow.Kind.isEmpty() && !KindListed(LoadCashFlowKinds(client), flow.Kind);
     if (!client.transactionBegin(table))
         return result;
-    bool ok = true;
-    if (addKind) {
+    bool ok = !guard || guard->Check(client);
+    if (ok && addKind) {
         TSQLListCommonCashFlows kind;
         kind.Title = flow.Kind;
         ok = client.add(kind) > 0;
@@ -126,7 +140,7 @@ TSaveResult SaveCommonCashFlow(orm::RestClient& client, TSQLCommonCashFlows& flo
     const qint64 saved = ok ? addOrUpdate(client, flow, id) : 0;
     ok = saved > 0;
     result.writeFailed = !ok;
-    if (!qvwrites::FinishTransaction(client, table, ok)) {
+    if (!finishGuarded(client, table, guard, ok, saved)) {
         if (id < 0)
             flow.ID = 0;
         return result;
@@ -137,16 +151,16 @@ TSaveResult SaveCommonCashFlow(orm::RestClient& client, TSQLCommonCashFlows& flo
     return result;
 }
 
-TSaveResult SaveMovement(orm::RestClient& client, TSQLMovements& movement, qint64 id)
+TSaveResult SaveMovement(orm::RestClient& client, TSQLMovements& movement, qint64 id, TRowGuard* guard)
 {
     TSaveResult result;
     const orm::TableInfo& table = TSQLMovements::info();
     if (!client.transactionBegin(table))
         return result;
-    const qint64 saved = addOrUpdate(client, movement, id);
+    const qint64 saved = !guard || guard->Check(client) ? addOrUpdate(client, movement, id) : 0;
     const bool ok = saved > 0;
     result.writeFailed = !ok;
-    if (!qvwrites::FinishTransaction(client, table, ok)) {
+    if (!finishGuarded(client, table, guard, ok, saved)) {
         if (id < 0)
             movement.ID = 0;
         return result;
@@ -156,7 +170,7 @@ TSaveResult SaveMovement(orm::RestClient& client, TSQLMovements& movement, qint6
     return result;
 }
 
-TSaveResult SaveMovementB(orm::RestClient& client, const TMovementBFields& fields, qint64 id)
+TSaveResult SaveMovementB(orm::RestClient& client, const TMovementBFields& fields, qint64 id, TRowGuard* guard)
 {
     TSaveResult result;
     const orm::TableInfo& table = TSQLMovementsB::info();
@@ -169,7 +183,9 @@ TSaveResult SaveMovementB(orm::RestClient& client, const TMovementBFields& field
     if (!client.transactionBegin(table))
         return result;
     bool ok = false;
-    if (id < 0) {
+    if (guard && !guard->Check(client)) {
+        ok = false;
+    } else if (id < 0) {
         // The add carries its blobs, inside the same transaction.
         ok = client.add(row, true) > 0;
     } else {
@@ -180,7 +196,7 @@ TSaveResult SaveMovementB(orm::RestClient& client, const TMovementBFields& field
         ok = ok && client.updateBlob(table, id, QStringLiteral("eee"), row.eee);
     }
     result.writeFailed = !ok;
-    if (!qvwrites::FinishTransaction(client, table, ok))
+    if (!finishGuarded(client, table, guard, ok, row.ID))
         return result;
     result.id = row.ID;
     return result;

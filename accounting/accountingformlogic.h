@@ -15,6 +15,7 @@
 
 class TSQLCommonCashFlows;
 class TSQLMovements;
+class TRowGuard;
 
 namespace orm {
 class RestClient;
@@ -65,9 +66,12 @@ struct TSaveResult {
 // with its kind, appended to the pick list when it is not empty and not yet
 // listed, in one transaction.
 // A kind left as it was loaded (listKind false) is not added to the list.
-TSaveResult SaveCommonCashFlow(orm::RestClient& client, TSQLCommonCashFlows& flow, qint64 id, bool listKind = true);
+// With a guard (here and below), a row another user changed or deleted since
+// it was read is not saved (data/rowguard.h).
+TSaveResult SaveCommonCashFlow(orm::RestClient& client, TSQLCommonCashFlows& flow, qint64 id, bool listKind = true,
+                               TRowGuard* guard = nullptr);
 // A movement, added or updated, in one transaction.
-TSaveResult SaveMovement(orm::RestClient& client, TSQLMovements& movement, qint64 id);
+TSaveResult SaveMovement(orm::RestClient& client, TSQLMovements& movement, qint64 id, TRowGuard* guard = nullptr);
 
 // What a hidden movement holds in clear before it is enciphered.
 struct TMovementBFields {
@@ -87,7 +91,8 @@ struct TMovementBFields {
 };
 // A hidden movement: its row and its three enciphered fields in one
 // transaction, so that no row is ever left half written.
-TSaveResult SaveMovementB(orm::RestClient& client, const TMovementBFields& fields, qint64 id);
+TSaveResult SaveMovementB(orm::RestClient& client, const TMovementBFields& fields, qint64 id,
+                          TRowGuard* guard = nullptr);
 // The fields of a stored hidden movement, deciphered (blank where a field
 // does not decipher); nothing when the row cannot be read.
 std::optional<TMovementBFields> LoadMovementB(orm::RestClient& client, qint64 id);

@@ -59,7 +59,7 @@ void TCommonCashFlowForm::FormShow()
         return;
     WaitCursor wait;
     TSQLCommonCashFlows flow;
-    if (!context_.client->retrieve(CashFlowID, flow))
+    if (!guard_.Remember(*context_.client, CashFlowID) || !context_.client->retrieve(CashFlowID, flow))
         return;
     stored_ = std::make_shared<TSQLCommonCashFlows>(flow);
     ui->insItemSKU->setText(flow.SKU);
@@ -117,9 +117,15 @@ bool TCommonCashFlowForm::btnOKClick()
         if (valueEdited)
             flow.Value = qvaccounting::StoredAmountText(*amount);
         if (context_.client)
-            saved = qvaccounting::SaveCommonCashFlow(*context_.client, flow, CashFlowID, kindEdited).id;
+            saved = qvaccounting::SaveCommonCashFlow(*context_.client, flow, CashFlowID, kindEdited, &guard_).id;
     }
     if (saved <= 0) {
+        bool reload = false;
+        if (AskAfterStoppedSave(guard_, kCaption, &reload) != TGuardStop::None) {
+            if (reload)
+                FormShow();
+            return false;
+        }
         prompter.message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
         return false;
     }

@@ -8,6 +8,8 @@
 // keeps the window open with what was typed, so closing with OK means saved.
 
 #include "accounting/accountingformlogic.h"
+#include "data/records.h"
+#include "data/rowguard.h"
 #include "platform/i18n/translatedwindow.h"
 
 #include "frame/itemcontrols.h"
@@ -63,5 +65,6 @@ private:
     std::unique_ptr<Ui::TCommonCashFlowForm> ui;
     bool shown_ = false;
     std::shared_ptr<TSQLCommonCashFlows> stored_;  // the row as read
+    TRowGuard guard_{TSQLCommonCashFlows::info()};
     qvitems::TShownAtLoad loaded_;
 };

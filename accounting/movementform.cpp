@@ -81,9 +81,14 @@ std::optional<double> TTransferEditor::CheckItems()
     return amount;
 }
 
-void TTransferEditor::ReportFailedSave(const qvaccounting::TSaveResult& result, const QString& writeFailedText)
+bool TTransferEditor::ReportFailedSave(const qvaccounting::TSaveResult& result, const QString& writeFailedText,
+                                       const TRowGuard& guard)
 {
+    bool reload = false;
+    if (AskAfterStoppedSave(guard, kCaption, &reload) != TGuardStop::None)
+        return reload;
     qvi18n::prompter().message(kCaption, result.writeFailed ? writeFailedText : kTransferNotSaved, MessageKind::Error);
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -118,7 +123,7 @@ void TMovementForm::FormShow()
         return;
     WaitCursor wait;
     TSQLMovements movement;
-    if (!context_.client->retrieve(MovementID, movement))
+    if (!guard_.Remember(*context_.client, MovementID) || !context_.client->retrieve(MovementID, movement))
         return;
     stored_ = std::make_shared<TSQLMovements>(movement);
     ui->insItemDescription->setText(movement.Title);
@@ -147,12 +152,13 @@ bool TMovementForm::btnOKClick()
         if (Edited(ui->insItemValue))
             movement.Value = qvaccounting::StoredAmountText(*amount);
         if (context_.client)
-            saved = qvaccounting::SaveMovement(*context_.client, movement, MovementID);
+            saved = qvaccounting::SaveMovement(*context_.client, movement, MovementID, &guard_);
         else
             saved.writeFailed = true;
     }
     if (saved.id <= 0) {
-        ReportFailedSave(saved, MSG_DBNOTCONNECTION);
+        if (ReportFailedSave(saved, MSG_DBNOTCONNECTION, guard_))
+            FormShow();
         return false;
     }
     MovementID = saved.id;
@@ -195,6 +201,8 @@ void TMovementBForm::FormShow()
     if (MovementID < 0 || !context_.client)
         return;
     WaitCursor wait;
+    if (!guard_.Remember(*context_.client, MovementID))
+        return;
     const std::optional<qvaccounting::TMovementBFields> fields = qvaccounting::LoadMovementB(*context_.client, MovementID);
     if (!fields)
         return;
@@ -234,12 +242,13 @@ bool TMovementBForm::btnOKClick()
             fields.storedAmount.reset();
         }
         if (context_.client)
-            saved = qvaccounting::SaveMovementB(*context_.client, fields, MovementID);
+            saved = qvaccounting::SaveMovementB(*context_.client, fields, MovementID, &guard_);
         else
             saved.writeFailed = true;
     }
     if (saved.id <= 0) {
-        ReportFailedSave(saved, kMovementBNotSaved);
+        if (ReportFailedSave(saved, kMovementBNotSaved, guard_))
+            FormShow();
         return false;
     }
     MovementID = saved.id;

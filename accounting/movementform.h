@@ -10,6 +10,8 @@
 // never translated; it enciphers the description, the date and the amount.
 
 #include "accounting/cashflowform.h"
+#include "data/records.h"
+#include "data/rowguard.h"
 #include "frame/itemcontrols.h"
 
 #include <QDialog>
@@ -59,8 +61,10 @@ protected:
                    std::initializer_list<const QWidget*> also);
     // Whether the user changed an item since ShowItems (always for a new movement).
     bool Edited(const QWidget* item) const { return shown_.edited(item); }
-    // The message of a failed save.
-    static void ReportFailedSave(const qvaccounting::TSaveResult& result, const QString& writeFailedText);
+    // The message of a failed save; true when the user chose to reload the
+    // stored movement after another user's change.
+    static bool ReportFailedSave(const qvaccounting::TSaveResult& result, const QString& writeFailedText,
+                                 const TRowGuard& guard);
 
     TAccountingFormContext context_;
     Items items_;
@@ -84,6 +88,7 @@ private:
     std::unique_ptr<Ui::TMovementForm> ui;
     bool formShown_ = false;
     std::shared_ptr<TSQLMovements> stored_;  // the row as read
+    TRowGuard guard_{TSQLMovements::info()};
 };
 
 class TMovementBForm : public QDialog, public TTransferEditor {
@@ -103,4 +108,5 @@ private:
     std::unique_ptr<Ui::TMovementBForm> ui;
     bool formShown_ = false;
     std::optional<qvaccounting::TMovementBFields> stored_;  // the fields as read
+    TRowGuard guard_{TSQLMovementsB::info()};
 };

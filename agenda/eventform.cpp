@@ -226,7 +226,7 @@ void TEventForm::FormShow()
         QList<TEventConfirmation> confirmations;
         bool linked = false;
         auto stored = std::make_shared<TSQLAgenda>();
-        if (ReadEvent(*context_.client, EventID, draft, confirmations, linked, stored.get())) {
+        if (ReadEvent(*context_.client, EventID, draft, confirmations, linked, stored.get(), &guard_)) {
             SetDraft(draft);
             loaded_ = TLoadedEvent{stored, Draft()};
             task = task || linked;
@@ -298,13 +298,20 @@ void TEventForm::btnOKClick()
     {
         WaitCursor wait;
         if (context_.client)
-            id = SaveEvent(*context_.client, Draft(), isNew_, EventID, loaded_.stored && !isNew_ ? &loaded_ : nullptr);
+            id = SaveEvent(*context_.client, Draft(), isNew_, EventID, loaded_.stored && !isNew_ ? &loaded_ : nullptr,
+                           &guard_);
     }
     if (id <= 0) {
         // The window stays open with what was typed; a new event stays new,
         // so that OK again adds it.
         if (isNew_)
             EventID = 0;
+        bool reload = false;
+        if (AskAfterStoppedSave(guard_, kCaption, &reload) != TGuardStop::None) {
+            if (reload)
+                FormShow();
+            return;
+        }
         qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, qvi18n::MessageKind::Error);
         return;
     }

@@ -9,6 +9,8 @@
 // window and reads EventID back.
 
 #include "agenda/eventformlogic.h"
+#include "data/records.h"
+#include "data/rowguard.h"
 #include "platform/i18n/translatedwindow.h"
 
 #include <QDialog>
@@ -76,6 +78,7 @@ private:
     bool shown_ = false;
     bool isNew_ = true;
     bool saved_ = false;
+    TRowGuard guard_{TSQLAgenda::info()};  // the Agenda row as read
     qvagenda::TLoadedEvent loaded_;  // the event as read, for a save of what was edited only
     bool settingDates_ = false;
 };

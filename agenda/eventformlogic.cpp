@@ -2,6 +2,7 @@
 
 #include "data/colors.h"
 #include "data/records.h"
+#include "data/rowguard.h"
 #include "data/textcase.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
@@ -33,8 +34,10 @@ std::optional<QStringList> LoadEventPlaces(orm::RestClient& client)
 }
 
 bool ReadEvent(orm::RestClient& client, qint64 id, TEventDraft& d, QList<TEventConfirmation>& confirmations,
-               bool& isTask, TSQLAgenda* stored)
+               bool& isTask, TSQLAgenda* stored, TRowGuard* guard)
 {
+    if (guard && !guard->Remember(client, id))
+        return false;
     TSQLAgenda e;
     if (!client.retrieveWhere(e, QStringLiteral("ID = ?"), {id}))
         return false;
@@ -143,7 +146,8 @@ void KeepUnedited(TSQLAgenda& e, const TEventDraft& d, const TLoadedEvent& loade
 
 }  // namespace
 
-qint64 SaveEvent(orm::RestClient& client, const TEventDraft& d, bool isNew, qint64 eventId, const TLoadedEvent* loaded)
+qint64 SaveEvent(orm::RestClient& client, const TEventDraft& d, bool isNew, qint64 eventId, const TLoadedEvent* loaded,
+                 TRowGuard* guard)
 {
     const orm::TableInfo& table = TSQLAgenda::info();
     if (!client.transactionBegin(table))
@@ -152,6 +156,8 @@ qint64 SaveEvent(orm::RestClient& client, const TEventDraft& d, bool isNew, qint
         client.rollback(table);
         return qint64(0);
     };
+    if (guard && !guard->Check(client))
+        return fail();
 
     const bool placeEdited = !loaded || d.Place != loaded->shown.Place;
     if (placeEdited && !d.Place.isEmpty()) {
@@ -207,8 +213,12 @@ qint64 SaveEvent(orm::RestClient& client, const TEventDraft& d, bool isNew, qint
         if (client.add(au) <= 0)
             return fail();
     }
+    if (guard && !guard->Seal(client, id))
+        return fail();
     if (!client.commit(table))
         return fail();
+    if (guard)
+        guard->Committed();
     return id;
 }
 

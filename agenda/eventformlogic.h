@@ -17,6 +17,7 @@ namespace orm {
 class RestClient;
 }
 class TSQLAgenda;
+class TRowGuard;
 
 namespace qvagenda {
 
@@ -50,9 +51,10 @@ std::optional<QList<QPair<qint64, QString>>> LoadEventUsers(orm::RestClient& cli
 std::optional<QStringList> LoadEventPlaces(orm::RestClient& client);
 
 // Reads an event with its participants and confirmations, and whether a
-// project task is linked to it; false when the event cannot be read.
+// project task is linked to it; false when the event cannot be read. A
+// guard remembers the row as read.
 bool ReadEvent(orm::RestClient& client, qint64 id, TEventDraft& draft, QList<TEventConfirmation>& confirmations,
-               bool& isTask, TSQLAgenda* stored = nullptr);
+               bool& isTask, TSQLAgenda* stored = nullptr, TRowGuard* guard = nullptr);
 
 // An event as it was read and as the editor showed it right after: a save
 // writes a stored value only where the draft now differs from what was shown,
@@ -77,8 +79,9 @@ void ApplyAllDay(QDateTime& start, QDateTime& end);
 // Stores the event in one transaction on Agenda: a place not yet in the
 // list, the event (added when isNew, else updated by eventId), and its
 // participants replaced by the draft's. On success answers the event's ID;
-// on failure rolls everything back and answers 0.
+// on failure rolls everything back and answers 0. With a guard, an event
+// another user changed or deleted since it was read is not saved.
 qint64 SaveEvent(orm::RestClient& client, const TEventDraft& draft, bool isNew, qint64 eventId,
-                 const TLoadedEvent* loaded = nullptr);
+                 const TLoadedEvent* loaded = nullptr, TRowGuard* guard = nullptr);
 
 }  // namespace qvagenda

@@ -161,7 +161,7 @@ void TContactForm::FormShow()
     if (!context_.client)
         return;
     TSQLContacts contact;
-    if (!qvcontacts::LoadContact(*context_.client, ContactID, &contact))
+    if (!guard_.Remember(*context_.client, ContactID) || !qvcontacts::LoadContact(*context_.client, ContactID, &contact))
         return;  // the items stay empty
     LoadItems(contact);
     LoadProjects();
@@ -297,9 +297,15 @@ bool TContactForm::btnOKClick()
         CollectItems(contact);
         document = contact.Document;
         if (context_.client)
-            id = qvcontacts::SaveContact(*context_.client, contact, ContactID);
+            id = qvcontacts::SaveContact(*context_.client, contact, ContactID, &guard_);
     }
     if (id <= 0) {
+        bool reload = false;
+        if (AskAfterStoppedSave(guard_, kCaption, &reload) != TGuardStop::None) {
+            if (reload)
+                FormShow();
+            return false;
+        }
         qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
         return false;
     }

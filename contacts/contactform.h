@@ -10,6 +10,8 @@
 // the window open with what was typed, so closing with OK means saved.
 
 #include "data/fiscalcoderequest.h"
+#include "data/records.h"
+#include "data/rowguard.h"
 #include "platform/i18n/translatedwindow.h"
 
 #include <QByteArray>
@@ -139,5 +141,6 @@ private:
     QHash<QString, QString> loadedDates_;
     // The contact as read and what the items showed right after.
     std::shared_ptr<TSQLContacts> stored_;
+    TRowGuard guard_{TSQLContacts::info()};  // the Contacts row as read
     qvitems::TShownAtLoad loaded_;
 };

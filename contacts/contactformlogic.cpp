@@ -1,6 +1,7 @@
 #include "contacts/contactformlogic.h"
 
 #include "data/records.h"
+#include "data/rowguard.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
 
@@ -115,14 +116,16 @@ std::optional<orm::ResultTable> LoadContactProjects(orm::RestClient& client, qin
         {contactId});
 }
 
-qint64 SaveContact(orm::RestClient& client, TSQLContacts& contact, qint64 contactId)
+qint64 SaveContact(orm::RestClient& client, TSQLContacts& contact, qint64 contactId, TRowGuard* guard)
 {
     const orm::TableInfo& table = TSQLContacts::info();
     if (!client.transactionBegin(table))
         return 0;
     qint64 id = 0;
     bool ok = false;
-    if (contactId < 0) {
+    if (guard && !guard->Check(client)) {
+        ok = false;
+    } else if (contactId < 0) {
         contact.ID = 0;
         id = client.add(contact);
         ok = id > 0;
@@ -132,7 +135,10 @@ qint64 SaveContact(orm::RestClient& client, TSQLContacts& contact, qint64 contac
         ok = client.update(contact);
     }
     ok = ok && client.updateBlob(table, id, QStringLiteral("Document"), contact.Document);
+    ok = ok && (!guard || guard->Seal(client, id));
     if (ok && client.commit(table)) {
+        if (guard)
+            guard->Committed();
         contact.ID = id;
         return id;
     }

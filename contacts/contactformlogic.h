@@ -21,6 +21,7 @@
 #include <span>
 
 class TSQLContacts;
+class TRowGuard;
 
 namespace orm {
 class ResultTable;
@@ -89,7 +90,8 @@ std::optional<orm::ResultTable> LoadContactProjects(orm::RestClient& client, qin
 // The save of the editor: the row (added when contactId is negative, else
 // updated) and its picture in Document, in one transaction on Contacts, so
 // that a failed step leaves the database as it was. Answers the contact's
-// ID, 0 when the save failed.
-qint64 SaveContact(orm::RestClient& client, TSQLContacts& contact, qint64 contactId);
+// ID, 0 when the save failed. With a guard, a contact another user changed
+// or deleted since it was read is not saved.
+qint64 SaveContact(orm::RestClient& client, TSQLContacts& contact, qint64 contactId, TRowGuard* guard = nullptr);
 
 }  // namespace qvcontacts

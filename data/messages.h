@@ -83,6 +83,8 @@ class LanguageManager;
     X(MSG_INVOICESELECTTEMPLATE, "Cannot draw the bill. Select a template!") \
     X(MSG_INVOICESELECTUSER, "Cannot draw the bill. Select an user!") \
     X(MSG_INVOICEUPDATEUSER, "Do you want update user invoice information?") \
+    X(MSG_ITEMCHANGED, "This item was changed by another user after you opened it.") \
+    X(MSG_ITEMDELETED, "This item was deleted by another user after you opened it.\nWhat you typed is still in the window; it cannot be saved.") \
     X(MSG_ITEMNOTFOUND, "Can not find the item!") \
     X(MSG_ITEMSAVED, "Item saved.") \
     X(MSG_LANASSERVER, "Cannot use the selected computer as a server.") \

@@ -182,7 +182,7 @@ void TPropertiesForm::FormShow()
 {
     {
         WaitCursor wait;
-        loaded_ = qvproperties::LoadDatabaseProperties(client_, localFile_);
+        loaded_ = qvproperties::LoadDatabaseProperties(client_, localFile_, &guard_);
     }
     const auto text = [this](const QString& name, const QString& value) {
         findChild<QLineEdit*>(name)->setText(value);
@@ -219,9 +219,15 @@ void TPropertiesForm::btnOKClick()
     bool saved = false;
     {
         WaitCursor wait;
-        saved = qvproperties::SaveDatabaseProperties(client_, Collected());
+        saved = qvproperties::SaveDatabaseProperties(client_, Collected(), &guard_);
     }
     if (!saved) {
+        bool reload = false;
+        if (AskAfterStoppedSave(guard_, QStringLiteral("Quorvel"), &reload) != TGuardStop::None) {
+            if (reload)
+                FormShow();
+            return;
+        }
         qvi18n::prompter().message(QStringLiteral("Quorvel"), MSG_DBNOTCONNECTION, qvi18n::MessageKind::Error);
         return;
     }

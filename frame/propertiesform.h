@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/records.h"
+#include "data/rowguard.h"
 #include "frame/propertiesformlogic.h"
 #include "platform/i18n/translatedwindow.h"
 
@@ -44,5 +46,6 @@ private:
     orm::RestClient& client_;
     QString localFile_;
     qvproperties::TDatabaseProperties loaded_;
+    TRowGuard guard_{TSQLVersion::info()};  // Version row 1 as read
     QTreeWidgetItem* loginOpenItem_ = nullptr;
 };

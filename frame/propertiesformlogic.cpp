@@ -3,6 +3,7 @@
 #include "data/databasefile.h"
 #include "data/files.h"
 #include "data/records.h"
+#include "data/rowguard.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/timestamp.h"
 
@@ -22,7 +23,7 @@ QString RowCount(orm::RestClient& client, const char* table)
 
 }  // namespace
 
-TDatabaseProperties LoadDatabaseProperties(orm::RestClient& client, const QString& localFile)
+TDatabaseProperties LoadDatabaseProperties(orm::RestClient& client, const QString& localFile, TRowGuard* guard)
 {
     TDatabaseProperties p;
     if (!localFile.isEmpty()) {
@@ -34,7 +35,7 @@ TDatabaseProperties LoadDatabaseProperties(orm::RestClient& client, const QStrin
         p.size = QStringLiteral("-1");
 
     TSQLVersion v;
-    if (client.retrieve(1, v)) {
+    if ((!guard || guard->Remember(client, 1)) && client.retrieve(1, v)) {
         p.versionRead = true;
         p.version = QString::number(v.Number);
         const QDateTime created = orm::fromIsoText(v.CreationDate);
@@ -52,7 +53,7 @@ TDatabaseProperties LoadDatabaseProperties(orm::RestClient& client, const QStrin
     return p;
 }
 
-bool SaveDatabaseProperties(orm::RestClient& client, const TDatabaseProperties& p)
+bool SaveDatabaseProperties(orm::RestClient& client, const TDatabaseProperties& p, TRowGuard* guard)
 {
     QStringList values{QString::number(p.loginOpen), QString::number(p.loginTray),
                        p.protectionOverview == (p.storedOverview == 1) ? QString::number(p.storedOverview)
@@ -60,12 +61,24 @@ bool SaveDatabaseProperties(orm::RestClient& client, const TDatabaseProperties& 
                                                                       : QStringLiteral("0")};
     for (int i = 0; i < kInvoiceParameters; ++i)
         values << p.invoiceParameters.value(i);
-    return client.recordsUpdate(QStringLiteral("Version"), QStringLiteral("ID=?"), {1},
-                                {QStringLiteral("LoginOpen"), QStringLiteral("LoginTray"),
-                                 QStringLiteral("ProtectionOverview"), QStringLiteral("InvoiceParameter1"),
-                                 QStringLiteral("InvoiceParameter2"), QStringLiteral("InvoiceParameter3"),
-                                 QStringLiteral("InvoiceParameter4"), QStringLiteral("InvoiceParameter5")},
-                                values);
+    const orm::TableInfo& table = TSQLVersion::info();
+    if (!client.transactionBegin(table))
+        return false;
+    const bool ok = (!guard || guard->Check(client))
+                 && client.recordsUpdate(QStringLiteral("Version"), QStringLiteral("ID=?"), {1},
+                                         {QStringLiteral("LoginOpen"), QStringLiteral("LoginTray"),
+                                          QStringLiteral("ProtectionOverview"), QStringLiteral("InvoiceParameter1"),
+                                          QStringLiteral("InvoiceParameter2"), QStringLiteral("InvoiceParameter3"),
+                                          QStringLiteral("InvoiceParameter4"), QStringLiteral("InvoiceParameter5")},
+                                         values)
+                 && (!guard || guard->Seal(client, 1));
+    if (ok && client.commit(table)) {
+        if (guard)
+            guard->Committed();
+        return true;
+    }
+    client.rollback(table);
+    return false;
 }
 
 }  // namespace qvproperties

@@ -16,6 +16,8 @@ namespace orm {
 class RestClient;
 }
 
+class TRowGuard;
+
 namespace qvproperties {
 
 inline constexpr int kInvoiceParameters = 5;
@@ -38,12 +40,15 @@ struct TDatabaseProperties {
 };
 
 // Reads the facts and settings of the open database; `localFile` is the
-// open file's full path, empty as a client.
-TDatabaseProperties LoadDatabaseProperties(orm::RestClient& client, const QString& localFile);
+// open file's full path, empty as a client. A guard remembers row 1 as read.
+TDatabaseProperties LoadDatabaseProperties(orm::RestClient& client, const QString& localFile,
+                                           TRowGuard* guard = nullptr);
 
 // Writes LoginOpen, LoginTray, ProtectionOverview and the five parameter
-// names to Version row 1; answers whether the server took them. A failure
-// leaves the row as it was.
-bool SaveDatabaseProperties(orm::RestClient& client, const TDatabaseProperties& properties);
+// names to Version row 1, in one transaction; answers whether the server
+// took them. A failure leaves the row as it was. With a guard, a row another
+// user changed since it was read is not written.
+bool SaveDatabaseProperties(orm::RestClient& client, const TDatabaseProperties& properties,
+                            TRowGuard* guard = nullptr);
 
 }  // namespace qvproperties

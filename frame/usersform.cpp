@@ -293,7 +293,7 @@ void TUsersForm::LoadUser(qint64 id)
     WaitCursor wait;
     TSQLUsers u;
     TUserAccount account;
-    const bool read = qvusers::LoadUser(*context_.client, id, &u, &account);
+    const bool read = guard_.Remember(*context_.client, id) && qvusers::LoadUser(*context_.client, id, &u, &account);
     ClearPages();
     shownId_ = id;
     if (!read)
@@ -423,6 +423,7 @@ bool TUsersForm::btnSaveClick()
         save.logonName = ui->edtUsername->text();
         save.password = ui->edtPassword->text();
         save.accountId = accountId_;
+        save.guard = &guard_;
         result = qvusers::SaveUser(*context_.client, save);
     }
     switch (result) {
@@ -435,7 +436,7 @@ bool TUsersForm::btnSaveClick()
         qvi18n::prompter().message(kCaption, MSG_USERNAMEEMPTY, MessageKind::Warning);
         return false;
     case TUserSaveResult::Failed:
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        ReportFailedWrite(user.ID);
         return false;
     case TUserSaveResult::Saved:
         break;
@@ -450,6 +451,15 @@ bool TUsersForm::btnSaveClick()
     ShowRows(user.ID);
     qvi18n::prompter().message(kCaption, MSG_ITEMSAVED, MessageKind::Information);
     return true;
+}
+
+void TUsersForm::ReportFailedWrite(qint64 id)
+{
+    bool reload = false;
+    if (AskAfterStoppedSave(guard_, kCaption, &reload) == TGuardStop::None)
+        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+    else if (reload)
+        LoadUser(id);
 }
 
 void TUsersForm::btnDeleteClick()
@@ -504,7 +514,7 @@ void TUsersForm::btnAdministratorClick()
     TAdministratorResult result;
     {
         WaitCursor wait;
-        result = qvusers::SelectAdministrator(*context_.client, id);
+        result = qvusers::SelectAdministrator(*context_.client, id, &guard_);
     }
     if (result == TAdministratorResult::NoAccount) {
         ui->pcUser->setCurrentWidget(ui->pagAccess);
@@ -512,7 +522,7 @@ void TUsersForm::btnAdministratorClick()
         return;
     }
     if (result == TAdministratorResult::Failed) {
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        ReportFailedWrite(id);
         return;
     }
     for (TUserListRow& r : rows_)

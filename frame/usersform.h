@@ -9,6 +9,8 @@
 // keeps the stored one.
 
 #include "data/fiscalcoderequest.h"
+#include "data/records.h"
+#include "data/rowguard.h"
 #include "platform/i18n/translatedwindow.h"
 
 #include <QByteArray>
@@ -106,6 +108,9 @@ private:
     void LoadUsers(qint64 selectId);
     void ShowRows(qint64 selectId);
     void LoadUser(qint64 id);
+    // A failed Save or administrator choice: another user's change (Reload
+    // loads the stored user again) or a failed write.
+    void ReportFailedWrite(qint64 id);
     void ClearPages();
     void ShowPages(bool visible);
     void CollectItems(TSQLUsers& user) const;
@@ -124,6 +129,7 @@ private:
     bool filling_ = false;
     qint64 shownId_ = 0;
     qint64 accountId_ = 0;
+    TRowGuard guard_{TSQLUsers::info()};  // the shown user's row as read
     std::unique_ptr<qvdocument::TDocumentPictureItem> picture_;
     // Stored date texts as read, so an untouched date keeps its time of day.
     QHash<QString, QString> loadedDates_;

@@ -2,6 +2,7 @@
 
 #include "data/passworddigest.h"
 #include "data/records.h"
+#include "data/rowguard.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
 
@@ -215,6 +216,8 @@ TUserSaveResult SaveUser(orm::RestClient& client, TUserSave& save)
 
     qint64 accountId = hasName ? save.accountId : 0;
     const bool saved = inTransaction(client, [&] {
+        if (save.guard && !save.guard->Check(client))
+            return false;
         if (hasName) {
             TSQLAuthUser account;
             account.LogonName = save.logonName;
@@ -239,10 +242,13 @@ TUserSaveResult SaveUser(orm::RestClient& client, TUserSave& save)
         user.AuthUserID = qint32(accountId);
         user.AsAdministrator = save.administrator ? 1 : 0;
         return client.update(user)
-            && client.updateBlob(TSQLUsers::info(), user.ID, QStringLiteral("Document"), user.Document);
+            && client.updateBlob(TSQLUsers::info(), user.ID, QStringLiteral("Document"), user.Document)
+            && (!save.guard || save.guard->Seal(client, user.ID));
     });
     if (!saved)
         return TUserSaveResult::Failed;
+    if (save.guard)
+        save.guard->Committed();
     save.accountId = accountId;
     return TUserSaveResult::Saved;
 }
@@ -279,7 +285,7 @@ TUserDeleteResult DeleteUser(orm::RestClient& client, qint64 id)
     return result;
 }
 
-TAdministratorResult SelectAdministrator(orm::RestClient& client, qint64 id)
+TAdministratorResult SelectAdministrator(orm::RestClient& client, qint64 id, TRowGuard* guard)
 {
     const auto row = client.query(
         QStringLiteral("SELECT Users.AuthUserID FROM Users JOIN AuthUser ON AuthUser.ID = Users.AuthUserID "
@@ -293,7 +299,8 @@ TAdministratorResult SelectAdministrator(orm::RestClient& client, qint64 id)
     const QStringList revoked = names(kRevoked);
     const QStringList granted = names(kGranted);
     const bool done = inTransaction(client, [&] {
-        return client.recordsUpdate(
+        return (!guard || guard->Check(client))
+            && client.recordsUpdate(
                    QStringLiteral("AuthUser"),
                    QStringLiteral("ID IN (SELECT AuthUserID FROM Users WHERE AsAdministrator = 1 AND ID <> ?)"), {id},
                    {QStringLiteral("GroupRights")}, {QString::number(kSupervisorsGroup)})
@@ -302,8 +309,11 @@ TAdministratorResult SelectAdministrator(orm::RestClient& client, qint64 id)
             && client.recordsUpdate(QStringLiteral("Users"), QStringLiteral("ID = ?"), {id}, granted,
                                     QStringList(granted.size(), QStringLiteral("1")))
             && client.recordsUpdate(QStringLiteral("AuthUser"), QStringLiteral("ID = ?"), {accountId},
-                                    {QStringLiteral("GroupRights")}, {QString::number(kAdministratorsGroup)});
+                                    {QStringLiteral("GroupRights")}, {QString::number(kAdministratorsGroup)})
+            && (!guard || guard->Seal(client, id));
     });
+    if (done && guard)
+        guard->Committed();
     return done ? TAdministratorResult::Done : TAdministratorResult::Failed;
 }
 

@@ -18,6 +18,7 @@
 #include <span>
 
 class TSQLUsers;
+class TRowGuard;
 
 namespace orm {
 class RestClient;
@@ -108,6 +109,9 @@ struct TUserSave {
     QString logonName;           // Username
     QString password;            // as typed; empty keeps the stored digest
     qint64 accountId = 0;        // the account shown; 0 for none
+    // The Users row as read: a row another user changed or deleted since is
+    // not saved (Failed, the guard says why).
+    TRowGuard* guard = nullptr;
 };
 
 enum class TUserSaveResult {
@@ -144,6 +148,6 @@ enum class TAdministratorResult {
 // administrator loses the write and invoicing rights and its account the
 // administrators' group (to 2); the user gets all twenty rights and its
 // account group 1.
-TAdministratorResult SelectAdministrator(orm::RestClient& client, qint64 id);
+TAdministratorResult SelectAdministrator(orm::RestClient& client, qint64 id, TRowGuard* guard = nullptr);
 
 }  // namespace qvusers

@@ -695,6 +695,13 @@ void TProjectForm::FormShow()
         pcProjectChange();
 }
 
+void TProjectForm::ReloadProject()
+{
+    // What this window typed is dropped: the stored project as it stands now.
+    draft_ = TProjectDraft();
+    FormShow();
+}
+
 void TProjectForm::ShowHeader()
 {
     const TSQLProjects& h = draft_.header;
@@ -1593,6 +1600,12 @@ bool TProjectForm::btnOKClick()
         saved = context_.client && draft_.Save(*context_.client);
     }
     if (!saved) {
+        bool reload = false;
+        if (AskAfterStoppedSave(draft_.guard, kCaption, &reload) != TGuardStop::None) {
+            if (reload)
+                ReloadProject();
+            return false;
+        }
         // A chosen file that could not be read is named; nothing was written.
         if (draft_.failedFile.isEmpty())
             qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);

@@ -74,6 +74,8 @@ public:
     // ---- handlers ----------------------------------------------------------------
     // Loads the lists and the project (run when the window is first shown).
     void FormShow();
+    // Reload after another user's change: the stored project, nothing typed kept.
+    void ReloadProject();
     // Saves and closes; answers whether it saved.
     bool btnOKClick();
     void btnCancelClick();

@@ -284,6 +284,8 @@ bool TProjectDraft::LoadCustomerAndUserLists(orm::RestClient& client)
 bool TProjectDraft::LoadProject(orm::RestClient& client)
 {
     const QVariantList id{ProjectID};
+    if (!guard.Remember(client, ProjectID))
+        return false;
     TSQLProjects loaded;
     if (!client.retrieveWhere(loaded, QStringLiteral("ID = ?"), id))
         return false;
@@ -393,17 +395,22 @@ bool TProjectDraft::Save(orm::RestClient& client)
     try {
         if (!client.transactionBegin(table))
             return false;
-        ok = SaveSteps(client, projectId) && client.commit(table);
+        ok = guard.Check(client) && SaveSteps(client, projectId) && guard.Seal(client, projectId)
+          && client.commit(table);
     } catch (...) {
         ok = false;
     }
     if (!ok) {
         try {
             client.rollback(table);
+            // A write of a loaded row fails when another user deleted it.
+            if (guard.Stop() == TGuardStop::None && projectId > 0 && ProjectID > 0 && LoadedRowGone(client))
+                guard.NoteRowGone();
         } catch (...) {
         }
         return false;
     }
+    guard.Committed();
     ProjectID = projectId;
     header.ID = projectId;
     removedCustomers.clear();
@@ -414,6 +421,37 @@ bool TProjectDraft::Save(orm::RestClient& client)
     removedDocuments.clear();
     removedInvoices.clear();
     return true;
+}
+
+bool TProjectDraft::LoadedRowGone(orm::RestClient& client) const
+{
+    const auto gone = [&](const QString& table, const QString& projectColumn, const QList<qint64>& ids) {
+        if (ids.isEmpty())
+            return false;
+        const auto stored = client.query(
+            QStringLiteral("SELECT ID FROM %1 WHERE %2 = ?").arg(table, projectColumn), {ProjectID});
+        if (!stored)
+            return false;
+        QSet<qint64> there;
+        for (int r = 0; r < stored->rowCount(); ++r)
+            there.insert(stored->int64(r, 0));
+        for (qint64 id : ids)
+            if (id > 0 && !there.contains(id))
+                return true;
+        return false;
+    };
+    const auto ids = [](const auto& rows) {
+        QList<qint64> out;
+        for (const auto& row : rows)
+            out << row.rowId;
+        return out;
+    };
+    return gone(QStringLiteral("ProjectsCustomers"), QStringLiteral("IDProject"), ids(customers))
+        || gone(QStringLiteral("ProjectsUsers"), QStringLiteral("IDProject"), ids(users))
+        || gone(QStringLiteral("ProjectsTasks"), QStringLiteral("IDProject"), ids(tasks))
+        || gone(QStringLiteral("ProjectsFlows"), QStringLiteral("IDProject"), ids(flows))
+        || (saveFlowsB && gone(QStringLiteral("ProjectsFlowsB"), QStringLiteral("aaa"), ids(flowsB)))
+        || gone(QStringLiteral("ProjectsDocuments"), QStringLiteral("IDProject"), ids(documents));
 }
 
 bool TProjectDraft::SaveSteps(orm::RestClient& client, qint64& projectId)

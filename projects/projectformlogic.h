@@ -17,9 +17,11 @@
 // B flows and documents and the deletes of removed invoices included: a
 // refused step, or an exception, leaves the database as it was and the draft
 // as it was typed (a new project's ID back at -1), so OK can simply be
-// pressed again.
+// pressed again. A project that another user changed after the load, or one
+// of whose loaded rows another user deleted, is not saved: `guard` says so.
 
 #include "data/records.h"
+#include "data/rowguard.h"
 #include "projects/projectdocuments.h"
 #include "projects/projectflows.h"
 #include "projects/projectinvoices.h"
@@ -133,6 +135,8 @@ public:
     // it was the database.
     QString failedFile;
     TFileCheck failedFileCheck = TFileCheck::Ok;
+    // The Projects row as loaded (LoadProject remembers it).
+    TRowGuard guard{TSQLProjects::info()};
 
     // The people of the project as the grids stand (one entry per row that
     // has a person; a person in two rows twice).
@@ -176,6 +180,8 @@ public:
 
 private:
     bool SaveSteps(orm::RestClient& client, qint64& projectId);
+    // Whether a stored row of the grids is no longer stored for the project.
+    bool LoadedRowGone(orm::RestClient& client) const;
 
     TLoadedRows loaded_;
 };

@@ -108,7 +108,7 @@ void TDocumentForm::FormShow()
         return;
     WaitCursor wait;
     TSQLDocuments document;
-    if (!context_.client->retrieve(DocumentID, document))
+    if (!guard_.Remember(*context_.client, DocumentID) || !context_.client->retrieve(DocumentID, document))
         return;
     stored_ = std::make_shared<TSQLDocuments>(document);
     ui->insItemDescription->setText(document.Title);
@@ -159,9 +159,18 @@ bool TDocumentForm::btnOKClick()
         WaitCursor wait;
         if (context_.client)
             saved = qvdocuments::SaveDocument(*context_.client, document, DocumentID,
-                                              fileChange_ == 1 ? &content : nullptr);
+                                              fileChange_ == 1 ? &content : nullptr, &guard_);
     }
     if (saved <= 0) {
+        bool reload = false;
+        if (AskAfterStoppedSave(guard_, kCaption, &reload) != TGuardStop::None) {
+            if (reload) {
+                fileChange_ = 0;
+                fileName_.clear();
+                FormShow();
+            }
+            return false;
+        }
         qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
         return false;
     }

@@ -9,6 +9,8 @@
 
 #include "accounting/accountingformlogic.h"
 #include "accounting/cashflowform.h"
+#include "data/records.h"
+#include "data/rowguard.h"
 #include "records/documentslogic.h"
 #include "platform/i18n/translatedwindow.h"
 
@@ -83,5 +85,6 @@ private:
     qvdocuments::TDocumentRow savedRow_;
     bool shown_ = false;
     std::shared_ptr<TSQLDocuments> stored_;  // the row as read
+    TRowGuard guard_{TSQLDocuments::info()};
     qvitems::TShownAtLoad loaded_;
 };

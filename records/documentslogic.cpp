@@ -3,6 +3,7 @@
 #include "accounting/accountingpagelogic.h"
 #include "data/files.h"
 #include "data/records.h"
+#include "data/rowguard.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
 #include "platform/os/atomicfile.h"
@@ -130,13 +131,16 @@ TFileRead ReadDocumentFile(const QString& path, QByteArray* content, const TDocu
     return TFileRead::Ok;
 }
 
-qint64 SaveDocument(orm::RestClient& client, TSQLDocuments& document, qint64 id, const QByteArray* content)
+qint64 SaveDocument(orm::RestClient& client, TSQLDocuments& document, qint64 id, const QByteArray* content,
+                    TRowGuard* guard)
 {
     const orm::TableInfo& table = TSQLDocuments::info();
     if (!client.transactionBegin(table))
         return 0;
     qint64 saved = 0;
-    if (id < 0) {
+    if (guard && !guard->Check(client)) {
+        saved = 0;
+    } else if (id < 0) {
         document.ID = 0;
         saved = client.add(document);
     } else {
@@ -153,7 +157,10 @@ qint64 SaveDocument(orm::RestClient& client, TSQLDocuments& document, qint64 id,
     bool ok = saved > 0;
     if (ok && content)
         ok = client.updateBlob(table, saved, kDocumentField, *content);
+    ok = ok && (!guard || guard->Seal(client, saved));
     if (ok && client.commit(table)) {
+        if (guard)
+            guard->Committed();
         document.ID = saved;
         return saved;
     }

@@ -14,6 +14,7 @@
 #include <functional>
 
 class TSQLDocuments;
+class TRowGuard;
 
 namespace orm {
 class ResultTable;
@@ -66,8 +67,10 @@ TFileRead ReadDocumentFile(const QString& path, QByteArray* content, const TDocu
 // Adds the document (id negative) or updates the row with that ID, and with
 // a content writes it as the file, its name and size going with it; without
 // one the stored file, name and size stay. One transaction: the ID of the
-// row, or 0 when any step failed and nothing was kept.
-qint64 SaveDocument(orm::RestClient& client, TSQLDocuments& document, qint64 id, const QByteArray* content);
+// row, or 0 when any step failed and nothing was kept. With a guard, a row
+// another user changed or deleted since it was read is not saved.
+qint64 SaveDocument(orm::RestClient& client, TSQLDocuments& document, qint64 id, const QByteArray* content,
+                    TRowGuard* guard = nullptr);
 
 // What the grid shows of a document just saved: its ID and the editor's
 // texts, and the file's kind, name and size when a file was chosen.

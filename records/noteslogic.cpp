@@ -3,6 +3,7 @@
 #include "frame/tablewrites.h"
 #include "records/treebuilder.h"
 #include "data/records.h"
+#include "data/rowguard.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
 
@@ -75,7 +76,7 @@ qint64 AddFolder(orm::RestClient& client, qint64 parent, const QString& title)
 
 qint64 AddNote(orm::RestClient& client, qint64 parent) { return addRow(client, parent, kNote, QStringLiteral("NEW")); }
 
-bool SaveNote(orm::RestClient& client, qint64 id, const QString& rtf, const QString& text)
+bool SaveNote(orm::RestClient& client, qint64 id, const QString& rtf, const QString& text, TRowGuard* guard)
 {
     const orm::TableInfo& table = TSQLNotes::info();
     TSQLNotes note;
@@ -86,13 +87,20 @@ bool SaveNote(orm::RestClient& client, qint64 id, const QString& rtf, const QStr
         return false;
     // An update of a row that is gone fails: the text is never written
     // into a new row.
-    return qvwrites::FinishTransaction(client, table, client.update(note, {QStringLiteral("Note"), QStringLiteral("Text")}));
+    const bool ok = (!guard || guard->Check(client))
+                 && client.update(note, {QStringLiteral("Note"), QStringLiteral("Text")})
+                 && (!guard || guard->Seal(client, id));
+    if (!qvwrites::FinishTransaction(client, table, ok))
+        return false;
+    if (guard)
+        guard->Committed();
+    return true;
 }
 
-std::optional<QString> ReadNote(orm::RestClient& client, qint64 id)
+std::optional<QString> ReadNote(orm::RestClient& client, qint64 id, TRowGuard* guard)
 {
     TSQLNotes note;
-    if (!client.retrieve(id, note))
+    if ((guard && !guard->Remember(client, id)) || !client.retrieve(id, note))
         return std::nullopt;
     return note.Note;
 }

@@ -16,6 +16,8 @@ class ResultTable;
 class RestClient;
 }  // namespace orm
 
+class TRowGuard;
+
 namespace qvnotes {
 
 // Kind of a Notes row.
@@ -46,11 +48,13 @@ qint64 AddFolder(orm::RestClient& client, qint64 parent, const QString& title);
 qint64 AddNote(orm::RestClient& client, qint64 parent);
 
 // The RTF and plain text of note `id`, in a transaction; false when the
-// write failed or the note is gone (nothing written).
-bool SaveNote(orm::RestClient& client, qint64 id, const QString& rtf, const QString& text);
+// write failed or the note is gone (nothing written). With a guard, a note
+// another user changed or deleted since it was read is not written.
+bool SaveNote(orm::RestClient& client, qint64 id, const QString& rtf, const QString& text, TRowGuard* guard = nullptr);
 
-// The stored RTF of a note; nothing when it cannot be read.
-std::optional<QString> ReadNote(orm::RestClient& client, qint64 id);
+// The stored RTF of a note; nothing when it cannot be read. A guard
+// remembers the row as read.
+std::optional<QString> ReadNote(orm::RestClient& client, qint64 id, TRowGuard* guard = nullptr);
 
 // A folder with everything below it at any depth, in one transaction; a
 // cycle below it ends the walk. False when a step failed (nothing deleted).

@@ -222,12 +222,20 @@ TNotesPage::SaveResult TNotesPage::SaveCurrentNote()
     bool saved = false;
     {
         WaitCursor wait;
-        saved = qvnotes::SaveNote(*client, loadedId_, editor_->Rtf(), editor_->PlainText());
+        saved = qvnotes::SaveNote(*client, loadedId_, editor_->Rtf(), editor_->PlainText(), &guard_);
     }
     if (!saved) {
         asking_ = true;
-        qvfolderpages::ReportWriteFailed();
+        bool reload = false;
+        if (AskAfterStoppedSave(guard_, kCaption, &reload) == TGuardStop::None)
+            qvfolderpages::ReportWriteFailed();
         asking_ = false;
+        if (reload) {
+            if (const std::optional<QString> rtf = qvnotes::ReadNote(*client, loadedId_, &guard_)) {
+                editor_->LoadRtf(*rtf);
+                editor_->Modified = false;
+            }
+        }
         return SaveResult::Failed;
     }
     editor_->Modified = false;
@@ -286,7 +294,7 @@ void TNotesPage::grdNotesCellClick(QTreeWidgetItem* item)
     if (!client)
         return;
     const qint64 id = idOf(item);
-    const std::optional<QString> rtf = qvnotes::ReadNote(*client, id);
+    const std::optional<QString> rtf = qvnotes::ReadNote(*client, id, &guard_);
     if (!rtf)
         return;
     editor_->LoadRtf(*rtf);

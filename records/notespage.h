@@ -11,6 +11,8 @@
 // the designed placeholder.
 
 #include "accounting/accountingpages.h"
+#include "data/records.h"
+#include "data/rowguard.h"
 
 #include <QIcon>
 #include <QList>
@@ -89,6 +91,7 @@ private:
     TRichEditorForm* editor_ = nullptr;
     QList<QIcon> icons_;
     qint64 loadedId_ = -1;
+    TRowGuard guard_{TSQLNotes::info()};  // the loaded note's row as read
     bool asking_ = false;
 };
 

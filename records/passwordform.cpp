@@ -36,7 +36,7 @@ void TPasswordForm::FormShow()
         return;
     WaitCursor wait;
     TSQLPassword entry;
-    if (!context_.client->retrieve(PasswordID, entry))
+    if (!guard_.Remember(*context_.client, PasswordID) || !context_.client->retrieve(PasswordID, entry))
         return;
     ui->insItemDescription->setText(entry.Title);
     ui->insItemSite->setText(entry.Site);
@@ -70,9 +70,15 @@ bool TPasswordForm::btnOKClick()
     {
         WaitCursor wait;
         if (context_.client)
-            saved = qvpasswords::SaveEntry(*context_.client, entry, PasswordID, keep);
+            saved = qvpasswords::SaveEntry(*context_.client, entry, PasswordID, keep, &guard_);
     }
     if (saved <= 0) {
+        bool reload = false;
+        if (AskAfterStoppedSave(guard_, QStringLiteral("Quorvel"), &reload) != TGuardStop::None) {
+            if (reload)
+                FormShow();
+            return false;
+        }
         WriteFailed = true;
         qvi18n::prompter().message(QStringLiteral("Quorvel"), MSG_DBNOTCONNECTION, qvi18n::MessageKind::Error);
         return false;

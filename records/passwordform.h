@@ -53,5 +53,6 @@ private:
     QString shownPassword_;
     bool shown_ = false;
     std::shared_ptr<TSQLPassword> stored_;  // the entry as read
+    TRowGuard guard_{TSQLPassword::info()};
     qvitems::TShownAtLoad loaded_;
 };

@@ -4,6 +4,7 @@
 #include "records/treebuilder.h"
 #include "data/codepage.h"
 #include "data/records.h"
+#include "data/rowguard.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
 
@@ -138,14 +139,16 @@ bool DeleteFolder(orm::RestClient& client, qint64 id)
 
 bool DeleteEntry(orm::RestClient& client, qint64 id) { return client.remove(TSQLPassword::info(), id); }
 
-qint64 SaveEntry(orm::RestClient& client, TSQLPassword& entry, qint64 id, bool keepPassword)
+qint64 SaveEntry(orm::RestClient& client, TSQLPassword& entry, qint64 id, bool keepPassword, TRowGuard* guard)
 {
     const orm::TableInfo& table = TSQLPassword::info();
     entry.Kind = kEntry;
     if (!client.transactionBegin(table))
         return 0;
     qint64 saved = 0;
-    if (id < 0) {
+    if (guard && !guard->Check(client)) {
+        saved = 0;
+    } else if (id < 0) {
         entry.ID = 0;
         if (qvwrites::FolderExists(client, table, entry.Parent))
             saved = client.add(entry);
@@ -159,7 +162,9 @@ qint64 SaveEntry(orm::RestClient& client, TSQLPassword& entry, qint64 id, bool k
         if (client.retrieve(id, stored) && client.update(entry, fields))
             saved = id;
     }
-    if (qvwrites::FinishTransaction(client, table, saved > 0)) {
+    if (qvwrites::FinishTransaction(client, table, saved > 0 && (!guard || guard->Seal(client, saved)))) {
+        if (guard)
+            guard->Committed();
         entry.ID = saved;
         return saved;
     }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class TSQLPassword;
+class TRowGuard;
 
 namespace orm {
 class ResultTable;
@@ -62,7 +63,9 @@ bool DeleteEntry(orm::RestClient& client, qint64 id);
 // the same transaction) or updated by ID. An update never moves the entry
 // and keeps the stored password unless keepPassword is false. One
 // transaction; the row's ID, or 0 when a step failed or the row or its
-// folder is gone.
-qint64 SaveEntry(orm::RestClient& client, TSQLPassword& entry, qint64 id, bool keepPassword);
+// folder is gone. With a guard, an entry another user changed or deleted
+// since it was read is not saved.
+qint64 SaveEntry(orm::RestClient& client, TSQLPassword& entry, qint64 id, bool keepPassword,
+                 TRowGuard* guard = nullptr);
 
 }  // namespace qvpasswords

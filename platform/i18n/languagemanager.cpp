@@ -60,6 +60,7 @@ const DialogTextInfo kDialogTexts[] = {
     {DialogText::YesToAll, "YesToAll", "Yes to &All"},
     {DialogText::Help, "Help", "&Help"},
     {DialogText::Close, "Close", "&Close"},
+    {DialogText::Reload, "Reload", "&Reload"},
 };
 
 const DialogTextInfo& infoOf(DialogText id)

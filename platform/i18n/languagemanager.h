@@ -30,6 +30,7 @@ enum class DialogText {
     YesToAll,
     Help,
     Close,
+    Reload,
 };
 // The key of a dialog text in the [Dialogs] section, and its English text.
 QString dialogTextKey(DialogText id);

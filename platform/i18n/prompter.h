@@ -34,6 +34,7 @@ enum class MessageButton : unsigned {
     YesToAll = 0x200,
     Help = 0x400,
     Close = 0x800,
+    Reload = 0x1000,
 };
 Q_DECLARE_FLAGS(MessageButtons, MessageButton)
 

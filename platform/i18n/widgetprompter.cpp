@@ -41,6 +41,7 @@ const ButtonInfo kButtons[] = {
     {MessageButton::YesToAll, QMessageBox::YesToAll, DialogText::YesToAll},
     {MessageButton::Help, QMessageBox::Help, DialogText::Help},
     {MessageButton::Close, QMessageBox::Close, DialogText::Close},
+    {MessageButton::Reload, QMessageBox::NoButton, DialogText::Reload},
 };
 
 QWidget* ownerOr(QWidget* parent)

@@ -274,7 +274,7 @@ TEST_F(NotesPageTest, EachAnswerLeavesRowsTextAndFlagAsItShould)
         {"yes", MessageButton::Yes, false, true, false, {MSG_TEXTCHANGED}, "alpha more", false, 0},
         {"no", MessageButton::No, false, true, false, {MSG_TEXTCHANGED}, "", false, 0},
         {"failed write", MessageButton::Yes, true, true, false, {MSG_TEXTCHANGED, MSG_DBNOTCONNECTION}, "", true, -1},
-        {"deleted elsewhere", MessageButton::Yes, false, true, true, {MSG_TEXTCHANGED, MSG_DBNOTCONNECTION}, "", true,
+        {"deleted elsewhere", MessageButton::Yes, false, true, true, {MSG_TEXTCHANGED, MSG_ITEMDELETED}, "", true,
          -1},
         {"gate refused", MessageButton::Yes, false, false, false, {}, "", false, 0},
     };

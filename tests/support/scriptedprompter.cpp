@@ -38,7 +38,7 @@ MessageButton ScriptedPrompter::message(const qvi18n::MessageRequest& request)
         return messages_.dequeue();
     if (request.defaultButton != MessageButton::None)
         return request.defaultButton;
-    for (unsigned bit = 1; bit <= unsigned(MessageButton::Close); bit <<= 1)
+    for (unsigned bit = 1; bit <= unsigned(MessageButton::Reload); bit <<= 1)
         if (request.buttons.testFlag(MessageButton(bit)))
             return MessageButton(bit);
     return MessageButton::None;

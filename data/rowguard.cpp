@@ -1,0 +1,89 @@
+#include "data/rowguard.h"
+
+#include "data/messages.h"
+#include "platform/i18n/prompter.h"
+#include "platform/orm/restclient.h"
+
+namespace {
+
+constexpr int kGone = 404;
+constexpr int kChanged = 412;
+
+}  // namespace
+
+bool TRowGuard::Remember(orm::RestClient& client, qint64 id)
+{
+    Forget();
+    if (id <= 0)
+        return false;
+    const auto version = client.rowVersion(*table_, id);
+    if (!version)
+        return false;
+    id_ = id;
+    version_ = *version;
+    return true;
+}
+
+void TRowGuard::Forget()
+{
+    id_ = 0;
+    version_.clear();
+    sealed_.clear();
+    sealedId_ = 0;
+    stop_ = TGuardStop::None;
+}
+
+bool TRowGuard::Check(orm::RestClient& client)
+{
+    stop_ = TGuardStop::None;
+    sealed_.clear();
+    sealedId_ = 0;
+    if (!Holds())
+        return true;
+    if (client.touchIfUnchanged(*table_, id_, version_))
+        return true;
+    if (client.lastStatus() == kChanged)
+        stop_ = TGuardStop::Changed;
+    else if (client.lastStatus() == kGone)
+        stop_ = TGuardStop::Deleted;
+    return false;
+}
+
+bool TRowGuard::Seal(orm::RestClient& client, qint64 id)
+{
+    const auto version = client.rowVersion(*table_, id);
+    if (!version)
+        return false;
+    sealed_ = *version;
+    sealedId_ = id;
+    return true;
+}
+
+void TRowGuard::Committed()
+{
+    if (sealed_.isEmpty())
+        return;
+    id_ = sealedId_;
+    version_ = sealed_;
+    sealed_.clear();
+    sealedId_ = 0;
+}
+
+TGuardStop AskAfterStoppedSave(const TRowGuard& guard, const QString& caption, bool* reload)
+{
+    *reload = false;
+    using qvi18n::MessageButton;
+    switch (guard.Stop()) {
+    case TGuardStop::None:
+        break;
+    case TGuardStop::Changed:
+        *reload = qvi18n::prompter().message(caption, MSG_ITEMCHANGED, qvi18n::MessageKind::Warning,
+                                             MessageButton::Reload | MessageButton::Cancel, MessageButton::Cancel)
+               == MessageButton::Reload;
+        break;
+    case TGuardStop::Deleted:
+        qvi18n::prompter().message(caption, MSG_ITEMDELETED, qvi18n::MessageKind::Error);
+        break;
+    }
+    return guard.Stop();
+}

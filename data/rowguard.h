@@ -1,0 +1,86 @@
+#pragma once
+
+// Keeps an editor from saving over another user's change of its item.
+//
+// An editor remembers the version of its item's main row (a digest of every
+// value the stored row holds, its modification stamp among them, read from
+// the server) as it loads it. Its save then begins with Check, inside the
+// save's transaction: the server sets the row's modification stamp only
+// while the row still has the remembered version, and refuses otherwise, so
+// the comparison and the write happen in one step on the server with no
+// other write in between, over HTTP as in-process. The stamp set by Check
+// makes every save of an editor a change of its main row, also one that
+// writes only child rows (a project's tasks), so other editors of the same
+// item see it. The save ends with Seal (the version it leaves, read inside
+// the same transaction) and, once committed, Committed: the editor's own
+// earlier save (Apply, then OK) is never another user's change.
+//
+// A stored child row loaded with the item that another user deleted makes
+// the save's write of it fail; the editor then finds the row gone and tells
+// the guard (NoteRowGone), so the save counts as stopped by another user's
+// change, never as a lost connection.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+namespace orm {
+class RestClient;
+class TableInfo;
+}  // namespace orm
+
+// Why the guard stopped a save: the item changed or lost a child row, or
+// its main row is gone.
+enum class TGuardStop { None, Changed, Deleted };
+
+class TRowGuard {
+public:
+    explicit TRowGuard(const orm::TableInfo& table) : table_(&table) {}
+
+    const orm::TableInfo& Table() const { return *table_; }
+    qint64 Id() const { return id_; }
+    bool Holds() const { return !version_.isEmpty(); }
+
+    // Reads the stored row's version; call it before the editor reads the row
+    // itself, so that a change landing between the two reads shows as a
+    // change at the save, never as none. False when it could not be read
+    // (the guard then holds nothing and the save checks nothing).
+    bool Remember(orm::RestClient& client, qint64 id);
+    // A new item: nothing stored to guard yet.
+    void Forget();
+
+    // The first step of a save, inside its transaction (see the file
+    // comment). True when the guard holds nothing. False when the row was
+    // changed or is gone (Stop() says which) or the request failed.
+    bool Check(orm::RestClient& client);
+    // The last step of a save, inside its transaction: reads the version the
+    // save leaves on row `id` (the new ID of an item saved for the first time).
+    bool Seal(orm::RestClient& client, qint64 id);
+    // After the commit: the sealed version is the one remembered.
+    void Committed();
+
+    // After a failed save: a stored child row the editor loaded is gone, so
+    // the item counts as changed by another user.
+    void NoteRowGone() { stop_ = TGuardStop::Changed; }
+
+    // Why the last save stopped; None when it was not the guard (a failed
+    // write, a lost connection). Cleared by Check and Remember.
+    TGuardStop Stop() const { return stop_; }
+
+private:
+    const orm::TableInfo* table_;
+    qint64 id_ = 0;
+    QByteArray version_;
+    QByteArray sealed_;
+    qint64 sealedId_ = 0;
+    TGuardStop stop_ = TGuardStop::None;
+};
+
+// What an editor's window does after its save failed: when the guard stopped
+// it, asks "This item was changed by another user after you opened it." with
+// Reload and Cancel, or says that the item was deleted by another user, and
+// answers Changed / Deleted; None when the guard did not stop the save (the
+// window reports the failure as before). `reload` is set when the user chose
+// Reload: the window then loads the stored item again; otherwise it keeps
+// what was typed.
+TGuardStop AskAfterStoppedSave(const TRowGuard& guard, const QString& caption, bool* reload);
