@@ -47,17 +47,25 @@ public:
     {
         if (!figuresAlike_)
             return measure(text);
-        QString form = text;
-        for (QChar& ch : form)
-            if (ch >= QLatin1Char('1') && ch <= QLatin1Char('9'))
-                ch = QLatin1Char('0');
-        const auto known = widths_.constFind(form);
-        if (known != widths_.constEnd())
-            return known.value() >= 0 ? known.value() : measure(text);
-        const int width = measure(form);
-        const bool alike = form == text || measure(text) == width;
-        widths_.insert(form, alike ? width : -1);
-        return alike ? width : measure(text);
+        // The form is written into one buffer, and a run of texts of one
+        // form (a column of dates) is answered without a look-up.
+        form_.resize(text.size());
+        QChar* out = form_.data();
+        for (const QChar ch : text)
+            *out++ = ch >= QLatin1Char('1') && ch <= QLatin1Char('9') ? QLatin1Char('0') : ch;
+        if (last_ < -1 || QStringView(form_) != QStringView(lastForm_)) {
+            const auto known = widths_.constFind(form_);
+            if (known != widths_.constEnd()) {
+                last_ = known.value();
+                lastForm_ = known.key();
+            } else {
+                lastForm_ = QString(form_.constData(), form_.size());
+                const int width = measure(lastForm_);
+                last_ = lastForm_ == text || measure(text) == width ? width : -1;
+                widths_.insert(lastForm_, last_);
+            }
+        }
+        return last_ >= 0 ? last_ : measure(text);
     }
 
 private:
@@ -67,6 +75,9 @@ private:
     const int margins_;
     bool figuresAlike_ = true;
     QHash<QString, int> widths_;  // -1: measured text by text
+    QString form_;                // the buffer
+    QString lastForm_;            // the form looked up last, and its width
+    int last_ = -2;
 };
 
 }  // namespace
