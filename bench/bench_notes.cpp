@@ -1,14 +1,16 @@
 // A note of about 2 MB of RTF (text in several formats, a merged table per
-// section, PNG and JPEG pictures), made here, loaded into the notes editor and
-// saved into its row through the in-process client, as the notes page does
-// after a Yes (the editor's RTF and plain text, one transaction). The baseline
-// is the RTF reader and writer alone on the same bytes in the same run.
-// Run: build/bench/bench_notes
+// section, PNG and JPEG pictures), made here and stored beside the office's
+// 10 000 notes (bench/officedata.h), loaded into the notes editor and saved
+// into its row through the in-process client, as the notes page does after a
+// Yes (the editor's RTF and plain text, one transaction). The baseline is the
+// RTF reader and writer alone on the same bytes in the same run.
+// Run: build/bench/bench_notes   (the goal: editor at most 1.5x rtf)
 
 #include "records/noteslogic.h"
 #include "richedit/richeditorform.h"
 #include "bench/benchpictures.h"
 #include "bench/benchserved.h"
+#include "bench/officedata.h"
 #include "bench/ratioreporter.h"
 #include "data/records.h"
 #include "platform/richtext/richtext.h"
@@ -69,6 +71,7 @@ struct Env {
     Env()
     {
         rtf = makeNote();
+        qvbench::FillOffice(*served.db);
         TSQLNotes note;
         note.Parent = -1;
         note.Kind = qvnotes::kNote;

@@ -1,0 +1,133 @@
+// The agenda's month planner loading the office's 100 000 events (1 to 3
+// participants each, bench/officedata.h) against the raw SQL of the agenda's
+// event query, in one run:
+//   raw     the event query stepped with SQLite's C API, every column read
+//           (baseline);
+//   page    the agenda's whole load in-process with the month planner shown:
+//           the agenda store, its list and overview, the planners' item
+//           source filled from the store, and the month of June 2024 laid
+//           out and painted into a 1280 x 800 image;
+//   http    the same load through a client over HTTP on 127.0.0.1.
+// Each variant alternates with the raw one and reports its best round.
+// Run: build/bench/bench_plannerpage   (the goal: page and http at most 2x raw)
+
+#include "agenda/agendapage.h"
+#include "agenda/agendapagelogic.h"
+#include "agenda/agendaplanners.h"
+#include "bench/benchserved.h"
+#include "bench/officedata.h"
+#include "bench/pageload.h"
+#include "bench/ratioreporter.h"
+#include "frame/pagequerycache.h"
+#include "platform/planner/plannerview.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QImage>
+
+#include <utility>
+
+namespace {
+
+// Within the office's ten years.
+const QDateTime kNow(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
+
+struct Env : qvbench::ServedDatabase {
+    Env()
+    {
+        qvbench::FillOffice(*db);
+        serve();
+        serveHttp();
+        qvagenda::TAgendaFilter f;
+        f.showOld = true;
+        f.now = kNow;
+        QVariantList values;
+        rawSql = qvagenda::AgendaEventsSql(f, values);
+        rawSql.replace(QLatin1Char('?'), QStringLiteral("1"));
+    }
+    QString rawSql;
+};
+
+std::unique_ptr<Env> theEnv;
+
+enum class Kind { Raw, Page, Http };
+
+// The agenda page with its planners, the month view shown on kNow's month.
+struct Page {
+    explicit Page(orm::RestClient* client)
+    {
+        TAgendaPageContext context;
+        context.client = [client] { return client; };
+        context.cache = &cache;
+        context.now = [] { return kNow; };
+        page = std::make_unique<TAgendaPage>(context);
+        planners = std::make_unique<TAgendaPlanners>(*page, context.client,
+                                                     std::array<QDateEdit*, qvagenda::kAgendaViewCount>{});
+        page->AttachSidePanel(&showAll, nullptr);
+        month = &planners->View(qvagenda::avMonth);
+        month->setAttribute(Qt::WA_DontShowOnScreen);
+        month->resize(image.size());
+        month->show();
+        planners->AggiornaPickerChange(kNow.date());
+        showAll.setChecked(true);
+        QApplication::processEvents();
+    }
+    qint64 load()
+    {
+        cache.Free(TPageQueryCache::Agenda);
+        page->LoadAgenda(false);
+        QApplication::processEvents();
+        month->render(&image);
+        return planners->Source().Count();
+    }
+    TPageQueryCache cache;
+    QCheckBox showAll;
+    std::unique_ptr<TAgendaPage> page;
+    std::unique_ptr<TAgendaPlanners> planners;
+    TAgendaPlannerView* month = nullptr;
+    QImage image{1280, 800, QImage::Format_ARGB32_Premultiplied};
+};
+
+std::unique_ptr<Page> thePage, theHttpPage;
+
+qint64 run(Kind kind)
+{
+    switch (kind) {
+    case Kind::Raw: {
+        std::lock_guard<std::recursive_mutex> lock(theEnv->db->lock());
+        return qvbench::StepAll(theEnv->db->handle(), theEnv->rawSql);
+    }
+    case Kind::Page:
+        return thePage->load();
+    case Kind::Http:
+        return theHttpPage->load();
+    }
+    return -1;
+}
+
+void load(benchmark::State& state, Kind kind)
+{
+    qvbench::LoadAlternating(state, [kind](bool own) { return run(own ? kind : Kind::Raw); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    theEnv = std::make_unique<Env>();
+    thePage = std::make_unique<Page>(theEnv->client.get());
+    theHttpPage = std::make_unique<Page>(theEnv->remote.get());
+    for (const auto& [name, kind] : {std::pair{"MonthPlannerLoad/raw", Kind::Raw},
+                                     std::pair{"MonthPlannerLoad/page", Kind::Page},
+                                     std::pair{"MonthPlannerLoad/http", Kind::Http}})
+        benchmark::RegisterBenchmark(name, load, kind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+    const int status = qvbench::runWithRatios(argc, argv, "raw");
+    theHttpPage.reset();
+    thePage.reset();
+    theEnv.reset();
+    return status;
+}
