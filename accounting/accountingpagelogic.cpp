@@ -153,13 +153,19 @@ TListRows BuildCommonCashFlowRows(const orm::ResultTable& table)
                      c))
         return rows;
     rows.reserve(table.rowCount());
-    for (const QVariantList& r : table.rows()) {
-        const QString value = r[c[cValue]].toString();
-        QString* t = rows.append(r[c[cID]].toLongLong(), CashFlowSignImage(DecimalTextToFloat(value)));
-        t[sFirst] = r[c[cSKU]].toString();
-        t[sSecond] = r[c[cTitle]].toString();
-        t[sThird] = r[c[cUser]].toString();
-        t[sDate] = GridDateText(r[c[cDate]].toString());
+    const orm::ResultColumn& ids = table.column(c[cID]);
+    const orm::ResultColumn& skus = table.column(c[cSKU]);
+    const orm::ResultColumn& titles = table.column(c[cTitle]);
+    const orm::ResultColumn& users = table.column(c[cUser]);
+    const orm::ResultColumn& dates = table.column(c[cDate]);
+    const orm::ResultColumn& values = table.column(c[cValue]);
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const QString value = values.text(r);
+        QString* t = rows.append(ids.int64(r), CashFlowSignImage(DecimalTextToFloat(value)));
+        t[sFirst] = skus.text(r);
+        t[sSecond] = titles.text(r);
+        t[sThird] = users.text(r);
+        t[sDate] = GridDateText(dates.text(r));
         t[sValue] = value;
     }
     return rows;
@@ -178,13 +184,19 @@ TListRows BuildMovementRows(const orm::ResultTable& table)
     // Rows in ID order mostly come in runs of one day: a date is turned once
     // per run, and its rows share the text.
     QString date, dateText;
-    for (const QVariantList& r : table.rows()) {
-        const QString value = r[c[cValue]].toString();
-        QString* t = rows.append(r[c[cID]].toLongLong(), MovementSignImage(DecimalTextToFloat(value)));
-        t[sFirst] = r[c[cTitle]].toString();
-        t[sSecond] = r[c[cUser]].toString();
-        t[sThird] = r[c[cRecipient]].toString();
-        if (const QString stored = r[c[cDate]].toString(); stored != date || date.isNull()) {
+    const orm::ResultColumn& ids = table.column(c[cID]);
+    const orm::ResultColumn& titles = table.column(c[cTitle]);
+    const orm::ResultColumn& users = table.column(c[cUser]);
+    const orm::ResultColumn& recipients = table.column(c[cRecipient]);
+    const orm::ResultColumn& dates = table.column(c[cDate]);
+    const orm::ResultColumn& values = table.column(c[cValue]);
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const QString value = values.text(r);
+        QString* t = rows.append(ids.int64(r), MovementSignImage(DecimalTextToFloat(value)));
+        t[sFirst] = titles.text(r);
+        t[sSecond] = users.text(r);
+        t[sThird] = recipients.text(r);
+        if (const QString stored = dates.text(r); stored != date || date.isNull()) {
             date = stored;
             dateText = GridDateText(stored);
         }
@@ -212,13 +224,19 @@ TListRows BuildMovementBRows(const orm::ResultTable& table)
         cipher.decipher(stored, &text);
         return text;
     };
-    for (const QVariantList& r : table.rows()) {
-        const QString value = decipher(r[c[cValue]]);
-        QString* t = rows.append(r[c[cID]].toLongLong(), MovementSignImage(DecimalTextToFloat(value)));
-        t[sFirst] = decipher(r[c[cTitle]]);
-        t[sSecond] = r[c[cUser]].toString();
-        t[sThird] = r[c[cRecipient]].toString();
-        t[sDate] = decipher(r[c[cDate]]);
+    const orm::ResultColumn& ids = table.column(c[cID]);
+    const orm::ResultColumn& titles = table.column(c[cTitle]);
+    const orm::ResultColumn& users = table.column(c[cUser]);
+    const orm::ResultColumn& recipients = table.column(c[cRecipient]);
+    const orm::ResultColumn& dates = table.column(c[cDate]);
+    const orm::ResultColumn& values = table.column(c[cValue]);
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const QString value = decipher(values.value(r));
+        QString* t = rows.append(ids.int64(r), MovementSignImage(DecimalTextToFloat(value)));
+        t[sFirst] = decipher(titles.value(r));
+        t[sSecond] = users.text(r);
+        t[sThird] = recipients.text(r);
+        t[sDate] = decipher(dates.value(r));
         t[sValue] = value;
     }
     return rows;

@@ -59,25 +59,26 @@ QString conditions(const TAgendaFilter& filter, QVariantList& values)
     return c.join(QStringLiteral(" AND "));
 }
 
-TAgendaEvent readEvent(const QVariantList& r)
+TAgendaEvent readEvent(const orm::ResultTable& t, int r)
 {
     TAgendaEvent e;
-    e.ID = r[cID].toLongLong();
-    e.Title = r[cTitle].toString();
-    e.Place = r[cPlace].toString();
-    e.Priority = r[cPriority].toInt();
-    e.Kind = r[cKind].toInt();
-    e.Allarm = r[cAllarm].toLongLong() == 1;
-    e.DateFrom = orm::fromIsoText(r[cFrom].toString());
-    e.DateTo = orm::fromIsoText(r[cTo].toString());
-    e.Color = HtmlToColor(r[cColor].toString());
-    e.AllDay = r[cAllDay].toLongLong() != 0;
-    e.AllarmWhenKind = r[cWhenKind].toInt();
-    e.AllarmWhen = r[cWhen].toInt();
-    e.Confirmed = r[cConfirmed].toLongLong() != 0;
-    e.IsTask = r[cIsTask].toLongLong() != 0;
-    e.Users = r[cNames].toString();
-    for (const QStringView id : QStringView(r[cUserIDs].toString()).split(QLatin1Char(','), Qt::SkipEmptyParts))
+    e.ID = t.column(cID).int64(r);
+    e.Title = t.column(cTitle).text(r);
+    e.Place = t.column(cPlace).text(r);
+    e.Priority = int(t.column(cPriority).int64(r));
+    e.Kind = int(t.column(cKind).int64(r));
+    e.Allarm = t.column(cAllarm).int64(r) == 1;
+    e.DateFrom = orm::fromIsoText(t.column(cFrom).text(r));
+    e.DateTo = orm::fromIsoText(t.column(cTo).text(r));
+    e.Color = HtmlToColor(t.column(cColor).text(r));
+    e.AllDay = t.column(cAllDay).int64(r) != 0;
+    e.AllarmWhenKind = int(t.column(cWhenKind).int64(r));
+    e.AllarmWhen = int(t.column(cWhen).int64(r));
+    e.Confirmed = t.column(cConfirmed).int64(r) != 0;
+    e.IsTask = t.column(cIsTask).int64(r) != 0;
+    e.Users = t.column(cNames).text(r);
+    const QString ids = t.column(cUserIDs).text(r);
+    for (const QStringView id : QStringView(ids).split(QLatin1Char(','), Qt::SkipEmptyParts))
         e.UserIDs << id.toLongLong();
     return e;
 }
@@ -97,8 +98,8 @@ std::optional<std::vector<TAgendaEvent>> loadWhere(orm::RestClient& client, cons
         return std::nullopt;
     std::vector<TAgendaEvent> events;
     events.reserve(size_t(table->rowCount()));
-    for (const QVariantList& r : table->rows())
-        events.push_back(readEvent(r));
+    for (int r = 0; r < table->rowCount(); ++r)
+        events.push_back(readEvent(*table, r));
     return events;
 }
 

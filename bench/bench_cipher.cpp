@@ -73,7 +73,7 @@ void readAll(orm::Database& db)
     const auto rows = db.query(TSQLContacts::info().selectSimpleSql());
     if (!rows || rows->rowCount() != kRows)
         std::abort();
-    benchmark::DoNotOptimize(rows->rows().data());
+    benchmark::DoNotOptimize(rows->column(0).int64(kRows - 1));
 }
 
 void randomGets(orm::Database& db)

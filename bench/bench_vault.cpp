@@ -84,13 +84,13 @@ struct Env : qvbench::ServedDatabase {
         const auto table = client->query(qvpasswords::PasswordsSql());
         TListRows rows(5);
         rows.reserve(table->rowCount());
-        for (const QVariantList& r : table->rows()) {
-            QString* t = rows.append(r[0].toLongLong());
-            t[0] = r[2].toInt() == qvpasswords::kFolder ? QStringLiteral("N") : QStringLiteral("E");
-            t[1] = r[3].toString();
-            t[2] = r[4].toString();
-            t[3] = r[5].toString();
-            t[4] = qvpasswords::DecodePassword(r[6].toString());
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QString* t = rows.append(table->column(0).int64(r));
+            t[0] = table->column(2).int64(r) == qvpasswords::kFolder ? QStringLiteral("N") : QStringLiteral("E");
+            t[1] = table->column(3).text(r);
+            t[2] = table->column(4).text(r);
+            t[3] = table->column(5).text(r);
+            t[4] = qvpasswords::DecodePassword(table->column(6).text(r));
         }
         const int n = rows.size();
         list->setRows(std::move(rows));

@@ -81,19 +81,29 @@ TListRows BuildContactRows(const orm::ResultTable& table, int roleFilterItem)
     if (table.columnCount() < cCount)
         return rows;
     rows.reserve(table.rowCount());
-    for (const QVariantList& r : table.rows()) {
-        const qint64 role = r[cRole].toLongLong();
+    const orm::ResultColumn& ids = table.column(cID);
+    const orm::ResultColumn& lastNames = table.column(cLastName);
+    const orm::ResultColumn& firstNames = table.column(cFirstName);
+    const orm::ResultColumn& companies = table.column(cCompany);
+    const orm::ResultColumn& cities = table.column(cCity);
+    const orm::ResultColumn& emails = table.column(cEMail);
+    const orm::ResultColumn& mobiles = table.column(cMobile);
+    const orm::ResultColumn& telephones = table.column(cTelephone);
+    const orm::ResultColumn& roles = table.column(cRole);
+    const orm::ResultColumn& inUses = table.column(cInUse);
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const qint64 role = roles.int64(r);
         if (roleFilterItem >= 1 && role != roleFilterItem - 1)
             continue;
-        const bool inUse = r[cInUse].toLongLong() != 0;
-        QString* t = rows.append(r[cID].toLongLong(), int(role * 2 + (inUse ? 1 : 0)));
-        t[sLastName] = r[cLastName].toString();
-        t[sName] = r[cFirstName].toString();
-        t[sCompany] = r[cCompany].toString();
-        t[sCity] = r[cCity].toString();
-        t[sEMail] = r[cEMail].toString();
-        t[sMobile] = r[cMobile].toString();
-        t[sTelephone] = r[cTelephone].toString();
+        const bool inUse = inUses.int64(r) != 0;
+        QString* t = rows.append(ids.int64(r), int(role * 2 + (inUse ? 1 : 0)));
+        t[sLastName] = lastNames.text(r);
+        t[sName] = firstNames.text(r);
+        t[sCompany] = companies.text(r);
+        t[sCity] = cities.text(r);
+        t[sEMail] = emails.text(r);
+        t[sMobile] = mobiles.text(r);
+        t[sTelephone] = telephones.text(r);
     }
     return rows;
 }

@@ -177,11 +177,12 @@ TProjectsRows BuildProjectRows(const orm::ResultTable& projects, const orm::Resu
     // The tasks of each project: one run of the task table, by project.
     QHash<qint64, std::pair<int, int>> runs;
     if (tasks.columnCount() >= tCount) {
-        const auto& t = tasks.rows();
-        for (int i = 0; i < int(t.size());) {
-            const qint64 project = t[size_t(i)][tProject].toLongLong();
+        const orm::ResultColumn& taskProjects = tasks.column(tProject);
+        const int n = tasks.rowCount();
+        for (int i = 0; i < n;) {
+            const qint64 project = taskProjects.int64(i);
             int end = i + 1;
-            while (end < int(t.size()) && t[size_t(end)][tProject].toLongLong() == project)
+            while (end < n && taskProjects.int64(end) == project)
                 ++end;
             runs.insert(project, {i, end});
             i = end;
@@ -191,27 +192,36 @@ TProjectsRows BuildProjectRows(const orm::ResultTable& projects, const orm::Resu
         return rows;
 
     const std::optional<qint64> clock = clockSeconds(now);
-    rows.tasks.reserve(tasks.rows().size());
-    const auto& p = projects.rows();
-    rows.projects.reserve(p.size());
-    for (const QVariantList& r : p) {
+    rows.tasks.reserve(size_t(tasks.rowCount()));
+    rows.projects.reserve(size_t(projects.rowCount()));
+    const orm::ResultColumn& ids = projects.column(pID);
+    const orm::ResultColumn& titles = projects.column(pTitle);
+    const orm::ResultColumn& kinds = projects.column(pKind);
+    const orm::ResultColumn& files = projects.column(pFiles);
+    const orm::ResultColumn& statuses = projects.column(pStatus);
+    const orm::ResultColumn& froms = projects.column(pFrom);
+    const orm::ResultColumn& tos = projects.column(pTo);
+    const orm::ResultColumn& customers = projects.column(pCustomers);
+    const orm::ResultColumn& users = projects.column(pUsers);
+    for (int r = 0; r < projects.rowCount(); ++r) {
         TProjectRow row;
-        row.id = r[pID].toLongLong();
-        row.title = r[pTitle].toString();
-        row.kind = r[pKind].toString();
-        row.files = r[pFiles].toString();
-        row.status = int(r[pStatus].toLongLong());
-        row.deadline = deadlineAt(r[pFrom].toString(), r[pTo].toString(), clock);
-        row.customers = r[pCustomers].toString();
-        row.users = r[pUsers].toString();
+        row.id = ids.int64(r);
+        row.title = titles.text(r);
+        row.kind = kinds.text(r);
+        row.files = files.text(r);
+        row.status = int(statuses.int64(r));
+        row.deadline = deadlineAt(froms.text(r), tos.text(r), clock);
+        row.customers = customers.text(r);
+        row.users = users.text(r);
         row.firstTask = int(rows.tasks.size());
         if (const auto run = runs.constFind(row.id); run != runs.cend()) {
-            const auto& t = tasks.rows();
-            for (int k = run->first; k < run->second; ++k) {
-                const QVariantList& task = t[size_t(k)];
-                rows.tasks.push_back({task[tID].toLongLong(), int(task[tStatus].toLongLong()),
-                                      task[tTitle].toString(), task[tUser].toString()});
-            }
+            const orm::ResultColumn& taskIds = tasks.column(tID);
+            const orm::ResultColumn& taskStatuses = tasks.column(tStatus);
+            const orm::ResultColumn& taskTitles = tasks.column(tTitle);
+            const orm::ResultColumn& taskUsers = tasks.column(tUser);
+            for (int k = run->first; k < run->second; ++k)
+                rows.tasks.push_back({taskIds.int64(k), int(taskStatuses.int64(k)), taskTitles.text(k),
+                                      taskUsers.text(k)});
         }
         row.taskCount = int(rows.tasks.size()) - row.firstTask;
         rows.projects.push_back(std::move(row));

@@ -63,15 +63,22 @@ TListRows BuildDocumentRows(const orm::ResultTable& table)
     if (table.columnCount() < cCount)
         return rows;
     rows.reserve(table.rowCount());
-    for (const QVariantList& r : table.rows()) {
-        const QString file = r[cFile].toString();
-        QString* t = rows.append(r[cID].toLongLong(), FileKindOfExtension(file));
-        t[sTitle] = r[cTitle].toString();
-        t[sUser] = r[cUserName].toString();
-        t[sDate] = qvaccounting::GridDateText(r[cDate].toString());
-        t[sReview] = r[cReview].toString();
+    const orm::ResultColumn& ids = table.column(cID);
+    const orm::ResultColumn& titles = table.column(cTitle);
+    const orm::ResultColumn& users = table.column(cUserName);
+    const orm::ResultColumn& dates = table.column(cDate);
+    const orm::ResultColumn& reviews = table.column(cReview);
+    const orm::ResultColumn& files = table.column(cFile);
+    const orm::ResultColumn& sizes = table.column(cSize);
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const QString file = files.text(r);
+        QString* t = rows.append(ids.int64(r), FileKindOfExtension(file));
+        t[sTitle] = titles.text(r);
+        t[sUser] = users.text(r);
+        t[sDate] = qvaccounting::GridDateText(dates.text(r));
+        t[sReview] = reviews.text(r);
         t[sFile] = file;
-        t[sSize] = r[cSize].toString();
+        t[sSize] = sizes.text(r);
     }
     return rows;
 }

@@ -46,20 +46,20 @@ QList<TNoteRow> BuildNoteRows(const orm::ResultTable& table)
             rows << root;
             continue;
         }
-        const QVariantList& r = table.rows()[size_t(node.source)];
+        const int r = node.source;
         TNoteRow row;
         row.id = node.id;
         row.parent = tree.nodes()[node.parent].id;
-        switch (r[cKind].toInt()) {
+        switch (table.column(cKind).int64(r)) {
         case kFolder:
             row.letter = QLatin1Char('N');
             row.image = imgFolder;
-            row.title = r[cTitle].toString();
+            row.title = table.column(cTitle).text(r);
             break;
         case kNote:
             row.letter = QLatin1Char('E');
             row.image = imgNote;
-            row.title = r[cTitle].toString();
+            row.title = table.column(cTitle).text(r);
             break;
         default:
             break;  // a row of another kind shows its ID only

@@ -70,21 +70,21 @@ TTreeRows BuildVaultRows(const orm::ResultTable& table)
             t[slotTitle] = QStringLiteral("Root");
             continue;
         }
-        const QVariantList& r = table.rows()[size_t(node.source)];
-        switch (r[cKind].toInt()) {
+        const int r = node.source;
+        switch (table.column(cKind).int64(r)) {
         case kFolder: {
             QString* t = rows.append(node.id, node.parent, false, imgFolder);
             t[slotLetter] = folderLetter;
-            t[slotTitle] = r[cTitle].toString();
+            t[slotTitle] = table.column(cTitle).text(r);
             break;
         }
         case kEntry: {
             QString* t = rows.append(node.id, node.parent, true, imgEntry);
             t[slotLetter] = entryLetter;
-            t[slotTitle] = r[cTitle].toString();
-            t[slotSite] = r[cSite].toString();
-            t[slotUsername] = r[cUsername].toString();
-            t[slotPassword] = DecodePassword(r[cPassword].toString());
+            t[slotTitle] = table.column(cTitle).text(r);
+            t[slotSite] = table.column(cSite).text(r);
+            t[slotUsername] = table.column(cUsername).text(r);
+            t[slotPassword] = DecodePassword(table.column(cPassword).text(r));
             break;
         }
         default:

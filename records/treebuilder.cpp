@@ -82,9 +82,11 @@ TTree TTree::FromColumns(const orm::ResultTable& table, int idColumn, int parent
     QList<qint64> ids, parents;
     ids.reserve(qsizetype(table.rowCount()));
     parents.reserve(qsizetype(table.rowCount()));
-    for (const QVariantList& r : table.rows()) {
-        ids << r[idColumn].toLongLong();
-        parents << r[parentColumn].toLongLong();
+    const orm::ResultColumn& idValues = table.column(idColumn);
+    const orm::ResultColumn& parentValues = table.column(parentColumn);
+    for (int r = 0; r < table.rowCount(); ++r) {
+        ids << idValues.int64(r);
+        parents << parentValues.int64(r);
     }
     return Build(ids, parents);
 }

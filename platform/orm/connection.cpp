@@ -502,29 +502,13 @@ std::optional<ResultTable> Connection::query(const QString& sql, const QVariantL
     QStringList cols;
     for (int c = 0; c < n; ++c)
         cols << QString::fromUtf8(sqlite3_column_name(st, c));
-    std::vector<QVariantList> rows;
+    ResultTable table(std::move(cols));
+    qint64 size = 0;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(n);
-        for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: row.append(QVariant(qint64(sqlite3_column_int64(st, c)))); break;
-            case SQLITE_FLOAT: row.append(QVariant(sqlite3_column_double(st, c))); break;
-            case SQLITE_TEXT: {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                row.append(QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c))));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const void* p = sqlite3_column_blob(st, c);
-                row.append(QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c))));
-                break;
-            }
-            default: row.append(QVariant()); break;
-            }
-        }
-        rows.push_back(std::move(row));
+        for (int c = 0; c < n; ++c)
+            appendColumnValue(st, c, table.editColumn(c), &size);
+        table.endRow();
     }
     const bool writes = !sqlite3_stmt_readonly(st);
     sqlite3_reset(st);
@@ -534,7 +518,7 @@ std::optional<ResultTable> Connection::query(const QString& sql, const QVariantL
     }
     if (wrote && writes && (sqlite3_total_changes64(db_) != before || !isDml(st)))
         *wrote = true;
-    return ResultTable(std::move(cols), std::move(rows));
+    return table;
 }
 
 Connection::Budget::Budget(Connection& c, StatementBudget budget) : c_(c)

@@ -224,8 +224,9 @@ void readRecord(const Response& resp, Record& r)
     if (resp.table && resp.table->rowCount() == 1) {
         const ResultTable& table = *resp.table;
         FromValuesVisitor<QVariant, variantText, variantNumber> v(t);
+        const QVariantList values = table.row(0);  // the visitor points into them
         for (int c = 0; c < table.columnCount(); ++c)
-            v.set(table.columns()[c], table.value(0, c));
+            v.set(table.columns()[c], values[c]);
         r.visit(v);
         r.ID = table.int64(0, QStringLiteral("ID"));
         return;

@@ -96,12 +96,14 @@ bool mayUpdate(const Session& s, int table, qint64 id, const QStringList& column
 // The last check before rows leave over HTTP: the guard reads a digest as
 // NULL, so a column that comes straight from the digests is empty in every
 // row. Anything else means the guard failed, and the answer must not go.
-bool digestsAreSealed(const std::vector<int>& digestColumns, const std::vector<QVariantList>& rows)
+bool digestsAreSealed(const std::vector<int>& digestColumns, const ResultTable& table)
 {
-    for (int c : digestColumns)
-        for (const QVariantList& row : rows)
-            if (!row[c].isNull() && !row[c].toString().isEmpty())
+    for (int c : digestColumns) {
+        const ResultColumn& column = table.column(c);
+        for (int r = 0; r < table.rowCount(); ++r)
+            if (!column.isNull(r) && !column.text(r).isEmpty())
                 return false;
+    }
     return true;
 }
 
@@ -724,16 +726,15 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
     QStringList columns;
     for (int c = 0; c < st->columnCount(); ++c)
         columns << st->columnName(c);
-    std::vector<QVariantList> rows;
-    RepeatedTexts texts(int(columns.size()));
+    const int n = int(columns.size());
+    auto table = std::make_shared<ResultTable>(columns);
+    RepeatedTexts texts(n);
     qint64 size = 0;
     int rc;
     while ((rc = st->step()) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(columns.size());
-        for (int c = 0; c < columns.size(); ++c)
-            row.append(st->value(c, &size, &texts));
-        rows.push_back(std::move(row));
+        for (int c = 0; c < n; ++c)
+            st->appendValue(c, table->editColumn(c), &size, &texts);
+        table->endRow();
         if (size > options_.answerLimitBytes)
             return tooLargeAnswer();
     }
@@ -744,9 +745,8 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
             return tooLargeAnswer();
         return Response::error(400, QString::fromUtf8(sqlite3_errmsg(handle)));
     }
-    if (r.origin == Origin::Http && !digestsAreSealed(st.digestColumns(), rows))
+    if (r.origin == Origin::Http && !digestsAreSealed(st.digestColumns(), *table))
         return Response::error(500, QStringLiteral("the answer would carry a password digest"));
-    auto table = std::make_shared<ResultTable>(columns, std::move(rows));
     if (r.wantsObjects) {
         // Handed over as it is: nothing is written to text only to be read back.
         Response out = Response::json(200, {});
@@ -860,7 +860,8 @@ Response RestServer::recordAnswer(Connection& c, const TableInfo& t, qint64 id, 
         if (size > options_.answerLimitBytes)
             return tooLargeAnswer();
         Response out = Response::json(200, {});
-        out.table = std::make_shared<ResultTable>(std::move(columns), std::vector<QVariantList>{std::move(values)});
+        out.table = std::make_shared<ResultTable>(std::move(columns));
+        out.table->appendRow(values);
         return out;
     }
     auto json = c.retrieveJson(t, id);

@@ -128,6 +128,306 @@ QVariant jsonToVariant(const QJsonValue& v)
     }
 }
 
+// ---- ResultColumn
+
+namespace {
+
+ResultColumn::Kind kindOf(const QVariant& v)
+{
+    using Kind = ResultColumn::Kind;
+    if (!v.isValid() || (v.isNull() && v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QByteArray))
+        return Kind::Null;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return Kind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float: return Kind::Real;
+    case QMetaType::QString: return Kind::Text;
+    case QMetaType::QByteArray: return Kind::Blob;
+    default: return Kind::Mixed;
+    }
+}
+
+void appendInteger(QByteArray& out, qint64 v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr - buf);
+}
+
+void appendReal(QByteArray& out, double d)
+{
+    if (!std::isfinite(d))
+        out.append("null");
+    else
+        out.append(QByteArray::number(d, 'g', 17));
+}
+
+void appendText(QByteArray& out, const QString& s)
+{
+    const QByteArray u = s.toUtf8();
+    appendJsonString(out, u.constData(), u.size());
+}
+
+void appendBlob(QByteArray& out, const QByteArray& b)
+{
+    if (b.isNull()) {
+        out.append("null");
+        return;
+    }
+    const QByteArray text = "\xef\xbf\xb0" + b.toBase64();  // U+FFF0, then Base64
+    appendJsonString(out, text.constData(), text.size());
+}
+
+}  // namespace
+
+bool ResultColumn::isNull(int row) const
+{
+    switch (kind_) {
+    case Kind::Null: return true;
+    case Kind::Mixed: return !mixed_[size_t(row)].isValid();
+    default: return nullAt(row);
+    }
+}
+
+QVariant ResultColumn::value(int row) const
+{
+    if (kind_ == Kind::Mixed)
+        return mixed_[size_t(row)];
+    if (kind_ == Kind::Null || nullAt(row))
+        return QVariant();
+    const size_t r = size_t(row);
+    switch (kind_) {
+    case Kind::Integer: return QVariant(ints_[r]);
+    case Kind::Real: return QVariant(reals_[r]);
+    case Kind::Text: return QVariant(texts_[r]);
+    case Kind::Blob: return QVariant(blobs_[r]);
+    default: return QVariant();
+    }
+}
+
+qint64 ResultColumn::int64(int row) const
+{
+    if (kind_ == Kind::Integer)
+        return ints_[size_t(row)];
+    if (kind_ == Kind::Null)
+        return 0;
+    return value(row).toLongLong();
+}
+
+double ResultColumn::real(int row) const
+{
+    if (kind_ == Kind::Real)
+        return reals_[size_t(row)];
+    if (kind_ == Kind::Integer)
+        return double(ints_[size_t(row)]);
+    if (kind_ == Kind::Null)
+        return 0;
+    return value(row).toDouble();
+}
+
+QString ResultColumn::text(int row) const
+{
+    if (kind_ == Kind::Text)
+        return texts_[size_t(row)];
+    if (kind_ == Kind::Null)
+        return QString();
+    if (kind_ == Kind::Integer)
+        return nullAt(row) ? QString() : QString::number(ints_[size_t(row)]);
+    return value(row).toString();
+}
+
+QByteArray ResultColumn::blob(int row) const
+{
+    if (kind_ == Kind::Blob)
+        return blobs_[size_t(row)];
+    if (kind_ == Kind::Null)
+        return QByteArray();
+    return value(row).toByteArray();
+}
+
+void ResultColumn::reserve(int rows)
+{
+    switch (kind_) {
+    case Kind::Integer: ints_.reserve(size_t(rows)); break;
+    case Kind::Real: reals_.reserve(size_t(rows)); break;
+    case Kind::Text: texts_.reserve(size_t(rows)); break;
+    case Kind::Blob: blobs_.reserve(size_t(rows)); break;
+    case Kind::Mixed: mixed_.reserve(size_t(rows)); break;
+    case Kind::Null: break;
+    }
+}
+
+void ResultColumn::take(Kind k)
+{
+    if (kind_ == k || kind_ == Kind::Mixed)
+        return;
+    if (kind_ == Kind::Null) {
+        // Every row so far is NULL.
+        const size_t n = size_t(size_);
+        switch (k) {
+        case Kind::Integer: ints_.assign(n, 0); break;
+        case Kind::Real: reals_.assign(n, 0.0); break;
+        case Kind::Text: texts_.assign(n, QString()); break;
+        case Kind::Blob: blobs_.assign(n, QByteArray()); break;
+        case Kind::Mixed: mixed_.assign(n, QVariant()); break;
+        case Kind::Null: break;
+        }
+        if (n && k != Kind::Mixed)
+            nulls_.assign(n, true);
+        kind_ = k;
+        return;
+    }
+    std::vector<QVariant> mixed;
+    mixed.reserve(size_t(size_) + 1);
+    for (int r = 0; r < size_; ++r)
+        mixed.push_back(value(r));
+    nulls_ = {};
+    ints_ = {};
+    reals_ = {};
+    texts_ = {};
+    blobs_ = {};
+    mixed_ = std::move(mixed);
+    kind_ = Kind::Mixed;
+}
+
+void ResultColumn::markNull()
+{
+    if (nulls_.empty())
+        nulls_.assign(size_t(size_), false);
+    nulls_.push_back(true);
+}
+
+void ResultColumn::appendNull()
+{
+    switch (kind_) {
+    case Kind::Null: break;
+    case Kind::Integer: ints_.push_back(0); markNull(); break;
+    case Kind::Real: reals_.push_back(0.0); markNull(); break;
+    case Kind::Text: texts_.emplace_back(); markNull(); break;
+    case Kind::Blob: blobs_.emplace_back(); markNull(); break;
+    case Kind::Mixed: mixed_.emplace_back(); break;
+    }
+    ++size_;
+}
+
+#define QV_APPEND_TYPED(kindName, store, v)    \
+    take(Kind::kindName);                      \
+    if (kind_ == Kind::Mixed)                  \
+        mixed_.emplace_back(std::move(v));     \
+    else {                                     \
+        store.push_back(std::move(v));         \
+        if (!nulls_.empty())                   \
+            nulls_.push_back(false);           \
+    }                                          \
+    ++size_;
+
+void ResultColumn::append(qint64 v) { QV_APPEND_TYPED(Integer, ints_, v) }
+void ResultColumn::append(double v) { QV_APPEND_TYPED(Real, reals_, v) }
+void ResultColumn::append(QString v) { QV_APPEND_TYPED(Text, texts_, v) }
+void ResultColumn::append(QByteArray v) { QV_APPEND_TYPED(Blob, blobs_, v) }
+
+#undef QV_APPEND_TYPED
+
+void ResultColumn::append(const QVariant& v)
+{
+    switch (kindOf(v)) {
+    case Kind::Null: appendNull(); return;
+    case Kind::Integer: append(qint64(v.toLongLong())); return;
+    case Kind::Real: append(v.toDouble()); return;
+    case Kind::Text: append(v.toString()); return;
+    case Kind::Blob: append(v.toByteArray()); return;
+    case Kind::Mixed: break;
+    }
+    take(Kind::Mixed);
+    mixed_.push_back(v);
+    ++size_;
+}
+
+void ResultColumn::appendJson(QByteArray& out, int row) const
+{
+    if (kind_ == Kind::Mixed) {
+        appendJsonValue(out, mixed_[size_t(row)]);
+        return;
+    }
+    if (kind_ == Kind::Null || nullAt(row)) {
+        out.append("null");
+        return;
+    }
+    const size_t r = size_t(row);
+    switch (kind_) {
+    case Kind::Integer: appendInteger(out, ints_[r]); break;
+    case Kind::Real: appendReal(out, reals_[r]); break;
+    case Kind::Text: appendText(out, texts_[r]); break;
+    case Kind::Blob: appendBlob(out, blobs_[r]); break;
+    default: break;
+    }
+}
+
+bool ResultColumn::operator==(const ResultColumn& o) const
+{
+    if (size_ != o.size_)
+        return false;
+    if (kind_ == o.kind_) {
+        // The NULL marks may be absent on one side and all false on the other.
+        for (int r = 0; r < size_; ++r)
+            if (nullAt(r) != o.nullAt(r))
+                return false;
+        switch (kind_) {
+        case Kind::Null: return true;
+        case Kind::Integer: return ints_ == o.ints_;
+        case Kind::Real: return reals_ == o.reals_;
+        case Kind::Text: return texts_ == o.texts_;
+        case Kind::Blob: return blobs_ == o.blobs_;
+        case Kind::Mixed: return mixed_ == o.mixed_;
+        }
+    }
+    for (int r = 0; r < size_; ++r)
+        if (value(r) != o.value(r))
+            return false;
+    return true;
+}
+
+// ---- ResultTable
+
+ResultTable::ResultTable(QStringList columns) : columns_(std::move(columns)), data_(size_t(columns_.size())) {}
+
+ResultTable::ResultTable(QStringList columns, const std::vector<QVariantList>& rows) : ResultTable(std::move(columns))
+{
+    reserve(int(rows.size()));
+    for (const QVariantList& r : rows)
+        appendRow(r);
+}
+
+void ResultTable::appendRow(const QVariantList& values)
+{
+    for (size_t c = 0; c < data_.size(); ++c)
+        data_[c].append(qsizetype(c) < values.size() ? values[qsizetype(c)] : QVariant());
+    ++rows_;
+}
+
+void ResultTable::reserve(int rows)
+{
+    for (ResultColumn& c : data_)
+        c.reserve(rows);
+}
+
+QVariantList ResultTable::row(int row) const
+{
+    QVariantList out;
+    out.reserve(columnCount());
+    for (const ResultColumn& c : data_)
+        out.append(c.value(row));
+    return out;
+}
+
 int ResultTable::columnIndex(const QString& name) const
 {
     for (int i = 0; i < columns_.size(); ++i)
@@ -135,9 +435,6 @@ int ResultTable::columnIndex(const QString& name) const
             return i;
     return -1;
 }
-
-QString ResultTable::text(int row, int col) const { return value(row, col).toString(); }
-qint64 ResultTable::int64(int row, int col) const { return value(row, col).toLongLong(); }
 
 QString ResultTable::text(int row, const QString& column) const
 {
@@ -154,7 +451,7 @@ qint64 ResultTable::int64(int row, const QString& column) const
 QByteArray ResultTable::toJson() const
 {
     QByteArray out;
-    out.reserve(64 + qsizetype(rows_.size()) * columns_.size() * 16);
+    out.reserve(64 + qsizetype(rows_) * columns_.size() * 16);
     out.append("{\"fields\":[");
     for (int c = 0; c < columns_.size(); ++c) {
         if (c)
@@ -162,14 +459,13 @@ QByteArray ResultTable::toJson() const
         const QByteArray u = columns_[c].toUtf8();
         appendJsonString(out, u.constData(), u.size());
     }
-    out.append("],\"rowCount\":").append(QByteArray::number(qsizetype(rows_.size()))).append(",\"values\":[");
-    for (size_t r = 0; r < rows_.size(); ++r) {
+    out.append("],\"rowCount\":").append(QByteArray::number(rows_)).append(",\"values\":[");
+    for (int r = 0; r < rows_; ++r) {
         out.append(r ? ",[" : "[");
-        const QVariantList& row = rows_[r];
-        for (int c = 0; c < row.size(); ++c) {
+        for (size_t c = 0; c < data_.size(); ++c) {
             if (c)
                 out.append(',');
-            appendJsonValue(out, row[c]);
+            data_[c].appendJson(out, r);
         }
         out.append(']');
     }
@@ -236,16 +532,17 @@ public:
         return p_ == end_;
     }
 
-    bool read(QStringList* columns, std::vector<QVariantList>* rows)
+    bool read(ResultTable* table)
     {
         if (!take('{'))
             return false;
         bool haveFields = false, haveValues = false;
+        QStringList columns;
         do {
             QString key;
             if (!string(&key) || !take(':'))
                 return false;
-            if (key == QLatin1String("fields")) {
+            if (key == QLatin1String("fields") && !haveFields) {
                 if (!take('['))
                     return false;
                 if (!take(']')) {
@@ -253,36 +550,36 @@ public:
                         QString c;
                         if (!string(&c))
                             return false;
-                        columns->append(c);
+                        columns.append(c);
                     } while (take(','));
                     if (!take(']'))
                         return false;
                 }
                 haveFields = true;
-            } else if (key == QLatin1String("values")) {
+            } else if (key == QLatin1String("values") && !haveValues) {
                 if (!haveFields || !take('['))
                     return false;
+                *table = ResultTable(columns);
+                const int n = int(columns.size());
                 // Texts a column repeats are shared, as the server shares them.
-                RepeatedTexts texts(int(columns->size()));
+                RepeatedTexts texts(n);
                 if (!take(']')) {
                     do {
                         if (!take('['))
                             return false;
-                        QVariantList row;
-                        row.reserve(columns->size());
+                        int c = 0;
                         if (!take(']')) {
                             do {
-                                QVariant v;
-                                if (!value(&v, &texts, int(row.size())))
+                                if (c == n || !cell(table->editColumn(c), &texts, c))
                                     return false;
-                                row.append(std::move(v));
+                                ++c;
                             } while (take(','));
                             if (!take(']'))
                                 return false;
                         }
-                        if (row.size() != columns->size())
+                        if (c != n)
                             return false;
-                        rows->push_back(std::move(row));
+                        table->endRow();
                     } while (take(','));
                     if (!take(']'))
                         return false;
@@ -426,7 +723,8 @@ private:
         return true;
     }
 
-    bool value(QVariant* out, RepeatedTexts* texts = nullptr, int column = -1)
+    // One value of a result column, appended to it by its type.
+    bool cell(ResultColumn& to, RepeatedTexts* texts, int column)
     {
         skipBlanks();
         if (p_ >= end_)
@@ -437,24 +735,83 @@ private:
             if (!string(&s, texts, column))
                 return false;
             if (!s.isEmpty() && s.at(0) == QChar(0xFFF0))
+                to.append(QByteArray::fromBase64(QStringView(s).mid(1).toLatin1()));
+            else
+                to.append(std::move(s));
+            return true;
+        }
+        Literal literal;
+        if (!plain(&literal))
+            return false;
+        switch (literal.kind) {
+        case Literal::Null: to.appendNull(); break;
+        case Literal::Integer:
+        case Literal::WholeReal:
+            // A real that is a whole number is written without a fraction
+            // (and -0.0 as "-0"): in a column of reals it is a real again.
+            if (to.kind() == ResultColumn::Kind::Real)
+                to.append(literal.negative && literal.i == 0 ? -0.0 : double(literal.i));
+            else
+                to.append(literal.i);
+            break;
+        case Literal::Real: to.append(literal.d); break;
+        }
+        return true;
+    }
+
+    bool value(QVariant* out, RepeatedTexts* texts = nullptr, int column = -1)
+    {
+        skipBlanks();
+        if (p_ >= end_)
+            return false;
+        if (*p_ == '"') {
+            QString s;
+            if (!string(&s, texts, column))
+                return false;
+            if (!s.isEmpty() && s.at(0) == QChar(0xFFF0))
                 *out = QByteArray::fromBase64(s.mid(1).toLatin1());
             else
                 *out = s;
             return true;
         }
+        Literal literal;
+        if (!plain(&literal))
+            return false;
+        switch (literal.kind) {
+        case Literal::Null: *out = QVariant(); break;
+        case Literal::Integer:
+        case Literal::WholeReal: *out = literal.i; break;
+        case Literal::Real: *out = literal.d; break;
+        }
+        return true;
+    }
+
+    // null, true, false or a number, read as jsonToVariant reads them.
+    struct Literal {
+        enum Kind { Null, Integer, WholeReal, Real } kind = Null;
+        bool negative = false;
+        qint64 i = 0;
+        double d = 0;
+    };
+
+    bool plain(Literal* out)
+    {
+        const char c = *p_;
         if (c == 'n' && end_ - p_ >= 4 && std::memcmp(p_, "null", 4) == 0) {
             p_ += 4;
-            *out = QVariant();
+            out->kind = Literal::Null;
             return true;
         }
         if (c == 't' && end_ - p_ >= 4 && std::memcmp(p_, "true", 4) == 0) {
             p_ += 4;
-            *out = qint64(1);
+            out->kind = Literal::Integer;
+            out->i = 1;
             return true;
         }
         if (c == 'f' && end_ - p_ >= 5 && std::memcmp(p_, "false", 5) == 0) {
             p_ += 5;
-            *out = qint64(0);
+            out->kind = Literal::Integer;
+            out->i = 0;
             return true;
         }
         // A number as JSON writes it, nothing looser (no "01", "+1", "1." or
@@ -468,6 +825,7 @@ private:
         const char* q = start < end_ && *start == '-' ? start + 1 : start;
         if (q >= end_ || *q < '0' || *q > '9')
             return false;
+        out->negative = q != start;
         q = *q == '0' ? q + 1 : digits(q);
         bool real = false;
         if (q < end_ && *q == '.') {
@@ -492,7 +850,8 @@ private:
             qint64 i = 0;
             const auto r = std::from_chars(start, p_, i);
             if (r.ec == std::errc() && r.ptr == p_) {
-                *out = i;
+                out->kind = Literal::Integer;
+                out->i = i;
                 return true;
             }
         }
@@ -501,10 +860,13 @@ private:
         if (r.ec != std::errc() || r.ptr != p_)
             return false;
         // As the general reader does: whole numbers within 2^53 are integers.
-        if (d == double(qint64(d)) && d >= -9007199254740992.0 && d <= 9007199254740992.0)
-            *out = qint64(d);
-        else
-            *out = d;
+        if (d == double(qint64(d)) && d >= -9007199254740992.0 && d <= 9007199254740992.0) {
+            out->kind = Literal::WholeReal;
+            out->i = qint64(d);
+        } else {
+            out->kind = Literal::Real;
+            out->d = d;
+        }
         return true;
     }
 
@@ -540,36 +902,10 @@ bool readPlainJsonBatch(const QByteArray& json, std::vector<PlainBatchItem>* out
 
 bool ResultTable::fromJson(const QByteArray& json, ResultTable* out)
 {
-    {
-        QStringList cols;
-        std::vector<QVariantList> rows;
-        if (WireReader(json).read(&cols, &rows)) {
-            *out = ResultTable(std::move(cols), std::move(rows));
-            return true;
-        }
-    }
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
+    ResultTable read;
+    if (!WireReader(json).read(&read))
         return false;
-    const QJsonObject o = doc.object();
-    QStringList cols;
-    for (const QJsonValue& f : o.value(QStringLiteral("fields")).toArray())
-        cols << f.toString();
-    std::vector<QVariantList> rows;
-    const QJsonArray values = o.value(QStringLiteral("values")).toArray();
-    rows.reserve(size_t(values.size()));
-    for (const QJsonValue& rv : values) {
-        const QJsonArray ra = rv.toArray();
-        if (ra.size() != cols.size())
-            return false;
-        QVariantList row;
-        row.reserve(ra.size());
-        for (const QJsonValue& v : ra)
-            row.append(jsonToVariant(v));
-        rows.push_back(std::move(row));
-    }
-    *out = ResultTable(std::move(cols), std::move(rows));
+    *out = std::move(read);
     return true;
 }
 

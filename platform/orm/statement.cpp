@@ -1,5 +1,7 @@
 #include "platform/orm/statement.h"
 
+#include "platform/orm/resulttable.h"
+
 #include <QHashFunctions>
 
 #include <sqlite3.h>
@@ -201,6 +203,37 @@ QVariant Statement::value(int col, qint64* size, RepeatedTexts* texts) const
     }
     default: *size += 20; return QVariant();
     }
+}
+
+void appendColumnValue(sqlite3_stmt* st, int col, ResultColumn& to, qint64* size, RepeatedTexts* texts)
+{
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_INTEGER: *size += 20; to.append(qint64(sqlite3_column_int64(st, col))); return;
+    case SQLITE_FLOAT: *size += 20; to.append(sqlite3_column_double(st, col)); return;
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        const int n = sqlite3_column_bytes(st, col);
+        *size += 4 + n;
+        if (!p)
+            to.append(QString());
+        else
+            to.append(texts ? texts->text(col, p, n) : QString::fromUtf8(p, n));
+        return;
+    }
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(st, col);
+        const int n = sqlite3_column_bytes(st, col);
+        *size += 4 + n;
+        to.append(p && n > 0 ? QByteArray(static_cast<const char*>(p), n) : QByteArray());
+        return;
+    }
+    default: *size += 20; to.appendNull(); return;
+    }
+}
+
+void Statement::appendValue(int col, ResultColumn& to, qint64* size, RepeatedTexts* texts) const
+{
+    appendColumnValue(stmt_, col, to, size, texts);
 }
 
 QVariant Statement::value(int col) const

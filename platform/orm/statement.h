@@ -12,6 +12,8 @@ struct sqlite3_stmt;
 
 namespace orm {
 
+class ResultColumn;
+
 // Binds a value as its type asks: NULL for no value (a null QString is the
 // empty text), numbers as numbers, bytes as a blob, anything else as text.
 void bindValue(sqlite3_stmt* st, int pos, const QVariant& v);
@@ -52,6 +54,10 @@ private:
     };
     std::vector<Column> columns_;
 };
+
+// Appends the value of a column of the row a statement stands on to a
+// result column, adding its weight to `size` as Statement::value does.
+void appendColumnValue(sqlite3_stmt* st, int col, ResultColumn& to, qint64* size, RepeatedTexts* texts = nullptr);
 
 // A prepared statement that finalizes itself. Every value reaches SQLite
 // through bind(); nothing is ever pasted into SQL text.
@@ -100,6 +106,9 @@ public:
     // bytes for a text or blob, 16 for anything else, plus 4.
     // Texts come through `texts` when one is given.
     QVariant value(int col, qint64* size, RepeatedTexts* texts = nullptr) const;
+    // The same value appended to a result column by its type, with no
+    // variant made on the way.
+    void appendValue(int col, ResultColumn& to, qint64* size, RepeatedTexts* texts = nullptr) const;
 
 private:
     sqlite3_stmt* stmt_ = nullptr;

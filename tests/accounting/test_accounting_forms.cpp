@@ -94,7 +94,7 @@ TEST_F(AccountingForms, CommonCashFlowSavesWithItsKind)
         EXPECT_EQ(after, expected);
         const auto row = db->query("SELECT SKU, Title, Kind, IDUser, Date, Value FROM CommonCashFlows");
         ASSERT_EQ(row->rowCount(), 1);
-        EXPECT_EQ(row->rows()[0], (QVariantList{"S1", "Rent of March", QString::fromUtf8(c.typed), bruno,
+        EXPECT_EQ(row->row(0), (QVariantList{"S1", "Rent of March", QString::fromUtf8(c.typed), bruno,
                                                 "2026-03-04T00:00:00", "12.50"}));
         EXPECT_EQ(page.column(clmCommonCashFlowUser), QStringList{"Bruno"});
         EXPECT_EQ(page.column(clmCommonCashFlowValue), QStringList{"12.50"});
@@ -258,10 +258,10 @@ TEST_F(AccountingForms, TransferChecksCompareUsersByID)
     }
     const auto stored = db->query("SELECT IDUserSender, IDUserRecipient, Value, Date FROM Movements");
     ASSERT_EQ(stored->rowCount(), 1);
-    EXPECT_EQ(stored->rows()[0], (QVariantList{rossi1, rossi2, "3.00", "2026-03-04T00:00:00"}));
+    EXPECT_EQ(stored->row(0), (QVariantList{rossi1, rossi2, "3.00", "2026-03-04T00:00:00"}));
     const auto storedB = db->query("SELECT aaa, bbb FROM MovementsB");
     ASSERT_EQ(storedB->rowCount(), 1);
-    EXPECT_EQ(storedB->rows()[0], (QVariantList{rossi1, rossi2}));
+    EXPECT_EQ(storedB->row(0), (QVariantList{rossi1, rossi2}));
 }
 
 // A refused gate stores nothing and shows nothing of the editor's own.
@@ -325,7 +325,7 @@ TEST_F(AccountingForms, HiddenMovementIsNeverHalfWritten)
 {
     const qint64 carla = addUser("Carla");
     const qint64 id = addMovementB(anna, bruno, "5", "old");
-    const auto snapshot = [&] { return db->query("SELECT aaa, bbb, ccc, ddd, eee FROM MovementsB")->rows(); };
+    const auto snapshot = [&] { return *db->query("SELECT aaa, bbb, ccc, ddd, eee FROM MovementsB"); };
     const auto before = snapshot();
     refuse("UPDATE OF ddd", "MovementsB");
     qvtest::ScriptedPrompter prompter;

@@ -467,6 +467,55 @@ TEST_P(EveryTransport, StateMovesOnEveryWriteAndOnlyThen)
 
 INSTANTIATE_TEST_SUITE_P(Transports, EveryTransport, ::testing::Values(Via::InProcess, Via::Http), viaName);
 
+// A list answer is the same table in-process and over HTTP, and its text is
+// the same bytes: whatever its columns hold, the HTTP body is what the
+// in-process table writes, and the client reads it back to an equal table.
+TEST_F(ServerTest, ListAnswersAreTheSameInProcessAndOverHttp)
+{
+    auto local = client(Via::InProcess);
+    for (int i = 0; i < 60; ++i) {
+        TSQLContacts k;
+        k.FullName = QStringLiteral("Rossi \"%1\"\n Zoë 🙂").arg(i);
+        k.PrivateCity = i % 3 ? QStringLiteral("Città %1").arg(i % 4) : QString();
+        k.Role = i % 5;
+        if (i % 7 == 0)
+            k.Document = QByteArray("\x00\xff jpeg", 7);
+        ASSERT_GT(local->add(k, true), 0);
+    }
+    struct Case {
+        const char* name;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"integers, texts and NULLs",
+         "SELECT ID, FullName, NULLIF(PrivateCity, ''), NULLIF(Role, 2), Document FROM Contacts ORDER BY ID"},
+        {"shared texts", "SELECT PrivateCity, PrivateCity || '!' AS Again FROM Contacts ORDER BY ID"},
+        {"reals, whole ones first", "SELECT Role / 2.0, -0.0, 1e300, Role * 1.5 FROM Contacts ORDER BY ID"},
+        {"types mixed in one column",
+         "SELECT CASE Role WHEN 0 THEN ID WHEN 1 THEN FullName WHEN 2 THEN NULL WHEN 3 THEN Role + 0.5 "
+         "ELSE Document END AS Anything FROM Contacts ORDER BY ID"},
+        {"texts whose bytes are not plain UTF-8",
+         "SELECT CAST(x'ff41' AS TEXT), CAST(x'efbbbf41' AS TEXT), CAST(x'410042' AS TEXT), '', ID FROM Contacts"},
+        {"no rows", "SELECT ID, FullName FROM Contacts WHERE ID < 0"},
+    };
+    auto remote = client(Via::Http);
+    auto raw = qvtest::RawSession::open(http->port(), QStringLiteral("administrator"),
+                                        QString::fromLatin1(qvtest::kServedPassword));
+    ASSERT_NE(raw->session, 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto inProcess = local->query(QString::fromLatin1(c.sql));
+        const auto overHttp = remote->query(QString::fromLatin1(c.sql));
+        ASSERT_TRUE(inProcess && overHttp);
+        const orm::Response body =
+            raw->send("POST", "root", QByteArray("{\"sql\":\"") + c.sql + "\",\"values\":[]}");
+        ASSERT_EQ(body.status, 200) << body.body.toStdString();
+        EXPECT_EQ(body.body, inProcess->toJson());
+        EXPECT_EQ(*overHttp, *inProcess);
+        EXPECT_EQ(overHttp->toJson(), body.body);
+    }
+}
+
 // Requests built by hand, to show what the server refuses.
 TEST_F(ServerTest, RefusesUnsignedReplayedForgedAndExpiredRequests)
 {

@@ -87,7 +87,11 @@ protected:
     // Every column of the B flows as stored, blobs byte for byte.
     std::vector<QVariantList> storedFlowsB()
     {
-        return db->query("SELECT ID, aaa, bbb, ccc, ddd, eee, fff FROM ProjectsFlowsB ORDER BY ID")->rows();
+        const auto table = db->query("SELECT ID, aaa, bbb, ccc, ddd, eee, fff FROM ProjectsFlowsB ORDER BY ID");
+        std::vector<QVariantList> rows;
+        for (int r = 0; r < table->rowCount(); ++r)
+            rows.push_back(table->row(r));
+        return rows;
     }
 
     QString stored(const char* sql, const QVariantList& values = {})
@@ -197,7 +201,7 @@ TEST_F(ProjectMoneyTest, CashFlowsAreSavedAsTheGridStandsAndRemovedOnesDeleted)
     const auto fee = db->query("SELECT SKU, Value, IDInvoice, IDUser, IDCustomer, Date FROM ProjectsFlows "
                                "WHERE Title = 'Fee'");
     ASSERT_EQ(fee->rowCount(), 1);
-    EXPECT_EQ(fee->rows()[0], (QVariantList{"S-1", "-250.00", 0, anna, rossi, "2024-06-01T00:00:00"}));
+    EXPECT_EQ(fee->row(0), (QVariantList{"S-1", "-250.00", 0, anna, rossi, "2024-06-01T00:00:00"}));
 
     // Cancel keeps what is stored.
     FormHarness again(own.get(), project);

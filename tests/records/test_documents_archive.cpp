@@ -54,7 +54,7 @@ protected:
     QByteArray storedBlob(qint64 id)
     {
         const auto t = db->query(QStringLiteral("SELECT Document FROM Documents WHERE ID=?"), {id});
-        return t && t->rowCount() ? t->rows()[0][0].toByteArray() : QByteArray("<no row>");
+        return t && t->rowCount() ? t->column(0).blob(0) : QByteArray("<no row>");
     }
     QString writeFile(const QString& name, const QByteArray& bytes)
     {

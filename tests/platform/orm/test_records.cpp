@@ -397,8 +397,74 @@ TEST(ResultTableWire, ReadsBackEveryKindOfValue)
     EXPECT_EQ(back.value(0, 1), QVariant(qint64(4)));
 
     for (const char* bad : {"", "{", "{\"fields\":[\"A\"],\"values\":[[1,2]]}", "{\"fields\":[\"A\"],\"values\":[[\"x]]}",
-                            "[1]", "{\"fields\":[\"A\"],\"values\":[[1]]} trailing"})
+                            "[1]", "{\"fields\":[\"A\"],\"values\":[[1]]} trailing",
+                            "{\"fields\":[\"A\"],\"values\":[[{\"x\":1}]]}"})
         EXPECT_FALSE(ResultTable::fromJson(QByteArray(bad), &back)) << bad;
+}
+
+// A column keeps each value as it was appended, in one array of its type or,
+// once types differ, as variants. Whatever it holds, it answers what the
+// variant answered, writes each cell in the same bytes as the variant writer,
+// and its wire form reads back to an equal table written in the same bytes.
+TEST(ResultTableWire, ColumnsKeepAndWriteEveryKindOfValue)
+{
+    using Kind = ResultColumn::Kind;
+    const QVariant null;
+    const QByteArray raw("\x00\xff raw", 6);
+    struct Case {
+        const char* name;
+        QVariantList values;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"integers", {qint64(1), qint64(-9007199254740993LL), qint64(0)}, Kind::Integer},
+        {"integers after and between NULLs", {null, qint64(7), null, qint64(8)}, Kind::Integer},
+        {"reals, whole ones and -0 among them", {2.5, 1e300, -0.0, null, 3.0}, Kind::Real},
+        {"reals, the first one whole", {3.0, 2.5}, Kind::Real},
+        {"texts, empty and NULL",
+         {QStringLiteral("quote \" nl\n ctl\x01 Zoë 🙂"), QStringLiteral(""), QString(), null}, Kind::Text},
+        {"blobs", {raw, null}, Kind::Blob},
+        {"only NULLs", {null, null}, Kind::Null},
+        {"types mixed", {qint64(1), QStringLiteral("a"), null, 2.5, raw}, Kind::Mixed},
+        {"integers, then a text", {qint64(1), null, QStringLiteral("12")}, Kind::Mixed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResultTable table({QStringLiteral("A")});
+        for (const QVariant& v : c.values)
+            table.appendRow({v});
+        const ResultColumn& column = table.column(0);
+        EXPECT_EQ(column.kind(), c.kind);
+        ASSERT_EQ(table.rowCount(), c.values.size());
+        for (int r = 0; r < table.rowCount(); ++r) {
+            const QVariant& v = c.values[r];
+            EXPECT_EQ(column.value(r).typeId(), v.typeId()) << r;
+            EXPECT_EQ(column.value(r), v) << r;
+            EXPECT_EQ(column.isNull(r), !v.isValid()) << r;
+            EXPECT_EQ(column.text(r), v.toString()) << r;
+            EXPECT_EQ(column.int64(r), v.toLongLong()) << r;
+            EXPECT_EQ(column.real(r), v.toDouble()) << r;
+            EXPECT_EQ(column.blob(r), v.toByteArray()) << r;
+            QByteArray cell, variantCell;
+            column.appendJson(cell, r);
+            appendJsonValue(variantCell, v);
+            EXPECT_EQ(cell, variantCell) << r;
+        }
+        const QByteArray json = table.toJson();
+        ResultTable back;
+        ASSERT_TRUE(ResultTable::fromJson(json, &back)) << json.toStdString();
+        EXPECT_EQ(back, table) << json.toStdString();
+        EXPECT_EQ(back.toJson(), json);
+    }
+
+    // The texts a column repeats come back from the wire as one string each.
+    ResultTable names({QStringLiteral("Name")});
+    for (int r = 0; r < 100; ++r)
+        names.appendRow({r % 2 ? QStringLiteral("Rossi") : QStringLiteral("Bianchi")});
+    ResultTable back;
+    ASSERT_TRUE(ResultTable::fromJson(names.toJson(), &back));
+    EXPECT_EQ(back.column(0).text(61).constData(), back.column(0).text(99).constData());
+    EXPECT_EQ(back.column(0).text(60), QStringLiteral("Bianchi"));
 }
 
 // A record's body is read straight from its bytes when it is a plain object,

@@ -1,5 +1,7 @@
 #include "platform/orm/statement.h"
 
+#include "platform/orm/resulttable.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -48,20 +50,33 @@ TEST(ListAnswerValues, SharedTextsReadAsStored)
     }
     Statement plain(db.handle, QStringLiteral("SELECT A, B FROM T ORDER BY rowid"));
     Statement shared(db.handle, QStringLiteral("SELECT A, B FROM T ORDER BY rowid"));
-    RepeatedTexts texts(2);
-    qint64 plainSize = 0, sharedSize = 0;
+    // The same answer read into the columns of a result table.
+    Statement columnar(db.handle, QStringLiteral("SELECT A, B FROM T ORDER BY rowid"));
+    RepeatedTexts texts(2), columnTexts(2);
+    ResultTable table({QStringLiteral("A"), QStringLiteral("B")});
+    qint64 plainSize = 0, sharedSize = 0, columnarSize = 0;
     int row = 0;
     QVariant firstLate;
     qint64 ignored = 0;
+    std::vector<QVariant> expectedA;
     while (plain.step() == SQLITE_ROW) {
         ASSERT_EQ(shared.step(), SQLITE_ROW);
+        ASSERT_EQ(columnar.step(), SQLITE_ROW);
         for (int c = 0; c < 2; ++c) {
             const QVariant expected = plain.value(c, &plainSize);
             const QVariant got = shared.value(c, &sharedSize, &texts);
             ASSERT_EQ(got.typeId(), expected.typeId()) << row << ' ' << c;
             ASSERT_EQ(got, expected) << row << ' ' << c;
             ASSERT_EQ(got.isNull(), expected.isNull()) << row << ' ' << c;
+            columnar.appendValue(c, table.editColumn(c), &columnarSize, &columnTexts);
+            const QVariant inColumn = table.column(c).value(row);
+            ASSERT_EQ(inColumn.typeId(), expected.typeId()) << row << ' ' << c;
+            ASSERT_EQ(inColumn, expected) << row << ' ' << c;
+            ASSERT_EQ(inColumn.isNull(), expected.isNull()) << row << ' ' << c;
+            if (c == 0)
+                expectedA.push_back(expected);
         }
+        table.endRow();
         if (row == 900)
             firstLate = shared.value(0, &ignored, &texts);
         if (row == 900 + int(cycle.size())) {
@@ -73,4 +88,16 @@ TEST(ListAnswerValues, SharedTextsReadAsStored)
     }
     EXPECT_EQ(row, 3000);
     EXPECT_EQ(sharedSize, plainSize);
+    EXPECT_EQ(columnarSize, plainSize);
+
+    // Filled whole, the columns still read as stored: a column of one type
+    // (B) and one of every type (A); a name shared in a column is one string.
+    ASSERT_EQ(table.rowCount(), 3000);
+    EXPECT_EQ(table.column(0).kind(), ResultColumn::Kind::Mixed);
+    EXPECT_EQ(table.column(1).kind(), ResultColumn::Kind::Text);
+    for (int r = 0; r < 3000; ++r) {
+        ASSERT_EQ(table.value(r, 0), expectedA[size_t(r)]) << r;
+        ASSERT_EQ(table.text(r, 1), QStringLiteral("Sig. %1").arg(r % 1000)) << r;
+    }
+    EXPECT_EQ(table.text(900, 0).constData(), table.text(900 + int(cycle.size()), 0).constData());
 }
