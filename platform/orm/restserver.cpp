@@ -95,14 +95,14 @@ bool mayUpdate(const Session& s, int table, qint64 id, const QStringList& column
 
 // The last check before rows leave over HTTP: the guard reads a digest as
 // NULL, so a column that comes straight from the digests is empty in every
-// row. Anything else means the guard failed, and the answer must not go.
-bool digestsAreSealed(const std::vector<int>& digestColumns, const ResultTable& table)
+// row (NULL, or a text or blob of no bytes). Anything else means the guard
+// failed, and the answer must not go.
+bool digestsAreSealed(const std::vector<int>& digestColumns, sqlite3_stmt* row)
 {
     for (int c : digestColumns) {
-        const ResultColumn& column = table.column(c);
-        for (int r = 0; r < table.rowCount(); ++r)
-            if (!column.isNull(r) && !column.text(r).isEmpty())
-                return false;
+        const int type = sqlite3_column_type(row, c);
+        if (type != SQLITE_NULL && ((type != SQLITE_TEXT && type != SQLITE_BLOB) || sqlite3_column_bytes(row, c) != 0))
+            return false;
     }
     return true;
 }
@@ -727,14 +727,36 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
     for (int c = 0; c < st->columnCount(); ++c)
         columns << st->columnName(c);
     const int n = int(columns.size());
-    auto table = std::make_shared<ResultTable>(columns);
+    // An in-process caller takes the table as it is; any other answer is
+    // written as text straight from SQLite's values, in the same bytes the
+    // table would write, without the table between.
+    std::shared_ptr<ResultTable> table;
+    QByteArray text;
+    if (r.wantsObjects)
+        table = std::make_shared<ResultTable>(columns);
     RepeatedTexts texts(n);
+    const std::vector<int> digests = r.origin == Origin::Http ? st.digestColumns() : std::vector<int>();
+    bool sealed = true;
     qint64 size = 0;
+    qsizetype rows = 0;
     int rc;
     while ((rc = st->step()) == SQLITE_ROW) {
-        for (int c = 0; c < n; ++c)
-            st->appendValue(c, table->editColumn(c), &size, &texts);
-        table->endRow();
+        if (!digests.empty() && !digestsAreSealed(digests, st->get()))
+            sealed = false;
+        if (table) {
+            for (int c = 0; c < n; ++c)
+                st->appendValue(c, table->editColumn(c), &size, &texts);
+            table->endRow();
+        } else {
+            text.append(rows ? ",[" : "[");
+            for (int c = 0; c < n; ++c) {
+                if (c)
+                    text.append(',');
+                appendColumnJson(st->get(), c, text, &size);
+            }
+            text.append(']');
+        }
+        ++rows;
         if (size > options_.answerLimitBytes)
             return tooLargeAnswer();
     }
@@ -745,16 +767,16 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
             return tooLargeAnswer();
         return Response::error(400, QString::fromUtf8(sqlite3_errmsg(handle)));
     }
-    if (r.origin == Origin::Http && !digestsAreSealed(st.digestColumns(), *table))
+    if (!sealed)
         return Response::error(500, QStringLiteral("the answer would carry a password digest"));
-    if (r.wantsObjects) {
+    if (table) {
         // Handed over as it is: nothing is written to text only to be read back.
         Response out = Response::json(200, {});
         out.table = std::move(table);
         return out;
     }
     // The count above is of the values; escapes can make the text longer.
-    QByteArray json = table->toJson();
+    QByteArray json = wireTable(columns, rows, text);
     if (json.size() > options_.answerLimitBytes)
         return tooLargeAnswer();
     return Response::json(200, json);

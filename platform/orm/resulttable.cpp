@@ -155,14 +155,22 @@ ResultColumn::Kind kindOf(const QVariant& v)
     }
 }
 
-void appendInteger(QByteArray& out, qint64 v)
+void appendText(QByteArray& out, const QString& s)
+{
+    const QByteArray u = s.toUtf8();
+    appendJsonString(out, u.constData(), u.size());
+}
+
+}  // namespace
+
+void appendJsonInteger(QByteArray& out, qint64 v)
 {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr - buf);
 }
 
-void appendReal(QByteArray& out, double d)
+void appendJsonReal(QByteArray& out, double d)
 {
     if (!std::isfinite(d))
         out.append("null");
@@ -170,23 +178,28 @@ void appendReal(QByteArray& out, double d)
         out.append(QByteArray::number(d, 'g', 17));
 }
 
-void appendText(QByteArray& out, const QString& s)
+void appendJsonBlob(QByteArray& out, const char* bytes, qsizetype size)
 {
-    const QByteArray u = s.toUtf8();
-    appendJsonString(out, u.constData(), u.size());
-}
-
-void appendBlob(QByteArray& out, const QByteArray& b)
-{
-    if (b.isNull()) {
-        out.append("null");
-        return;
-    }
-    const QByteArray text = "\xef\xbf\xb0" + b.toBase64();  // U+FFF0, then Base64
+    const QByteArray text = "\xef\xbf\xb0" + QByteArray::fromRawData(bytes, size).toBase64();  // U+FFF0, then Base64
     appendJsonString(out, text.constData(), text.size());
 }
 
-}  // namespace
+QByteArray wireTable(const QStringList& columns, qsizetype rowCount, const QByteArray& rows)
+{
+    QByteArray out;
+    out.reserve(64 + columns.size() * 16 + rows.size());
+    out.append("{\"fields\":[");
+    for (int c = 0; c < columns.size(); ++c) {
+        if (c)
+            out.append(',');
+        const QByteArray u = columns[c].toUtf8();
+        appendJsonString(out, u.constData(), u.size());
+    }
+    out.append("],\"rowCount\":").append(QByteArray::number(rowCount)).append(",\"values\":[");
+    out.append(rows);
+    out.append("]}");
+    return out;
+}
 
 bool ResultColumn::isNull(int row) const
 {
@@ -363,10 +376,17 @@ void ResultColumn::appendJson(QByteArray& out, int row) const
     }
     const size_t r = size_t(row);
     switch (kind_) {
-    case Kind::Integer: appendInteger(out, ints_[r]); break;
-    case Kind::Real: appendReal(out, reals_[r]); break;
+    case Kind::Integer: appendJsonInteger(out, ints_[r]); break;
+    case Kind::Real: appendJsonReal(out, reals_[r]); break;
     case Kind::Text: appendText(out, texts_[r]); break;
-    case Kind::Blob: appendBlob(out, blobs_[r]); break;
+    case Kind::Blob:
+        // A blob without bytes is a null QByteArray: the variant writer
+        // writes it as null, and so does this.
+        if (blobs_[r].isNull())
+            out.append("null");
+        else
+            appendJsonBlob(out, blobs_[r].constData(), blobs_[r].size());
+        break;
     default: break;
     }
 }
@@ -450,27 +470,18 @@ qint64 ResultTable::int64(int row, const QString& column) const
 
 QByteArray ResultTable::toJson() const
 {
-    QByteArray out;
-    out.reserve(64 + qsizetype(rows_) * columns_.size() * 16);
-    out.append("{\"fields\":[");
-    for (int c = 0; c < columns_.size(); ++c) {
-        if (c)
-            out.append(',');
-        const QByteArray u = columns_[c].toUtf8();
-        appendJsonString(out, u.constData(), u.size());
-    }
-    out.append("],\"rowCount\":").append(QByteArray::number(rows_)).append(",\"values\":[");
+    QByteArray rows;
+    rows.reserve(qsizetype(rows_) * columns_.size() * 16);
     for (int r = 0; r < rows_; ++r) {
-        out.append(r ? ",[" : "[");
+        rows.append(r ? ",[" : "[");
         for (size_t c = 0; c < data_.size(); ++c) {
             if (c)
-                out.append(',');
-            data_[c].appendJson(out, r);
+                rows.append(',');
+            data_[c].appendJson(rows, r);
         }
-        out.append(']');
+        rows.append(']');
     }
-    out.append("]}");
-    return out;
+    return wireTable(columns_, rows_, rows);
 }
 
 namespace {

@@ -126,6 +126,14 @@ private:
 // request, and building a QJsonDocument first costs more than the query.
 void appendJsonString(QByteArray& out, const char* utf8, qsizetype size);
 void appendJsonValue(QByteArray& out, const QVariant& v);
+// A value of each type as the wire form writes it: a real that is not finite
+// as null, a blob as the marker and Base64.
+void appendJsonInteger(QByteArray& out, qint64 v);
+void appendJsonReal(QByteArray& out, double d);
+void appendJsonBlob(QByteArray& out, const char* bytes, qsizetype size);
+// The wire form of a table whose rows are written already, each one "[...]"
+// and joined by commas.
+QByteArray wireTable(const QStringList& columns, qsizetype rowCount, const QByteArray& rows);
 
 // Conversion of single values to and from JSON, shared by the wire forms.
 QJsonValue variantToJson(const QVariant& v);

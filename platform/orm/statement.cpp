@@ -231,6 +231,38 @@ void appendColumnValue(sqlite3_stmt* st, int col, ResultColumn& to, qint64* size
     }
 }
 
+void appendColumnJson(sqlite3_stmt* st, int col, QByteArray& out, qint64* size)
+{
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_INTEGER: *size += 20; appendJsonInteger(out, sqlite3_column_int64(st, col)); return;
+    case SQLITE_FLOAT: *size += 20; appendJsonReal(out, sqlite3_column_double(st, col)); return;
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        const int n = sqlite3_column_bytes(st, col);
+        *size += 4 + n;
+        const QByteArrayView bytes(p, p ? n : 0);
+        if (bytes.startsWith("\xef\xbb\xbf") || !bytes.isValidUtf8()) {
+            const QByteArray u = QString::fromUtf8(bytes).toUtf8();
+            appendJsonString(out, u.constData(), u.size());
+        } else {
+            appendJsonString(out, bytes.data(), bytes.size());
+        }
+        return;
+    }
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(st, col);
+        const int n = sqlite3_column_bytes(st, col);
+        *size += 4 + n;
+        if (p && n > 0)
+            appendJsonBlob(out, static_cast<const char*>(p), n);
+        else
+            out.append("null");  // no bytes: a null QByteArray, written as null
+        return;
+    }
+    default: *size += 20; out.append("null"); return;
+    }
+}
+
 void Statement::appendValue(int col, ResultColumn& to, qint64* size, RepeatedTexts* texts) const
 {
     appendColumnValue(stmt_, col, to, size, texts);

@@ -59,6 +59,12 @@ private:
 // result column, adding its weight to `size` as Statement::value does.
 void appendColumnValue(sqlite3_stmt* st, int col, ResultColumn& to, qint64* size, RepeatedTexts* texts = nullptr);
 
+// Appends the same value in its wire form (ResultColumn::appendJson), written
+// straight from SQLite's bytes: a text is copied as it is stored unless
+// reading it as a string would change it (bytes that are not UTF-8, a
+// leading byte-order mark). Adds its weight to `size` as above.
+void appendColumnJson(sqlite3_stmt* st, int col, QByteArray& out, qint64* size);
+
 // A prepared statement that finalizes itself. Every value reaches SQLite
 // through bind(); nothing is ever pasted into SQL text.
 class Statement {
