@@ -38,9 +38,10 @@ struct DatabaseOptions {
     // commit waits for the readers to finish their statements, which may run
     // for a whole statement budget, so this stays well above that budget.
     int busyTimeoutMs = 15000;
-    // Read connections that serve reads of sessions holding no transaction;
-    // 0 runs every read on the writer.
-    int readConnections = 6;
+    // The most read connections that serve reads of sessions holding no
+    // transaction at once, opened as callers come (one per caller reading at
+    // that moment); 0 runs every read on the writer.
+    int readConnections = 64;
 };
 
 // What one served statement may cost before SQLite stops it: wall-clock time

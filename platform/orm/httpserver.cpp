@@ -253,12 +253,17 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
         if (length && !known)
             return queue(connection, tooLarge());
         // A session that may not make this request at all is told so before
-        // it sends its body.
+        // it sends its body. The time that takes (the session's reach may be
+        // read from the file, behind a commit) is the server's, not the
+        // peer's: the deadline stands still meanwhile.
         if (n > 0 || chunked) {
             const char* verb = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Quorvel-Method");
             const QByteArray m = QByteArray(method) == "POST" && verb && *verb ? QByteArray(verb) : QByteArray(method);
+            const qint64 deadline = c->deadline.exchange(kNoDeadline);
+            const qint64 started = nowNs();
             if (auto refused = d->server->refuseBeforeBody(m, c->target))
                 return queue(connection, *refused);
+            c->deadline = deadline == kNoDeadline ? kNoDeadline : deadline + (nowNs() - started);
         }
         if (n > c->bodyLimit)
             return queue(connection, signer == Signer::GoneSession && n <= d->limits.signedBodyBytes ? sessionGone()

@@ -65,8 +65,7 @@ void ReadPool::dispatch()
             ++leased_;
             --free;
             if (!idle_.empty()) {
-                w->given = std::move(idle_.back());
-                idle_.pop_back();
+                w->given = takeIdle();
             } else {
                 ++opened_;
                 w->mayOpen = true;
@@ -87,8 +86,7 @@ ReadPool::Lease ReadPool::acquire(bool inProcess, QString* error)
     if (freeFor(inProcess) > 0) {
         ++leased_;
         if (!idle_.empty()) {
-            lease.c_ = std::move(idle_.back());
-            idle_.pop_back();
+            lease.c_ = takeIdle();
             return lease;
         }
         ++opened_;
@@ -120,8 +118,7 @@ ReadPool::Lease ReadPool::acquire(bool inProcess, QString* error)
             // Woken to a free one: taken as a newcomer takes it.
             ++leased_;
             if (!idle_.empty()) {
-                lease.c_ = std::move(idle_.back());
-                idle_.pop_back();
+                lease.c_ = takeIdle();
                 return lease;
             }
             ++opened_;
@@ -153,19 +150,38 @@ int ReadPool::waiting() const
     return int(waiters_.size());
 }
 
+std::unique_ptr<Connection> ReadPool::takeIdle()
+{
+    std::unique_ptr<Connection> c = std::move(idle_.back().c);
+    idle_.pop_back();
+    return c;
+}
+
 void ReadPool::giveBack(std::unique_ptr<Connection> c)
 {
+    // How many connections stay open however long they idle, and how long
+    // the others may.
+    constexpr size_t kKept = 6;
+    constexpr auto kIdleLife = std::chrono::seconds(60);
     std::lock_guard<std::mutex> l(mutex_);
     --leased_;
     if (paused_) {
-        // Closed now: the file may change or be replaced before the pool resumes.
+        // Closed now: the file may change or be replaced before the pool
+        // resumes, as soon as pause() sees the last lease back.
         c.reset();
         --opened_;
         drained_.notify_all();
         return;
     }
-    idle_.push_back(std::move(c));
+    const auto now = std::chrono::steady_clock::now();
+    idle_.push_back({std::move(c), now});
     dispatch();
+    // The connection used least lately is the first one; it is taken last.
+    // Closed under the lock, so that pause() never returns before it is.
+    if (idle_.size() > kKept && now - idle_.front().since > kIdleLife) {
+        idle_.erase(idle_.begin());
+        --opened_;
+    }
 }
 
 void ReadPool::pause()

@@ -13,12 +13,19 @@
 
 namespace orm {
 
-// A few read connections to one database file, opened on demand the same way
-// as its writer. Each serves one thread at a time: a caller leases one, runs
-// its statements and hands it back (the lease's end), so readers run side by
-// side and see committed rows only; SQLite's file locks (a rollback journal:
+// Read connections to one database file, opened on demand the same way as
+// its writer. Each serves one thread at a time: a caller leases one, runs its
+// statements and hands it back (the lease's end), so readers run side by side
+// and see committed rows only; SQLite's file locks (a rollback journal:
 // readers hold SHARED while a statement runs, a commit waits for them) keep a
 // reader from ever seeing a half-written page.
+//
+// There is a connection for every caller reading at the same moment, up to
+// the capacity: with fewer connections than reading threads, a thread that
+// the scheduler stopped while it held a connection kept every other caller
+// queued behind it (32 client threads on 6 connections answered half as many
+// requests as 8 threads did). Connections beyond the first few that stay
+// idle for a minute are closed, so a burst leaves no lasting memory behind.
 //
 // The last free connection is kept for in-process callers, so the program's
 // own window never queues behind remote reads. Callers that must wait queue
@@ -84,6 +91,8 @@ private:
         bool woken = false;                 // told to look for a free one
     };
     void giveBack(std::unique_ptr<Connection> c);
+    // Takes an idle connection (the one handed back last); one must be there.
+    std::unique_ptr<Connection> takeIdle();
     // Connections free beyond what a caller of this kind must leave.
     int freeFor(bool inProcess) const;
     // Hands what is free to the waiters that may take it, oldest first.
@@ -94,7 +103,11 @@ private:
     const int capacity_;
     mutable std::mutex mutex_;
     std::condition_variable drained_;  // pause(): every lease back
-    std::vector<std::unique_ptr<Connection>> idle_;
+    struct Idle {
+        std::unique_ptr<Connection> c;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::vector<Idle> idle_;  // the one handed back last at the end
     std::deque<Waiter*> waiters_;  // in order of arrival
     int opened_ = 0;  // idle, leased or being opened
     int leased_ = 0;  // leased or being opened

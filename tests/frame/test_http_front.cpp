@@ -281,6 +281,31 @@ TEST_F(HttpFront, BodyLimits)
     EXPECT_EQ(raw.send("POST", "root", QByteArray(1000, ' ')).status, 401) << "the router's own answer";
 }
 
+// The header time is the peer's: what the server spends on a request before
+// it reads the body (the account's reach, read again after a change, here
+// behind a lock on the file held longer than the header time) is not
+// counted, so the connection is not cut under the request.
+TEST_F(HttpFront, ServerWaitBeforeTheBodyIsNotCountedAgainstThePeer)
+{
+    orm::HttpServer::Limits limits;
+    limits.headerSeconds = 1;
+    restart(limits);
+    auto client = served->client(true);
+    TSQLContacts changed;
+    ASSERT_GT(served->db->add(changed), 0);
+    ASSERT_TRUE(served->db->execute(QStringLiteral("BEGIN EXCLUSIVE")));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        served->db->execute(QStringLiteral("COMMIT"));
+    });
+    TSQLContacts added;
+    const auto started = Clock::now();
+    const qint64 id = client->add(added);
+    release.join();
+    EXPECT_GT(id, 0) << client->lastStatus() << " " << client->lastError().toStdString();
+    EXPECT_GE(Clock::now() - started, std::chrono::seconds(2)) << "the request waited for the file";
+}
+
 // A large upload whose session has ended meanwhile is not refused for its
 // size: the client logs in again and repeats it.
 TEST_F(HttpFront, LargeBodyAfterTheSessionEnded)
