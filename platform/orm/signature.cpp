@@ -1,27 +1,63 @@
 #include "platform/orm/signature.h"
 
+// Every request is signed by its client and checked by the server, on the
+// thread that sends or serves it. OpenSSL's one-call HMAC() and SHA256()
+// look the algorithm up in the library's shared tables on every call, under
+// a lock and a shared count that every such thread bounces (a fifth of an
+// in-process read went there). The hash's own functions need neither, and
+// HMAC is two hashes over the key's pads (RFC 2104).
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <cstring>
+
 namespace orm::wire {
+
+namespace {
+
+constexpr int kBlock = SHA256_CBLOCK;
+
+void sha256Of(const char* data, size_t size, const char* more, size_t moreSize, unsigned char* out)
+{
+    SHA256_CTX c;
+    SHA256_Init(&c);
+    SHA256_Update(&c, data, size);
+    if (moreSize)
+        SHA256_Update(&c, more, moreSize);
+    SHA256_Final(out, &c);
+    OPENSSL_cleanse(&c, sizeof(c));
+}
+
+}  // namespace
 
 QByteArray hmacSha256(const QByteArray& key, const QByteArray& data)
 {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char*>(data.constData()),
-         size_t(data.size()), out, &len);
-    return QByteArray(reinterpret_cast<const char*>(out), int(len));
+    unsigned char k[kBlock] = {};
+    if (key.size() > kBlock)
+        sha256Of(key.constData(), size_t(key.size()), nullptr, 0, k);
+    else
+        std::memcpy(k, key.constData(), size_t(key.size()));
+    char pad[kBlock];
+    for (int i = 0; i < kBlock; ++i)
+        pad[i] = char(k[i] ^ 0x36);
+    unsigned char inner[SHA256_DIGEST_LENGTH];
+    sha256Of(pad, kBlock, data.constData(), size_t(data.size()), inner);
+    for (int i = 0; i < kBlock; ++i)
+        pad[i] = char(k[i] ^ 0x5c);
+    QByteArray out(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+    sha256Of(pad, kBlock, reinterpret_cast<const char*>(inner), sizeof(inner),
+             reinterpret_cast<unsigned char*>(out.data()));
+    OPENSSL_cleanse(k, sizeof(k));
+    OPENSSL_cleanse(pad, sizeof(pad));
+    return out;
 }
 
 QByteArray sha256(const QByteArray& data)
 {
-    QByteArray out(SHA256_DIGEST_LENGTH, '\0');
-    SHA256(reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()),
-           reinterpret_cast<unsigned char*>(out.data()));
+    QByteArray out(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+    sha256Of(data.constData(), size_t(data.size()), nullptr, 0, reinterpret_cast<unsigned char*>(out.data()));
     return out;
 }
 
@@ -50,10 +86,12 @@ QByteArray sessionKey(const QByteArray& digestHex, const QByteArray& serverNonce
 QByteArray signRequest(const QByteArray& key, quint32 session, quint64 counter, const QByteArray& method,
                        const QByteArray& uri, const QByteArray& body)
 {
-    const QByteArray s = QByteArray::number(session, 16).rightJustified(8, '0');
-    const QByteArray c = QByteArray::number(counter, 16).rightJustified(16, '0');
-    const QByteArray mac = hmacSha256(key, s + c + '\n' + method + '\n' + uri + '\n' + sha256(body).toHex()).toHex();
-    return s + c + mac;
+    QByteArray out = QByteArray::number(session, 16).rightJustified(8, '0');
+    out += QByteArray::number(counter, 16).rightJustified(16, '0');
+    QByteArray text;
+    text.reserve(out.size() + method.size() + uri.size() + 3 + 2 * SHA256_DIGEST_LENGTH);
+    text.append(out).append('\n').append(method).append('\n').append(uri).append('\n').append(sha256(body).toHex());
+    return out + hmacSha256(key, text).toHex();
 }
 
 bool parseSignature(const QByteArray& text, ParsedSignature* out)
