@@ -8,7 +8,10 @@
 // 99th-percentile latency, errors the failed requests (want 0). After the
 // table: HTTP against in-process per thread count, and each sweep's
 // throughput against its one-thread run (goal: in-process GET with 8
-// threads at least 4x one thread; PUT no slower).
+// threads at least 4x one thread; PUT no slower). Last, the GET by ID with
+// 32 client threads against 8, from the median of the rounds (three unless
+// --benchmark_repetitions says otherwise, interleaved): throughput at least
+// 0.8x, p99 at most 4x, in-process and over HTTP.
 
 #include "bench/benchdata.h"
 #include "bench/ratioreporter.h"
@@ -26,7 +29,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -138,6 +145,64 @@ QV_SWEEP(BM_Put, "put_contact", 250)
 BENCHMARK_CAPTURE(BM_List, inprocess, false)->Name("list_query_1000_rows/inprocess")->Threads(8)->Iterations(300)->UseRealTime();
 BENCHMARK_CAPTURE(BM_List, http, true)->Name("list_query_1000_rows/http")->Threads(8)->Iterations(300)->UseRealTime();
 
+// The ratio reporter, and after it the GET by ID with 32 client threads
+// against 8 from the median of each one's rounds.
+class CollapseReporter : public qvbench::RatioReporter {
+public:
+    CollapseReporter() : RatioReporter("inprocess") {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        RatioReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.iterations == 0)
+                continue;
+            const std::string name = r.run_name.function_name;
+            const auto items = r.counters.find("items_per_second");
+            const auto p99 = r.counters.find("p99_us");
+            if (items == r.counters.end() || p99 == r.counters.end())
+                continue;
+            Rounds& rounds = rounds_[{name, int(r.threads)}];
+            rounds.rate.push_back(items->second);
+            rounds.p99.push_back(p99->second);
+        }
+    }
+
+    void Finalize() override
+    {
+        RatioReporter::Finalize();
+        bool header = false;
+        for (const char* transport : {"inprocess", "http"}) {
+            const std::string name = std::string("get_by_id/") + transport;
+            const auto eight = rounds_.find({name, 8});
+            const auto many = rounds_.find({name, 32});
+            if (eight == rounds_.end() || many == rounds_.end())
+                continue;
+            if (!header)
+                std::printf("\nGET by ID, 32 client threads against 8 (medians of rounds; goals: throughput "
+                            ">= 0.80x, p99 <= 4.00x):\n");
+            header = true;
+            const double rate8 = median(eight->second.rate), rate32 = median(many->second.rate);
+            const double p99at8 = median(eight->second.p99), p99at32 = median(many->second.p99);
+            std::printf("  %-10s %zu rounds  %8.0f/s against %8.0f/s: %.2fx   p99 %7.0f us against %6.0f us: "
+                        "%.2fx\n",
+                        transport, std::min(eight->second.rate.size(), many->second.rate.size()), rate32, rate8,
+                        rate32 / rate8, p99at32, p99at8, p99at32 / p99at8);
+        }
+    }
+
+private:
+    struct Rounds {
+        std::vector<double> rate, p99;
+    };
+    static double median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+    std::map<std::pair<std::string, int>, Rounds> rounds_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -153,7 +218,19 @@ int main(int argc, char** argv)
         theEnv.reset();
         return 0;
     }
-    const int status = qvbench::runWithRatios(argc, argv, "inprocess");
+    // Three rounds, interleaved, unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=3";
+    char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) { return std::strstr(a, "_repetitions="); })) {
+        args.push_back(repetitions);
+        args.push_back(interleaved);
+    }
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    CollapseReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
     theEnv.reset();
-    return status;
+    return 0;
 }
