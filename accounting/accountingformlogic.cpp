@@ -2,16 +2,12 @@
 
 #include "accounting/accountingpagelogic.h"
 #include "frame/tablewrites.h"
-#include "data/numbers.h"
 #include "data/records.h"
 #include "data/rowguard.h"
 #include "data/textcase.h"
 #include "data/textcipher.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
-
-#include <QLocale>
-#include <QRegularExpression>
 
 namespace qvaccounting {
 
@@ -74,31 +70,6 @@ bool KindListed(const QStringList& kinds, const QString& kind)
             return true;
     return false;
 }
-
-std::optional<double> ReadAmountText(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)\\s*$"));
-    if (!number.match(text).hasMatch())
-        return std::nullopt;
-    QString c = text.trimmed();
-    c.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = QLocale::c().toDouble(c, &ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
-
-QString StoredAmountText(double amount)
-{
-    // -0.001 rounds to "-0.00", which reads as zero anyway; write it plainly.
-    QString text = QLocale::c().toString(amount, 'f', 2);
-    if (text == QLatin1String("-0.00"))
-        text = QStringLiteral("0.00");
-    return text;
-}
-
-QString AmountEditText(const QString& stored) { return StoredAmountText(DecimalTextToFloat(stored)); }
 
 QString StoredDayText(const QDate& date)
 {

@@ -1,9 +1,8 @@
 #pragma once
 
 // The three accounting editors without their windows: the users and kinds
-// they offer, the amount as typed and as stored, the checks of a transfer,
-// and the saves, each in one transaction that is committed only when every
-// step of it succeeded.
+// they offer, the checks of a transfer, and the saves, each in one
+// transaction that is committed only when every step of it succeeded.
 
 #include <QDate>
 #include <QList>
@@ -34,13 +33,6 @@ QStringList LoadCashFlowKinds(orm::RestClient& client);
 // lower case (other letters keep their case).
 bool KindListed(const QStringList& kinds, const QString& kind);
 
-// The amount as the number editor holds it (C locale, a comma taken for the
-// point, an optional sign); nothing when the text is no number.
-std::optional<double> ReadAmountText(const QString& text);
-// The stored amount: "." and two decimals.
-QString StoredAmountText(double amount);
-// The number editor's text of a stored amount (read leniently).
-QString AmountEditText(const QString& stored);
 
 // A date as stored by the editors: at midnight, "yyyy-MM-ddT00:00:00".
 QString StoredDayText(const QDate& date);

@@ -1,5 +1,7 @@
 #include "accounting/accountingitems.h"
 
+#include "data/numbers.h"
+#include "frame/itemcontrols.h"
 #include "platform/i18n/prompter.h"
 
 #include <QComboBox>
@@ -31,25 +33,31 @@ void SetUpAmountItem(QLineEdit& item)
     item.setText(QStringLiteral("0"));
 }
 
-std::optional<double> ReadAmountItem(QLineEdit& item)
+std::optional<QString> ReadAmountItem(QLineEdit& item)
 {
-    const std::optional<double> amount = ReadAmountText(item.text());
-    if (!amount) {
-        item.setFocus();
-        item.selectAll();
-        QString field = item.objectName();
-        if (const QWidget* window = item.window())
-            for (const QLabel* label : window->findChildren<QLabel*>())
-                if (label->buddy() == &item)
-                    field = label->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed();
-        qvi18n::prompter().message(
-            QStringLiteral("Quorvel"),
-            QStringLiteral("%1: \u201C%2\u201D is not an amount. Type digits with one \".\" or \",\" before the "
-                           "decimals, without thousand separators.")
-                .arg(field, item.text()),
-            qvi18n::MessageKind::Warning);
+    const TTypedAmount amount = ReadTypedAmount(item.text());
+    if (amount.fault == AmountFault::None)
+        return amount.stored;
+    item.setFocus();
+    item.selectAll();
+    QString field = item.objectName();
+    if (const QWidget* window = item.window())
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            if (label->buddy() == &item)
+                field = label->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed();
+    qvi18n::prompter().message(QStringLiteral("Quorvel"), qvitems::AmountRefusedText(field, item.text(), amount.fault),
+                               qvi18n::MessageKind::Warning);
+    return std::nullopt;
+}
+
+void ShowAmountItem(QLineEdit& item, const QString& stored)
+{
+    if (ReadTypedAmount(stored.trimmed().isEmpty() ? QStringLiteral("0") : stored).fault != AmountFault::NoAmount) {
+        item.setText(ShownAmountText(stored));
+    } else {
+        item.clear();
+        item.setToolTip(qvitems::UnshownValueTip(stored));
     }
-    return amount;
 }
 
 }  // namespace qvaccounting

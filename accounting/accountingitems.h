@@ -22,8 +22,13 @@ qint64 ChosenUserId(const QComboBox& item);
 
 // The number editor: right-aligned, "0" to start; it takes every keystroke.
 void SetUpAmountItem(QLineEdit& item);
-// The amount the editor holds; nothing when it is no number, and then the
-// editor is focused and a message names the field and what was typed.
-std::optional<double> ReadAmountItem(QLineEdit& item);
+// The stored text of the amount the editor holds (see ReadTypedAmount);
+// nothing when the field refuses it, and then the editor is focused and a
+// message names the field, what was typed and what the field takes.
+std::optional<QString> ReadAmountItem(QLineEdit& item);
+// Shows a stored amount: as the field writes it, or as stored when the field
+// would write it otherwise; a text that is no amount leaves the editor empty
+// with a tooltip that shows it.
+void ShowAmountItem(QLineEdit& item, const QString& stored);
 
 }  // namespace qvaccounting

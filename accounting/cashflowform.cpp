@@ -70,12 +70,7 @@ void TCommonCashFlowForm::FormShow()
         ui->insItemDate->setDate(day);
     else
         qvitems::ShowUnreadableDate(ui->insItemDate);
-    if (qvaccounting::ReadAmountText(flow.Value.trimmed().isEmpty() ? QStringLiteral("0") : flow.Value)) {
-        ui->insItemValue->setText(qvaccounting::AmountEditText(flow.Value));
-    } else {
-        ui->insItemValue->clear();
-        ui->insItemValue->setToolTip(qvitems::UnshownValueTip(flow.Value));
-    }
+    qvaccounting::ShowAmountItem(*ui->insItemValue, flow.Value);
     loaded_.take({ui->insItemSKU, ui->insItemDescription, ui->insItemKind, ui->insItemUser, ui->insItemDate,
                   ui->insItemValue});
 }
@@ -93,7 +88,7 @@ bool TCommonCashFlowForm::btnOKClick()
         return false;
     }
     const bool valueEdited = loaded_.edited(ui->insItemValue);
-    const std::optional<double> amount = valueEdited ? qvaccounting::ReadAmountItem(*ui->insItemValue) : 0.0;
+    const std::optional<QString> amount = valueEdited ? qvaccounting::ReadAmountItem(*ui->insItemValue) : QString();
     if (!amount) {
         prompter.beep();
         return false;
@@ -115,7 +110,7 @@ bool TCommonCashFlowForm::btnOKClick()
         if (loaded_.edited(ui->insItemDate))
             flow.Date = qvaccounting::StoredDayText(ui->insItemDate->date());
         if (valueEdited)
-            flow.Value = qvaccounting::StoredAmountText(*amount);
+            flow.Value = *amount;
         if (context_.client)
             saved = qvaccounting::SaveCommonCashFlow(*context_.client, flow, CashFlowID, kindEdited, &guard_).id;
     }

@@ -52,18 +52,13 @@ void TTransferEditor::ShowItems(qint64 userId, qint64 recipientId, const QDate& 
         items_.date->setDate(date);
     else
         qvitems::ShowUnreadableDate(items_.date);
-    if (qvaccounting::ReadAmountText(amount.trimmed().isEmpty() ? QStringLiteral("0") : amount)) {
-        items_.value->setText(qvaccounting::AmountEditText(amount));
-    } else {
-        items_.value->clear();
-        items_.value->setToolTip(qvitems::UnshownValueTip(amount));
-    }
+    qvaccounting::ShowAmountItem(*items_.value, amount);
     shown_.clear();
     shown_.take({items_.user, items_.recipient, items_.date, items_.value});
     shown_.take(also);
 }
 
-std::optional<double> TTransferEditor::CheckItems()
+std::optional<QString> TTransferEditor::CheckItems()
 {
     if (context_.checkAccess && !context_.checkAccess(kWriteAccounting))
         return std::nullopt;
@@ -74,8 +69,8 @@ std::optional<double> TTransferEditor::CheckItems()
         return std::nullopt;
     }
     if (!Edited(items_.value))
-        return 0.0;
-    const std::optional<double> amount = qvaccounting::ReadAmountItem(*items_.value);
+        return QString();
+    const std::optional<QString> amount = qvaccounting::ReadAmountItem(*items_.value);
     if (!amount)
         qvi18n::prompter().beep();
     return amount;
@@ -133,7 +128,7 @@ void TMovementForm::FormShow()
 
 bool TMovementForm::btnOKClick()
 {
-    const std::optional<double> amount = CheckItems();
+    const std::optional<QString> amount = CheckItems();
     if (!amount)
         return false;
     qvaccounting::TSaveResult saved;
@@ -150,7 +145,7 @@ bool TMovementForm::btnOKClick()
         if (Edited(ui->insItemDate))
             movement.Date = qvaccounting::StoredDayText(ui->insItemDate->date());
         if (Edited(ui->insItemValue))
-            movement.Value = qvaccounting::StoredAmountText(*amount);
+            movement.Value = *amount;
         if (context_.client)
             saved = qvaccounting::SaveMovement(*context_.client, movement, MovementID, &guard_);
         else
@@ -218,7 +213,7 @@ void TMovementBForm::FormShow()
 
 bool TMovementBForm::btnOKClick()
 {
-    const std::optional<double> amount = CheckItems();
+    const std::optional<QString> amount = CheckItems();
     if (!amount)
         return false;
     qvaccounting::TSaveResult saved;
@@ -238,7 +233,7 @@ bool TMovementBForm::btnOKClick()
             fields.storedDate.reset();
         }
         if (Edited(ui->insItemValue)) {
-            fields.amountText = qvaccounting::StoredAmountText(*amount);
+            fields.amountText = *amount;
             fields.storedAmount.reset();
         }
         if (context_.client)

@@ -51,9 +51,10 @@ protected:
     TTransferEditor(TAccountingFormContext context, Items items);
     // Fills the user lists; the date today, the amount "0".
     void CreateItems();
-    // The gate, the users' checks and the amount; the amount when the save
-    // may go on (0 when the amount was left as loaded, which is not read).
-    std::optional<double> CheckItems();
+    // The gate, the users' checks and the amount; the amount's stored text
+    // when the save may go on (empty when the amount was left as loaded,
+    // which is not read).
+    std::optional<QString> CheckItems();
     // Shows an existing movement's users, date and amount; an invalid date or
     // an amount that is not one leaves its item marked as holding a stored
     // value it cannot show. Then takes what the items show, with `also`.

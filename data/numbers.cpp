@@ -73,6 +73,48 @@ double DecimalBytesToFloat(const char* bytes, std::size_t size)
     return parseAmount(buffer, buffer + n);
 }
 
+TTypedAmount ReadTypedAmount(const QString& typed)
+{
+    const QString t = typed.trimmed();
+    qsizetype at = 0;
+    bool negative = false;
+    if (at < t.size() && (t[at] == QLatin1Char('+') || t[at] == QLatin1Char('-')))
+        negative = t[at++] == QLatin1Char('-');
+    // Only ASCII digits: a text of other scripts' digits is no amount here.
+    const auto isDigit = [&t](qsizetype i) { return i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); };
+    const qsizetype wholeStart = at;
+    while (isDigit(at))
+        ++at;
+    QString whole = t.mid(wholeStart, at - wholeStart);
+    QString fraction;
+    if (at < t.size() && (t[at] == QLatin1Char('.') || t[at] == QLatin1Char(','))) {
+        const qsizetype fractionStart = ++at;
+        while (isDigit(at))
+            ++at;
+        fraction = t.mid(fractionStart, at - fractionStart);
+    }
+    if (at != t.size() || (whole.isEmpty() && fraction.isEmpty()))
+        return {AmountFault::NoAmount, {}};
+    while (whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (fraction.size() > kAmountDecimals)
+        return {AmountFault::Decimals, {}};
+    if (whole.size() + fraction.size() > kAmountDigits)
+        return {AmountFault::Digits, {}};
+    const bool zero = whole.isEmpty() && fraction.isEmpty();
+    QString stored = (negative && !zero ? QStringLiteral("-") : QString()) + (whole.isEmpty() ? QStringLiteral("0") : whole)
+                     + QLatin1Char('.') + fraction.leftJustified(kAmountDecimals, QLatin1Char('0'));
+    return {AmountFault::None, stored};
+}
+
+QString ShownAmountText(const QString& stored)
+{
+    const TTypedAmount amount = ReadTypedAmount(stored.trimmed().isEmpty() ? QStringLiteral("0") : stored);
+    return amount.fault == AmountFault::None ? amount.stored : stored;
+}
+
 QString FormatDecimalText(const QString& text, int decimals)
 {
     // Lists format several amounts per row: at most one allocation per call.

@@ -20,6 +20,27 @@ std::optional<double> ReadDecimalText(const QString& text);
 // ignored), for the database's own money function.
 double DecimalBytesToFloat(const char* bytes, std::size_t size);
 
+// What an amount field takes: digits with an optional sign and one "." or
+// "," before the decimals (no exponent, no thousand separators), with no
+// more decimals than an amount column keeps and no more digits than a
+// double holds exactly, so that the stored text and every sum read from it
+// are the value typed. Zeros that change nothing (leading ones, trailing
+// decimals) do not count.
+inline constexpr int kAmountDecimals = 2;
+inline constexpr int kAmountDigits = 15;
+enum class AmountFault { None, NoAmount, Decimals, Digits };
+struct TTypedAmount {
+    AmountFault fault = AmountFault::None;
+    // The text to store, "." and kAmountDecimals decimals, the same value as
+    // typed; empty while fault is set.
+    QString stored;
+};
+TTypedAmount ReadTypedAmount(const QString& typed);
+// What an amount field shows for a stored amount: its stored form when the
+// field would take it (a blank text counts as 0), else the stored text as it
+// is, which is kept unless the user changes it.
+QString ShownAmountText(const QString& stored);
+
 // The amount text with exactly `decimals` digits after the point: a longer
 // fraction is cut (never rounded), a shorter one padded with "0".
 QString FormatDecimalText(const QString& text, int decimals);

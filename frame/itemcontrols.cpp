@@ -64,6 +64,27 @@ QString UnshownValueTip(const QString& stored)
         .arg(stored);
 }
 
+QString AmountRefusedText(const QString& field, const QString& typed, AmountFault fault)
+{
+    switch (fault) {
+    case AmountFault::None:
+        break;
+    case AmountFault::NoAmount:
+        return QStringLiteral("%1: \u201C%2\u201D is not an amount. Type digits with one \".\" or \",\" before the "
+                              "decimals, without thousand separators.")
+            .arg(field, typed);
+    case AmountFault::Decimals:
+        return QStringLiteral("%1: \u201C%2\u201D has more than %3 decimals, which an amount does not keep. Type at "
+                              "most %3 decimals.")
+            .arg(field, typed, QString::number(kAmountDecimals));
+    case AmountFault::Digits:
+        return QStringLiteral("%1: \u201C%2\u201D has more digits than an amount keeps exactly. Type at most %3 "
+                              "digits.")
+            .arg(field, typed, QString::number(kAmountDigits));
+    }
+    return QString();
+}
+
 namespace {
 
 // The designed tooltip of a control, kept while it holds an unshown value.

@@ -5,6 +5,8 @@
 // items that may hold no date, shown as "None" at their lowest date with a
 // None and a Today button beside them.
 
+#include "data/numbers.h"
+
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -87,6 +89,11 @@ public:
 private:
     QHash<const QWidget*, QVariant> states_;
 };
+
+// The message that refuses a typed amount (see ReadTypedAmount), naming the
+// field and what was typed and saying what the field takes; empty when the
+// text is an amount the field takes.
+QString AmountRefusedText(const QString& field, const QString& typed, AmountFault fault);
 
 // Lets every line edit under the window hold a text of any length (Qt cuts at
 // 32 767 characters by default); line edits with a designed limit keep it.

@@ -6,8 +6,6 @@
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
 
-#include <QLocale>
-#include <QRegularExpression>
 
 namespace qvprojects {
 
@@ -19,21 +17,22 @@ int FlowPicture(const QString& value)
 
 int LoadedFlowPicture(const TFlowRow& row) { return FlowPicture(row.value) + (row.invoiced() ? 2 : 0); }
 
-QString QuoteText(const QString& stored) { return QLocale::c().toString(DecimalTextToFloat(stored), 'f', 2); }
+QString QuoteText(const QString& stored) { return ShownAmountText(stored); }
 
-bool AmountTextAccepted(const QString& typed)
+void TakeTypedAmount(const QString& typed, QString* value, int* picture)
 {
-    static const QRegularExpression amount(QStringLiteral("^\\s*[-+]?\\d*(?:[.,]\\d*)?\\s*$"));
-    return amount.match(typed).hasMatch();
+    *value = typed;
+    *picture = FlowPicture(typed);
 }
 
-bool TakeTypedAmount(const QString& typed, QString* value, int* picture)
+std::optional<QString> StoredQuote(const QString& shown)
 {
-    if (!AmountTextAccepted(typed))
-        return false;
-    *value = QuoteText(typed);
-    *picture = FlowPicture(*value);
-    return true;
+    if (shown.trimmed().isEmpty())
+        return QString();
+    TTypedAmount amount = ReadTypedAmount(shown);
+    if (amount.fault != AmountFault::None)
+        return std::nullopt;
+    return std::move(amount.stored);
 }
 
 QString FlowBDateText(const QDate& day) { return day.toString(QStringLiteral("dd/MM/yyyy")); }
@@ -138,8 +137,12 @@ bool SaveProjectCashFlows(orm::RestClient& client, qint64 projectId, const QList
             flow.Title = row.title;
         if (!was || row.date != was->date)
             flow.Date = row.date;
-        if (!was || row.value != was->value)
-            flow.Value = row.value;
+        if (!was || row.value != was->value) {
+            const std::optional<QString> value = StoredQuote(row.value);
+            if (!value)
+                return false;
+            flow.Value = *value;
+        }
         if (!WriteProjectRow(client, flow, row.rowId))
             return false;
     }
@@ -157,6 +160,10 @@ bool SaveProjectCashFlowsB(orm::RestClient& client, qint64 projectId, const QLis
         const TFlowBRow* was = LoadedRow(loaded, row.rowId);
         if (row.damaged || (was && *was == row))
             continue;
+        const bool valueChanged = !was || row.value != was->value;
+        const std::optional<QString> value = valueChanged ? StoredQuote(row.value) : row.value;
+        if (!value)
+            return false;
         TSQLProjectsFlowsB flow;
         if (was && !client.retrieve(row.rowId, flow))
             return false;
@@ -169,7 +176,7 @@ bool SaveProjectCashFlowsB(orm::RestClient& client, qint64 projectId, const QLis
         if (id <= 0)
             return false;
         // Only the enciphered fields that changed are written again.
-        const QPair<const char*, QString> fields[] = {{"ddd", row.title}, {"eee", row.date}, {"fff", row.value}};
+        const QPair<const char*, QString> fields[] = {{"ddd", row.title}, {"eee", row.date}, {"fff", *value}};
         const QString before[] = {was ? was->title : QString(), was ? was->date : QString(),
                                   was ? was->value : QString()};
         for (int i = 0; i < 3; ++i)

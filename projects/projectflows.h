@@ -15,6 +15,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace orm {
 class RestClient;
 }
@@ -53,14 +55,19 @@ struct TFlowBRow {
 int FlowPicture(const QString& value);
 // The picture a loaded cash flow shows: a billed one two further on.
 int LoadedFlowPicture(const TFlowRow& row);
-// The amount as the grids show it: money text read leniently (a comma for
-// the point, unreadable as 0), written with the C locale.
+// The amount a grid's amount cell shows for a stored one: "." and two
+// decimals when that is the same value, else the stored text as it is (a
+// text that is no amount, more decimals or digits than a cell takes), which
+// the save keeps unless the cell is changed.
 QString QuoteText(const QString& stored);
-// Whether a typed amount is one a number cell takes ("", "-12,5", "3.").
-bool AmountTextAccepted(const QString& typed);
-// A typed amount into a flow's value and picture; false (nothing changed)
-// when the text is no amount.
-bool TakeTypedAmount(const QString& typed, QString* value, int* picture);
+// A typed amount into a flow's value and picture: the cell keeps the text
+// as typed, every keystroke of it; OK refuses a text that is no amount the
+// cell takes (see ReadTypedAmount) before anything is written.
+void TakeTypedAmount(const QString& typed, QString* value, int* picture);
+// The text the save stores for an amount cell changed in the window: an
+// amount with "." and two decimals, a blank cell as blank (no quote given;
+// every reader takes it for 0); nothing when the cell's text is refused.
+std::optional<QString> StoredQuote(const QString& shown);
 // The date of a B flow as it is enciphered.
 QString FlowBDateText(const QDate& day);
 QDate FlowBDate(const QString& text);

@@ -946,7 +946,7 @@ void TProjectForm::grdCustomersEdit(int row, int column, const QVariant& value)
     if (column == ccRole)
         draft_.customers[row].role = value.toString();
     else if (column == ccQuote)
-        draft_.customers[row].quote = QuoteText(value.toString());
+        draft_.customers[row].quote = value.toString();
 }
 
 bool TProjectForm::OpenContactEditor(qint64 contactId, qint64* savedId)
@@ -1062,7 +1062,7 @@ void TProjectForm::grdTasksEdit(int row, int column, const QVariant& value)
             t.hours = *hours;
         break;
     case tcQuote:
-        t.quote = QuoteText(value.toString());
+        t.quote = value.toString();
         break;
     default:
         break;
@@ -1259,7 +1259,8 @@ bool TProjectForm::grdCashFlowsEdit(int row, int column, const QVariant& value)
         return false;
     case fcValue:
         // The picture follows the sign; a billed offset only comes with a load.
-        return TakeTypedAmount(value.toString(), &f.value, &f.picture);
+        TakeTypedAmount(value.toString(), &f.value, &f.picture);
+        return true;
     default:
         return false;
     }
@@ -1367,7 +1368,8 @@ bool TProjectForm::grdFlussiBEdit(int row, int column, const QVariant& value)
         }
         return false;
     case bcValue:
-        return TakeTypedAmount(value.toString(), &f.value, &f.picture);
+        TakeTypedAmount(value.toString(), &f.value, &f.picture);
+        return true;
     default:
         return false;
     }
@@ -1592,6 +1594,8 @@ bool TProjectForm::btnOKClick()
     if (draft_.users.isEmpty())
         return false;
     CollectHeader();
+    if (!AmountsTaken())
+        return false;
     bool saved = false;
     {
         WaitCursor wait;
@@ -1622,6 +1626,30 @@ bool TProjectForm::btnOKClick()
         context_.reloadPages();
     accept();
     return true;
+}
+
+bool TProjectForm::AmountsTaken()
+{
+    const std::optional<TRefusedAmount> refused = draft_.RefusedAmount();
+    if (!refused)
+        return true;
+    const std::pair<QTableWidget*, int> cells[] = {{ui->grdCustomers, ccQuote},
+                                                   {ui->grdTasks, tcQuote},
+                                                   {ui->grdCashFlows, fcValue},
+                                                   {ui->grdFlussiB, bcValue}};
+    const auto [grid, column] = cells[refused->grid];
+    for (QWidget* page = grid; page; page = page->parentWidget())
+        if (ui->pcProject->indexOf(page) >= 0) {
+            ui->pcProject->setCurrentWidget(page);
+            break;
+        }
+    grid->setCurrentCell(refused->row, column);
+    grid->setFocus();
+    const QTableWidgetItem* header = grid->horizontalHeaderItem(column);
+    qvi18n::prompter().message(
+        kCaption, qvitems::AmountRefusedText(header ? header->text() : QString(), refused->typed, refused->fault),
+        MessageKind::Warning);
+    return false;
 }
 
 void TProjectForm::btnCancelClick()

@@ -173,6 +173,9 @@ private:
     void SelectRow(QTableWidget& grid, int row);
     void ShowHeader();
     void CollectHeader();
+    // Whether every amount cell changed here is one the save stores; else
+    // the cell is shown and a message names its column and what it holds.
+    bool AmountsTaken();
     void ShowCustomers();
     void ShowUsers();
     void ShowTasks();

@@ -385,6 +385,40 @@ bool TProjectDraft::RefreshFlowInvoiceLinks(orm::RestClient& client)
 
 void TProjectDraft::MarkLoaded() { loaded_ = TLoadedRows{customers, users, tasks, flows, flowsB}; }
 
+namespace {
+
+// The first row of a grid whose amount the user changed (or a row added
+// here) and the save would refuse; rows the save skips are not asked.
+template <class Row>
+std::optional<TRefusedAmount> refusedIn(TRefusedAmount::Grid grid, const QList<Row>& rows, const QList<Row>& loaded,
+                                        QString Row::*amount, bool (*skipped)(const Row&) = nullptr)
+{
+    for (int r = 0; r < rows.size(); ++r) {
+        const Row* was = LoadedRow(loaded, rows[r].rowId);
+        const QString& typed = rows[r].*amount;
+        if ((was && was->*amount == typed) || (skipped && skipped(rows[r])))
+            continue;
+        if (StoredQuote(typed))
+            continue;
+        return TRefusedAmount{grid, r, typed, ReadTypedAmount(typed).fault};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TRefusedAmount> TProjectDraft::RefusedAmount() const
+{
+    if (auto refused = refusedIn(TRefusedAmount::Customers, customers, loaded_.customers, &TCustomerRow::quote))
+        return refused;
+    if (auto refused = refusedIn(TRefusedAmount::Tasks, tasks, loaded_.tasks, &TTaskRow::quote))
+        return refused;
+    if (auto refused = refusedIn(TRefusedAmount::Flows, flows, loaded_.flows, &TFlowRow::value))
+        return refused;
+    return refusedIn(TRefusedAmount::FlowsB, flowsB, loaded_.flowsB, &TFlowBRow::value,
+                     +[](const TFlowBRow& row) { return row.damaged; });
+}
+
 bool TProjectDraft::Save(orm::RestClient& client)
 {
     const orm::TableInfo& table = TSQLProjects::info();
@@ -484,8 +518,12 @@ bool TProjectDraft::SaveSteps(orm::RestClient& client, qint64& projectId)
         link.IDCustomer = qint32(row.contactId);
         if (!was || row.role != was->role)
             link.Role = row.role;
-        if (!was || row.quote != was->quote)
-            link.Quote = row.quote;
+        if (!was || row.quote != was->quote) {
+            const std::optional<QString> quote = StoredQuote(row.quote);
+            if (!quote)
+                return false;
+            link.Quote = *quote;
+        }
         if (!WriteProjectRow(client, link, row.rowId))
             return false;
     }
@@ -539,8 +577,12 @@ bool TProjectDraft::SaveSteps(orm::RestClient& client, qint64& projectId)
             task.Date = row.date;
         if (!was || row.hours != was->hours)
             task.Hours = WholeHours(row.hours);
-        if (!was || row.quote != was->quote)
-            task.Value = row.quote;
+        if (!was || row.quote != was->quote) {
+            const std::optional<QString> quote = StoredQuote(row.quote);
+            if (!quote)
+                return false;
+            task.Value = *quote;
+        }
         if (!WriteProjectRow(client, task, row.rowId))
             return false;
     }

@@ -20,6 +20,7 @@
 // pressed again. A project that another user changed after the load, or one
 // of whose loaded rows another user deleted, is not saved: `guard` says so.
 
+#include "data/numbers.h"
 #include "data/records.h"
 #include "data/rowguard.h"
 #include "projects/projectdocuments.h"
@@ -95,6 +96,15 @@ struct TLoadedRows {
     QList<TTaskRow> tasks;
     QList<TFlowRow> flows;
     QList<TFlowBRow> flowsB;
+};
+
+// An amount cell the save refuses: its grid, its row and what it holds.
+struct TRefusedAmount {
+    enum Grid { Customers, Tasks, Flows, FlowsB };
+    Grid grid = Customers;
+    int row = -1;
+    QString typed;
+    AmountFault fault = AmountFault::None;
 };
 
 class TProjectDraft {
@@ -173,6 +183,13 @@ public:
 
     // Takes the rows as they stand as the ones loaded (after the loads).
     void MarkLoaded();
+
+    // The first amount cell (customers' and tasks' quotes, the values of cash
+    // flows and readable B flows) changed in this window, a new row's
+    // included, that is no amount a cell takes (see ReadTypedAmount);
+    // nothing when the save can store every one. The save itself fails
+    // without a write on such a cell: the window asks this first.
+    std::optional<TRefusedAmount> RefusedAmount() const;
 
     // Writes the draft in one transaction (see the file comment). A new
     // project gets its ID only when the whole save committed. Never throws.

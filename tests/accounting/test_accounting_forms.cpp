@@ -196,6 +196,25 @@ TEST_F(AccountingForms, RefusedSavesKeepTheEditorOpen)
          },
          {notAnAmount("1.234,56")},
          1},
+        // More decimals or digits than an amount keeps: refused, not shortened.
+        {"three decimals",
+         {},
+         [&](QDialog& d) { fillFlow(d, anna, "new kind", "1,234"); },
+         {"Value: \u201C1,234\u201D has more than 2 decimals, which an amount does not keep. Type at most 2 "
+          "decimals."},
+         1},
+        {"20 digits",
+         {},
+         [&](QDialog& d) { fillFlow(d, anna, "new kind", "12345678901234567890"); },
+         {"Value: \u201C12345678901234567890\u201D has more digits than an amount keeps exactly. Type at most 15 "
+          "digits."},
+         1},
+        {"23 digits with decimals",
+         {},
+         [&](QDialog& d) { fillFlow(d, anna, "new kind", "123456789012345678901.23"); },
+         {"Value: \u201C123456789012345678901.23\u201D has more digits than an amount keeps exactly. Type at most "
+          "15 digits."},
+         1},
         {"refused write", [&] { refuse("INSERT", "CommonCashFlows"); },
          [&](QDialog& d) { fillFlow(d, anna, "new kind", "1"); }, {MSG_DBNOTCONNECTION}, 0},
     };
@@ -316,6 +335,30 @@ TEST_F(AccountingForms, HiddenMovementRoundTrip)
         page.page->EditClick();
         ASSERT_TRUE(db->execute("DELETE FROM MovementsB"));
     }
+}
+
+// An amount of fifteen digits is stored as typed in each editor (the
+// nearest double would write 99999999999999.9 as ...99.91), with "." and
+// two decimals.
+TEST_F(AccountingForms, EveryEditorStoresTheAmountTyped)
+{
+    qvtest::ScriptedPrompter prompter;
+    PageHarness<TCommonCashFlowsPage> flows(own.get());
+    flows.inEditor = [&](QDialog& d) { fillFlow(d, anna, "", "-99999999999999,9"); };
+    flows.page->AddClick();
+    EXPECT_EQ(db->query("SELECT Value FROM CommonCashFlows")->text(0, 0), "-99999999999999.90");
+    PageHarness<TMovementsPage> movements(own.get());
+    movements.inEditor = [&](QDialog& d) { fillTransfer(d, anna, bruno, "x", "99999999999999.9"); };
+    movements.page->AddClick();
+    EXPECT_EQ(db->query("SELECT Value FROM Movements")->text(0, 0), "99999999999999.90");
+    PageHarness<TMovementsBPage> hidden(own.get());
+    hidden.inEditor = [&](QDialog& d) { fillTransfer(d, anna, bruno, "x", "0099999999999999.9"); };
+    hidden.page->AddClick();
+    ASSERT_EQ(hidden.grid().rowCount(), 1);
+    const std::optional<TMovementBFields> stored = LoadMovementB(*own, hidden.grid().rowId(0));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->amountText, "99999999999999.90");
+    EXPECT_TRUE(messageTexts(prompter).isEmpty()) << messageTexts(prompter).join(' ').toStdString();
 }
 
 // A hidden movement is written whole or not at all: an update refused at

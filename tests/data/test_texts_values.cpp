@@ -67,6 +67,55 @@ TEST(Money, ReadsAndFormatsTheSameInEveryLocale)
     std::setlocale(LC_ALL, before.c_str());
 }
 
+// A typed amount is stored as typed or refused, never shortened: the stored
+// text is built from the digits typed, not from the nearest double (which
+// writes 99999999999999.9 as ...99.91).
+TEST(Money, TypedAmountsAreStoredAsTypedOrRefused)
+{
+    struct Case {
+        const char* typed;
+        AmountFault fault;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"12,5", AmountFault::None, "12.50"},
+        {" -3 ", AmountFault::None, "-3.00"},
+        {"+.5", AmountFault::None, "0.50"},
+        {"5.", AmountFault::None, "5.00"},
+        {"-0,00", AmountFault::None, "0.00"},
+        {"007.100", AmountFault::None, "7.10"},
+        {"99999999999999.9", AmountFault::None, "99999999999999.90"},
+        {"-9999999999999.99", AmountFault::None, "-9999999999999.99"},
+        {"999999999999999", AmountFault::None, "999999999999999.00"},
+        {"", AmountFault::NoAmount, ""},
+        {"1.234,56", AmountFault::NoAmount, ""},
+        {"1e5", AmountFault::NoAmount, ""},
+        {"12 EUR", AmountFault::NoAmount, ""},
+        {"+-1", AmountFault::NoAmount, ""},
+        {".", AmountFault::NoAmount, ""},
+        {"\u0661\u0662", AmountFault::NoAmount, ""},  // digits of another script
+        {"1.234", AmountFault::Decimals, ""},
+        {"0,001", AmountFault::Decimals, ""},
+        {"1234567890123456", AmountFault::Digits, ""},
+        {"12345678901234567890", AmountFault::Digits, ""},
+        {"12345678901234567890123", AmountFault::Digits, ""},
+        {"9999999999999.999", AmountFault::Decimals, ""},
+        {"99999999999999.99", AmountFault::Digits, ""},
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        const TTypedAmount amount = ReadTypedAmount(typed);
+        EXPECT_EQ(amount.fault, c.fault) << c.typed;
+        EXPECT_EQ(amount.stored, QString::fromLatin1(c.stored)) << c.typed;
+        // What an amount field shows for a stored text: the stored form when
+        // it is the same value, else the text as stored.
+        EXPECT_EQ(ShownAmountText(typed), c.fault == AmountFault::None ? amount.stored
+                                          : typed.isEmpty()              ? QStringLiteral("0.00")
+                                                                         : typed)
+            << c.typed;
+    }
+}
+
 TEST(Colours, WriteUpperCaseDigitsAndReadWhatTheyCan)
 {
     struct Out {

@@ -9,7 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -122,7 +125,7 @@ TEST_F(ProjectMoneyTest, CashFlowPicturesBilledRowsAndEdits)
     };
     const Case cases[] = {{"-150", 0, 1, "-150.00"}, {"-150", invoice, 3, "-150.00"}, {"10", invoice, 4, "10.00"},
                           {"10", 0, 2, "10.00"},     {"0", 0, 0, "0.00"},             {"", 0, 0, "0.00"},
-                          {"12,50", 0, 2, "12.50"},  {"abc", 0, 0, "0.00"}};
+                          {"12,50", 0, 2, "12.50"},  {"abc", 0, 0, "abc"},     {"1.234", 0, 2, "1.234"}};
     for (int i = 0; i < int(std::size(cases)); ++i)
         addFlow(cases[i].value, cases[i].invoice, QStringLiteral("2024-05-%1T00:00:00").arg(10 + i));
     FormHarness h(own.get(), project);
@@ -145,19 +148,93 @@ TEST_F(ProjectMoneyTest, CashFlowPicturesBilledRowsAndEdits)
     h.form->CashFlowsGrid().setCurrentCell(3, fcTitle);
     EXPECT_TRUE(h.control<QPushButton>("btnCashFlowDelete")->isEnabled());
 
-    // An edit changes the picture by the sign, without the billed offset;
-    // text a number cell refuses is ignored.
+    // An edit keeps the text as typed and changes the picture by the sign,
+    // without the billed offset; a text that is no amount shows none (OK
+    // refuses it).
     EXPECT_TRUE(h.form->grdCashFlowsEdit(3, fcValue, "-10"));
-    EXPECT_FALSE(h.form->grdCashFlowsEdit(3, fcValue, "abc"));
-    EXPECT_EQ(h.draft().flows[3].value, "-10.00");
+    EXPECT_EQ(h.draft().flows[3].value, "-10");
     EXPECT_EQ(h.draft().flows[3].picture, 1);
     EXPECT_TRUE(h.form->grdCashFlowsEdit(4, fcValue, "7,5"));
-    EXPECT_EQ(h.draft().flows[4].value, "7.50");
+    EXPECT_EQ(h.draft().flows[4].value, "7,5");
+    EXPECT_EQ(h.draft().flows[4].picture, 2);
+    EXPECT_TRUE(h.form->grdCashFlowsEdit(4, fcValue, "1.234,5"));
+    EXPECT_EQ(h.draft().flows[4].value, "1.234,5");
+    EXPECT_EQ(h.draft().flows[4].picture, 0);
 
     // A double click on a billed flow shows its invoice.
     h.form->grdCashFlowsCellDblClick(1);
     EXPECT_EQ(h.control<QTabWidget>("pcProject")->currentWidget()->objectName(), "pagInvoices");
     EXPECT_EQ(h.form->InvoicesGrid().currentRow(), 0);
+}
+
+// An amount cell takes every keystroke and keeps the text as typed; OK
+// stores an amount with "." and two decimals and refuses any other text
+// (thousand separators, more decimals or digits than an amount keeps) with
+// a message naming the column, shows the cell and writes nothing.
+TEST_F(ProjectMoneyTest, AnAmountCellIsStoredAsTypedOrRefusedAtOk)
+{
+    enum { tcQuote = 8 };
+    const qint64 flow = addFlow("10");
+    const qint64 task = addTask(project, anna, "Drawings");
+    struct Case {
+        const char* typed;
+        bool task;  // the task's quote, else the flow's value
+        const char* stored;  // null: refused
+        AmountFault fault;
+    };
+    const Case cases[] = {
+        {"1.234,5", false, nullptr, AmountFault::NoAmount},
+        {"-1,5", false, "-1.50", AmountFault::None},
+        {"99999999999999.9", false, "99999999999999.90", AmountFault::None},
+        {"1.234", false, nullptr, AmountFault::Decimals},
+        {"12345678901234567890", false, nullptr, AmountFault::Digits},
+        {"1.234,5", true, nullptr, AmountFault::NoAmount},
+        {"250", true, "250.00", AmountFault::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.task ? " as a quote" : " as a value"));
+        ASSERT_TRUE(db->execute("UPDATE ProjectsFlows SET Value = '10' WHERE ID = ?", {flow}));
+        ASSERT_TRUE(db->execute("UPDATE ProjectsTasks SET Value = '0' WHERE ID = ?", {task}));
+        prompter.clear();
+        FormHarness h(own.get(), project);
+        h.form->resize(840, 640);
+        QTableWidget& g = c.task ? h.form->TasksGrid() : h.form->CashFlowsGrid();
+        const int column = c.task ? int(tcQuote) : int(fcValue);
+        h.control<QTabWidget>("pcProject")->setCurrentWidget(h.control<QWidget>(c.task ? "pagTasks" : "pagCashFlows"));
+        // A click on the cell, F2, and the text typed over the one shown.
+        g.scrollToItem(g.item(0, column));
+        qvtest::mouseClick(g.viewport(), g.visualItemRect(g.item(0, column)).center());
+        QTest::keyClick(&g, Qt::Key_F2);
+        auto* editor = g.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, c.typed);
+        EXPECT_EQ(editor->text(), c.typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The editor commits from a queued call, which queues the grid's
+        // redraw in its turn.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(c.task ? h.draft().tasks[0].quote : h.draft().flows[0].value, c.typed);
+
+        const bool saved = h.form->btnOKClick();
+        const QString storedNow = c.task ? stored("SELECT Value FROM ProjectsTasks WHERE ID = ?", {task})
+                                         : stored("SELECT Value FROM ProjectsFlows WHERE ID = ?", {flow});
+        if (c.stored) {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(storedNow, c.stored);
+            EXPECT_TRUE(messageTexts(prompter).isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(storedNow, c.task ? "0" : "10");
+        EXPECT_EQ(messageTexts(prompter),
+                  QStringList{qvitems::AmountRefusedText(c.task ? "Quote" : "Value", c.typed, c.fault)});
+        EXPECT_EQ(g.currentRow(), 0);
+        EXPECT_EQ(g.currentColumn(), column);
+        EXPECT_EQ(g.item(0, column)->text(), c.typed);
+        EXPECT_TRUE(g.isVisible());
+    }
 }
 
 TEST_F(ProjectMoneyTest, CashFlowsAreSavedAsTheGridStandsAndRemovedOnesDeleted)
