@@ -6,6 +6,7 @@
 #include "richedit/richeditorform.h"
 #include "data/messages.h"
 #include "frame/icons.h"
+#include "frame/listpage.h"
 #include "frame/pagecontext.h"
 #include "frame/pagehost.h"
 #include "frame/waitcursor.h"
@@ -175,8 +176,8 @@ void TNotesPage::SelectId(qint64 id)
 
 QTreeWidgetItem* TNotesPage::Selected() const
 {
-    const QList<QTreeWidgetItem*> selected = ui->grdNotes->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
+    const QModelIndex shown = ShownIndex(*ui->grdNotes);
+    return shown.isValid() ? ui->grdNotes->itemFromIndex(shown) : nullptr;
 }
 
 qint64 TNotesPage::SelectedId() const { return idOf(Selected()); }
@@ -206,6 +207,12 @@ TNotesPage::SaveResult TNotesPage::SaveCurrentNote()
 {
     if (asking_ || !editor_->Modified)
         return SaveResult::Nothing;
+    // Typed and taken back: the note stays as stored, byte for byte (the
+    // editor would write its RTF and plain text its own way).
+    if (!editor_->DiffersFromLoaded()) {
+        editor_->Modified = false;
+        return SaveResult::Nothing;
+    }
     if (!Granted(kWriteNotes))
         return SaveResult::Refused;
     orm::RestClient* client = Client();

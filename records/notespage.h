@@ -50,6 +50,8 @@ public:
     // Asks whether to save the changed text into the loaded note and does so
     // on Yes. Refused by the gate: the text stays changed. A failed write
     // shows its message and keeps the text changed. No: the change is let go.
+    // A text typed and taken back again is no change: nothing is asked and
+    // the note stays as stored.
     SaveResult SaveCurrentNote();
     // Before the database closes or the program ends: asks for a changed
     // text, then empties the editor and forgets the note.

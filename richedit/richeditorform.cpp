@@ -249,6 +249,7 @@ void TRichEditorForm::LoadRtf(const QString& rtf)
     doc->setDefaultFont(DefaultEditorFont());
     adoptDocument(doc);
     rtfEditor->moveCursor(QTextCursor::Start);
+    loadedRtf_ = Rtf();
     Modified = false;
     rtfEditorCurTextStyleChanged();
 }
@@ -267,6 +268,8 @@ void TRichEditorForm::adoptDocument(QTextDocument* doc)
 }
 
 QString TRichEditorForm::PlainText() const { return richtext::plainText(rtfEditor->document()); }
+
+bool TRichEditorForm::DiffersFromLoaded() const { return Rtf() != loadedRtf_; }
 
 void TRichEditorForm::Clear() { LoadRtf(QString()); }
 

@@ -50,6 +50,9 @@ public:
     void LoadRtf(const QString& rtf);
     // The document's plain text, by paragraphs.
     QString PlainText() const;
+    // Whether the document differs from the one last loaded: a change typed
+    // and taken back again leaves it as loaded (Modified stays set).
+    bool DiffersFromLoaded() const;
     // Empties the editor and clears Modified.
     void Clear();
     // Whether the document may be changed: without a note to write into the
@@ -127,4 +130,6 @@ private:
     bool updatingToolbar_ = false;
     bool loading_ = false;
     bool editable_ = true;
+    // The document as loaded, in the form Rtf() writes it.
+    QString loadedRtf_;
 };

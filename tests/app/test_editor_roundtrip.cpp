@@ -10,6 +10,9 @@
 #include "records/passwordform.h"
 #include "agenda/eventform.h"
 #include "accounting/movementform.h"
+#include "records/notespage.h"
+#include "richedit/richedit.h"
+#include "richedit/richeditorform.h"
 #include "data/messages.h"
 #include "data/records.h"
 #include "data/textcipher.h"
@@ -17,6 +20,7 @@
 #include "frame/settingsform.h"
 #include "frame/settingsformlogic.h"
 #include "frame/listpage.h"
+#include "frame/pagequerycache.h"
 #include "frame/propertiesform.h"
 #include "frame/usersform.h"
 #include "contacts/contactform.h"
@@ -31,6 +35,8 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -213,6 +219,11 @@ std::vector<Case> Cases()
                          t.insert("INSERT INTO ProjectsFlows(IDProject, IDUser, IDCustomer, IDInvoice, SKU, Title, "
                                   "Date, Value) VALUES(?,?,?,?,?,?,?,?)",
                                   {id, t.anna, rossi, 0, "S-1", "Fee", "2024-05-03T09:00:01", "1,5"});
+                         // Amounts a cell would refuse if typed: shown as stored, kept.
+                         for (const char* value : {"1.234", "12345678901234567890123", "1e3"})
+                             t.insert("INSERT INTO ProjectsFlows(IDProject, IDUser, IDCustomer, IDInvoice, Title, "
+                                      "Date, Value) VALUES(?,?,?,?,?,?,?)",
+                                      {id, t.anna, rossi, 0, "Odd", "2024-05-04T09:00:01", value});
                          t.insert("INSERT INTO ProjectsFlowsB(aaa, bbb, ccc, ddd, eee, fff) VALUES(?,?,?,?,?,?)",
                                   {id, t.anna, rossi, EncipherTextField("Cash"), EncipherTextField("1/5/2024"),
                                    EncipherTextField("40")});
@@ -336,6 +347,50 @@ std::vector<Case> Cases()
                          return form.result() == QDialog::Accepted;
                      },
                      {{"Version", "ID = ?"}}});
+    // A note the editor shows only in part (destinations it does not know, a
+    // picture kind it cannot draw), 40 000 characters long, whose stored
+    // plain text is not the one the editor would write: opened with a click,
+    // typed into and taken back key by key, then left by a click on another
+    // row, the save question answered Yes.
+    cases.push_back({"note",
+                     [](EditorRoundTrip& t) {
+                         QString body;
+                         while (body.size() < 40000)
+                             body += QStringLiteral("0123456789 abcdefghij \\u8364? ");
+                         const QString rtf = QStringLiteral(
+                                                 "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Odd Font;}}"
+                                                 "{\\*\\generator Odd 1.0;}{\\*\\oddstuff kept}\\f0\\fs20 ")
+                                             + body
+                                             + QStringLiteral("\\par{\\pict\\wmetafile8\\picw10\\pich10 "
+                                                              "0100090000}\\par}");
+                         return t.insert("INSERT INTO Notes(RecordCreated, Parent, Kind, Title, Note, Text) "
+                                         "VALUES(?,?,?,?,?,?)",
+                                         {Q_INT64_C(135768872960), -1, 1, "Odd note", rtf, LongText("text")});
+                     },
+                     [](EditorRoundTrip& t, qint64 id) {
+                         TPageQueryCache cache;
+                         TAccountingPageContext context;
+                         context.client = [&t] { return t.client.get(); };
+                         context.cache = &cache;
+                         TNotesPage page(std::move(context));
+                         page.resize(840, 640);
+                         page.show();
+                         page.LoadNotes(true);
+                         auto* tree = page.findChild<QTreeWidget*>(QStringLiteral("grdNotes"));
+                         const auto click = [&](qint64 row) {
+                             return tree && page.RowOfId(row)
+                                    && qvtest::clickIndex(tree, tree->indexFromItem(page.RowOfId(row)));
+                         };
+                         if (!click(-1) || !click(id) || page.LoadedNoteId() != id)
+                             return false;
+                         TRichEditorForm& editor = *page.NoteEditor();
+                         editor.rtfEditor->setFocus();
+                         QTest::keyClick(editor.rtfEditor, Qt::Key_X);
+                         QTest::keyClick(editor.rtfEditor, Qt::Key_Backspace);
+                         t.prompter.answerMessage(qvi18n::MessageButton::Yes);
+                         return click(-1) && page.LoadedNoteId() == -1;
+                     },
+                     {{"Notes", "ID = ?"}}});
     // The settings file: a text longer than a line edit takes, a number out
     // of its box's range.
     cases.push_back({"settings",

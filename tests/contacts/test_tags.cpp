@@ -5,6 +5,7 @@
 #include "frame/listpage.h"
 #include "contacts/tagstringgeneratorform.h"
 #include "contacts/tagtables.h"
+#include "tests/support/testsupport.h"
 #include "tests/support/windowsupport.h"
 
 #include <QLineEdit>
@@ -156,6 +157,19 @@ TEST_F(Generator, ADoubleClickPutsTheTagAtTheCaretInPlaceOfTheSelection)
     box->setSelection(10, -6);
     doubleClick("[/n]");
     EXPECT_EQ(box->text(), "one [/n] three");
+}
+
+// With the mouse: a click on one tag, then a double click on another puts
+// the one double-clicked, in the window at its working size.
+TEST_F(Generator, AMouseDoubleClickPutsTheTagOfThatRow)
+{
+    form->resize(840, 640);
+    form->show();
+    box->clear();
+    QAbstractItemView* view = form->Tags().view();
+    ASSERT_TRUE(qvtest::clickRow(view, rowOf("[FullName]")));
+    ASSERT_TRUE(qvtest::doubleClickCell(view, view->model()->index(rowOf("[Note]"), 1)));
+    EXPECT_EQ(box->text(), "[Note]");
 }
 
 TEST_F(Generator, TheToolsMenuWritesTheExamplesAndClears)

@@ -9,6 +9,7 @@
 #include "invoicing/invoicelistlogic.h"
 #include "tests/support/windowsupport.h"
 #include "tests/support/servedclienttest.h"
+#include "tests/support/testsupport.h"
 
 #include <QPushButton>
 #include <QTableView>
@@ -213,6 +214,28 @@ TEST_P(InvoiceListWindow, ButtonsAskTheGateOpenAndReloadWithTheListsOwnArguments
     shown.btnInvoiceShowClick();
     shown.btnProjectShowClick();
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// A person's click picks the row both buttons act on, also when it moves
+// away from the row selected first.
+TEST_P(InvoiceListWindow, TheButtonsActOnTheRowClicked)
+{
+    const qint64 other = addProject("Ampliamento");
+    addInvoice(project, 7, "2026-03-02T00:00:00", "1");
+    const qint64 second = addInvoice(other, 7, "2026-03-03T00:00:00", "2");
+    TInvoiceListForm form(context);
+    form.resize(840, 640);
+    form.show();
+    form.LoadInvoices(7, at("2026-03-01T00:00:00"), at("2026-03-31T00:00:00"));
+    ASSERT_EQ(form.Grid().rowCount(), 2);
+    const int rowOfSecond = form.Grid().rowId(0) == second ? 0 : 1;
+    ASSERT_TRUE(qvtest::clickRow(grid(form), rowOfSecond));
+    form.findChild<QPushButton*>("btnInvoiceShow")->click();
+    ASSERT_TRUE(qvtest::clickRow(grid(form), 1 - rowOfSecond));
+    form.findChild<QPushButton*>("btnProjectShow")->click();
+    ASSERT_TRUE(qvtest::clickRow(grid(form), rowOfSecond));
+    form.findChild<QPushButton*>("btnProjectShow")->click();
+    EXPECT_EQ(opened, (QList<qint64>{other, second, project, other}));
 }
 
 TEST_P(InvoiceListWindow, AFailedQuerySaysSoAndLeavesTheListEmpty)

@@ -397,6 +397,83 @@ TEST_F(ProjectFormTest, CustomerAndTaskRowsMoveByDraggingAndSaveAsTheyStand)
     EXPECT_EQ(countWhere("ProjectsTasks", QStringLiteral("ID = %1 AND IDEvent = %2").arg(doneTask).arg(storedEvent)), 1);
 }
 
+// With the mouse, the window at its working size: in each inner grid a
+// click on one row and then on another makes the grid's own button act on
+// the row clicked last, never on the one left.
+TEST_F(ProjectFormTest, EachGridsButtonActsOnTheRowClickedLast)
+{
+    addProjectWithPeople();
+    // People without tasks or flows, so that their rows may go.
+    const qint64 carlaLink = linkUser(project, addUser("Carla User"));
+    const qint64 darioLink = linkUser(project, addUser("Dario User"));
+    QList<qint64> flows, invoices;
+    for (const char* title : {"Fee", "Refund"}) {
+        TSQLProjectsFlows f;
+        f.IDProject = qint32(project);
+        f.IDUser = -1;
+        f.IDCustomer = -1;
+        f.Title = title;
+        f.Date = "2024-05-10T00:00:00";
+        f.Value = "10";
+        flows << db->add(f);
+        TSQLProjectsInvoices i;
+        i.IDProject = qint32(project);
+        i.Title = title;
+        i.Date = "2024-05-20T00:00:00";
+        invoices << db->add(i);
+    }
+    using Grid = QTableWidget& (TProjectForm::*)() const;
+    struct Case {
+        const char* grid;
+        Grid table;
+        const char* button;
+        std::function<QList<qint64>(TProjectDraft&)> rowIds;  // the grid's rows
+        QList<qint64> TProjectDraft::*removed;                // where the button puts a stored row
+        QList<qint64> pair;                                   // clicked: the second, then the first
+    };
+    const auto ids = [](auto rows, auto id) {
+        QList<qint64> out;
+        for (const auto& r : rows)
+            out << r.*id;
+        return out;
+    };
+    const Case cases[] = {
+        {"customers", &TProjectForm::CustomersGrid, "btnCustomerRemove",
+         [&](TProjectDraft& d) { return ids(d.customers, &TCustomerRow::rowId); }, &TProjectDraft::removedCustomers,
+         {rossiLink, bianchiLink}},
+        {"users", &TProjectForm::UsersGrid, "btnUserRemove",
+         [&](TProjectDraft& d) { return ids(d.users, &TUserRow::rowId); }, &TProjectDraft::removedUsers,
+         {carlaLink, darioLink}},
+        {"tasks", &TProjectForm::TasksGrid, "btnTaskDelete",
+         [&](TProjectDraft& d) { return ids(d.tasks, &TTaskRow::rowId); }, &TProjectDraft::removedTasks,
+         {doneTask, openTask}},
+        {"cash flows", &TProjectForm::CashFlowsGrid, "btnCashFlowDelete",
+         [&](TProjectDraft& d) { return ids(d.flows, &TFlowRow::rowId); }, &TProjectDraft::removedFlows,
+         {flows[0], flows[1]}},
+        {"invoices", &TProjectForm::InvoicesGrid, "btnInvoiceDelete",
+         [&](TProjectDraft& d) { return ids(d.invoices, &TInvoiceRow::id); }, &TProjectDraft::removedInvoices,
+         {invoices[0], invoices[1]}},
+    };
+    for (const Case& c : cases) {
+        for (const QList<qint64>& order : {c.pair, QList<qint64>{c.pair[1], c.pair[0]}}) {
+            SCOPED_TRACE(std::string(c.grid) + (order == c.pair ? " forwards" : " backwards"));
+            FormHarness h(own.get(), project);
+            h.form->resize(840, 640);
+            QTableWidget& grid = (h.form.get()->*c.table)();
+            auto* pages = h.control<QTabWidget>("pcProject");
+            for (QWidget* page = &grid; page; page = page->parentWidget())
+                if (pages->indexOf(page) >= 0)
+                    pages->setCurrentWidget(page);
+            ASSERT_TRUE(qvtest::clickRow(&grid, int(c.rowIds(h.draft()).indexOf(order[1]))));
+            ASSERT_TRUE(qvtest::clickRow(&grid, int(c.rowIds(h.draft()).indexOf(order[0]))));
+            prompter.answerMessage(MessageButton::Yes);
+            h.control<QPushButton>(c.button)->click();
+            EXPECT_EQ(h.draft().*c.removed, QList<qint64>{order[0]});
+            EXPECT_TRUE(c.rowIds(h.draft()).contains(order[1]));
+        }
+    }
+}
+
 TEST_F(ProjectFormTest, CancelRemovesTheEventsOfTasksNeverSaved)
 {
     addProjectWithPeople();

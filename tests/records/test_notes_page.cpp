@@ -17,7 +17,10 @@
 #include <QSplitter>
 #include <QTextCursor>
 #include <QTextTable>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
+
+#include <tuple>
 
 namespace accountingtest {
 namespace {
@@ -199,6 +202,32 @@ TEST_F(NotesPageTest, TheTreeAddsDeletesAndSearchesByKindLetter)
     EXPECT_FALSE(h.editor().Modified);
     EXPECT_FALSE(h.editor().Editable());
     EXPECT_EQ(prompter.shownOf(What::Message).size(), 1);
+}
+
+// With the mouse, the page at its working size: a click loads the note
+// clicked, also right after a click on another one, and Delete takes the
+// row clicked last.
+TEST_F(NotesPageTest, AMouseClickLoadsThatNoteAndDeleteTakesIt)
+{
+    Harness h(own.get());
+    h.page->resize(840, 640);
+    h.page->show();
+    auto* tree = h.page->findChild<QTreeWidget*>("grdNotes");
+    ASSERT_NE(tree, nullptr);
+    const auto click = [&](qint64 id) {
+        return qvtest::clickIndex(tree, tree->indexFromItem(h.page->RowOfId(id)));
+    };
+    for (const auto& [first, then, text] : {std::tuple{a, b, "beta"}, std::tuple{b, a, "alpha"}}) {
+        ASSERT_TRUE(click(first));
+        ASSERT_TRUE(click(then));
+        EXPECT_EQ(h.page->LoadedNoteId(), then);
+        EXPECT_EQ(h.text(), QString::fromLatin1(text));
+    }
+    ASSERT_TRUE(click(b));
+    prompter.answerMessage(MessageButton::Yes);
+    h.page->findChild<QPushButton*>("btnNoteDelete")->click();
+    EXPECT_EQ(h.shown(), QStringList({"N:Root", " N:Work", "  E:Alpha"}));
+    EXPECT_EQ(count("Notes WHERE ID = " + QString::number(b)), 0);
 }
 
 // What happens between loading a note and saving it must not move the save

@@ -202,6 +202,34 @@ TEST_F(SearchWindow, OpeningAFoundRecordClosingAndTheDatabasesClose)
     EXPECT_TRUE(child<QPushButton>("btnSearch")->isEnabled());
 }
 
+// With the mouse, in the window at its working size: after a click on one
+// result, a double click on another opens the one double-clicked.
+TEST_F(SearchWindow, AMouseDoubleClickOpensTheRecordOfThatRow)
+{
+    QList<qint64> ids;
+    for (const char* title : {"plan A", "plan B"}) {
+        TSQLDocuments d;
+        d.Title = title;
+        ids << served->db->add(d);
+    }
+    form->resize(840, 640);
+    TSearchAdvancedItemForm* row = form->Items()[0];
+    row->ItemEntry(410)->trigger();
+    row->findChild<QComboBox*>("cmbSearchHowConditions")->setCurrentIndex(6);
+    row->findChild<QLineEdit*>("edtSearchWhatText")->setText("plan");
+    child<QPushButton>("btnSearch")->click();
+    ASSERT_EQ(form->Grid().rowCount(), 2);
+    auto* view = child<QAbstractItemView>("grdSearchResult");
+    for (int target : {1, 0}) {
+        opened.clear();
+        form->show();
+        ASSERT_TRUE(qvtest::clickRow(view, 1 - target));
+        ASSERT_TRUE(qvtest::doubleClickCell(view, view->model()->index(target, TSearchForm::clmSearchTitle)));
+        EXPECT_EQ(opened, (QList<QPair<int, qint64>>{{4, form->Grid().rowId(target)}})) << target;
+    }
+    EXPECT_EQ(QSet<qint64>({form->Grid().rowId(0), form->Grid().rowId(1)}), QSet<qint64>(ids.begin(), ids.end()));
+}
+
 TEST_F(SearchWindow, SectionsTheUserMayNotReadAreOff)
 {
     form->hide();

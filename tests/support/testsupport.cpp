@@ -67,4 +67,19 @@ bool clickIndex(QAbstractItemView* view, const QModelIndex& index)
     return true;
 }
 
+bool doubleClickCell(QAbstractItemView* view, const QModelIndex& cell)
+{
+    if (!cell.isValid() || cell.model() != view->model())
+        return false;
+    view->scrollTo(cell);
+    const QRect rect = view->visualRect(cell);
+    if (!rect.isValid())
+        return false;
+    QWidget* target = view->viewport();
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, rect.center());
+    return true;
+}
+
 }  // namespace qvtest

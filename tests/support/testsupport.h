@@ -36,5 +36,9 @@ inline void mouseClick(QWidget* target, const QPoint& at) { mouseClick(target, a
 bool clickRow(QAbstractItemView* view, int row);
 // The same for the row of any index (a tree's child rows).
 bool clickIndex(QAbstractItemView* view, const QModelIndex& index);
+// A person's double click on a cell, as the mouse sends it: press and
+// release, then the double click and its release, at the middle of the cell
+// scrolled into sight. Answers whether the cell was there to click.
+bool doubleClickCell(QAbstractItemView* view, const QModelIndex& cell);
 
 }  // namespace qvtest
