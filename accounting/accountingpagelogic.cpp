@@ -8,7 +8,6 @@
 #include "platform/orm/resulttable.h"
 #include "frame/boundids.h"
 
-#include <QRegularExpression>
 
 namespace qvaccounting {
 
@@ -255,25 +254,6 @@ QString DecipherField(const QVariant& blob)
 }
 
 QByteArray EncipherField(const QString& text) { return EncipherTextField(text); }
-
-std::optional<QDate> ReadMovementBDate(const QString& text)
-{
-    static const QRegularExpression dmy(QStringLiteral("^\\s*(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})\\s*$"));
-    const QRegularExpressionMatch m = dmy.match(text);
-    if (m.hasMatch()) {
-        const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-        if (date.isValid())
-            return date;
-        return std::nullopt;
-    }
-    const QString trimmed = text.trimmed();
-    if (trimmed.size() == 10 || trimmed.size() == 19) {
-        const QDate date = QDate::fromString(trimmed.left(10), QStringLiteral("yyyy-MM-dd"));
-        if (date.isValid() && (trimmed.size() == 10 || trimmed[10] == QLatin1Char('T')))
-            return date;
-    }
-    return std::nullopt;
-}
 
 QList<qint64> TickedIds(const TListGridModel& grid)
 {

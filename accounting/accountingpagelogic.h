@@ -5,6 +5,7 @@
 // queries and the rows they give, the sign pictures, the readings of the
 // enciphered fields, and the delete of the ticked rows.
 
+#include "data/dates.h"
 #include "frame/listpage.h"
 
 #include <QDate>
@@ -91,7 +92,7 @@ QByteArray EncipherField(const QString& text);
 // The date of a hidden movement: d/M/yyyy with "/", "-" or "." between the
 // parts, or a stored ISO date; nothing when the text is neither (such a
 // movement is left out of sums).
-std::optional<QDate> ReadMovementBDate(const QString& text);
+inline std::optional<QDate> ReadMovementBDate(const QString& text) { return ReadTypedDate(text); }
 
 // The IDs of the ticked rows, in row order.
 QList<qint64> TickedIds(const TListGridModel& grid);

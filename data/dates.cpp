@@ -1,5 +1,7 @@
 #include "data/dates.h"
 
+#include <QRegularExpression>
+
 #include <cstdlib>
 
 namespace {
@@ -178,4 +180,23 @@ QString GridDateTimeText(const QDateTime& value)
     put(14, t.minute(), 2);
     put(17, t.second(), 2);
     return QString(reinterpret_cast<const QChar*>(text), 19);
+}
+
+std::optional<QDate> ReadTypedDate(const QString& text)
+{
+    static const QRegularExpression dmy(QStringLiteral("^\\s*(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})\\s*$"));
+    const QRegularExpressionMatch m = dmy.match(text);
+    if (m.hasMatch()) {
+        const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+        if (date.isValid())
+            return date;
+        return std::nullopt;
+    }
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() == 10 || trimmed.size() == 19) {
+        const QDate date = QDate::fromString(trimmed.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid() && (trimmed.size() == 10 || trimmed[10] == QLatin1Char('T')))
+            return date;
+    }
+    return std::nullopt;
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 // Date-times here are wall-clock values: the routines work on a value's date
 // and time of day as written, in whole units, so that a step across a
 // daylight-saving change moves the clock by exactly that step (one day later
@@ -63,3 +65,8 @@ QDate StoredDate(const QString& text);
 // A date-time as the grids show it: "dd/MM/yyyy hh:mm:ss", the empty text
 // for an invalid value.
 QString GridDateTimeText(const QDateTime& value);
+
+// A date as typed: d/M/yyyy with "/", "-" or "." between the parts, or a
+// stored ISO date ("yyyy-MM-dd", alone or with its time); nothing when the
+// text is neither or names no real day.
+std::optional<QDate> ReadTypedDate(const QString& text);

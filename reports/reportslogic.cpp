@@ -1,6 +1,6 @@
 #include "reports/reportslogic.h"
 
-#include "accounting/accountingpagelogic.h"
+#include "data/dates.h"
 #include "data/numbers.h"
 #include "data/textcipher.h"
 #include "platform/orm/restclient.h"
@@ -39,7 +39,7 @@ std::optional<QList<THiddenAmount>> loadHidden(orm::RestClient& client, const QS
         QString date, amount;
         if (!cipher.decipher(table->value(r, 1), &date) || !cipher.decipher(table->value(r, 2), &amount))
             continue;
-        const std::optional<QDate> day = qvaccounting::ReadMovementBDate(date);
+        const std::optional<QDate> day = ReadTypedDate(date);
         if (!day)
             continue;
         rows.append({table->int64(r, 0), *day, DecimalTextToFloat(amount)});

@@ -104,7 +104,7 @@ std::optional<QList<TWarningRow>> LoadInvoiceWarnings(orm::RestClient& client, c
                                                       const QDateTime& to);
 
 // A hidden row deciphered: its user, its date (as the B editors write it,
-// qvaccounting::ReadMovementBDate) and its amount. Rows whose fields do not
+// ReadTypedDate of data/dates.h) and its amount. Rows whose fields do not
 // decipher or whose date cannot be read are left out.
 struct THiddenAmount {
     qint64 userId = 0;
