@@ -47,8 +47,8 @@ void TAccountingPage::SetUpGrid(TListGridView* view, QAbstractButton* edit, QAbs
 {
     gridName_ = view->objectName();
     searchBox_ = searchBox;
-    search->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    clear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+    search->setIcon(qvicons::standardIcon(*this, QStyle::SP_FileDialogContentsView));
+    clear->setIcon(qvicons::standardIcon(*this, QStyle::SP_LineEditClearButton));
     model_ = new TListGridModel(spec_.columns, this);
     model_->setPictures(spec_.pictures ? spec_.pictures() : qvicons::FlussiImageList());
     list_ = new TListPage(model_, view, this);

@@ -6,6 +6,7 @@
 #include "agenda/agendapictures.h"
 #include "agenda/eventform.h"
 #include "data/messages.h"
+#include "frame/icons.h"
 #include "frame/listpage.h"
 #include "frame/pagecontext.h"
 #include "frame/settingsfile.h"
@@ -59,8 +60,8 @@ TAgendaPage::TAgendaPage(TAgendaPageContext context, QWidget* parent)
     : TranslatedWindow<QWidget>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TAgendaPage>())
 {
     ui->setupUi(this);
-    ui->btnAgendaCerca->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    ui->btnAgendaPulisci->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+    ui->btnAgendaCerca->setIcon(qvicons::standardIcon(*this, QStyle::SP_FileDialogContentsView));
+    ui->btnAgendaPulisci->setIcon(qvicons::standardIcon(*this, QStyle::SP_LineEditClearButton));
 
     model_ = new TListGridModel(AgendaColumns(), this);
     model_->setPictures(clmAgendaImage1, AgendaPriorityPictures());

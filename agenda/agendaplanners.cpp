@@ -3,6 +3,7 @@
 #include "agenda/agendapage.h"
 #include "agenda/agendapictures.h"
 #include "data/messages.h"
+#include "frame/icons.h"
 #include "frame/pagecontext.h"
 #include "frame/pagehost.h"
 #include "platform/i18n/prompter.h"
@@ -11,6 +12,7 @@
 #include "platform/planner/plannercalendar.h"
 
 #include <QDateEdit>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,8 +20,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <map>
-#include <utility>
 
 using namespace qvagenda;
 using qvi18n::MessageButton;
@@ -61,18 +61,34 @@ TPlannerView* makePlanner(AgendaView view, QWidget* parent)
     }
 }
 
-// A style's standard icon, made once per style: the style reads every size
-// of it from its files each time it is asked, and each view asks for two.
-QIcon standardIcon(const QStyle& style, QStyle::StandardPixmap which)
-{
-    // Never destroyed: its pixmaps must not outlive the application.
-    static auto* made = new std::map<std::pair<const QStyle*, int>, QIcon>;
-    const auto key = std::make_pair(&style, int(which));
-    auto it = made->find(key);
-    if (it == made->end())
-        it = made->emplace(key, style.standardIcon(which)).first;
-    return it->second;
-}
+// Gives a picker its calendar when a person first reaches for it (a press
+// of the mouse or of a key on the picker: the arrow, F4, Alt+Down), before
+// the picker opens it. Each calendar costs about as much to build as a page
+// and most are never opened, so none is made at start.
+class CalendarWhenOpened : public QObject {
+public:
+    explicit CalendarWhenOpened(QDateEdit& picker) : QObject(&picker), picker_(picker)
+    {
+        picker.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::KeyPress) {
+            picker_.removeEventFilter(this);
+            auto* calendar = new TPlannerCalendar(&picker_);
+            calendar->SetNames(PickerDayNames(), PickerMonthNames());
+            picker_.setCalendarWidget(calendar);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QDateEdit& picker_;
+};
 
 }  // namespace
 
@@ -101,16 +117,14 @@ TAgendaPlannerView::TAgendaPlannerView(AgendaView view, QDateEdit* picker, TPlan
     picker_ = picker ? picker : new QDateEdit(this);
     picker_->setCalendarPopup(true);
     picker_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    auto* calendar = new TPlannerCalendar(picker_);
-    calendar->SetNames(PickerDayNames(), PickerMonthNames());
-    picker_->setCalendarWidget(calendar);
+    new CalendarWhenOpened(*picker_);
     bar->addWidget(picker_);
     picker_->show();
 
     const auto arrow = [&](const char* what, QStyle::StandardPixmap icon, const char* hint) {
         auto* b = new QToolButton(this);
         b->setObjectName(controlName(view, "btn", what));
-        b->setIcon(standardIcon(*style(), icon));
+        b->setIcon(qvicons::standardIcon(*this, icon));
         b->setToolTip(QString::fromLatin1(hint));
         bar->addWidget(b);
         return b;

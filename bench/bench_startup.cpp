@@ -4,8 +4,9 @@
 //
 // Both run with bench/startupprobe.cpp preloaded, which says when the first
 // window has painted and the event loop has turned once after that
-// ("usable"), when the loop first has nothing left to do ("idle": the pages
-// that fill after the window is usable have filled) and how much memory the
+// ("usable"), each time after that the loop was seen busy, until it has been
+// free for 200 ms ("filled" is the last time it was busy: the pages that
+// fill after the window is usable have filled), and how much memory the
 // process holds half a second later ("settled"). The bench times the probe's
 // lines as they arrive.
 //
@@ -16,8 +17,10 @@
 // serves its file on this computer's database port (8080), so only one
 // bench_startup runs at a time and nothing else may hold that port.
 //
-//   bench_startup [--rounds N] [--no-office] [--keep]
-// --keep leaves the program folders for a profiler (their path is printed).
+//   bench_startup [--rounds N] [--no-office] [--keep] [--also NAME=PROGRAM]...
+// --keep leaves the program folders for a profiler (their path is printed);
+// --also runs another build of the program side by side (variants
+// "example-NAME" and "office-NAME"), such as the one before a change.
 
 #include "bench/benchdata.h"
 #include "bench/officedata.h"
@@ -61,7 +64,7 @@ struct Start {
     std::string failure;
     std::string window;  // the class of the window that painted first
     double usable = 0;   // ms from the spawn
-    double idle = 0;
+    double filled = 0;  // the loop last seen busy, else usable
     double rssUsable = 0;  // MB
     double rssSettled = 0;
 };
@@ -135,10 +138,11 @@ Start runOnce(const QString& program, const QString& probe)
             const std::string what(moment);
             if (what == "usable") {
                 s.usable = at;
+                s.filled = at;
                 s.rssUsable = double(kb) / 1024;
                 s.window = window;
-            } else if (what == "idle") {
-                s.idle = at;
+            } else if (what == "busy") {
+                s.filled = at;
             } else if (what == "settled") {
                 s.rssSettled = double(kb) / 1024;
                 settled = true;
@@ -167,14 +171,16 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// A folder that holds the program as the build's program folder does, with
-// `database` as its example.qdb.
-bool makeProgramFolder(const QString& folder, const QString& programDir, const QString& database)
+// A folder that holds `program` as the build's program folder holds the
+// program, with `database` as its example.qdb.
+bool makeProgramFolder(const QString& folder, const QString& programDir, const QString& program,
+                       const QString& database)
 {
     if (!QDir().mkpath(folder))
         return false;
     for (const char* name : {"quorvel", "archive.db", "alarm.wav"}) {
-        const QString from = programDir + QLatin1Char('/') + QString::fromLatin1(name);
+        const QString from = std::string(name) == "quorvel" ? program
+                                                             : programDir + QLatin1Char('/') + QString::fromLatin1(name);
         const QString to = folder + QLatin1Char('/') + QString::fromLatin1(name);
         // A hard link where the file system allows it: the program is large.
         if (::link(from.toLocal8Bit().constData(), to.toLocal8Bit().constData()) != 0 && !QFile::copy(from, to))
@@ -210,6 +216,7 @@ int main(int argc, char* argv[])
     int rounds = 5;
     bool office = true;
     bool keep = false;
+    std::vector<std::pair<std::string, QString>> programs = {{std::string(), QStringLiteral(QV_PROGRAM_DIR "/quorvel")}};
     for (int i = 1; i < argc; ++i) {
         const std::string a(argv[i]);
         if (a == "--rounds" && i + 1 < argc)
@@ -218,6 +225,15 @@ int main(int argc, char* argv[])
             office = false;
         else if (a == "--keep")
             keep = true;
+        else if (a == "--also" && i + 1 < argc) {
+            const std::string also(argv[++i]);
+            const auto eq = also.find('=');
+            if (eq == std::string::npos) {
+                std::fprintf(stderr, "--also NAME=PROGRAM\n");
+                return 1;
+            }
+            programs.push_back({"-" + also.substr(0, eq), QString::fromStdString(also.substr(eq + 1))});
+        }
     }
     const QString programDir = QStringLiteral(QV_PROGRAM_DIR);
     const QString probe = QStringLiteral(QV_STARTUP_PROBE);
@@ -241,31 +257,47 @@ int main(int argc, char* argv[])
     };
     std::vector<Variant> variants;
     variants.push_back({"hello", hello, QString(), "QLabel", {}});
-    const QString example = dir.filePath(QStringLiteral("example"));
-    if (!makeProgramFolder(example, programDir, programDir + QStringLiteral("/example.qdb"))) {
-        std::fprintf(stderr, "cannot make the program folder %s\n", qPrintable(example));
-        return 1;
+    for (const auto& [suffix, program] : programs) {
+        const QString example = dir.filePath(QStringLiteral("example") + QString::fromStdString(suffix));
+        if (!makeProgramFolder(example, programDir, program, programDir + QStringLiteral("/example.qdb"))) {
+            std::fprintf(stderr, "cannot make the program folder %s\n", qPrintable(example));
+            return 1;
+        }
+        variants.push_back({"example" + suffix, example + QStringLiteral("/quorvel"),
+                            example + QStringLiteral("/quorvel.ini"), "TMainForm", {}});
     }
-    variants.push_back({"example", example + QStringLiteral("/quorvel"), example + QStringLiteral("/quorvel.ini"), "TMainForm", {}});
     if (office) {
         std::printf("making the office-scale file...\n");
         std::fflush(stdout);
         const QString file = dir.filePath(QStringLiteral("office.qdb"));
-        const QString folder = dir.filePath(QStringLiteral("office"));
-        if (!makeOfficeFile(file) || !makeProgramFolder(folder, programDir, file)) {
-            std::fprintf(stderr, "cannot make the office-scale program folder\n");
+        if (!makeOfficeFile(file)) {
+            std::fprintf(stderr, "cannot make the office-scale file\n");
             return 1;
         }
+        for (const auto& [suffix, program] : programs) {
+            const QString folder = dir.filePath(QStringLiteral("office") + QString::fromStdString(suffix));
+            if (!makeProgramFolder(folder, programDir, program, file)) {
+                std::fprintf(stderr, "cannot make the program folder %s\n", qPrintable(folder));
+                return 1;
+            }
+            variants.push_back({"office" + suffix, folder + QStringLiteral("/quorvel"),
+                                folder + QStringLiteral("/quorvel.ini"), "TMainForm", {}});
+        }
         QFile::remove(file);
-        variants.push_back({"office", folder + QStringLiteral("/quorvel"), folder + QStringLiteral("/quorvel.ini"), "TMainForm", {}});
     }
 
     // One start of each to warm the caches (and let the program complete
     // each file's schema once), then the rounds, alternating.
     for (int round = -1; round < rounds; ++round) {
         for (Variant& v : variants) {
-            if (!v.settings.isEmpty())
+            // Fresh settings, and none of the backups that earlier starts
+            // made (a start with no settings backs its database up).
+            if (!v.settings.isEmpty()) {
                 QFile::remove(v.settings);
+                const QDir folder = QFileInfo(v.settings).dir();
+                for (const QString& backup : folder.entryList({QStringLiteral("*.qvsnap")}, QDir::Files))
+                    QFile::remove(folder.filePath(backup));
+            }
             const Start s = runOnce(v.program, probe);
             if (!s.ok) {
                 std::fprintf(stderr, "%s: %s\n", v.name.c_str(), s.failure.c_str());
@@ -284,7 +316,7 @@ int main(int argc, char* argv[])
     }
 
     std::printf("\nstart to a usable window, offscreen, fresh settings, median of %d\n", rounds);
-    std::printf("  %-9s %10s %10s %12s %12s  %s\n", "", "usable", "idle", "MB usable", "MB settled",
+    std::printf("  %-14s %10s %10s %12s %12s  %s\n", "", "usable", "filled", "MB usable", "MB settled",
                 "first window");
     std::map<std::string, double> usable;
     std::map<std::string, double> settled;
@@ -292,22 +324,22 @@ int main(int argc, char* argv[])
         std::vector<double> u, i, ru, rs;
         for (const Start& s : v.starts) {
             u.push_back(s.usable);
-            i.push_back(s.idle);
+            i.push_back(s.filled);
             ru.push_back(s.rssUsable);
             rs.push_back(s.rssSettled);
         }
         usable[v.name] = median(u);
         settled[v.name] = median(rs);
-        std::printf("  %-9s %7.1f ms %7.1f ms %9.1f MB %9.1f MB  %s\n", v.name.c_str(), median(u), median(i),
+        std::printf("  %-14s %7.1f ms %7.1f ms %9.1f MB %9.1f MB  %s\n", v.name.c_str(), median(u), median(i),
                     median(ru), median(rs), v.starts.empty() ? "" : v.starts.back().window.c_str());
     }
     std::printf("\nratios against hello (lower is faster), goal <= %.1fx:\n", kTimeGoal);
     for (const Variant& v : variants)
         if (v.name != "hello")
-            std::printf("  %-36s %-10s %.3fx\n", "usable window", v.name.c_str(), usable[v.name] / usable["hello"]);
+            std::printf("  %-36s %-14s %.3fx\n", "usable window", v.name.c_str(), usable[v.name] / usable["hello"]);
     std::printf("\nmemory after start (settled), goal <= %.0f MB (hello %.1f MB):\n", kMemoryGoalMb, settled["hello"]);
     for (const Variant& v : variants)
         if (v.name != "hello")
-            std::printf("  %-36s %-10s %.1f MB\n", "memory after start", v.name.c_str(), settled[v.name]);
+            std::printf("  %-36s %-14s %.1f MB\n", "memory after start", v.name.c_str(), settled[v.name]);
     return 0;
 }

@@ -3,13 +3,14 @@
 // the program after the last one.
 //   "usable <rss kB> <class>": the first window (of that class) has painted
 //                      and the event loop turned once after that paint;
-//   "idle <rss kB>":   the first time after that the event loop has nothing
-//                      left to do and waits;
+//   "busy <rss kB>":   after that, each time a 10 ms timer came late by more
+//                      than 15 ms (the loop was busy: pages filling);
+//   "idle <rss kB>":   the timer has come on time for 200 ms;
 //   "settled <rss kB>": half a second after idle.
 // The bench times the lines as they arrive; the program knows nothing of it.
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QTimer>
@@ -57,21 +58,38 @@ public:
         const QByteArray window = widget->metaObject()->className();
         QTimer::singleShot(0, this, [this, window] {
             say("usable", window.constData());
-            auto* dispatcher = QAbstractEventDispatcher::instance();
-            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this, dispatcher] {
-                disconnect(dispatcher, nullptr, this, nullptr);
-                say("idle");
-                QTimer::singleShot(500, this, [] {
-                    say("settled");
-                    std::_Exit(0);
-                });
-            });
+            watchTheLoop();
         });
         return false;
     }
 
 private:
+    void watchTheLoop()
+    {
+        auto* tick = new QTimer(this);
+        tick->setTimerType(Qt::PreciseTimer);
+        tick->setInterval(10);
+        since_.start();
+        connect(tick, &QTimer::timeout, this, [this, tick] {
+            const qint64 elapsed = since_.restart();
+            if (elapsed > 25) {
+                say("busy");
+                onTime_ = 0;
+            } else if ((onTime_ += elapsed) >= 200) {
+                tick->stop();
+                say("idle");
+                QTimer::singleShot(500, this, [] {
+                    say("settled");
+                    std::_Exit(0);
+                });
+            }
+        });
+        tick->start();
+    }
+
     bool painted_ = false;
+    QElapsedTimer since_;
+    qint64 onTime_ = 0;
 };
 
 void installProbe()

@@ -2,6 +2,7 @@
 
 #include "data/messages.h"
 #include "data/records.h"
+#include "frame/icons.h"
 #include "frame/listpage.h"
 #include "frame/pagecontext.h"
 #include "frame/settingsfile.h"
@@ -35,8 +36,8 @@ TContactsPage::TContactsPage(TContactsPageContext context, QWidget* parent)
     : TranslatedWindow<QWidget>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TContactsPage>())
 {
     ui->setupUi(this);
-    ui->btnContactSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    ui->btnContactSearchClear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+    ui->btnContactSearch->setIcon(qvicons::standardIcon(*this, QStyle::SP_FileDialogContentsView));
+    ui->btnContactSearchClear->setIcon(qvicons::standardIcon(*this, QStyle::SP_LineEditClearButton));
 
     model_ = new TListGridModel(qvcontacts::ContactsColumns(), this);
     model_->setPictures(qvcontacts::ContactRolePictures());

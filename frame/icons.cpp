@@ -4,6 +4,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
+
+#include <map>
+#include <utility>
 
 namespace qvicons {
 
@@ -574,6 +578,18 @@ QIcon colourSwatch(const QColor& colour)
         g.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
     }
     return QIcon(p);
+}
+
+QIcon standardIcon(const QWidget& widget, QStyle::StandardPixmap which)
+{
+    // Never destroyed: its pixmaps must not outlive the application.
+    static auto* made = new std::map<std::pair<const QStyle*, int>, QIcon>;
+    const QStyle* style = widget.style();
+    const auto key = std::make_pair(style, int(which));
+    auto it = made->find(key);
+    if (it == made->end())
+        it = made->emplace(key, style->standardIcon(which)).first;
+    return it->second;
 }
 
 }  // namespace qvicons

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
+#include <QStyle>
 
 // The main window's pictures, drawn at run time so that the program needs
 // no image files: the status bar's, the section bar's, the tray's, the logo.
@@ -61,5 +62,10 @@ QIcon colourButtonIcon(bool background, const QColor& colour);
 // A framed square of a colour, for the colour pickers; no colour shows white
 // crossed out.
 QIcon colourSwatch(const QColor& colour);
+
+// A standard icon of the widget's style, made once per style and icon: the
+// style reads every size of one from its files each time it is asked, and
+// the pages ask for the same few (search, clear, arrows) again and again.
+QIcon standardIcon(const QWidget& widget, QStyle::StandardPixmap which);
 
 }  // namespace qvicons

@@ -1,6 +1,7 @@
 #include "projects/projectspage.h"
 
 #include "data/messages.h"
+#include "frame/icons.h"
 #include "frame/listpage.h"
 #include "frame/pagecontext.h"
 #include "frame/settingsfile.h"
@@ -45,8 +46,8 @@ TProjectsPage::TProjectsPage(TProjectsPageContext context, QWidget* parent)
         highlight_ = context_.highlight;
     if (context_.expand)
         expand_ = context_.expand;
-    ui->btnProjectSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    ui->btnProjectSearchClear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+    ui->btnProjectSearch->setIcon(qvicons::standardIcon(*this, QStyle::SP_FileDialogContentsView));
+    ui->btnProjectSearchClear->setIcon(qvicons::standardIcon(*this, QStyle::SP_LineEditClearButton));
 
     model_ = new TProjectsGridModel(this);
     model_->setPictures(qvcontacts::ProjectStatusPictures());

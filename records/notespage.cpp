@@ -82,8 +82,8 @@ TNotesPage::TNotesPage(TAccountingPageContext context, QWidget* parent)
     ui->pnlNoteEditor->layout()->addWidget(editor_);
     ForgetNote();
 
-    ui->btnNoteSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    ui->btnNoteSearchClear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+    ui->btnNoteSearch->setIcon(qvicons::standardIcon(*this, QStyle::SP_FileDialogContentsView));
+    ui->btnNoteSearchClear->setIcon(qvicons::standardIcon(*this, QStyle::SP_LineEditClearButton));
     qvfolderpages::MakeAddMenu(*this, QStringLiteral("Note"), [this] { mnuNoteAddNodeClick(); },
                                [this] { mnuNoteAddItemClick(); });
     connect(ui->btnNoteAdd, &QPushButton::clicked, this, &TNotesPage::btnNoteAddClick);

@@ -62,8 +62,8 @@ TPasswordsPage::TPasswordsPage(TAccountingPageContext context, QWidget* parent)
     // so its button stands beside the password, not at the grid's far edge.
     grid->header()->setStretchLastSection(false);
     grid->header()->setSectionResizeMode(cTitle, QHeaderView::Stretch);
-    ui->btnPasswordSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    ui->btnPasswordSearchClear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+    ui->btnPasswordSearch->setIcon(qvicons::standardIcon(*this, QStyle::SP_FileDialogContentsView));
+    ui->btnPasswordSearchClear->setIcon(qvicons::standardIcon(*this, QStyle::SP_LineEditClearButton));
     qvfolderpages::MakeAddMenu(*this, QStringLiteral("Password"), [this] { mnuPasswordAddNodeClick(); },
                                [this] { mnuPasswordAddItemClick(); });
     connect(ui->btnPasswordAdd, &QPushButton::clicked, this, &TPasswordsPage::btnPasswordAddClick);
