@@ -59,7 +59,8 @@ void TCommonCashFlowForm::FormShow()
         return;
     WaitCursor wait;
     TSQLCommonCashFlows flow;
-    if (!guard_.Remember(*context_.client, CashFlowID) || !context_.client->retrieve(CashFlowID, flow))
+    guard_.Remember(*context_.client, CashFlowID);
+    if (!context_.client->retrieve(CashFlowID, flow))
         return;
     stored_ = std::make_shared<TSQLCommonCashFlows>(flow);
     ui->insItemSKU->setText(flow.SKU);

@@ -118,7 +118,8 @@ void TMovementForm::FormShow()
         return;
     WaitCursor wait;
     TSQLMovements movement;
-    if (!guard_.Remember(*context_.client, MovementID) || !context_.client->retrieve(MovementID, movement))
+    guard_.Remember(*context_.client, MovementID);
+    if (!context_.client->retrieve(MovementID, movement))
         return;
     stored_ = std::make_shared<TSQLMovements>(movement);
     ui->insItemDescription->setText(movement.Title);
@@ -196,8 +197,7 @@ void TMovementBForm::FormShow()
     if (MovementID < 0 || !context_.client)
         return;
     WaitCursor wait;
-    if (!guard_.Remember(*context_.client, MovementID))
-        return;
+    guard_.Remember(*context_.client, MovementID);
     const std::optional<qvaccounting::TMovementBFields> fields = qvaccounting::LoadMovementB(*context_.client, MovementID);
     if (!fields)
         return;

@@ -36,8 +36,8 @@ std::optional<QStringList> LoadEventPlaces(orm::RestClient& client)
 bool ReadEvent(orm::RestClient& client, qint64 id, TEventDraft& d, QList<TEventConfirmation>& confirmations,
                bool& isTask, TSQLAgenda* stored, TRowGuard* guard)
 {
-    if (guard && !guard->Remember(client, id))
-        return false;
+    if (guard)
+        guard->Remember(client, id);
     TSQLAgenda e;
     if (!client.retrieveWhere(e, QStringLiteral("ID = ?"), {id}))
         return false;

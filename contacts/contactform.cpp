@@ -161,7 +161,8 @@ void TContactForm::FormShow()
     if (!context_.client)
         return;
     TSQLContacts contact;
-    if (!guard_.Remember(*context_.client, ContactID) || !qvcontacts::LoadContact(*context_.client, ContactID, &contact))
+    guard_.Remember(*context_.client, ContactID);
+    if (!qvcontacts::LoadContact(*context_.client, ContactID, &contact))
         return;  // the items stay empty
     LoadItems(contact);
     LoadProjects();

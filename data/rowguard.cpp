@@ -11,17 +11,16 @@ constexpr int kChanged = 412;
 
 }  // namespace
 
-bool TRowGuard::Remember(orm::RestClient& client, qint64 id)
+void TRowGuard::Remember(orm::RestClient& client, qint64 id)
 {
     Forget();
     if (id <= 0)
-        return false;
+        return;
     const auto version = client.rowVersion(*table_, id);
     if (!version)
-        return false;
+        return;
     id_ = id;
     version_ = *version;
-    return true;
 }
 
 void TRowGuard::Forget()

@@ -43,9 +43,10 @@ public:
 
     // Reads the stored row's version; call it before the editor reads the row
     // itself, so that a change landing between the two reads shows as a
-    // change at the save, never as none. False when it could not be read
-    // (the guard then holds nothing and the save checks nothing).
-    bool Remember(orm::RestClient& client, qint64 id);
+    // change at the save, never as none. When it cannot be read (a peer that
+    // knows no versions, a failed read) the guard holds nothing and the save
+    // checks nothing: the editor's own read tells whether the item is there.
+    void Remember(orm::RestClient& client, qint64 id);
     // A new item: nothing stored to guard yet.
     void Forget();
 

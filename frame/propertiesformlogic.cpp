@@ -35,7 +35,9 @@ TDatabaseProperties LoadDatabaseProperties(orm::RestClient& client, const QStrin
         p.size = QStringLiteral("-1");
 
     TSQLVersion v;
-    if ((!guard || guard->Remember(client, 1)) && client.retrieve(1, v)) {
+    if (guard)
+        guard->Remember(client, 1);
+    if (client.retrieve(1, v)) {
         p.versionRead = true;
         p.version = QString::number(v.Number);
         const QDateTime created = orm::fromIsoText(v.CreationDate);

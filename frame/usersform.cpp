@@ -293,7 +293,8 @@ void TUsersForm::LoadUser(qint64 id)
     WaitCursor wait;
     TSQLUsers u;
     TUserAccount account;
-    const bool read = guard_.Remember(*context_.client, id) && qvusers::LoadUser(*context_.client, id, &u, &account);
+    guard_.Remember(*context_.client, id);
+    const bool read = qvusers::LoadUser(*context_.client, id, &u, &account);
     ClearPages();
     shownId_ = id;
     if (!read)

@@ -284,8 +284,7 @@ bool TProjectDraft::LoadCustomerAndUserLists(orm::RestClient& client)
 bool TProjectDraft::LoadProject(orm::RestClient& client)
 {
     const QVariantList id{ProjectID};
-    if (!guard.Remember(client, ProjectID))
-        return false;
+    guard.Remember(client, ProjectID);
     TSQLProjects loaded;
     if (!client.retrieveWhere(loaded, QStringLiteral("ID = ?"), id))
         return false;

@@ -108,7 +108,8 @@ void TDocumentForm::FormShow()
         return;
     WaitCursor wait;
     TSQLDocuments document;
-    if (!guard_.Remember(*context_.client, DocumentID) || !context_.client->retrieve(DocumentID, document))
+    guard_.Remember(*context_.client, DocumentID);
+    if (!context_.client->retrieve(DocumentID, document))
         return;
     stored_ = std::make_shared<TSQLDocuments>(document);
     ui->insItemDescription->setText(document.Title);

@@ -100,7 +100,9 @@ bool SaveNote(orm::RestClient& client, qint64 id, const QString& rtf, const QStr
 std::optional<QString> ReadNote(orm::RestClient& client, qint64 id, TRowGuard* guard)
 {
     TSQLNotes note;
-    if ((guard && !guard->Remember(client, id)) || !client.retrieve(id, note))
+    if (guard)
+        guard->Remember(client, id);
+    if (!client.retrieve(id, note))
         return std::nullopt;
     return note.Note;
 }

@@ -36,7 +36,8 @@ void TPasswordForm::FormShow()
         return;
     WaitCursor wait;
     TSQLPassword entry;
-    if (!guard_.Remember(*context_.client, PasswordID) || !context_.client->retrieve(PasswordID, entry))
+    guard_.Remember(*context_.client, PasswordID);
+    if (!context_.client->retrieve(PasswordID, entry))
         return;
     ui->insItemDescription->setText(entry.Title);
     ui->insItemSite->setText(entry.Site);
