@@ -266,6 +266,47 @@ TEST_P(EveryTransport, RecordsBlobsQueriesAndBatches)
     EXPECT_FALSE(c->retrieve(r.ID, back));
 }
 
+// A row's version moves with every change of the row, also one that leaves
+// its modification stamp (whole seconds) as it was, and a blob's; a guarded
+// update is made only while the version is the one given.
+TEST_P(EveryTransport, RowVersionsSeeEveryChangeAndGuardTheUpdate)
+{
+    auto c = client(GetParam());
+    TSQLContacts r;
+    r.FullName = QStringLiteral("Rossi");
+    r.Document = QByteArray("jpeg");
+    ASSERT_GT(c->add(r, true), 0);
+    const auto first = c->rowVersion(TSQLContacts::info(), r.ID);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), 64);
+    EXPECT_EQ(c->rowVersion(TSQLContacts::info(), r.ID), first);
+
+    ASSERT_TRUE(db->execute(QStringLiteral("UPDATE Contacts SET WorkCity = 'Roma' WHERE ID = ?"), {r.ID}));
+    const auto second = c->rowVersion(TSQLContacts::info(), r.ID);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(c->updateBlob(TSQLContacts::info(), r.ID, QStringLiteral("Document"), QByteArray("png")));
+    const auto third = c->rowVersion(TSQLContacts::info(), r.ID);
+    EXPECT_NE(third, second);
+
+    const qint64 stamp = db->query(QStringLiteral("SELECT RecordModified FROM Contacts WHERE ID = ?"), {r.ID})->int64(0, 0);
+    ASSERT_TRUE(db->execute(QStringLiteral("UPDATE Contacts SET RecordModified = 1 WHERE ID = ?"), {r.ID}));
+    const auto old = c->rowVersion(TSQLContacts::info(), r.ID);
+    ASSERT_TRUE(old);
+    EXPECT_FALSE(c->touchIfUnchanged(TSQLContacts::info(), r.ID, *third));
+    EXPECT_EQ(c->lastStatus(), 412);
+    EXPECT_EQ(c->rowVersion(TSQLContacts::info(), r.ID), old);
+    EXPECT_TRUE(c->touchIfUnchanged(TSQLContacts::info(), r.ID, *old));
+    EXPECT_GE(db->query(QStringLiteral("SELECT RecordModified FROM Contacts WHERE ID = ?"), {r.ID})->int64(0, 0), stamp);
+    EXPECT_EQ(db->query(QStringLiteral("SELECT WorkCity FROM Contacts WHERE ID = ?"), {r.ID})->text(0, 0), "Roma");
+
+    ASSERT_TRUE(c->remove(TSQLContacts::info(), r.ID));
+    EXPECT_FALSE(c->rowVersion(TSQLContacts::info(), r.ID));
+    EXPECT_EQ(c->lastStatus(), 404);
+    EXPECT_FALSE(c->touchIfUnchanged(TSQLContacts::info(), r.ID, *old));
+    EXPECT_EQ(c->lastStatus(), 404);
+}
+
 // A batch's texts arrive as they were written, whatever they hold, each row
 // in its own table; a row refused after rows of another table takes them all
 // back.
