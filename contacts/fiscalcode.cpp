@@ -141,6 +141,25 @@ QString FoldPlaceName(const QString& name)
     return folded;
 }
 
+int ComparePlaceNames(QStringView a, QStringView b)
+{
+    // Letters A-Z fold to a-z as the case tables fold them; from the first
+    // other character on, the tables decide.
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return QStringView(a).sliced(i).compare(QStringView(b).sliced(i), Qt::CaseInsensitive);
+        if (x >= u'A' && x <= u'Z')
+            x += u'a' - u'A';
+        if (y >= u'A' && y <= u'Z')
+            y += u'a' - u'A';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
 namespace {
 
 // Steps a statement of the reference database handing each row's text
@@ -190,11 +209,11 @@ std::optional<TPlaceLists> LoadPlaceLists(orm::Database& archive)
     if (!lists.states.contains(kItaly))
         lists.states << kItaly;
     std::sort(lists.states.begin(), lists.states.end(),
-              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+              [](const QString& a, const QString& b) { return ComparePlaceNames(a, b) < 0; });
 
     auto& places = lists.municipalities;
     const auto before = [](const TMunicipality& a, const TMunicipality& b) {
-        const int byName = a.name.compare(b.name, Qt::CaseInsensitive);
+        const int byName = ComparePlaceNames(a.name, b.name);
         return byName != 0 ? byName < 0 : a.province < b.province;
     };
     if (!std::is_sorted(places.begin(), places.end(), before))
@@ -203,7 +222,7 @@ std::optional<TPlaceLists> LoadPlaceLists(orm::Database& archive)
     // compared once.
     std::vector<bool> sameAsNext(places.size(), false);
     for (size_t i = 0; i + 1 < places.size(); ++i)
-        sameAsNext[i] = places[i].name.compare(places[i + 1].name, Qt::CaseInsensitive) == 0;
+        sameAsNext[i] = ComparePlaceNames(places[i].name, places[i + 1].name) == 0;
     for (size_t i = 0; i < places.size(); ++i) {
         const bool same = (i > 0 && sameAsNext[i - 1]) || sameAsNext[i];
         places[i].display = same ? places[i].name + QStringLiteral(" (") + places[i].province + QLatin1Char(')')

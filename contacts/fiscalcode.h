@@ -50,6 +50,11 @@ QString ComputeFiscalCode(const QString& surname, const QString& firstName, QCha
 // dropped ("Forlì" and "FORLI'" both give "FORLI").
 QString FoldPlaceName(const QString& name);
 
+// The order of the place lists: the names compared without case (as
+// QString::compare with Qt::CaseInsensitive), the plain letters of the
+// archive compared without a look-up in the case tables.
+int ComparePlaceNames(QStringView a, QStringView b);
+
 // One entry of the municipality list.
 struct TMunicipality {
     QString name;      // as the table holds it

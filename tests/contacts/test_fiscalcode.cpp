@@ -103,6 +103,26 @@ TEST(FiscalCode, PlaceNamesFoldAsPeopleWriteThem)
     EXPECT_EQ(qvfiscal::FoldPlaceName("stati uniti d'america"), qvfiscal::FoldPlaceName("STATI UNITI D'AMERICA"));
 }
 
+TEST(FiscalCode, PlaceNamesSortWithoutCaseAsTheCaseTablesSortThem)
+{
+    // Signs between the two cases of letters, prefixes, letters beyond ASCII
+    // after an equal start and at the start.
+    const char* const pairs[][2] = {
+        {"ROMA", "roma"},          {"ROMA", "ROMANO"},       {"A_B", "AAB"},
+        {"A_B", "Aab"},            {"Z[", "Za"},             {"FORLI'", "FORLÌ"},
+        {"FORLÌ", "forlì"},        {"ÉVIAN", "EVIAN"},       {"ÀBANO", "ZOLA"},
+        {"SAN DONÀ", "SAN DONATO"}, {"", "A"},               {"ĳssel", "ĲSSEL"},
+    };
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const auto& p : pairs) {
+        const QString a = QString::fromUtf8(p[0]), b = QString::fromUtf8(p[1]);
+        EXPECT_EQ(sign(qvfiscal::ComparePlaceNames(a, b)), sign(QString::compare(a, b, Qt::CaseInsensitive)))
+            << p[0] << " / " << p[1];
+        EXPECT_EQ(sign(qvfiscal::ComparePlaceNames(b, a)), sign(QString::compare(b, a, Qt::CaseInsensitive)))
+            << p[1] << " / " << p[0];
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The calculator window over a small reference database
 
