@@ -6,6 +6,9 @@
 //   window  the calculator window created: its layout, both lists read
 //           through the database object, same-name entries marked, the
 //           drop-down lists filled;
+//   empty   the window created without a reference database (its own
+//           share: layout and controls);
+//   lists   both lists read, sorted and marked, without a window;
 //   search  the window created and shown, the municipality list dropped
 //           down, a name typed into it to move to the first match, and the
 //           list closed again: what a person does to pick a birth place.
@@ -20,6 +23,7 @@
 #include "data/records.h"
 #include "platform/orm/database.h"
 #include "contacts/fiscalcodeform.h"
+#include "contacts/fiscalcode.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -75,6 +79,17 @@ qint64 window()
     return qint64(form.PlaceLists().states.size() + form.PlaceLists().municipalities.size());
 }
 
+qint64 empty()
+{
+    TFiscalCodeForm form(nullptr);
+    return 1;
+}
+
+qint64 lists()
+{
+    return qint64(qvfiscal::LoadPlaceLists(*theEnv->archive)->municipalities.size());
+}
+
 qint64 search()
 {
     TFiscalCodeForm form(theEnv->archive.get());
@@ -104,6 +119,10 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("FiscalCodeOpen/raw", open, nullptr)
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
     benchmark::RegisterBenchmark("FiscalCodeOpen/window", open, &window)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+    benchmark::RegisterBenchmark("FiscalCodeOpen/empty", open, &empty)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+    benchmark::RegisterBenchmark("FiscalCodeOpen/lists", open, &lists)
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
     benchmark::RegisterBenchmark("FiscalCodeOpen/search", open, &search)
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
