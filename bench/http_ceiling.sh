@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The ceiling of the HTTP front: nginx serving a static 600-byte JSON file on
 # a loopback port, measured by wrk with 8 threads and 8 keep-alive
-# connections for 10 s, against our GET by ID over HTTP with 8 client threads
-# (bench_server, keep-alive), in one run. Prints both and their ratio (goal:
-# at least 0.5). Also the front's own ceiling: wrk against our server asking
-# for a record unsigned, which the router refuses at once (401), so the cost
-# is the HTTP front's and nearly nothing else.
-# Run: bench/http_ceiling.sh [build folder]   (after scripts/build)
+# connections, against our GET by ID over HTTP with 8 client threads
+# (bench_server, keep-alive), in one run: three rounds, each measuring all of
+# them in turn, and the medians (goal: ours at least 1.0x nginx). Also the
+# front's own ceiling: wrk against our server asking for a record unsigned,
+# which the router refuses at once (401), so the cost is the HTTP front's and
+# nearly nothing else.
+# Run: bench/http_ceiling.sh [build folder] [seconds per measure]   (after scripts/build)
 # nginx-light and wrk are benchmark tools only: installed here when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${1:-build}"
+seconds="${2:-10}"
+rounds=3
 bench="$build_dir/bench/bench_server"
 [ -x "$bench" ] || { echo "http_ceiling: build first ($bench is missing)" >&2; exit 1; }
 
@@ -27,27 +30,38 @@ fi
 
 work=$(mktemp -d)
 nginx_pid=""
+serve_pid=""
 cleanup() {
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
+  [ -n "$serve_pid" ] && kill "$serve_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 # A free loopback port, picked by the kernel.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+wait_for_port() {
+  for _ in $(seq 100); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $1), 0.1)" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+rate_of() { awk '/^Requests\/sec:/ {print $2}'; }
 
 # What GET by ID answers, near enough: one contact as JSON, 600 bytes.
 mkdir -p "$work/www"
-python3 - "$work/www/contact.json" <<'EOF'
+python3 - "$work/www/contact.json" <<'PY'
 import json, sys
 row = {"ID": 4242, "FullName": "Cognome4242 Nome4242", "PrivateCity": "Città 42",
        "PrivateEMail": "user4242@example.com", "Note": "A note of some length about contact 4242.", "Pad": ""}
 text = json.dumps(row, ensure_ascii=False, separators=(",", ":"))
 row["Pad"] = "x" * (600 - len(text.encode()))
 open(sys.argv[1], "wb").write(json.dumps(row, ensure_ascii=False, separators=(",", ":")).encode())
-EOF
+PY
 
-cat > "$work/nginx.conf" <<EOF
+port=$(free_port)
+cat > "$work/nginx.conf" <<CONF
 daemon off;
 worker_processes auto;
 pid $work/nginx.pid;
@@ -63,44 +77,45 @@ http {
     default_type application/json;
   }
 }
-EOF
+CONF
 /usr/sbin/nginx -c "$work/nginx.conf" -p "$work" &
 nginx_pid=$!
-for _ in $(seq 50); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.1)" 2>/dev/null && break
-  sleep 0.1
-done
+wait_for_port "$port"
 
-wrk_out=$(wrk -t8 -c8 -d10s "http://127.0.0.1:$port/contact.json")
-echo "$wrk_out"
-nginx_rps=$(echo "$wrk_out" | awk '/^Requests\/sec:/ {print $2}')
+nginx_rates=() ours_rates=() front_rates=()
+for round in $(seq "$rounds"); do
+  nginx_rates+=("$(wrk -t8 -c8 -d"${seconds}s" "http://127.0.0.1:$port/contact.json" | rate_of)")
+
+  "$bench" --benchmark_filter='^get_by_id/http/.*threads:8$' --benchmark_repetitions=1 \
+    --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null
+  ours_rates+=("$(python3 -c '
+import json, sys
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
+print("%.0f" % runs[0]["items_per_second"])' "$work/bench.json")")
+
+  "$bench" --serve-seconds=$((seconds + 5)) > "$work/serve.txt" 2>/dev/null &
+  serve_pid=$!
+  for _ in $(seq 100); do
+    grep -q '^port' "$work/serve.txt" 2>/dev/null && break
+    sleep 0.1
+  done
+  serve_port=$(awk '/^port/ {print $2}' "$work/serve.txt")
+  front_rates+=("$(wrk -t8 -c8 -d"${seconds}s" "http://127.0.0.1:$serve_port/root/Contacts/1" | rate_of)")
+  wait "$serve_pid" 2>/dev/null || true
+  serve_pid=""
+  echo "round $round: nginx ${nginx_rates[-1]}/s, ours ${ours_rates[-1]}/s, front alone ${front_rates[-1]}/s"
+done
 kill "$nginx_pid" 2>/dev/null || true
 wait "$nginx_pid" 2>/dev/null || true
 nginx_pid=""
 
-"$bench" --benchmark_filter='^get_by_id/http/.*threads:8$' --benchmark_out="$work/bench.json" \
-  --benchmark_out_format=json >/dev/null
-ours_rps=$(python3 -c '
-import json, sys
-runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
-print("%.0f" % runs[0]["items_per_second"])' "$work/bench.json")
-
-"$bench" --serve-seconds=15 > "$work/serve.txt" 2>/dev/null &
-serve_pid=$!
-for _ in $(seq 100); do
-  grep -q '^port' "$work/serve.txt" 2>/dev/null && break
-  sleep 0.1
-done
-serve_port=$(awk '/^port/ {print $2}' "$work/serve.txt")
-front_rps=$(wrk -t8 -c8 -d10s "http://127.0.0.1:$serve_port/root/Contacts/1" | awk '/^Requests\/sec:/ {print $2}')
-wait "$serve_pid" 2>/dev/null || true
-
-python3 - "$nginx_rps" "$ours_rps" "$front_rps" <<'EOF'
-import sys
-nginx, ours, front = float(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
+python3 - "${nginx_rates[*]}" "${ours_rates[*]}" "${front_rates[*]}" <<'PY'
+import statistics, sys
+nginx, ours, front = (statistics.median(float(x) for x in a.split()) for a in sys.argv[1:4])
+print(f"medians of {len(sys.argv[1].split())} rounds:")
 print(f"nginx, static 600-byte JSON, wrk -t8 -c8:     {nginx:10.0f} requests/s")
 print(f"Quorvel, GET by ID over HTTP, 8 threads:     {ours:10.0f} requests/s")
-print(f"ratio (goal at least 0.5):                   {ours / nginx:10.2f}")
+print(f"ratio (goal at least 1.00):                  {ours / nginx:10.2f}")
 print(f"Quorvel's front alone (unsigned, 401), wrk:  {front:10.0f} requests/s")
 print(f"ratio of the front alone to nginx:           {front / nginx:10.2f}")
-EOF
+PY

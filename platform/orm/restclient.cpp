@@ -217,6 +217,91 @@ private:
     const TableInfo& t_;
 };
 
+// A record as the server writes it: {"ID":n,"<column>":value,...}, every
+// column that travels with the row once, in the table's order, texts as
+// strings and every other kind as a whole number (Connection::retrieveJson).
+// Read straight from the bytes, each name checked in place rather than
+// looked up (a third of the client's work on a GET by ID went to the general
+// parser and the look-ups); false for anything else (another order, an
+// escape or a byte that is not UTF-8 in a text, a value of another type),
+// which the general parser then reads as before.
+bool readRecordInOrder(const QByteArray& body, Record& r)
+{
+    const TableInfo& t = r.tableInfo();
+    const char* p = body.constData();
+    const char* const end = p + body.size();
+    const auto take = [&](const char* bytes, qsizetype n) {
+        if (end - p < n || std::memcmp(p, bytes, size_t(n)) != 0)
+            return false;
+        p += n;
+        return true;
+    };
+    const auto number = [&](qint64* out) {
+        const auto [next, error] = std::from_chars(p, end, *out);
+        if (error != std::errc() || next == p)
+            return false;
+        p = next;
+        return true;
+    };
+    struct Value {
+        const char* text = nullptr;
+        qsizetype size = 0;
+        qint64 number = 0;
+    };
+    std::vector<Value> values(size_t(t.fieldCount()));
+    qint64 id = 0;
+    if (!take("{\"ID\":", 6) || !number(&id))
+        return false;
+    for (int i : t.simpleFields()) {
+        const QByteArray& key = t.jsonKey(i);
+        if (!take(key.constData(), key.size()))
+            return false;
+        Value& v = values[size_t(i)];
+        switch (t.field(i).kind) {
+        case FieldKind::RawUTF8:
+        case FieldKind::String:
+        case FieldKind::DateTime: {
+            if (!take("\"", 1))
+                return false;
+            const char* start = p;
+            bool wide = false;
+            while (p < end && *p != '"' && *p != '\\' && uchar(*p) >= 0x20) {
+                wide |= uchar(*p) >= 0x80;
+                ++p;
+            }
+            if (p == end || *p != '"' || (wide && !QByteArrayView(start, p - start).isValidUtf8()))
+                return false;
+            v.text = start;
+            v.size = p - start;
+            ++p;
+            break;
+        }
+        default:
+            if (!number(&v.number))
+                return false;
+        }
+    }
+    if (!take("}", 1) || p != end)
+        return false;
+
+    class Visitor final : public FieldVisitor {
+    public:
+        explicit Visitor(const std::vector<Value>& values) : values_(values) {}
+        void field(int i, QString& v) override { v = QString::fromUtf8(at(i).text, at(i).size); }
+        void field(int i, qint32& v) override { v = qint32(at(i).number); }
+        void field(int i, qint64& v) override { v = at(i).number; }
+        void field(int i, bool& v) override { v = at(i).number != 0; }
+        void field(int, QByteArray&) override {}
+
+    private:
+        const Value& at(int i) const { return values_[size_t(i)]; }
+        const std::vector<Value>& values_;
+    } visitor(values);
+    r.visit(visitor);
+    r.ID = id;
+    return true;
+}
+
 // Fills the record and its ID from a 200 answer to a record read.
 void readRecord(const Response& resp, Record& r)
 {
@@ -231,6 +316,8 @@ void readRecord(const Response& resp, Record& r)
         r.ID = table.int64(0, QStringLiteral("ID"));
         return;
     }
+    if (readRecordInOrder(resp.body, r))
+        return;
     const QJsonObject o = QJsonDocument::fromJson(resp.body).object();
     FromValuesVisitor<QJsonValue, jsonText, jsonNumber> v(t);
     std::vector<QJsonValue> held;  // the visitor points into them

@@ -3,6 +3,7 @@
 #include "platform/orm/readpool.h"
 #include "platform/orm/resulttable.h"
 #include "platform/orm/record.h"
+#include "platform/orm/restclient.h"
 #include "platform/orm/timestamp.h"
 #include "tests/support/testsupport.h"
 
@@ -367,6 +368,69 @@ TEST(ReadPoolQueue, ServesWaitersInOrderInProcessOnesFirst)
         t.join();
     EXPECT_EQ(order, (std::vector<std::string>{"in-process", "remote 1", "remote 2"}));
     leases.clear();
+}
+
+// A record answer reads the same whichever way it is read: straight from
+// the bytes in the shape the server writes, and by the general parser for
+// any other shape (escapes, another order, a missing column, a value of
+// another type, a text that is not UTF-8).
+TEST(RecordAnswer, ReadsEveryShapeAsTheServerMeansIt)
+{
+    class Canned final : public Transport {
+    public:
+        QByteArray body;
+        Response send(const QByteArray&, const QByteArray&, const QByteArray&) override
+        {
+            return Response::json(200, body);
+        }
+    };
+    Model model{QStringLiteral("root"), {&TSQLSample::info()}};
+    auto owned = std::make_unique<Canned>();
+    Canned& canned = *owned;
+    RestClient client(model, std::move(owned));
+    const QByteArray inOrder = "{\"ID\":7,\"RecordCreated\":123456789012,\"RecordModified\":-5,\"Name\":\"Zoë 東京 🙂\","
+                               "\"Code\":\"\",\"Count\":-42,\"Done\":1,\"Due\":\"2026-03-29T02:30:00\","
+                               "\"Owner\":9007199254740993}";
+    const struct {
+        const char* what;
+        QByteArray body;
+        QString name;
+        qint32 count;
+        QString code;  // "kept" where the answer leaves it out
+    } cases[] = {
+        {"as the server writes it", inOrder, QStringLiteral("Zoë 東京 🙂"), -42, QString()},
+        {"an escape", QByteArray(inOrder).replace("Zoë", "a \\\"q\\\"\\n\\u00e9"), QStringLiteral("a \"q\"\né 東京 🙂"),
+         -42, QString()},
+        {"another order", "{\"Owner\":9007199254740993,\"Name\":\"Zoë 東京 🙂\",\"ID\":7,\"Due\":\"2026-03-29T02:30:00\","
+                          "\"Done\":1,\"Count\":-42,\"Code\":\"\",\"RecordModified\":-5,\"RecordCreated\":123456789012}",
+         QStringLiteral("Zoë 東京 🙂"), -42, QString()},
+        {"a column left out", QByteArray(inOrder).replace("\"Code\":\"\",", ""), QStringLiteral("Zoë 東京 🙂"), -42,
+         QStringLiteral("kept")},
+        {"a number for a text", QByteArray(inOrder).replace("\"Zoë 東京 🙂\"", "5"), QStringLiteral("5"), -42, QString()},
+        {"a fraction for a whole number", QByteArray(inOrder).replace("-42", "-42.0"), QStringLiteral("Zoë 東京 🙂"),
+         -42, QString()},
+    };
+    for (const auto& k : cases) {
+        canned.body = k.body;
+        TSQLSample r;
+        r.Code = QStringLiteral("kept");
+        ASSERT_TRUE(client.retrieve(7, r)) << k.what;
+        EXPECT_EQ(r.ID, 7) << k.what;
+        EXPECT_EQ(r.Name, k.name) << k.what;
+        EXPECT_EQ(r.Code, k.code) << k.what;
+        EXPECT_EQ(r.Count, k.count) << k.what;
+        EXPECT_TRUE(r.Done) << k.what;
+        EXPECT_EQ(r.Due, QStringLiteral("2026-03-29T02:30:00")) << k.what;
+        EXPECT_EQ(r.RecordCreated, 123456789012) << k.what;
+        EXPECT_EQ(r.RecordModified, -5) << k.what;
+        EXPECT_EQ(r.Owner, 9007199254740993LL) << k.what;
+    }
+    // A text that is not UTF-8 is not read into replacement characters.
+    canned.body = QByteArray(inOrder).replace("Zoë", "Zo\xff");
+    TSQLSample r;
+    r.Name = QStringLiteral("kept");
+    ASSERT_TRUE(client.retrieve(7, r));
+    EXPECT_FALSE(r.Name.contains(QChar::ReplacementCharacter)) << r.Name.toStdString();
 }
 
 // The wire form of a result table reads back exactly, through the fast reader
