@@ -2,6 +2,7 @@
 
 #include "data/messages.h"
 #include "frame/databasesession.h"
+#include "frame/itemcontrols.h"
 #include "frame/pagecontext.h"
 #include "platform/i18n/prompter.h"
 #include "platform/report/preview.h"
@@ -13,9 +14,7 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QRegularExpressionValidator>
 #include <QStyle>
-#include <QStyledItemDelegate>
 
 using namespace qvinvoices;
 
@@ -24,21 +23,6 @@ namespace {
 const QString kCaption = QStringLiteral("Quorvel");
 
 enum TValuesColumn { clmID, clmCheck, clmSign, clmSKU, clmDescription, clmUser, clmCustomer, clmDate, clmValue };
-
-// The Value cells take a number only: digits with one point or comma and a
-// leading minus, as the amounts are read.
-class TValueDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("-?[0-9]{0,12}([.,][0-9]{0,6})?")), line));
-        return editor;
-    }
-};
 
 const int kZoomSteps[] = {50, 100, 150, 200};
 constexpr int kZoomFitWidth = 4, kZoomFitHeight = 5, kZoomFitPage = 6;
@@ -65,7 +49,8 @@ TInvoicingForm::TInvoicingForm(TInvoicingFormContext context, QWidget* parent)
     grid.verticalHeader()->hide();
     grid.setSelectionBehavior(QAbstractItemView::SelectRows);
     grid.setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    grid.setItemDelegateForColumn(clmValue, new TValueDelegate(&grid));
+    // A Value cell keeps every keystroke; the drawing and the save refuse a
+    // changed one that is no amount, naming it.
     grid.setWordWrap(false);
 
     mnuExport = new QMenu(this);
@@ -102,8 +87,7 @@ TInvoicingForm::TInvoicingForm(TInvoicingFormContext context, QWidget* parent)
         connect(box, &QComboBox::currentTextChanged, this, &TInvoicingForm::markChanged);
     for (QLineEdit* edit : {ui->insItemCustom, ui->insItemNumber})
         connect(edit, &QLineEdit::textEdited, this, &TInvoicingForm::markChanged);
-    for (QSpinBox* box : {ui->insItemParameter1, ui->insItemParameter2, ui->insItemParameter3, ui->insItemParameter4,
-                          ui->insItemParameter5})
+    for (QSpinBox* box : parameterBoxes())
         connect(box, &QSpinBox::valueChanged, this, &TInvoicingForm::markChanged);
     connect(&grid, &QTableWidget::itemChanged, this, &TInvoicingForm::markChanged);
     // A blocked row unticked stays so.
@@ -120,6 +104,12 @@ TInvoicingForm::TInvoicingForm(TInvoicingFormContext context, QWidget* parent)
 
 TInvoicingForm::~TInvoicingForm() = default;
 
+std::array<QSpinBox*, 5> TInvoicingForm::parameterBoxes() const
+{
+    return {ui->insItemParameter1, ui->insItemParameter2, ui->insItemParameter3, ui->insItemParameter4,
+            ui->insItemParameter5};
+}
+
 QTableWidget& TInvoicingForm::ValuesGrid() const { return *ui->grdValues; }
 qvreport::ReportPreview& TInvoicingForm::Preview() const { return *ui->prvReport; }
 
@@ -133,8 +123,7 @@ void TInvoicingForm::applyParameterNames()
 {
     QLabel* labels[5] = {ui->lblItemParameter1, ui->lblItemParameter2, ui->lblItemParameter3, ui->lblItemParameter4,
                          ui->lblItemParameter5};
-    QSpinBox* boxes[5] = {ui->insItemParameter1, ui->insItemParameter2, ui->insItemParameter3, ui->insItemParameter4,
-                          ui->insItemParameter5};
+    const std::array<QSpinBox*, 5> boxes = parameterBoxes();
     if (builder_->parameterNames.size() < 5)
         return;
     for (int i = 0; i < 5; ++i) {
@@ -205,10 +194,10 @@ void TInvoicingForm::showEntries()
     ui->insItemNumber->setText(e.number);
     ui->insItemUser->setCurrentIndex(e.user);
     ui->insItemTemplate->setCurrentIndex(e.templ);
-    QSpinBox* boxes[5] = {ui->insItemParameter1, ui->insItemParameter2, ui->insItemParameter3, ui->insItemParameter4,
-                          ui->insItemParameter5};
+    // A stored parameter outside its box's range is kept, not clamped.
+    const std::array<QSpinBox*, 5> boxes = parameterBoxes();
     for (int i = 0; i < 5; ++i)
-        boxes[i]->setValue(e.parameters[i]);
+        qvitems::SetSpinValue(boxes[i], e.parameters[i]);
     for (int i = 0; i < recipientBoxes_.size() && size_t(i) < e.recipients.size(); ++i)
         recipientBoxes_[i]->setChecked(e.recipients[size_t(i)]);
     ui->insItemGlobal->setText(builder_->lastGlobal);
@@ -265,7 +254,9 @@ void TInvoicingForm::showValues()
         cell(clmUser, f.user, true);
         cell(clmCustomer, f.customer, true);
         cell(clmDate, f.date, true);
-        cell(clmValue, f.value, true)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QTableWidgetItem* value = cell(clmValue, f.value, true);
+        value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setData(Qt::UserRole, f.stored);
     }
     grid.resizeColumnsToContents();
     grid.resizeRowsToContents();
@@ -282,10 +273,9 @@ void TInvoicingForm::collect()
     e.number = ui->insItemNumber->text();
     e.user = ui->insItemUser->currentIndex();
     e.templ = ui->insItemTemplate->currentIndex();
-    QSpinBox* boxes[5] = {ui->insItemParameter1, ui->insItemParameter2, ui->insItemParameter3, ui->insItemParameter4,
-                          ui->insItemParameter5};
+    const std::array<QSpinBox*, 5> boxes = parameterBoxes();
     for (int i = 0; i < 5; ++i)
-        e.parameters[i] = boxes[i]->value();
+        e.parameters[i] = int(qvitems::SpinValue(boxes[i]));
     e.recipients.clear();
     for (QCheckBox* box : recipientBoxes_)
         e.recipients.push_back(box->isChecked());
@@ -307,6 +297,7 @@ void TInvoicingForm::collect()
         f.customer = text(clmCustomer);
         f.date = text(clmDate);
         f.value = text(clmValue);
+        f.stored = grid.item(r, clmValue) ? grid.item(r, clmValue)->data(Qt::UserRole).toString() : f.value;
         e.rows.push_back(std::move(f));
     }
 }
@@ -343,8 +334,20 @@ void TInvoicingForm::draw()
     // The drawing replaces the document the preview paints; a message box
     // shown meanwhile lets the preview paint, so it lets go of it first.
     ui->prvReport->setDocument(nullptr);
-    builder_->Draw();
+    if (!builder_->Draw())
+        showRefusedValue();
     showDrawing();
+}
+
+void TInvoicingForm::showRefusedValue()
+{
+    const std::optional<TRefusedValue> refused = RefusedValue(builder_->entries.rows);
+    if (!refused)
+        return;
+    QTableWidget& grid = *ui->grdValues;
+    ui->pcInvoice->setCurrentWidget(ui->tsValues);
+    grid.setCurrentCell(grid.verticalHeader()->logicalIndex(refused->row), clmValue);
+    grid.setFocus();
 }
 
 void TInvoicingForm::btnUpdateClick()
@@ -376,7 +379,10 @@ void TInvoicingForm::btnSaveClick()
     collect();
     // The save may draw (see draw()).
     ui->prvReport->setDocument(nullptr);
-    afterSave(builder_->Save(ui->lblMsgBilledElsewhere->text()));
+    const TInvoiceBuilder::TSaveOutcome outcome = builder_->Save(ui->lblMsgBilledElsewhere->text());
+    if (outcome == TInvoiceBuilder::TSaveOutcome::NotStored || outcome == TInvoiceBuilder::TSaveOutcome::Drawn)
+        showRefusedValue();
+    afterSave(outcome);
 }
 
 void TInvoicingForm::btnSaveAfterEditClick() { btnSaveClick(); }
@@ -519,10 +525,9 @@ void TInvoicingForm::insItemUserSelect(int index)
     collect();
     builder_->ApplyUserDefaults(index);
     showing_ = true;
-    QSpinBox* boxes[5] = {ui->insItemParameter1, ui->insItemParameter2, ui->insItemParameter3, ui->insItemParameter4,
-                          ui->insItemParameter5};
+    const std::array<QSpinBox*, 5> boxes = parameterBoxes();
     for (int i = 0; i < 5; ++i)
-        boxes[i]->setValue(builder_->entries.parameters[i]);
+        qvitems::SetSpinValue(boxes[i], builder_->entries.parameters[i]);
     ui->insItemTemplate->setCurrentIndex(builder_->entries.templ);
     ui->insItemGlobal->setText(builder_->lastGlobal);
     ui->insItemUserNumber->setText(builder_->lastUser);

@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QDialog>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,7 @@ class QAction;
 class QCheckBox;
 class QMenu;
 class QPrinter;
+class QSpinBox;
 class QTableWidget;
 class TPageContext;
 
@@ -98,6 +100,9 @@ private:
     void showValues();
     void draw();
     void showDrawing();
+    // Shows the first changed Value cell the builder refuses, as the current cell.
+    void showRefusedValue();
+    std::array<QSpinBox*, 5> parameterBoxes() const;
     void showButtons();
     void applyParameterNames();
     void markChanged();

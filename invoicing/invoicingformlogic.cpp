@@ -2,6 +2,7 @@
 
 #include "data/dates.h"
 #include "data/messages.h"
+#include "frame/itemcontrols.h"
 #include "frame/usersformlogic.h"
 #include "frame/waitcursor.h"
 #include "platform/i18n/prompter.h"
@@ -142,6 +143,7 @@ std::optional<std::vector<TFlowItem>> LoadValueRows(orm::RestClient& client, qin
         row.description = table->text(r, 2);
         row.date = date.isValid() ? date.toString(kShortDate) : QString();
         row.value = table->text(r, 4);
+        row.stored = row.value;
         row.sign = signOf(row.value);
         row.problem = UnbilledReason(row.value);
         rows.push_back(std::move(row));
@@ -207,6 +209,27 @@ std::optional<TStoredInvoice> LoadStoredInvoice(orm::RestClient& client, qint64 
         s.flows.push_back({flows->int64(r, 0), flows->text(r, 1), flows->text(r, 2), flows->text(r, 3),
                            flows->text(r, 4)});
     return s;
+}
+
+std::optional<TRefusedValue> RefusedValue(const std::vector<TFlowItem>& rows)
+{
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const TFlowItem& row = rows[r];
+        if (row.value == row.stored)
+            continue;
+        const AmountFault fault = ReadTypedAmount(row.value).fault;
+        if (fault != AmountFault::None)
+            return TRefusedValue{int(r), row.value, fault};
+    }
+    return std::nullopt;
+}
+
+QString RefusedValueText(const std::vector<TFlowItem>& rows, const TRefusedValue& refused)
+{
+    const TFlowItem& row = rows.at(size_t(refused.row));
+    const QString title = row.description.isEmpty() ? row.sku : row.description;
+    return qvitems::AmountRefusedText(QStringLiteral("Value of \"%1\" of %2").arg(title.left(60), row.date),
+                                      refused.typed, refused.fault);
 }
 
 QString ExportFileName(const QString& chosen, const QString& extension)
@@ -410,8 +433,28 @@ void TInvoiceBuilder::BeginEdit()
     NeedsUpdate = true;
 }
 
+void TInvoiceBuilder::dropDrawing()
+{
+    canOutput = false;
+    document_.reset();
+    template_.reset();
+}
+
+bool TInvoiceBuilder::valuesTaken() const
+{
+    const std::optional<TRefusedValue> refused = RefusedValue(entries.rows);
+    if (refused)
+        say(RefusedValueText(entries.rows, *refused), qvi18n::MessageKind::Warning);
+    return !refused;
+}
+
 bool TInvoiceBuilder::Draw()
 {
+    if (!valuesTaken()) {
+        // Nothing is drawn rather than an invoice of other amounts than shown.
+        dropDrawing();
+        return false;
+    }
     const QString templateName =
         entries.templ >= 0 && entries.templ < templates.size() ? templates[entries.templ] : QString();
     if (templateName.isEmpty()) {
@@ -427,9 +470,7 @@ bool TInvoiceBuilder::Draw()
         rows.push_back({f.id, f.ticked, f.sign, f.sku, f.description, f.date, f.value});
     if (const QStringList left = LeftOutRows(rows); !left.isEmpty()) {
         // Nothing is drawn rather than an invoice without them.
-        canOutput = false;
-        document_.reset();
-        template_.reset();
+        dropDrawing();
         say(QStringLiteral("These ticked rows cannot be billed:\n%1\nUntick them or correct their amounts.")
                 .arg(left.join(QLatin1Char('\n'))),
             qvi18n::MessageKind::Error);
@@ -548,6 +589,8 @@ bool TInvoiceBuilder::layout(const QString& templateName)
 
 TInvoiceBuilder::TSaveOutcome TInvoiceBuilder::Save(const QString& billedMessage)
 {
+    if (!valuesTaken())
+        return TSaveOutcome::NotStored;
     if (NeedsUpdate) {
         const auto answer = qvi18n::prompter().message(kCaption, MSG_INVOICENOUPDATE, qvi18n::MessageKind::Confirmation,
                                                        qvi18n::MessageButton::Yes | qvi18n::MessageButton::No);

@@ -11,6 +11,7 @@
 // a replaced invoice is deleted, and the new one stored and its flows billed,
 // in one transaction there, so a failure leaves the stored invoice as it was.
 
+#include "data/numbers.h"
 #include "data/records.h"
 #include "invoicing/invoicereport.h"
 #include "platform/report/report.h"
@@ -42,7 +43,8 @@ struct TFlowItem {
     int sign = 0;  // 2 above 0, 1 below 0, 0 for 0; not recomputed after an edit
     QString sku, description, user, customer;
     QString date;   // dd/MM/yyyy
-    QString value;  // as stored
+    QString value;  // as shown: the stored text, or the text the user typed
+    QString stored; // the value as loaded, which an unedited cell keeps
     // Why the row offers no line and cannot be ticked (UnbilledReason, with
     // the stop sign); empty for a row that bills.
     QString problem;
@@ -115,6 +117,19 @@ struct TInvoiceEntries {
     bool justPrior = true;         // "Just prior to the invoice"
 };
 
+// A Value cell the user changed to a text an amount field does not take
+// (ReadTypedAmount): its row in the grid's order, what it holds and why.
+struct TRefusedValue {
+    int row = -1;
+    QString typed;
+    AmountFault fault = AmountFault::None;
+};
+// The first such cell of the rows; a cell that still holds its stored text is
+// never asked (a stored amount is billed as it reads).
+std::optional<TRefusedValue> RefusedValue(const std::vector<TFlowItem>& rows);
+// The refusal's message, naming the cell by its row.
+QString RefusedValueText(const std::vector<TFlowItem>& rows, const TRefusedValue& refused);
+
 // The builder's state: the window shows it and writes the entries back
 // before every command. Not shared between threads.
 class TInvoiceBuilder {
@@ -160,7 +175,8 @@ public:
     // replaces the stored invoice.
     void BeginEdit();
 
-    // Draws the invoice from the entries. A missing template or user, a
+    // Draws the invoice from the entries. A Value cell the user changed to a
+    // text that is no amount (RefusedValue), a missing template or user, a
     // ticked row that would give no line (named, LeftOutRows), or a template
     // that cannot be read or drawn says so and answers false with nothing
     // drawn. Ticked rows whose date cannot be read are named in a warning;
@@ -171,8 +187,10 @@ public:
     const TInvoiceRecords& Records() const { return records_; }
 
     enum class TSaveOutcome { NotStored, Drawn, Saved, BilledElsewhere, Failed };
-    // The save: asks to update first when the entries changed (Yes draws and
-    // stores nothing), then stores what was last drawn; a stored invoice
+    // The save: a changed Value cell that is no amount is refused first
+    // (NotStored, nothing asked or written); then asks to update when the
+    // entries changed (Yes draws and stores nothing), then stores what was
+    // last drawn; a stored invoice
     // being edited is replaced. Saved clears PrintedUnsaved and sets
     // InvoiceID to 0. A flow billed meanwhile elsewhere says `billedMessage`
     // and reloads the values grid; another failure says MSG_DBNOTCONNECTION.
@@ -182,6 +200,10 @@ public:
     const TInvoiceSave& DrawnInvoice() const { return drawn_; }
 
 private:
+    // Whether every Value cell the user changed holds an amount; the first
+    // that does not is named in a message.
+    bool valuesTaken() const;
+    void dropDrawing();
     bool loadStored();
     bool layout(const QString& templateName);
     void selectTemplate(const QString& name);

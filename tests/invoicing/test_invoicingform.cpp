@@ -3,6 +3,7 @@
 // with its file names and an unwritable folder, the close question, a stored
 // invoice shown and edited, and both shipped languages.
 
+#include "frame/itemcontrols.h"
 #include "platform/report/preview.h"
 #include "invoicing/invoicingform.h"
 #include "tests/invoicing/test_invoicebuilder_support.h"
@@ -11,12 +12,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QApplication>
 #include <QStyleOptionViewItem>
-#include <QValidator>
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -100,17 +102,6 @@ TEST_P(InvoicingWindow, ShowsWhatItLoadedAndTheButtonsTheDrawingAllows)
     EXPECT_EQ(find<QLabel>(*form, "lblItemParameter1")->text(), "Cassa");
     EXPECT_FALSE(find<QLabel>(*form, "lblItemParameter4")->isVisible());
     EXPECT_EQ(form->ValuesGrid().rowCount(), 2);
-    // A Value cell takes numbers only, read as the amounts are.
-    QTableWidget& values = form->ValuesGrid();
-    std::unique_ptr<QWidget> editor(values.itemDelegateForColumn(8)->createEditor(
-        values.viewport(), QStyleOptionViewItem(), values.model()->index(0, 8)));
-    auto* line = qobject_cast<QLineEdit*>(editor.get());
-    ASSERT_TRUE(line && line->validator());
-    for (const auto& [typed, taken] : {std::pair{"12,5", true}, {"-30.25", true}, {"abc", false}, {"1.2.3", false}}) {
-        QString t = QString::fromLatin1(typed);
-        int at = 0;
-        EXPECT_EQ(line->validator()->validate(t, at) == QValidator::Acceptable, taken) << typed;
-    }
     EXPECT_EQ(find<QComboBox>(*form, "cbZoomSet")->currentText(), "Fit to page");
     for (const char* name : {"btnPrint", "btnSave", "btnExport"})
         EXPECT_FALSE(button(*form, name)->isEnabled()) << name;
@@ -175,6 +166,85 @@ TEST_P(InvoicingWindow, ARowThatCannotBeBilledCannotBeTickedAndSaysWhy)
     EXPECT_EQ(grid.item(blocked, 2)->toolTip(), "The amount \"abc\" is not an amount.");
     EXPECT_EQ(click(blocked), Qt::Unchecked);
     EXPECT_EQ(click(rowOf(fee)), Qt::Checked);
+}
+
+// A Value cell takes every keystroke and keeps the text as typed. The
+// drawing and the save bill an amount as typed and refuse any other text
+// (thousand separators, an exponent, more decimals or digits than an amount
+// keeps) with a message naming the cell, which they show: nothing is drawn
+// or stored, and what was typed stays.
+TEST_P(InvoicingWindow, AValueCellIsBilledAsTypedOrRefused)
+{
+    struct Case {
+        const char* typed;
+        const char* withdrawals;  // null: refused
+        AmountFault fault;
+    };
+    const Case cases[] = {
+        {"1.234,5", nullptr, AmountFault::NoAmount},
+        {"1e3", nullptr, AmountFault::NoAmount},
+        {"", nullptr, AmountFault::NoAmount},
+        {"1.234", nullptr, AmountFault::Decimals},
+        {"12345678901234567890", nullptr, AmountFault::Digits},
+        {"1234,5", "1234.50", AmountFault::None},
+        {"99.990", "99.99", AmountFault::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompter.clear();
+        ASSERT_TRUE(db->execute("DELETE FROM ProjectsInvoices"));
+        ASSERT_TRUE(db->execute("UPDATE ProjectsFlows SET IDInvoice = 0"));
+        // Drawn with the stored amounts first: the save that follows the
+        // typing must not store that drawing either.
+        auto form = drawn();
+        form->resize(840, 640);
+        find<QTabWidget>(*form, "pcInvoice")->setCurrentWidget(find<QWidget>(*form, "tsValues"));
+        QTableWidget& grid = form->ValuesGrid();
+        int row = -1;
+        for (int r = 0; r < grid.rowCount(); ++r)
+            if (grid.item(r, 0)->data(Qt::UserRole).toLongLong() == fee)
+                row = r;
+        ASSERT_GE(row, 0);
+        QTableWidgetItem* value = grid.item(row, 8);
+        grid.scrollToItem(value);
+        qvtest::mouseClick(grid.viewport(), grid.visualItemRect(value).center());
+        QTest::keyClick(&grid, Qt::Key_F2);
+        auto* editor = grid.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, c.typed);
+        EXPECT_EQ(editor->text(), c.typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(value->text(), c.typed);
+
+        if (c.withdrawals) {
+            prompter.answerMessage(MessageButton::Yes);  // update now
+            form->btnSaveClick();
+            form->btnSaveClick();
+            ASSERT_TRUE(form->Stored());
+            EXPECT_EQ(text("SELECT TotalWithdrawals FROM ProjectsInvoices"), c.withdrawals);
+            EXPECT_EQ(prompter.shown().size(), 1);  // the question alone
+            continue;
+        }
+        const QString refused = qvitems::AmountRefusedText(
+            QStringLiteral("Value of \"Progetto è così\" of 02/03/2026"), c.typed, c.fault);
+        grid.setCurrentCell(0, 4);
+        form->btnSaveClick();
+        EXPECT_FALSE(form->Stored());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ProjectsInvoices"), 0);
+        form->btnUpdateClick();
+        EXPECT_EQ(form->Preview().document(), nullptr);
+        EXPECT_FALSE(button(*form, "btnSave")->isEnabled());
+        ASSERT_EQ(prompter.shown().size(), 2);
+        for (const auto& shown : prompter.shown())
+            EXPECT_EQ(shown.text, refused);
+        EXPECT_EQ(grid.currentRow(), row);
+        EXPECT_EQ(grid.currentColumn(), 8);
+        EXPECT_EQ(value->text(), c.typed);
+    }
 }
 
 // A message box lets the preview paint: it never holds a document the
@@ -378,6 +448,46 @@ TEST_P(InvoicingWindow, AStoredInvoiceIsShownAloneUntilEdited)
     EXPECT_TRUE(form->Stored());
     EXPECT_EQ(count("SELECT COUNT(*) FROM ProjectsInvoices"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ProjectsInvoices WHERE ID = ?", {id}), 0);
+}
+
+// A stored parameter outside its box's range (a stored invoice's, a user's
+// default) is shown as stored, not clamped, and the next invoice stores it.
+TEST_P(InvoicingWindow, AParameterItsBoxCannotShowIsStoredAsItWas)
+{
+    struct Case {
+        const char* name;
+        bool edited;  // a stored invoice edited, else a new one of the user's defaults
+    };
+    for (const Case c : {Case{"stored invoice", true}, Case{"user's defaults", false}}) {
+        SCOPED_TRACE(c.name);
+        prompter.clear();
+        ASSERT_TRUE(db->execute("DELETE FROM ProjectsInvoices"));
+        ASSERT_TRUE(db->execute("UPDATE ProjectsFlows SET IDInvoice = 0"));
+        qint64 id = -1;
+        if (c.edited) {
+            id = storeInvoice();
+            ASSERT_TRUE(db->execute("UPDATE ProjectsInvoices SET Parameter1 = 150, Parameter3 = -3, "
+                                    "Parameter4 = 1234567 WHERE ID = ?",
+                                    {id}));
+        } else {
+            ASSERT_TRUE(db->execute("UPDATE Users SET InvoiceParameter1 = 150, InvoiceParameter3 = -3, "
+                                    "InvoiceParameter4 = 1234567 WHERE ID = ?",
+                                    {bianchi}));
+        }
+        auto form = open(id);
+        auto* first = find<QSpinBox>(*form, "insItemParameter1");
+        EXPECT_EQ(first->text(), "150");
+        EXPECT_FALSE(first->toolTip().isEmpty());
+        if (c.edited)
+            form->btnEditClick();
+        tick(*form, {deposit, fee});
+        form->btnUpdateClick();
+        c.edited ? form->btnSaveAfterEditClick() : form->btnSaveClick();
+        ASSERT_TRUE(form->Stored());
+        EXPECT_EQ(text("SELECT Parameter1 || '|' || Parameter2 || '|' || Parameter3 || '|' || Parameter4 "
+                       "FROM ProjectsInvoices"),
+                  "150|22|-3|1234567");
+    }
 }
 
 TEST_P(InvoicingWindow, EveryShippedLanguageTranslatesIt)

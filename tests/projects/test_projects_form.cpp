@@ -3,6 +3,7 @@
 // grids, New and Edit customer with Cancel, and the tasks with their agenda
 // events.
 
+#include "data/textcipher.h"
 #include "platform/i18n/languagefile.h"
 #include "platform/i18n/languagemanager.h"
 #include "tests/projects/test_projects_support.h"
@@ -397,17 +398,33 @@ TEST_F(ProjectFormTest, CustomerAndTaskRowsMoveByDraggingAndSaveAsTheyStand)
     EXPECT_EQ(countWhere("ProjectsTasks", QStringLiteral("ID = %1 AND IDEvent = %2").arg(doneTask).arg(storedEvent)), 1);
 }
 
-// With the mouse, the window at its working size: in each inner grid a
-// click on one row and then on another makes the grid's own button act on
-// the row clicked last, never on the one left.
+// With the mouse, the window at its working size (in the hidden mode, so
+// that the hidden flows show): in each inner grid a click on one row and
+// then on another makes the grid's own button act on the row clicked last,
+// never on the one left.
 TEST_F(ProjectFormTest, EachGridsButtonActsOnTheRowClickedLast)
 {
     addProjectWithPeople();
     // People without tasks or flows, so that their rows may go.
     const qint64 carlaLink = linkUser(project, addUser("Carla User"));
     const qint64 darioLink = linkUser(project, addUser("Dario User"));
-    QList<qint64> flows, invoices;
+    QList<qint64> flows, invoices, flowsB, documents;
     for (const char* title : {"Fee", "Refund"}) {
+        TSQLProjectsFlowsB b;
+        b.aaa = qint32(project);
+        b.bbb = -1;
+        b.ccc = -1;
+        b.ddd = EncipherTextField(title);
+        b.eee = EncipherTextField("10/05/2024");
+        b.fff = EncipherTextField("10");
+        flowsB << db->add(b, true);
+        TSQLProjectsDocuments d;
+        d.IDProject = qint32(project);
+        d.IDUser = -1;
+        d.Title = title;
+        d.Filename = QStringLiteral("%1.txt").arg(title);
+        d.Document = QByteArray(title);
+        documents << db->add(d, true);
         TSQLProjectsFlows f;
         f.IDProject = qint32(project);
         f.IDUser = -1;
@@ -453,11 +470,17 @@ TEST_F(ProjectFormTest, EachGridsButtonActsOnTheRowClickedLast)
         {"invoices", &TProjectForm::InvoicesGrid, "btnInvoiceDelete",
          [&](TProjectDraft& d) { return ids(d.invoices, &TInvoiceRow::id); }, &TProjectDraft::removedInvoices,
          {invoices[0], invoices[1]}},
+        {"hidden flows", &TProjectForm::FlowsBGrid, "btnFlussiBElimina",
+         [&](TProjectDraft& d) { return ids(d.flowsB, &TFlowBRow::rowId); }, &TProjectDraft::removedFlowsB,
+         {flowsB[0], flowsB[1]}},
+        {"documents", &TProjectForm::DocumentsGrid, "btnDocumentDelete",
+         [&](TProjectDraft& d) { return ids(d.documents, &TDocumentRow::rowId); }, &TProjectDraft::removedDocuments,
+         {documents[0], documents[1]}},
     };
     for (const Case& c : cases) {
         for (const QList<qint64>& order : {c.pair, QList<qint64>{c.pair[1], c.pair[0]}}) {
             SCOPED_TRACE(std::string(c.grid) + (order == c.pair ? " forwards" : " backwards"));
-            FormHarness h(own.get(), project);
+            FormHarness h(own.get(), project, true);
             h.form->resize(840, 640);
             QTableWidget& grid = (h.form.get()->*c.table)();
             auto* pages = h.control<QTabWidget>("pcProject");
