@@ -230,6 +230,8 @@ void TEventForm::FormShow()
             SetDraft(draft);
             loaded_ = TLoadedEvent{stored, Draft()};
             task = task || linked;
+            // A reload after another user's change lists the confirmations afresh.
+            ui->grdUsersAllarm->setRowCount(0);
             int row = 0;
             for (const TEventConfirmation& c : confirmations) {
                 for (int u = 0; u < ui->grdUsers->rowCount(); ++u) {
