@@ -94,7 +94,8 @@ bool ForEachCsvRow(const QByteArray& bytes, const TImportSettings& settings, con
         // Cut at every whole delimiter: the same cells as cutting the line
         // with the delimiter appended, without the overlap that appending
         // makes when the line ends in part of a longer delimiter ("x|" and "||").
-        if (!each(QString::fromUtf8(lines.Line()).split(delimiter)))
+        const QString line = QString::fromUtf8(lines.Line());
+        if (!each(delimiter.size() == 1 ? line.split(delimiter[0]) : line.split(delimiter)))
             return false;
     }
     return true;
@@ -206,8 +207,47 @@ bool SameTextAscii(const QString& a, const QString& b)
     return a.size() == b.size() && foldAscii(a) == foldAscii(b);
 }
 
+namespace {
+
+// A day-month-year date of digits only, "d/m/yyyy" with the one-character
+// date delimiter and no time, read by hand (a column of dates asks for
+// every row); false, leaving `date` alone, for any other cell.
+bool readPlainDate(const QString& cell, QChar delimiter, QString* date)
+{
+    // A cell shaped like an ISO date is read as one, whatever the delimiter.
+    if (cell.size() >= 10 && cell[4] == QLatin1Char('-') && cell[7] == QLatin1Char('-'))
+        return false;
+    int parts[3] = {};
+    int digits[3] = {};
+    int k = 0;
+    for (const QChar c : cell) {
+        if (c == delimiter) {
+            if (++k > 2)
+                return false;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9') && digits[k] < 4) {
+            parts[k] = parts[k] * 10 + (c.unicode() - '0');
+            ++digits[k];
+        } else {
+            return false;
+        }
+    }
+    if (k != 2 || digits[0] == 0 || digits[1] == 0 || digits[2] != 4)
+        return false;
+    const QDate d(parts[2], parts[1], parts[0]);
+    if (!d.isValid())
+        return false;
+    *date = IsoDateTimeText(d, QTime(0, 0));
+    return true;
+}
+
+}  // namespace
+
 bool ReadDateCell(const QString& cell, const TImportSettings& settings, QString* date)
 {
+    const QString& delimiter = settings.dateDelimiter.isEmpty() ? QStringLiteral("/") : settings.dateDelimiter;
+    if (delimiter.size() == 1 && !delimiter[0].isDigit() && !delimiter[0].isSpace()
+        && readPlainDate(cell, delimiter[0], date))
+        return true;
     const QString text = cell.trimmed();
     if (text.isEmpty()) {
         date->clear();

@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTimeZone>
+
+#include <algorithm>
+#include <vector>
 
 namespace qvintake {
 
@@ -86,17 +88,16 @@ bool parseProperty(const QString& line, Property* p)
     p->name = line.left(end).toUpper();
     qsizetype i = end;
     bool quoted = false;
-    QString params;
     for (; i < line.size(); ++i) {
         const QChar c = line[i];
         if (c == QLatin1Char('"'))
             quoted = !quoted;
         else if (c == QLatin1Char(':') && !quoted)
             break;
-        params += c;
     }
     if (i >= line.size())
         return false;
+    const QString params = line.mid(end, i - end);
     p->value = line.mid(i + 1);
     for (const QString& param : params.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype eq = param.indexOf(QLatin1Char('='));
@@ -302,9 +303,10 @@ void collectFileZones(const QByteArray& text, TZoneResolver* zones)
 
 bool IsICalPropertyName(const QString& upperName)
 {
-    // The properties of RFC 5545 and RFC 7986, and every extension name.
-    static const QSet<QString> known = [] {
-        QSet<QString> names;
+    // The properties of RFC 5545 and RFC 7986, and every extension name;
+    // looked up by a sorted list (every line of a calendar asks).
+    static const std::vector<QString> known = [] {
+        std::vector<QString> names;
         for (const char* n :
              {"BEGIN", "END", "CALSCALE", "METHOD", "PRODID", "VERSION", "ATTACH", "CATEGORIES", "CLASS", "COMMENT",
               "DESCRIPTION", "GEO", "LOCATION", "PERCENT-COMPLETE", "PRIORITY", "RESOURCES", "STATUS", "SUMMARY",
@@ -313,10 +315,11 @@ bool IsICalPropertyName(const QString& upperName)
               "RELATED-TO", "URL", "UID", "EXDATE", "RDATE", "RRULE", "ACTION", "REPEAT", "TRIGGER", "CREATED",
               "DTSTAMP", "LAST-MODIFIED", "SEQUENCE", "REQUEST-STATUS", "NAME", "REFRESH-INTERVAL", "SOURCE",
               "COLOR", "IMAGE", "CONFERENCE"})
-            names.insert(QString::fromLatin1(n));
+            names.push_back(QString::fromLatin1(n));
+        std::sort(names.begin(), names.end());
         return names;
     }();
-    return upperName.startsWith(QLatin1String("X-")) || known.contains(upperName);
+    return upperName.startsWith(QLatin1String("X-")) || std::binary_search(known.begin(), known.end(), upperName);
 }
 
 bool ReadICalDateTime(const QString& value, const QString& tzid, QString* local, bool* isDate)

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <cstring>
+
 namespace qvintake {
 
 namespace {
@@ -21,6 +23,18 @@ qsizetype firstBadUtf8(const unsigned char* p, qsizetype from, qsizetype to)
 {
     qsizetype i = from;
     while (i < to) {
+        // Eight printable ASCII bytes at a time: no high bit, none below
+        // 0x20, no DEL.
+        if (to - i >= 8) {
+            quint64 w;
+            std::memcpy(&w, p + i, 8);
+            constexpr quint64 ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+            const quint64 del = w ^ (0x7F * ones);
+            if (((w | (w - 0x20 * ones) | (del - ones)) & highs) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = p[i];
         if (c < 0x80) {
             if (isControl(c))
@@ -220,6 +234,8 @@ QString UnfoldLines(const QString& text)
 
 QString Unescape(const QString& text)
 {
+    if (!text.contains(QLatin1Char('\\')))
+        return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

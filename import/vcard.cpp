@@ -29,19 +29,18 @@ struct ContentLine {
 QStringList splitOutsideQuotes(const QString& text, QChar separator)
 {
     QStringList parts;
-    QString current;
     bool quoted = false;
-    for (QChar c : text) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c == QLatin1Char('"'))
             quoted = !quoted;
         if (c == separator && !quoted) {
-            parts.append(current);
-            current.clear();
-        } else {
-            current += c;
+            parts.append(text.mid(start, i - start));
+            start = i + 1;
         }
     }
-    parts.append(current);
+    parts.append(text.mid(start));
     return parts;
 }
 
@@ -282,21 +281,18 @@ void applyLine(const ContentLine& line, const QString& value, TvCardItem& card)
 QStringList SplitEscaped(const QString& text, QChar separator)
 {
     QStringList pieces;
-    QString current;
+    qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char('\\') && i + 1 < text.size()) {
-            current += c;
-            current += text[++i];
+            ++i;  // the escaped character stays with its piece
         } else if (c == separator) {
-            pieces.append(current);
-            current.clear();
-        } else {
-            current += c;
+            pieces.append(text.mid(start, i - start));
+            start = i + 1;
         }
     }
-    if (!current.isEmpty())
-        pieces.append(current);
+    if (start < text.size())
+        pieces.append(text.mid(start));
     return pieces;
 }
 

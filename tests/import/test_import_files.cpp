@@ -120,7 +120,11 @@ TEST(GridConversions, IntegersTruthAndDates)
                               {"1/2/2024 9:05", true, "2024-02-01T09:05:00"},
                               {"2024-02-29", true, "2024-02-29T00:00:00"},
                               {"2024-02-29T13:14:15", true, "2024-02-29T13:14:15"},
+                              {"007/03/2024", true, "2024-03-07T00:00:00"},
+                              {" 31/12/2023 ", true, "2023-12-31T00:00:00"},
                               {"31/02/2023", false, ""},
+                              {"12/3/99", false, ""},
+                              {"1/2/3/2024", false, ""},
                               {"2023-12-31 25:00:00", false, ""},
                               {"tomorrow", false, ""}};
     for (const DateCase& c : dates) {
@@ -133,6 +137,12 @@ TEST(GridConversions, IntegersTruthAndDates)
     QString dotted;
     EXPECT_TRUE(ReadDateCell(QStringLiteral("5.6.2021"), s, &dotted));
     EXPECT_EQ(dotted, QStringLiteral("2021-06-05T00:00:00"));
+    // With "-" between the parts a cell shaped like an ISO date is still read as one.
+    s.dateDelimiter = QStringLiteral("-");
+    QString dashed;
+    EXPECT_TRUE(ReadDateCell(QStringLiteral("5-6-2021"), s, &dashed));
+    EXPECT_EQ(dashed, QStringLiteral("2021-06-05T00:00:00"));
+    EXPECT_FALSE(ReadDateCell(QStringLiteral("0012-03-2024"), s, &dashed));
 }
 
 namespace {
