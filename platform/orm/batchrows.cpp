@@ -221,6 +221,101 @@ int BatchRows::columnOf(const Names& names, const char* key, int size, int guess
     return -1;
 }
 
+namespace {
+
+// One value as the general path binds it; a text that is not the body's
+// bytes as they stand is kept in `kept`. False for what only the general
+// path judges.
+bool readValue(Cursor& in, std::deque<QByteArray>& kept, BatchValue* v)
+{
+    const char c = in.peek();
+    if (c == '"') {
+        const char* s = nullptr;
+        int size = 0;
+        bool escaped = false;
+        if (!in.string(&s, &size, &escaped))
+            return false;
+        // U+FFF0 opens a blob's text; a leading byte-order mark is dropped
+        // by the general path's conversion: both go as it goes.
+        if (startsWith(s, size, "\xEF\xBF\xB0"))
+            return false;
+        if (escaped || startsWith(s, size, "\xEF\xBB\xBF")) {
+            QString text;
+            if (!(escaped ? unescaped(s, s + size, &text) : (text = QString::fromUtf8(s, size), true))
+                || text.startsWith(QChar(0xFFF0)))
+                return false;
+            kept.push_back(text.toUtf8());
+            s = kept.back().constData();
+            size = int(kept.back().size());
+        }
+        v->kind = BatchValue::Kind::Text;
+        v->text = s;
+        v->size = size;
+    } else if (c == 'n' && in.takeWord("null", 4)) {
+        v->kind = BatchValue::Kind::Null;
+    } else if (c == 't' && in.takeWord("true", 4)) {
+        v->kind = BatchValue::Kind::Integer;
+        v->integer = 1;
+    } else if (c == 'f' && in.takeWord("false", 5)) {
+        v->kind = BatchValue::Kind::Integer;
+        v->integer = 0;
+    } else if (in.integer(&v->integer)) {
+        v->kind = BatchValue::Kind::Integer;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Puts a value in its column of the row (-1: the ID), judged as the general
+// path judges it.
+bool place(BatchRow& row, int column, const BatchValue& v, bool remote, bool* haveId)
+{
+    if (column < 0) {
+        // A whole number, not below zero; over the network none at all.
+        if (*haveId || v.kind == BatchValue::Kind::Text || v.integer < 0 || (remote && v.integer != 0))
+            return false;
+        *haveId = true;
+        row.id = v.integer;
+        return true;
+    }
+    BatchValue& slot = row.values[size_t(column)];
+    if (slot.kind != BatchValue::Kind::Absent)
+        return false;
+    if (v.kind == BatchValue::Kind::Text && isIntegerColumn(row.table->field(column).kind))
+        return false;
+    slot = v;
+    return true;
+}
+
+// Whether a plain string of the body is `word`.
+bool takeName(Cursor& in, const char* word)
+{
+    const char* s = nullptr;
+    int size = 0;
+    bool escaped = false;
+    const int n = int(std::strlen(word));
+    return in.string(&s, &size, &escaped) && !escaped && size == n && std::memcmp(s, word, size_t(n)) == 0
+        && in.take(':');
+}
+
+}  // namespace
+
+int BatchRows::keyOf(const Names& names, const char* s, int size, int guess) const
+{
+    if (size == 2 && (s[0] | 0x20) == 'i' && (s[1] | 0x20) == 'd')
+        return -1;
+    const int column = columnOf(names, s, size, guess);
+    if (column >= 0)
+        return column;
+    // Spelled otherwise than declared: as the general path finds it.
+    const QString key = QString::fromUtf8(s, size);
+    if (key.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+        return -1;
+    const int found = names.table->fieldIndex(key);
+    return found >= 0 ? found : -2;
+}
+
 bool BatchRows::read(const QByteArray& body, const Model& model, bool remote,
                      const std::function<bool(int table)>& mayAdd)
 {
@@ -230,99 +325,112 @@ bool BatchRows::read(const QByteArray& body, const Model& model, bool remote,
     if (!body.isValidUtf8())
         return false;
     Cursor in(body);
+    QByteArray lastTable;  // the name of the last table named, as written
+    const Names* names = nullptr;
+    // The table an item or a run of rows names, found once for each run of
+    // the same name, with the right to add to it.
+    const auto table = [&]() {
+        const char* s = nullptr;
+        int size = 0;
+        bool escaped = false;
+        if (!takeName(in, "table") || !in.string(&s, &size, &escaped) || escaped)
+            return false;
+        if (!names || lastTable.size() != size || std::memcmp(lastTable.constData(), s, size_t(size)) != 0) {
+            const int ti = model.tableIndex(QString::fromUtf8(s, size));
+            if (ti < 0 || !mayAdd(ti))
+                return false;
+            names = &namesOf(&model.table(ti));
+            lastTable = QByteArray(s, size);
+        }
+        return true;
+    };
+    const auto newRow = [&]() {
+        BatchRow row;
+        row.table = names->table;
+        row.values.resize(size_t(row.table->fieldCount()));
+        return row;
+    };
+    if (in.take('{')) {
+        // By table: {"tables":[{"table":"<name>","fields":[...],"rows":[[...],...]},...]}
+        if (!takeName(in, "tables") || !in.take('['))
+            return false;
+        if (!in.take(']')) {
+            do {
+                if (!in.take('{') || !table() || !in.take(',') || !takeName(in, "fields") || !in.take('['))
+                    return false;
+                std::vector<int> columns;
+                if (!in.take(']')) {
+                    do {
+                        const char* s = nullptr;
+                        int size = 0;
+                        bool escaped = false;
+                        if (!in.string(&s, &size, &escaped) || escaped)
+                            return false;
+                        const int column = keyOf(*names, s, size, columns.empty() ? 0 : columns.back() + 1);
+                        if (column < -1)
+                            return false;
+                        columns.push_back(column);
+                    } while (in.take(','));
+                    if (!in.take(']'))
+                        return false;
+                }
+                if (!in.take(',') || !takeName(in, "rows") || !in.take('['))
+                    return false;
+                if (!in.take(']')) {
+                    do {
+                        if (!in.take('['))
+                            return false;
+                        BatchRow row = newRow();
+                        bool haveId = false;
+                        size_t k = 0;
+                        if (!in.take(']')) {
+                            do {
+                                BatchValue v;
+                                if (k >= columns.size() || !readValue(in, kept_, &v)
+                                    || !place(row, columns[k++], v, remote, &haveId))
+                                    return false;
+                            } while (in.take(','));
+                            if (!in.take(']'))
+                                return false;
+                        }
+                        if (k != columns.size())
+                            return false;
+                        rows.push_back(std::move(row));
+                    } while (in.take(','));
+                    if (!in.take(']'))
+                        return false;
+                }
+                if (!in.take('}'))
+                    return false;
+            } while (in.take(','));
+            if (!in.take(']'))
+                return false;
+        }
+        return in.take('}') && in.atEnd();
+    }
+    // One object per row: [{"table":"<name>","values":{...}},...]
     if (!in.take('['))
         return false;
-    QByteArray lastTable;  // the name of the last item's table, as written
-    const TableInfo* table = nullptr;
-    const Names* names = nullptr;
     if (!in.take(']')) {
         do {
-            const char* s = nullptr;
-            int size = 0;
-            bool escaped = false;
-            if (!in.take('{') || !in.string(&s, &size, &escaped) || escaped || size != 5
-                || std::memcmp(s, "table", 5) != 0 || !in.take(':') || !in.string(&s, &size, &escaped) || escaped)
+            if (!in.take('{') || !table() || !in.take(',') || !takeName(in, "values") || !in.take('{'))
                 return false;
-            if (!table || lastTable.size() != size || std::memcmp(lastTable.constData(), s, size_t(size)) != 0) {
-                const int ti = model.tableIndex(QString::fromUtf8(s, size));
-                if (ti < 0 || !mayAdd(ti))
-                    return false;
-                table = &model.table(ti);
-                names = &namesOf(table);
-                lastTable = QByteArray(s, size);
-            }
-            if (!in.take(',') || !in.string(&s, &size, &escaped) || escaped || size != 6
-                || std::memcmp(s, "values", 6) != 0 || !in.take(':') || !in.take('{'))
-                return false;
-            BatchRow row;
-            row.table = table;
-            row.values.resize(size_t(table->fieldCount()));
+            BatchRow row = newRow();
             bool haveId = false;
             int next = 0;
             if (!in.take('}')) {
                 do {
+                    const char* s = nullptr;
+                    int size = 0;
+                    bool escaped = false;
                     if (!in.string(&s, &size, &escaped) || escaped || !in.take(':'))
                         return false;
-                    bool isId = size == 2 && (s[0] | 0x20) == 'i' && (s[1] | 0x20) == 'd';
-                    int column = isId ? -1 : columnOf(*names, s, size, next);
-                    if (!isId && column < 0) {
-                        // Spelled otherwise than declared: as the general path finds it.
-                        const QString key = QString::fromUtf8(s, size);
-                        isId = key.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
-                        column = isId ? -1 : table->fieldIndex(key);
-                        if (!isId && column < 0)
-                            return false;
-                    }
+                    const int column = keyOf(*names, s, size, next);
                     BatchValue v;
-                    const char c = in.peek();
-                    if (c == '"') {
-                        if (!in.string(&s, &size, &escaped))
-                            return false;
-                        // U+FFF0 opens a blob's text; a leading byte-order mark is
-                        // dropped by the general path's conversion: both go as it
-                        // goes.
-                        if (startsWith(s, size, "\xEF\xBF\xB0"))
-                            return false;
-                        if (escaped || startsWith(s, size, "\xEF\xBB\xBF")) {
-                            QString text;
-                            if (!(escaped ? unescaped(s, s + size, &text) : (text = QString::fromUtf8(s, size), true))
-                                || text.startsWith(QChar(0xFFF0)))
-                                return false;
-                            kept_.push_back(text.toUtf8());
-                            s = kept_.back().constData();
-                            size = int(kept_.back().size());
-                        }
-                        v.kind = BatchValue::Kind::Text;
-                        v.text = s;
-                        v.size = size;
-                    } else if (c == 'n' && in.takeWord("null", 4)) {
-                        v.kind = BatchValue::Kind::Null;
-                    } else if (c == 't' && in.takeWord("true", 4)) {
-                        v.kind = BatchValue::Kind::Integer;
-                        v.integer = 1;
-                    } else if (c == 'f' && in.takeWord("false", 5)) {
-                        v.kind = BatchValue::Kind::Integer;
-                        v.integer = 0;
-                    } else if (in.integer(&v.integer)) {
-                        v.kind = BatchValue::Kind::Integer;
-                    } else {
+                    if (column < -1 || !readValue(in, kept_, &v) || !place(row, column, v, remote, &haveId))
                         return false;
-                    }
-                    if (isId) {
-                        // A whole number, not below zero; over the network none at all.
-                        if (haveId || v.kind == BatchValue::Kind::Text || v.integer < 0 || (remote && v.integer != 0))
-                            return false;
-                        haveId = true;
-                        row.id = v.integer;
-                        continue;
-                    }
-                    BatchValue& slot = row.values[size_t(column)];
-                    if (slot.kind != BatchValue::Kind::Absent)
-                        return false;
-                    if (v.kind == BatchValue::Kind::Text && isIntegerColumn(table->field(column).kind))
-                        return false;
-                    slot = v;
-                    next = column + 1;
+                    if (column >= 0)
+                        next = column + 1;
                 } while (in.take(','));
                 if (!in.take('}'))
                     return false;

@@ -28,14 +28,17 @@ struct BatchRow {
     qint64 id = 0;                   // the ID the row asks for (0: none)
 };
 
-// A batch of new rows, [{"table":"<name>","values":{...}},...], read straight
-// from its bytes into rows indexed by their tables' columns and judged as it
-// is read: each value is read, checked and bound once, with no map of names
-// per row and no trip of its text through UTF-16.
+// A batch of new rows read straight from its bytes into rows indexed by their
+// tables' columns and judged as it is read: each value is read, checked and
+// bound once, with no map of names per row and no trip of its text through
+// UTF-16. Both forms of docs/PROTOCOL.md: by table,
+// {"tables":[{"table":"<name>","fields":[...],"rows":[[...],...]},...]}, each
+// column named once for a run of rows, and one object per row,
+// [{"table":"<name>","values":{...}},...].
 //
 // It takes only what it can judge to the letter as the general path would
-// (RestServer::handleBatch): a body of valid UTF-8 in that exact shape, each
-// item naming its table first, a table the session may add to, column names
+// (RestServer::handleBatch): a body of valid UTF-8 in those exact shapes,
+// names in that order, a table the session may add to, column names
 // the table knows, each column once, integers (no fraction or exponent),
 // texts, true, false and null, whole numbers or null in the integer columns
 // and the ID, no ID of its own from a remote client. read() answers false
@@ -56,8 +59,11 @@ private:
         std::vector<QByteArray> utf8;  // each column's name
     };
     const Names& namesOf(const TableInfo* t);
-    // The column of a name, trying first the one after the last found.
+    // The column of a name as declared, trying first the one after the last found.
     int columnOf(const Names& names, const char* key, int size, int guess) const;
+    // The column of a name in any spelling the general path takes: -1 for
+    // the ID, -2 when the table has none.
+    int keyOf(const Names& names, const char* key, int size, int guess) const;
 
     std::vector<Names> names_;
     std::deque<QByteArray> kept_;  // texts that are not the body's bytes as they stand

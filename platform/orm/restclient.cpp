@@ -114,29 +114,40 @@ public:
     void field(int i, qint64 v) override { if (name(i)) appendNumber(v); }
     void field(int i, bool v) override { if (name(i)) out_.append(v ? '1' : '0'); }
     void field(int, const QByteArray&) override {}
-    void id(qint64 v)
+    // The ID, after the columns: by name in a row's object, or as the last
+    // value of a row by table.
+    void id(qint64 v, bool byTable)
     {
-        if (first_)
+        if (!first_)
+            out_.append(',');
+        if (!byTable)
             out_.append("\"ID\":", 5);
-        else
-            out_.append(",\"ID\":", 6);
         appendNumber(v);
         first_ = false;
     }
 
-    static std::vector<QByteArray> namesOf(const TableInfo& t)
+    // What goes before each column's value: `,"Name":` in a row's object, the
+    // comma alone in a row by table.
+    static std::vector<QByteArray> namesOf(const TableInfo& t, bool byTable)
     {
         std::vector<QByteArray> names(size_t(t.fieldCount()));
         for (int i = 0; i < t.fieldCount(); ++i) {
-            const FieldKind k = t.field(i).kind;
-            if (k == FieldKind::Blob || k == FieldKind::CreateTime || k == FieldKind::ModTime)
-                continue;  // blobs travel apart; stamps are the server's
+            if (!travels(t.field(i).kind))
+                continue;
             const QByteArray u = t.field(i).name.toUtf8();
             names[size_t(i)].append(',');
-            appendJsonString(names[size_t(i)], u.constData(), u.size());
-            names[size_t(i)].append(':');
+            if (!byTable) {
+                appendJsonString(names[size_t(i)], u.constData(), u.size());
+                names[size_t(i)].append(':');
+            }
         }
         return names;
+    }
+
+    // Blobs travel apart; stamps are the server's.
+    static bool travels(FieldKind k)
+    {
+        return k != FieldKind::Blob && k != FieldKind::CreateTime && k != FieldKind::ModTime;
     }
 
 private:
@@ -606,34 +617,90 @@ bool RestClient::updateBlobs(const Record& r)
     return v.ok;
 }
 
-bool RestClient::batchAdd(const std::vector<Record*>& records)
+namespace {
+
+// A batch's text (docs/PROTOCOL.md, "Batches"), written as the rows are
+// visited: by table, each run of rows of one table under one list of its
+// columns, or one object per row, as servers before batches by table take it.
+QByteArray batchText(const std::vector<Record*>& records, bool byTable)
 {
-    // The batch's text, written as the rows are visited.
     BatchText body;
-    body.append('[');
-    const TableInfo* table = nullptr;
-    QByteArray head;  // {"table":"<name>","values":{
-    std::vector<QByteArray> names;
-    for (Record* r : records) {
-        if (&r->tableInfo() != table) {
-            table = &r->tableInfo();
-            names = AppendRowVisitor::namesOf(*table);
-            const QByteArray u = table->name().toUtf8();
-            head = "{\"table\":";
-            appendJsonString(head, u.constData(), u.size());
+    if (byTable)
+        body.append("{\"tables\":[", 11);
+    else
+        body.append('[');
+    for (size_t first = 0; first < records.size();) {
+        const TableInfo& t = records[first]->tableInfo();
+        size_t end = first;
+        bool withId = false;
+        for (; end < records.size() && &records[end]->tableInfo() == &t; ++end)
+            withId = withId || records[end]->ID > 0;
+        const std::vector<QByteArray> names = AppendRowVisitor::namesOf(t, byTable);
+        const QByteArray u = t.name().toUtf8();
+        QByteArray head = "{\"table\":";
+        appendJsonString(head, u.constData(), u.size());
+        if (byTable) {
+            head.append(",\"fields\":[");
+            bool none = true;
+            for (int c = 0; c < t.fieldCount(); ++c) {
+                if (!AppendRowVisitor::travels(t.field(c).kind))
+                    continue;
+                if (!none)
+                    head.append(',');
+                none = false;
+                const QByteArray n = t.field(c).name.toUtf8();
+                appendJsonString(head, n.constData(), n.size());
+            }
+            if (withId)
+                head.append(none ? "\"ID\"" : ",\"ID\"");
+            head.append("],\"rows\":[");
+            if (first > 0)
+                body.append(',');
+            body.append(head);
+        } else {
             head.append(",\"values\":{");
         }
-        if (body.size() > 1)
-            body.append(',');
-        body.append(head);
-        AppendRowVisitor v(names, body);
-        r->visit(v);
-        if (r->ID > 0)
-            v.id(r->ID);
-        body.append("}}", 2);
+        for (size_t k = first; k < end; ++k) {
+            const Record* r = records[k];
+            if (byTable) {
+                if (k > first)
+                    body.append(',');
+                body.append('[');
+            } else {
+                if (k > 0)
+                    body.append(',');
+                body.append(head);
+            }
+            AppendRowVisitor v(names, body);
+            r->visit(v);
+            if (byTable ? withId : r->ID > 0)
+                v.id(r->ID, byTable);
+            if (byTable)
+                body.append(']');
+            else
+                body.append("}}", 2);
+        }
+        if (byTable)
+            body.append("]}", 2);
+        first = end;
     }
-    body.append(']');
-    const Response resp = request("POST", model_.root().toUtf8() + "/Batch", body.take());
+    if (byTable)
+        body.append("]}", 2);
+    else
+        body.append(']');
+    return body.take();
+}
+
+}  // namespace
+
+bool RestClient::batchAdd(const std::vector<Record*>& records)
+{
+    const QByteArray uri = model_.root().toUtf8() + "/Batch";
+    Response resp = request("POST", uri, batchText(records, true));
+    // A server from before batches by table refuses one as it refuses any
+    // body that is no array: the rows go again, one object each.
+    if (resp.status == 400 && lastError_ == QLatin1String("a batch is a JSON array"))
+        resp = request("POST", uri, batchText(records, false));
     if (resp.status != 200)
         return false;
     const QJsonArray ids = parseObject(resp.body).value(QStringLiteral("ids")).toArray();

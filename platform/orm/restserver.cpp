@@ -189,6 +189,34 @@ int writeFailureStatus(const Database& db)
     }
 }
 
+// The rows of a batch by table, {"tables":[{"table":..,"fields":[..],"rows":[[..],..]},..]},
+// as the items of one object per row; false when a row does not match its fields.
+bool tableBatchItems(const QJsonObject& batch, std::vector<PlainBatchItem>* out)
+{
+    if (!batch.value(QStringLiteral("tables")).isArray())
+        return false;
+    for (const QJsonValue& g : batch.value(QStringLiteral("tables")).toArray()) {
+        const QJsonObject group = g.toObject();
+        const QJsonArray fields = group.value(QStringLiteral("fields")).toArray();
+        if (!g.isObject() || !group.value(QStringLiteral("rows")).isArray())
+            return false;
+        for (const QJsonValue& f : fields)
+            if (!f.isString())
+                return false;
+        for (const QJsonValue& rv : group.value(QStringLiteral("rows")).toArray()) {
+            const QJsonArray row = rv.toArray();
+            if (!rv.isArray() || row.size() != fields.size())
+                return false;
+            PlainBatchItem item;
+            item.table = group.value(QStringLiteral("table")).toString();
+            for (qsizetype i = 0; i < row.size(); ++i)
+                item.values.insert(fields[i].toString(), jsonToVariant(row[i]));
+            out->push_back(std::move(item));
+        }
+    }
+    return true;
+}
+
 // A batch's answer: its new IDs once written, else the database's refusal.
 Response batchAnswer(const Database& db, bool written, int status, const QJsonArray& ids)
 {
@@ -1032,10 +1060,14 @@ Response RestServer::handleBatch(const Request& r, const Session& s)
     if (!readPlainJsonBatch(r.body, &read)) {
         QJsonParseError err{};
         const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
-        if (err.error != QJsonParseError::NoError || !doc.isArray())
+        if (err.error == QJsonParseError::NoError && doc.isObject() && doc.object().contains(QStringLiteral("tables"))) {
+            if (!tableBatchItems(doc.object(), &read))
+                return Response::error(400, QStringLiteral("a batch's rows do not match their fields"));
+        } else if (err.error != QJsonParseError::NoError || !doc.isArray()) {
             return Response::error(400, QStringLiteral("a batch is a JSON array"));
-        const QJsonArray array = doc.array();
-        read.reserve(size_t(array.size()));
+        }
+        const QJsonArray array = doc.array();  // empty for a batch by table
+        read.reserve(read.size() + size_t(array.size()));
         for (const QJsonValue& v : array) {
             const QJsonObject o = v.toObject();
             PlainBatchItem item;

@@ -376,6 +376,13 @@ TEST_F(ServerTest, BatchesOfEveryShapeAreJudgedAsBefore)
         {"{\"table\":\"Notes\",\"values\":{}}", 400, 0},
         {"[{\"table\":\"Notes\",\"values\":{}},", 400, 0},
         {"[{\"table\":\"Notes\",\"values\":{\"Title\":\"\xff\"}}]", 400, 0},
+        {"{\"tables\":[]}", 200, 0},
+        {"{\"tables\":[{\"table\":\"Notes\",\"fields\":[\"Title\",\"Kind\"],\"rows\":[[\"a\",1],[\"b\",null]]},"
+         "{\"table\":\"Agenda\",\"fields\":[],\"rows\":[[]]},{\"table\":\"Notes\",\"fields\":[],\"rows\":[[]]}]}", 200, 3},
+        {"{\"tables\":[{\"table\":\"Notes\",\"fields\":[\"Title\"],\"rows\":[[\"a\"]],\"other\":1}]}", 200, 1},
+        {"{\"tables\":[{\"table\":\"Notes\",\"fields\":[\"Title\",\"Kind\"],\"rows\":[[\"a\",1],[\"b\"]]}]}", 400, 0},
+        {"{\"tables\":[{\"table\":\"Notes\",\"fields\":[\"Title\"],\"rows\":[[\"a\",1]]}]}", 400, 0},
+        {"{\"tables\":[{\"table\":\"Notes\",\"fields\":[\"Kind\"],\"rows\":[[\"two\"]]}]}", 400, 0},
     };
     for (const Case& k : cases) {
         const qint64 before = count("Notes");
@@ -438,6 +445,89 @@ TEST_F(ServerTest, ABatchRowIsJudgedAndStoredAlikeByEitherReader)
         else
             EXPECT_EQ(plain.body.toStdString(), general.body.toStdString()) << values;
     }
+}
+
+// A batch by table stores what the same rows store sent one object each and
+// read the general way (an extra key in the item sends them that way), and is
+// refused where they are, with the same answer.
+TEST_F(ServerTest, ABatchByTableIsJudgedAndStoredAsItsRowsOneObjectEach)
+{
+    auto raw = qvtest::RawSession::open(http->port(), QStringLiteral("administrator"),
+                                        QString::fromLatin1(qvtest::kServedPassword));
+    ASSERT_NE(raw->session, 0u);
+    using Row = std::vector<std::pair<const char*, const char*>>;
+    const Row rows[] = {
+        {{"Parent", "-9223372036854775808"}, {"Kind", "3"}, {"Title", "\"plain\""}, {"ID", "0"}},
+        {{"Title", R"("\u00e9\n\"q\"\\ \u0000x \ud83d\ude00 \ud800 lone")"}, {"Note", "\"\xEF\xBB\xBF" "a mark first\""}},
+        {{"Title", R"("\ufff0YWJj")"}, {"Note", "\"\xEF\xBF\xB0YWJj\""}},
+        {{"Title", "\"\""}, {"Note", "null"}, {"Text", "\"t\""}, {"Kind", "true"}, {"Parent", "false"}},
+        {{"title", "\"another case\""}, {"KIND", "null"}, {"id", "null"}},
+        {{"RecordCreated", "5"}, {"RecordModified", "null"}, {"Title", "\"the stamps are the server's\""}},
+        {{"Kind", "2.0"}, {"Parent", "1e2"}},
+        {{"Kind", "\"two\""}},
+        {{"Parent", "2.5"}},
+        {{"Nothing", "1"}},
+        {{"ID", "5"}},
+        {{"ID", "-1"}},
+        {{"Title", "\"a\""}, {"TITLE", "\"b\""}},
+        {},
+    };
+    const auto stored = [&](const orm::Response& r) {
+        const qint64 id = QJsonDocument::fromJson(r.body).object().value("ids").toArray().at(0).toInteger();
+        QStringList values;
+        for (const char* c : {"Parent", "Kind", "Title", "Note", "Text"})
+            values << db->query(QStringLiteral("SELECT typeof(%1) || ':' || hex(%1) FROM Notes WHERE ID=?").arg(c), {id})
+                          ->text(0, 0);
+        return values.join(' ');
+    };
+    for (const Row& row : rows) {
+        QByteArray fields, values, object;
+        for (const auto& [name, value] : row) {
+            const QByteArray comma = fields.isEmpty() ? "" : ",";
+            fields += comma + '"' + name + '"';
+            values += comma + value;
+            object += comma + '"' + name + "\":" + value;
+        }
+        const orm::Response byTable = raw->send(
+            "POST", "root/Batch", "{\"tables\":[{\"table\":\"Notes\",\"fields\":[" + fields + "],\"rows\":[[" + values + "]]}]}");
+        const orm::Response general =
+            raw->send("POST", "root/Batch", "[{\"table\":\"Notes\",\"values\":{" + object + "},\"other\":1}]");
+        ASSERT_EQ(byTable.status, general.status) << object.toStdString() << " " << byTable.body.toStdString();
+        if (byTable.status == 200)
+            EXPECT_EQ(stored(byTable).toStdString(), stored(general).toStdString()) << object.toStdString();
+        else
+            EXPECT_EQ(byTable.body.toStdString(), general.body.toStdString()) << object.toStdString();
+    }
+}
+
+// A server from before batches by table refuses one as it refuses any body
+// that is no array; the client then sends the same rows one object each.
+TEST_F(ServerTest, AClientSendsRowsOneObjectEachToAServerThatTakesNoBatchByTable)
+{
+    struct OlderServer : orm::Transport {
+        std::unique_ptr<orm::Transport> inner;
+        int refused = 0;
+        orm::Response send(const QByteArray& method, const QByteArray& uri, const QByteArray& body) override
+        {
+            if (uri.contains("/Batch") && !body.startsWith('[')) {
+                ++refused;
+                return orm::Response::error(400, QStringLiteral("a batch is a JSON array"));
+            }
+            return inner->send(method, uri, body);
+        }
+    };
+    auto older = std::make_unique<OlderServer>();
+    older->inner = transport(Via::InProcess);
+    const OlderServer* seen = older.get();
+    RestClient c(*model, std::move(older));
+    ASSERT_TRUE(c.login(QStringLiteral("administrator"), QString::fromLatin1(qvtest::kServedPassword)));
+    TSQLNotes a, b;
+    a.Title = QStringLiteral("first");
+    b.Title = QStringLiteral("second");
+    ASSERT_TRUE(c.batchAdd({&a, &b})) << c.lastError().toStdString();
+    EXPECT_EQ(seen->refused, 1);
+    EXPECT_GT(b.ID, a.ID);
+    EXPECT_EQ(db->query("SELECT group_concat(Title) FROM Notes ORDER BY ID")->text(0, 0), QStringLiteral("first,second"));
 }
 
 // A list query can only read: SQLite itself judges the statement.
