@@ -79,7 +79,13 @@ void TImportWriter::Add(const orm::Record& record)
 {
     if (outcome_.failed || finished_)
         return;
-    std::unique_ptr<orm::Record> copy = record.clone();
+    Take(record.clone(), record.ID);
+}
+
+void TImportWriter::Take(std::unique_ptr<orm::Record> copy, qint64 id)
+{
+    if (outcome_.failed || finished_)
+        return;
     if (options_.mode == Mode::Batch) {
         records_.push_back(std::move(copy));
         // Inside the transaction a batch may go in parts: the rollback still
@@ -88,7 +94,7 @@ void TImportWriter::Add(const orm::Record& record)
             SendBatch();
         return;
     }
-    copy->ID = record.ID;
+    copy->ID = id;
     outcome_.results.append(client_.add(*copy) > 0 ? 200 : 0);
 }
 

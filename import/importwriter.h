@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace orm {
@@ -60,8 +61,16 @@ public:
     // refused it (another session holds one, no entry, no login): the
     // writer has then failed and writes nothing.
     bool Begin();
-    // Adds a copy of a filled record. Ignored once the writer failed.
+    // Adds a copy of a filled record, or a record made for the writer as it
+    // is. Ignored once the writer failed.
     void Add(const orm::Record& record);
+    template <class Record, class = std::enable_if_t<!std::is_lvalue_reference_v<Record>
+                                                     && std::is_base_of_v<orm::Record, Record>>>
+    void Add(Record&& record)
+    {
+        const qint64 id = record.ID;
+        Take(std::make_unique<Record>(std::move(record)), id);
+    }
     // Stops the import for a reason shown on the finish page: nothing more
     // is sent and Finish rolls the transaction back.
     void Fail(const QString& reason);
@@ -84,6 +93,8 @@ public:
     static constexpr int kBatchPart = 2000;
 
 private:
+    // Adds the writer's own copy of a record whose ID is `id`.
+    void Take(std::unique_ptr<orm::Record> copy, qint64 id);
     void RollBack();
     // Sends the records waiting, keeping the server's answers; a refusal fails the writer.
     void SendBatch();
