@@ -71,12 +71,12 @@ void loadRows(TPreviewGrid* grid, const std::function<bool(const TRowSink&)>& so
 
 }  // namespace
 
-bool ForEachCsvRow(const QByteArray& bytes, const TImportSettings& settings, const TRowSink& each)
+namespace {
+
+// Each line of a CSV file in the settings' range of lines, as UTF-8.
+bool forEachCsvLine(const QByteArray& text, const TImportSettings& settings,
+                    const std::function<bool(QByteArrayView line)>& each)
 {
-    const QString& delimiter = settings.csvDelimiter;
-    if (delimiter.isEmpty())
-        return false;
-    const QByteArray text = TextAsUtf8(bytes);
     qint64 count = 0;
     for (TLineCursor counter(text, false); counter.Next();)
         ++count;
@@ -91,14 +91,29 @@ bool ForEachCsvRow(const QByteArray& bytes, const TImportSettings& settings, con
     for (qint64 l = 0; l <= last && lines.Next(); ++l) {
         if (l < first)
             continue;
-        // Cut at every whole delimiter: the same cells as cutting the line
-        // with the delimiter appended, without the overlap that appending
-        // makes when the line ends in part of a longer delimiter ("x|" and "||").
-        const QString line = QString::fromUtf8(lines.Line());
-        if (!each(delimiter.size() == 1 ? line.split(delimiter[0]) : line.split(delimiter)))
+        if (!each(lines.Line()))
             return false;
     }
     return true;
+}
+
+// Cut at every whole delimiter: the same cells as cutting the line with the
+// delimiter appended, without the overlap that appending makes when the line
+// ends in part of a longer delimiter ("x|" and "||").
+QStringList csvCells(QByteArrayView line, const QString& delimiter)
+{
+    const QString text = QString::fromUtf8(line);
+    return delimiter.size() == 1 ? text.split(delimiter[0]) : text.split(delimiter);
+}
+
+}  // namespace
+
+bool ForEachCsvRow(const QByteArray& bytes, const TImportSettings& settings, const TRowSink& each)
+{
+    if (settings.csvDelimiter.isEmpty())
+        return false;
+    return forEachCsvLine(TextAsUtf8(bytes), settings,
+                          [&](QByteArrayView line) { return each(csvCells(line, settings.csvDelimiter)); });
 }
 
 bool ForEachXmlRow(const QByteArray& bytes, const TImportSettings& settings, const TRowSink& each)
@@ -147,9 +162,36 @@ bool ForEachXmlRow(const QByteArray& bytes, const TImportSettings& settings, con
 bool LoadCsvPreview(const QByteArray& bytes, const TImportSettings& settings, TPreviewGrid* grid)
 {
     grid->clear();
-    if (settings.csvDelimiter.isEmpty())
+    const QString& delimiter = settings.csvDelimiter;
+    if (delimiter.isEmpty())
         return false;
-    loadRows(grid, [&](const TRowSink& sink) { return ForEachCsvRow(bytes, settings, sink); });
+    const bool byBytes = delimiter.size() == 1 && delimiter[0].unicode() < 0x80;
+    const char d = byBytes ? char(delimiter[0].unicode()) : '\0';
+    loadRows(grid, [&](const TRowSink& sink) {
+        return forEachCsvLine(TextAsUtf8(bytes), settings, [&](QByteArrayView line) {
+            if (!byBytes || grid->rows.size() < TPreviewGrid::kPreviewRows)
+                return sink(csvCells(line, delimiter));
+            // Past the rows shown only the count and the columns filled
+            // matter, told from the bytes as the cells would tell them (the
+            // line's text drops a byte-order mark at its start).
+            ++grid->totalRows;
+            grid->complete = false;
+            int column = 0;
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= line.size(); ++i) {
+                if (i < line.size() && line[i] != d)
+                    continue;
+                const bool onlyMark = column == 0 && i == 3 && line.first(3) == QByteArrayView("\xEF\xBB\xBF");
+                if (grid->used.size() <= column)
+                    grid->used.append(false);
+                if (i > start && !onlyMark)
+                    grid->used[column] = true;
+                ++column;
+                start = i + 1;
+            }
+            return true;
+        });
+    });
     return true;
 }
 
