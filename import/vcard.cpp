@@ -71,12 +71,18 @@ bool parseLine(const QString& line, ContentLine* out)
     const qsizetype colon = valueColon(line);
     if (colon <= 0)
         return false;
-    const QStringList head = splitOutsideQuotes(line.left(colon), QLatin1Char(';'));
-    QString name = head[0].trimmed();
+    // Most lines name no parameter: no list of parts for them.
+    QStringList head;
+    QStringView name = QStringView(line).left(colon);
+    if (name.contains(QLatin1Char(';'))) {
+        head = splitOutsideQuotes(line.left(colon), QLatin1Char(';'));
+        name = head[0];
+    }
+    name = name.trimmed();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         name = name.mid(dot + 1);
-    out->name = name.toUpper();
+    out->name = name.toString().toUpper();
     out->value = line.mid(colon + 1);
     for (qsizetype i = 1; i < head.size(); ++i) {
         const QString param = head[i].trimmed();
