@@ -256,10 +256,12 @@ void TMonthPlanner::paintFrame(QPainter& painter)
         const QRectF r = DayRect(d);
         painter.drawText(QRectF(r.left(), 0, r.width(), header), Qt::AlignCenter, c.dayName(d + 1, QLocale::LongFormat));
     }
+    // Today is read once: each reading of the clock looks up the time zone.
+    const QDate today = QDate::currentDate();
     for (int d = 0; d < 42; ++d) {
         const QRectF r = DayRect(d);
         const QDate day = first.addDays(d);
-        if (day == QDate::currentDate())
+        if (day == today)
             painter.fillRect(r, PlannerTodayColour());
         else if (day.month() != Date().month())
             painter.fillRect(r, kOtherMonth);
@@ -268,7 +270,7 @@ void TMonthPlanner::paintFrame(QPainter& painter)
         painter.setPen(kLines);
         painter.drawRect(r.adjusted(0, 0, -0.5, -0.5));
         QFont f = font();
-        f.setBold(day == QDate::currentDate());
+        f.setBold(day == today);
         painter.setFont(f);
         painter.setPen(day.month() == Date().month() ? Qt::black : Qt::gray);
         painter.drawText(r.adjusted(3, 1, -3, 0), Qt::AlignRight | Qt::AlignTop, QString::number(day.day()));
@@ -314,9 +316,10 @@ void TYearPlanner::paintFrame(QPainter& painter)
     for (int m = 1; m <= 12; ++m)
         painter.drawText(QRectF(4, header + (m - 1) * h, label - 4, h), Qt::AlignLeft | Qt::AlignVCenter,
                          c.monthName(m, QLocale::ShortFormat));
+    const QDate today = QDate::currentDate();
     for (int day = 0; day < DayCount(); ++day) {
         const QRectF r = DayRect(day);
-        if (FirstDay().addDays(day) == QDate::currentDate())
+        if (FirstDay().addDays(day) == today)
             painter.fillRect(r, PlannerTodayColour());
         else if (FirstDay().addDays(day).dayOfWeek() >= 6)
             painter.fillRect(r, kWeekend);

@@ -158,20 +158,27 @@ void TPlannerSource::Assign(std::vector<TPlannerItem> items)
     order_.clear();
     byKey_.clear();
     longest_ = 0;
+    byKey_.reserve(items.size());
+    order_.reserve(items.size());
+    // The order is taken as the items come (the agenda hands them over by
+    // start) and sorted only when it is not the source's; a key that comes
+    // again takes the later values in the earlier item's place.
     for (TPlannerItem& item : items) {
         if (!item.Start.isValid())
             continue;
         normalise(item);
-        auto owned = std::make_unique<TPlannerItem>(std::move(item));
-        TPlannerItem* raw = owned.get();
-        byKey_[raw->Key] = std::move(owned);
+        auto [at, added] = byKey_.try_emplace(item.Key);
+        if (added) {
+            at->second = std::make_unique<TPlannerItem>(std::move(item));
+            order_.push_back(at->second.get());
+        } else {
+            *at->second = std::move(item);
+        }
     }
-    order_.reserve(byKey_.size());
-    for (auto& [key, item] : byKey_) {
-        order_.push_back(item.get());
+    for (const TPlannerItem* item : order_)
         longest_ = std::max(longest_, item->finishSecs - item->startSecs);
-    }
-    std::sort(order_.begin(), order_.end(), lessByKey);
+    if (!std::is_sorted(order_.begin(), order_.end(), lessByKey))
+        std::sort(order_.begin(), order_.end(), lessByKey);
     touch();
 }
 

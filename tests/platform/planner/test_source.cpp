@@ -7,6 +7,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 namespace {
 
 QDateTime at(int d, int h, int mi = 0) { return QDateTime(QDate(2011, 3, d), QTime(h, mi), Qt::UTC); }
@@ -47,6 +49,35 @@ TEST(PlannerSource, OrdersByStartFinishAllDayFirstThenSubjectDescending)
     EXPECT_EQ(keys(s), (QList<qint64>{6, 5, 3, 1, 2, 4}));
     for (int i = 0; i < s.Count(); ++i)
         EXPECT_EQ(s.IndexOf(s.At(i).Key), i);
+}
+
+TEST(PlannerSource, AssignOrdersItemsGivenInAnyOrderAndKeepsTheLastOfAKey)
+{
+    const std::vector<TPlannerItem> items{
+        item(1, "a", at(3, 9), at(3, 10)),       item(2, "B", at(3, 9), at(3, 10)),
+        item(3, "b", at(3, 9), at(3, 10)),       item(4, "z", at(3, 9), at(3, 11)),
+        item(5, "a", at(3, 9), at(3, 10), true), item(6, "x", at(3, 8), at(3, 12)),
+    };
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "as listed");
+        std::vector<TPlannerItem> given(items);
+        if (reversed)
+            std::reverse(given.begin(), given.end());
+        // A key given twice takes its later values; an unreadable start is left out.
+        given.push_back(item(6, "moved", at(4, 8), at(4, 9)));
+        given.push_back(item(7, "no start", QDateTime(), at(3, 9)));
+        TPlannerSource s;
+        s.Assign(given);
+        EXPECT_EQ(keys(s), (QList<qint64>{5, 3, 1, 2, 4, 6}));
+        EXPECT_EQ(s.Find(6)->Subject, QStringLiteral("moved"));
+        EXPECT_EQ(s.Find(7), nullptr);
+        for (int i = 0; i < s.Count(); ++i)
+            EXPECT_EQ(s.IndexOf(s.At(i).Key), i);
+    }
+    // Items already in the source's order stay as they are.
+    TPlannerSource sorted;
+    sorted.Assign({items[5], items[4], items[2], items[0], items[1], items[3]});
+    EXPECT_EQ(keys(sorted), (QList<qint64>{6, 5, 3, 1, 2, 4}));
 }
 
 TEST(PlannerSource, EveryKeyFindsItsItemAfterReSorts)
