@@ -184,6 +184,9 @@ QStringList bucketDays(const QList<qvreports::TBucket>& buckets)
     return days;
 }
 
+// Set on a chart view once a chart of ours is drawn in it.
+constexpr const char* kDrawn = "qvChartDrawn";
+
 void drawChart(QChartView& view, const qvreports::TChartDescription& description,
                const QList<qvreports::TBucket>& bucketTable = {})
 {
@@ -258,6 +261,7 @@ void drawChart(QChartView& view, const qvreports::TChartDescription& description
     QChart* old = view.chart();
     view.setChart(chart);
     delete old;
+    view.setProperty(kDrawn, true);
 }
 
 }  // namespace
@@ -426,7 +430,10 @@ QGroupBox* TReportsPage::chartInspector(QTableWidget* grid, const QString& prefi
     (*chart)->setMouseTracking(true);
     (*chart)->viewport()->setMouseTracking(true);
     (*chart)->viewport()->installEventFilter(this);
-    drawChart(**chart, {});
+    // The empty chart is drawn when the view first shows, unless a summary
+    // has drawn one before: its axes cost a layout at every resize, and the
+    // window lays out its hidden pages as it opens.
+    (*chart)->installEventFilter(this);
 
     auto* row = new QHBoxLayout;
     row->addWidget(*chart, 1);
@@ -512,6 +519,11 @@ QString TReportsPage::ChartText(const QChartView& view)
 
 bool TReportsPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show) {
+        for (QChartView* view : {invoicesChart_, projectsChart_})
+            if (view && watched == view && !view->property(kDrawn).toBool())
+                drawChart(*view, {});
+    }
     if (event->type() == QEvent::MouseMove) {
         for (auto [view, value] : {std::pair{invoicesChart_, invoicesValue_}, std::pair{projectsChart_, projectsValue_}}) {
             if (!view || watched != view->viewport())

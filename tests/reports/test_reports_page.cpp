@@ -6,6 +6,7 @@
 #include "data/messages.h"
 #include "data/moneysql.h"
 #include "data/records.h"
+#include "frame/pagehost.h"
 #include "frame/sessionlog.h"
 #include "platform/orm/database.h"
 #include "platform/orm/restclient.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -537,6 +539,40 @@ TEST_F(ReportsPageInstalledAfterOpening, ShowsTheOpenDatabasesSumsAndParameterNa
     EXPECT_EQ(invoices.horizontalHeaderItem(10)->text(), "Km");
     EXPECT_EQ(page->InvoicesFilter().count(), 5);
     EXPECT_TRUE(TReportsPage::ChartText(page->ProjectsChart()).contains("Withdrawals"));
+}
+
+}  // namespace
+
+namespace {
+
+// At the program's start the summaries fill after the window is usable; a
+// chart shown before that shows the empty chart, titled and with its two
+// axes, until the sums come.
+class ReportsPageAtStart : public ReportsPageTest {
+protected:
+    bool installBeforeOpening() const override { return false; }
+};
+
+TEST_F(ReportsPageAtStart, AChartShownBeforeTheSumsShowsTheEmptyChartThenTheSums)
+{
+    FillPagesAfterPainting(*window);
+    install();
+    window->ShowSection(4);
+    window->lnkSummaryClick();
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("pcSummary"));
+    ASSERT_NE(tabs, nullptr);
+    for (QChartView* view : {&page->InvoicesChart(), &page->ProjectsChart()}) {
+        SCOPED_TRACE(view->objectName().toStdString());
+        tabs->setCurrentWidget(view->parentWidget());
+        ASSERT_TRUE(view->isVisible());
+        ASSERT_NE(view->chart(), nullptr);
+        EXPECT_EQ(view->chart()->title(), "Chart");
+        EXPECT_EQ(view->chart()->axes().size(), 2);
+    }
+    EXPECT_EQ(page->ProjectsGrid().rowCount(), 0) << "the sums come after the window is usable";
+    for (int i = 0; i < 50 && page->ProjectsGrid().rowCount() == 0; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(page->ProjectsGrid().rowCount(), 3);
 }
 
 }  // namespace
