@@ -477,7 +477,9 @@ TEST_P(InvoicingWindow, AParameterItsBoxCannotShowIsStoredAsItWas)
         auto form = open(id);
         auto* first = find<QSpinBox>(*form, "insItemParameter1");
         EXPECT_EQ(first->text(), "150");
-        EXPECT_FALSE(first->toolTip().isEmpty());
+        EXPECT_NE(first->toolTip(), "Whole numbers, from 0 to 100.");
+        EXPECT_EQ(find<QSpinBox>(*form, "insItemParameter2")->toolTip(), "Whole numbers, from 0 to 100.");
+        EXPECT_EQ(find<QSpinBox>(*form, "insItemParameter5")->toolTip(), "Whole numbers, from 0 to 999999.");
         if (c.edited)
             form->btnEditClick();
         tick(*form, {deposit, fee});
