@@ -153,6 +153,8 @@ const QString* RepeatedTexts::shared(int col, const char* utf8, int size)
     if (size <= 0 || size > kLongest || col < 0 || size_t(col) >= columns_.size())
         return nullptr;
     Column& column = columns_[size_t(col)];
+    if (column.off)
+        return nullptr;
     if (column.seen < kFirst) {
         ++column.seen;
         return nullptr;
@@ -160,7 +162,17 @@ const QString* RepeatedTexts::shared(int col, const char* utf8, int size)
     if (!column.cache)
         column.cache.reset(new Slot[kSlots]);  // the bytes stay unset until used
     Slot& slot = column.cache[qHash(QByteArrayView(utf8, size)) & (kSlots - 1)];
-    if (slot.size != size || std::memcmp(slot.bytes, utf8, size_t(size)) != 0) {
+    const bool found = slot.size == size && std::memcmp(slot.bytes, utf8, size_t(size)) == 0;
+    if (column.looked < kJudged) {
+        ++column.looked;
+        column.found += found ? 1 : 0;
+        if (column.looked == kJudged && column.found * 4 < kJudged) {
+            column.off = true;
+            column.cache.reset();
+            return nullptr;
+        }
+    }
+    if (!found) {
         slot.size = size;
         std::memcpy(slot.bytes, utf8, size_t(size));
         slot.text = QString::fromUtf8(utf8, size);

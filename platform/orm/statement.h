@@ -21,9 +21,9 @@ void bindValue(sqlite3_stmt* st, int pos, const QVariant& v);
 // The texts of one answer's columns, each made once and shared by every row
 // that repeats it (a user's name, a date, a category): an answer of many
 // rows then holds a few strings instead of one per cell, which is most of
-// what building and freeing it costs. Short texts only, and only once a
-// column has held a few: a small answer pays nothing. One per answer and
-// thread.
+// what building and freeing it costs. Short texts only, only once a column
+// has held a few (a small answer pays nothing), and only while they do
+// repeat. One per answer and thread.
 class RepeatedTexts {
 public:
     explicit RepeatedTexts(int columns);
@@ -43,6 +43,11 @@ private:
     static constexpr int kSlots = 256;   // per column, a power of two
     static constexpr int kLongest = 48;  // bytes; longer texts are made each time
     static constexpr int kFirst = 32;    // texts a column holds before it shares them
+    // Shared texts a column looks up before it is judged: one that found
+    // fewer than a quarter of them shared (names, e-mail addresses, phone
+    // numbers, all different) makes each text at once from then on, since
+    // looking up and replacing the slots costs more than it saves.
+    static constexpr int kJudged = 512;
     struct Slot {
         int size = -1;  // -1: empty
         char bytes[kLongest];
@@ -50,6 +55,9 @@ private:
     };
     struct Column {
         int seen = 0;
+        int looked = 0;  // past kFirst, up to kJudged
+        int found = 0;
+        bool off = false;
         std::unique_ptr<Slot[]> cache;
     };
     std::vector<Column> columns_;
