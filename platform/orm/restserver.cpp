@@ -776,7 +776,9 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
                 st->appendValue(c, table->editColumn(c), &size, &texts);
             table->endRow();
         } else {
-            text.append(rows ? ",[" : "[");
+            if (rows)
+                text.append(',');
+            text.append('[');
             for (int c = 0; c < n; ++c) {
                 if (c)
                     text.append(',');

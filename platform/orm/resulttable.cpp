@@ -20,10 +20,29 @@ const QChar kBlobMarker(0xFFF0);
 
 void appendJsonString(QByteArray& out, const char* p, qsizetype n)
 {
+    // Most texts need no escape: they go in with one copy, the buffer grown
+    // once for them and their quotes (QByteArray's append costs more than
+    // the copy for short texts).
+    qsizetype plain = 0;
+    while (plain < n) {
+        const auto c = static_cast<unsigned char>(p[plain]);
+        if (c < 0x20 || c == '"' || c == '\\')
+            break;
+        ++plain;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + plain + 2);
+    char* d = out.data() + at;
+    *d = '"';
+    std::memcpy(d + 1, p, size_t(plain));
+    if (plain == n) {
+        d[plain + 1] = '"';
+        return;
+    }
+    out.resize(at + plain + 1);
     static const char* const hex = "0123456789abcdef";
-    out.append('"');
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype start = plain;
+    for (qsizetype i = plain; i < n; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;
@@ -165,9 +184,10 @@ void appendText(QByteArray& out, const QString& s)
 
 void appendJsonInteger(QByteArray& out, qint64 v)
 {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr - buf);
+    const qsizetype at = out.size();
+    out.resize(at + 20);  // the longest: -9223372036854775808
+    const auto r = std::to_chars(out.data() + at, out.data() + at + 20, v);
+    out.resize(r.ptr - out.constData());
 }
 
 void appendJsonReal(QByteArray& out, double d)

@@ -253,7 +253,8 @@ void appendColumnJson(sqlite3_stmt* st, int col, QByteArray& out, qint64* size)
         const int n = sqlite3_column_bytes(st, col);
         *size += 4 + n;
         const QByteArrayView bytes(p, p ? n : 0);
-        if (bytes.startsWith("\xef\xbb\xbf") || !bytes.isValidUtf8()) {
+        const bool byteOrderMark = n >= 3 && p[0] == '\xef' && p[1] == '\xbb' && p[2] == '\xbf';
+        if (byteOrderMark || !bytes.isValidUtf8()) {
             const QByteArray u = QString::fromUtf8(bytes).toUtf8();
             appendJsonString(out, u.constData(), u.size());
         } else {
