@@ -39,17 +39,6 @@ bool finishGuarded(orm::RestClient& client, const orm::TableInfo& table, TRowGua
 
 }  // namespace
 
-TUserList LoadUsers(orm::RestClient& client)
-{
-    TUserList users;
-    const auto rows = client.query(QStringLiteral("SELECT ID, FullName FROM Users ORDER BY Users.FullName"));
-    if (!rows)
-        return users;
-    for (int r = 0; r < rows->rowCount(); ++r)
-        users.append({rows->text(r, 1), rows->int64(r, 0)});
-    return users;
-}
-
 QStringList LoadCashFlowKinds(orm::RestClient& client)
 {
     QStringList kinds;
@@ -69,16 +58,6 @@ bool KindListed(const QStringList& kinds, const QString& kind)
         if (FoldAToZ(k) == folded)
             return true;
     return false;
-}
-
-QString StoredDayText(const QDate& date)
-{
-    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00") : QString();
-}
-
-QDate StoredDay(const QString& stored)
-{
-    return stored.size() >= 10 ? QDate::fromString(stored.left(10), QStringLiteral("yyyy-MM-dd")) : QDate();
 }
 
 QString MovementBDateText(const QDate& date) { return date.toString(QStringLiteral("dd/MM/yyyy")); }

@@ -4,6 +4,8 @@
 // they offer, the checks of a transfer, and the saves, each in one
 // transaction that is committed only when every step of it succeeded.
 
+#include "frame/editoritems.h"
+
 #include <QDate>
 #include <QList>
 #include <QPair>
@@ -22,10 +24,9 @@ class RestClient;
 
 namespace qvaccounting {
 
-// User full names with their Users IDs, in name order; the editors keep the
-// ID of the chosen entry, so two users sharing a name stay two.
-using TUserList = QList<QPair<QString, qint64>>;
-TUserList LoadUsers(orm::RestClient& client);
+// The users offered by the editors, with their IDs (frame/editoritems.h).
+using qveditors::TUserList;
+using qveditors::LoadUsers;
 
 // The kinds of common cash flows, in title order.
 QStringList LoadCashFlowKinds(orm::RestClient& client);
@@ -34,10 +35,9 @@ QStringList LoadCashFlowKinds(orm::RestClient& client);
 bool KindListed(const QStringList& kinds, const QString& kind);
 
 
-// A date as stored by the editors: at midnight, "yyyy-MM-ddT00:00:00".
-QString StoredDayText(const QDate& date);
-// The date of a stored date text; null when it is none.
-QDate StoredDay(const QString& stored);
+// A date as stored by the editors, and back (frame/editoritems.h).
+using qveditors::StoredDayText;
+using qveditors::StoredDay;
 // The date text enciphered into a hidden movement.
 QString MovementBDateText(const QDate& date);
 

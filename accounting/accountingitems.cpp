@@ -4,26 +4,10 @@
 #include "frame/itemcontrols.h"
 #include "platform/i18n/prompter.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 
 namespace qvaccounting {
-
-void FillUserItem(QComboBox& item, const TUserList& users)
-{
-    item.clear();
-    for (const auto& [name, id] : users)
-        item.addItem(name, id);
-    item.setCurrentIndex(-1);
-}
-
-void SelectUserItem(QComboBox& item, qint64 userId) { item.setCurrentIndex(item.findData(userId)); }
-
-qint64 ChosenUserId(const QComboBox& item)
-{
-    return item.currentIndex() < 0 ? 0 : item.currentData().toLongLong();
-}
 
 void SetUpAmountItem(QLineEdit& item)
 {

@@ -1,24 +1,19 @@
 #pragma once
 
 // The items the accounting editors share: a list of users that keeps each
-// entry's Users ID, and the number editor of an amount.
+// entry's Users ID (frame/editoritems.h), and the number editor of an amount.
 
 #include "accounting/accountingformlogic.h"
 
 #include <optional>
 
-class QComboBox;
 class QLineEdit;
 
 namespace qvaccounting {
 
-// Fills a drop-down list with the users' full names, each with its ID; no
-// entry is chosen.
-void FillUserItem(QComboBox& item, const TUserList& users);
-// Chooses the entry of a user by ID; none when the ID is not listed.
-void SelectUserItem(QComboBox& item, qint64 userId);
-// The ID of the chosen entry; 0 when none is chosen.
-qint64 ChosenUserId(const QComboBox& item);
+using qveditors::FillUserItem;
+using qveditors::SelectUserItem;
+using qveditors::ChosenUserId;
 
 // The number editor: right-aligned, "0" to start; it takes every keystroke.
 void SetUpAmountItem(QLineEdit& item);

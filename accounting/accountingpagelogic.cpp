@@ -6,7 +6,6 @@
 #include "platform/orm/model.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
-#include "frame/boundids.h"
 
 
 namespace qvaccounting {
@@ -112,35 +111,6 @@ QString MovementsBSql()
         "FROM MovementsB INNER JOIN Users AS Mittente ON MovementsB.aaa = Mittente.ID "
         "INNER JOIN Users AS Destinatario ON MovementsB.bbb = Destinatario.ID "
         "ORDER BY MovimentoID ASC, Mittente.ID ASC, DestinatarioID ASC");
-}
-
-QString GridDateText(const QString& stored)
-{
-    // Read by hand: a page of 100 000 rows turns every date, and a parse
-    // through QDate's format strings costs more than the rest of the row.
-    const auto digits = [&stored](int from, int count) {
-        int value = 0;
-        for (int i = from; i < from + count; ++i) {
-            const QChar c = stored[i];
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return -1;
-            value = value * 10 + (c.unicode() - '0');
-        }
-        return value;
-    };
-    if (stored.size() < 10 || stored[4] != QLatin1Char('-') || stored[7] != QLatin1Char('-'))
-        return stored;
-    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31)
-        return stored;
-    QString shown(10, QLatin1Char('/'));
-    shown[0] = stored[8];
-    shown[1] = stored[9];
-    shown[3] = stored[5];
-    shown[4] = stored[6];
-    for (int i = 0; i < 4; ++i)
-        shown[6 + i] = stored[i];
-    return shown;
 }
 
 TListRows BuildCommonCashFlowRows(const orm::ResultTable& table)
@@ -254,33 +224,5 @@ QString DecipherField(const QVariant& blob)
 }
 
 QByteArray EncipherField(const QString& text) { return EncipherTextField(text); }
-
-QList<qint64> TickedIds(const TListGridModel& grid)
-{
-    QList<qint64> ids;
-    for (int row = 0; row < grid.rowCount(); ++row)
-        if (grid.isChecked(row))
-            ids << grid.rowId(row);
-    return ids;
-}
-
-bool DeleteAccountingRows(orm::RestClient& client, const orm::TableInfo& table, const QList<qint64>& ids)
-{
-    if (ids.isEmpty())
-        return true;
-    if (!client.transactionBegin(table))
-        return false;
-    bool ok = true;
-    for (qsizetype from = 0; ok && from < ids.size(); from += kBoundIdChunk) {
-        const QList<qint64> chunk = ids.mid(from, kBoundIdChunk);
-        ok = client.recordsDelete(table.name(),
-                                  QStringLiteral("ID IN (") + SqlPlaceholders(chunk.size()) + QLatin1Char(')'),
-                                  BoundIds(chunk));
-    }
-    if (ok && client.commit(table))
-        return true;
-    client.rollback(table);
-    return false;
-}
 
 }  // namespace qvaccounting

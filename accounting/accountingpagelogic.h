@@ -7,6 +7,7 @@
 
 #include "data/dates.h"
 #include "frame/listpage.h"
+#include "frame/tablewrites.h"
 
 #include <QDate>
 #include <QList>
@@ -71,9 +72,8 @@ QString CommonCashFlowsSql();
 QString MovementsSql();
 QString MovementsBSql();
 
-// A stored date ("yyyy-MM-ddTHH:mm:ss") as the grids show it: "dd/MM/yyyy";
-// the text as it is when it is no such date.
-QString GridDateText(const QString& stored);
+// A stored date as the grids show it (data/dates.h).
+using ::GridDateText;
 
 // The grid rows of each query's result; a table without the expected
 // columns gives no rows.
@@ -94,11 +94,10 @@ QByteArray EncipherField(const QString& text);
 // movement is left out of sums).
 inline std::optional<QDate> ReadMovementBDate(const QString& text) { return ReadTypedDate(text); }
 
-// The IDs of the ticked rows, in row order.
-QList<qint64> TickedIds(const TListGridModel& grid);
-
-// Deletes rows of an accounting table by ID, in one transaction on it, the
-// IDs bound; false when a step failed (nothing is deleted then).
-bool DeleteAccountingRows(orm::RestClient& client, const orm::TableInfo& table, const QList<qint64>& ids);
+// Deletes rows of an accounting table by ID (frame/tablewrites.h).
+inline bool DeleteAccountingRows(orm::RestClient& client, const orm::TableInfo& table, const QList<qint64>& ids)
+{
+    return qvwrites::DeleteRows(client, table, ids);
+}
 
 }  // namespace qvaccounting

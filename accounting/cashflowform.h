@@ -27,13 +27,8 @@ class TCommonCashFlowForm;
 }
 class TSQLCommonCashFlows;
 
-// What the accounting editors take from outside.
-struct TAccountingFormContext {
-    // The database client; null when no database is open.
-    orm::RestClient* client = nullptr;
-    // The permission gate; every code is granted when it is not set.
-    std::function<bool(int code)> checkAccess;
-};
+// What the accounting editors take from outside (frame/editoritems.h).
+using TAccountingFormContext = TEditorContext;
 
 class TCommonCashFlowForm : public qvi18n::TranslatedWindow<QDialog> {
     Q_OBJECT

@@ -57,7 +57,7 @@ struct Env : qvbench::ServedDatabase {
         db->commit();
         serve();
 
-        TAccountingPageContext context;
+        TGridPageContext context;
         context.client = [this] { return client.get(); };
         context.cache = &cache;
         page = std::make_unique<TPasswordsPage>(context);

@@ -182,6 +182,35 @@ QString GridDateTimeText(const QDateTime& value)
     return QString(reinterpret_cast<const QChar*>(text), 19);
 }
 
+QString GridDateText(const QString& stored)
+{
+    // Read by hand: a page of 100 000 rows turns every date, and a parse
+    // through QDate's format strings costs more than the rest of the row.
+    const auto digits = [&stored](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const QChar c = stored[i];
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return -1;
+            value = value * 10 + (c.unicode() - '0');
+        }
+        return value;
+    };
+    if (stored.size() < 10 || stored[4] != QLatin1Char('-') || stored[7] != QLatin1Char('-'))
+        return stored;
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31)
+        return stored;
+    QString shown(10, QLatin1Char('/'));
+    shown[0] = stored[8];
+    shown[1] = stored[9];
+    shown[3] = stored[5];
+    shown[4] = stored[6];
+    for (int i = 0; i < 4; ++i)
+        shown[6 + i] = stored[i];
+    return shown;
+}
+
 std::optional<QDate> ReadTypedDate(const QString& text)
 {
     static const QRegularExpression dmy(QStringLiteral("^\\s*(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})\\s*$"));

@@ -65,6 +65,9 @@ QDate StoredDate(const QString& text);
 // A date-time as the grids show it: "dd/MM/yyyy hh:mm:ss", the empty text
 // for an invalid value.
 QString GridDateTimeText(const QDateTime& value);
+// A stored date ("yyyy-MM-ddTHH:mm:ss") as the grids show it: "dd/MM/yyyy";
+// the text as it is when it is no such date.
+QString GridDateText(const QString& stored);
 
 // A date as typed: d/M/yyyy with "/", "-" or "." between the parts, or a
 // stored ISO date ("yyyy-MM-dd", alone or with its time); nothing when the

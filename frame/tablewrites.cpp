@@ -1,5 +1,6 @@
 #include "frame/tablewrites.h"
 
+#include "frame/boundids.h"
 #include "platform/orm/model.h"
 #include "platform/orm/record.h"
 #include "platform/orm/restclient.h"
@@ -13,6 +14,22 @@ bool FinishTransaction(orm::RestClient& client, const orm::TableInfo& table, boo
         return true;
     client.rollback(table);
     return false;
+}
+
+bool DeleteRows(orm::RestClient& client, const orm::TableInfo& table, const QList<qint64>& ids)
+{
+    if (ids.isEmpty())
+        return true;
+    if (!client.transactionBegin(table))
+        return false;
+    bool ok = true;
+    for (qsizetype from = 0; ok && from < ids.size(); from += kBoundIdChunk) {
+        const QList<qint64> chunk = ids.mid(from, kBoundIdChunk);
+        ok = client.recordsDelete(table.name(),
+                                  QStringLiteral("ID IN (") + SqlPlaceholders(chunk.size()) + QLatin1Char(')'),
+                                  BoundIds(chunk));
+    }
+    return FinishTransaction(client, table, ok);
 }
 
 bool FolderExists(orm::RestClient& client, const orm::TableInfo& table, qint64 parent)

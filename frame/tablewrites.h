@@ -1,10 +1,11 @@
 #pragma once
 
-// Writes through the client that the agenda's tables share. Each one runs in
-// a transaction that commits only when every step succeeded; on failure the
-// table is as it was. The folder tables (notes and passwords) name a row's
-// folder by ID in Parent.
+// Writes through the client that the tables of several areas share. Each
+// one runs in a transaction that commits only when every step succeeded; on
+// failure the table is as it was. The folder tables (notes and passwords)
+// name a row's folder by ID in Parent.
 
+#include <QList>
 #include <QtGlobal>
 
 namespace orm {
@@ -18,6 +19,11 @@ namespace qvwrites {
 // Ends a transaction begun on the table: commits when ok, else (or when the
 // commit fails) rolls back. Answers whether the commit went through.
 bool FinishTransaction(orm::RestClient& client, const orm::TableInfo& table, bool ok);
+
+// Deletes the rows of the table with these IDs, in one transaction on it,
+// the IDs bound; false when a step failed (nothing is deleted then). No IDs
+// is no write and true.
+bool DeleteRows(orm::RestClient& client, const orm::TableInfo& table, const QList<qint64>& ids);
 
 // Kind of a folder row in the folder tables.
 inline constexpr int kFolderKind = 0;

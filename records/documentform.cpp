@@ -1,7 +1,6 @@
 #include "records/documentform.h"
 
-#include "accounting/accountingitems.h"
-#include "accounting/accountingpagelogic.h"
+#include "data/dates.h"
 #include "records/documentslogic.h"
 #include "data/files.h"
 #include "data/messages.h"
@@ -68,7 +67,7 @@ qvdocuments::TDocumentStep TDocumentProgress::step()
     };
 }
 
-TDocumentForm::TDocumentForm(TAccountingFormContext context, QWidget* parent)
+TDocumentForm::TDocumentForm(TEditorContext context, QWidget* parent)
     : TranslatedWindow<QDialog>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TDocumentForm>())
 {
     ui->setupUi(this);
@@ -89,8 +88,8 @@ void TDocumentForm::FormCreate()
     ui->insItemDate->setDate(QDate::currentDate());
     if (!context_.client)
         return;
-    FUserList = qvaccounting::LoadUsers(*context_.client);
-    qvaccounting::FillUserItem(*ui->insItemUser, FUserList);
+    FUserList = qveditors::LoadUsers(*context_.client);
+    qveditors::FillUserItem(*ui->insItemUser, FUserList);
 }
 
 void TDocumentForm::showEvent(QShowEvent* event)
@@ -114,7 +113,7 @@ void TDocumentForm::FormShow()
     stored_ = std::make_shared<TSQLDocuments>(document);
     ui->insItemDescription->setText(document.Title);
     qvitems::SetListData(ui->insItemUser, document.IDUser);
-    if (const QDate day = qvaccounting::StoredDay(document.RevisionDate); day.isValid())
+    if (const QDate day = qveditors::StoredDay(document.RevisionDate); day.isValid())
         ui->insItemDate->setDate(day);
     else
         qvitems::ShowUnreadableDate(ui->insItemDate);
@@ -144,7 +143,7 @@ bool TDocumentForm::btnOKClick()
     if (loaded_.edited(ui->insItemUser))
         document.IDUser = qint32(qvitems::ListData(ui->insItemUser));
     if (loaded_.edited(ui->insItemDate))
-        document.RevisionDate = qvaccounting::StoredDayText(ui->insItemDate->date());
+        document.RevisionDate = qveditors::StoredDayText(ui->insItemDate->date());
     if (loaded_.edited(ui->insItemReview))
         document.RevisionNumber = ui->insItemReview->text();
     QByteArray content;
@@ -179,7 +178,7 @@ bool TDocumentForm::btnOKClick()
     savedRow_.id = saved;
     savedRow_.title = document.Title;
     savedRow_.user = ui->insItemUser->currentText();
-    savedRow_.date = qvaccounting::GridDateText(document.RevisionDate);
+    savedRow_.date = GridDateText(document.RevisionDate);
     savedRow_.review = document.RevisionNumber;
     savedRow_.withFile = fileChange_ == 1;
     savedRow_.file = document.Filename;

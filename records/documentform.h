@@ -7,8 +7,7 @@
 // read or is too large, or a failed write, keeps the window open with what
 // was typed, so closing with OK means saved.
 
-#include "accounting/accountingformlogic.h"
-#include "accounting/cashflowform.h"
+#include "frame/editoritems.h"
 #include "data/records.h"
 #include "data/rowguard.h"
 #include "records/documentslogic.h"
@@ -46,7 +45,7 @@ private:
 class TDocumentForm : public qvi18n::TranslatedWindow<QDialog> {
     Q_OBJECT
 public:
-    explicit TDocumentForm(TAccountingFormContext context, QWidget* parent = nullptr);
+    explicit TDocumentForm(TEditorContext context, QWidget* parent = nullptr);
     ~TDocumentForm() override;
 
     // The row to edit; negative for a new document. After a save, its ID.
@@ -55,7 +54,7 @@ public:
     // writes the saved document into the row that holds its ID.
     int GridRow = -1;
     // The users offered, with their IDs.
-    qvaccounting::TUserList FUserList;
+    qveditors::TUserList FUserList;
 
     void FormShow();
     // Asks for a file; a readable one of at most the archive's limit becomes
@@ -78,7 +77,7 @@ protected:
 private:
     void FormCreate();
 
-    TAccountingFormContext context_;
+    TEditorContext context_;
     std::unique_ptr<Ui::TDocumentForm> ui;
     int fileChange_ = 0;
     QString fileName_;

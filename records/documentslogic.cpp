@@ -1,6 +1,6 @@
 #include "records/documentslogic.h"
 
-#include "accounting/accountingpagelogic.h"
+#include "data/dates.h"
 #include "data/files.h"
 #include "data/records.h"
 #include "data/rowguard.h"
@@ -75,7 +75,7 @@ TListRows BuildDocumentRows(const orm::ResultTable& table)
         QString* t = rows.append(ids.int64(r), FileKindOfExtension(file));
         t[sTitle] = titles.text(r);
         t[sUser] = users.text(r);
-        t[sDate] = qvaccounting::GridDateText(dates.text(r));
+        t[sDate] = GridDateText(dates.text(r));
         t[sReview] = reviews.text(r);
         t[sFile] = file;
         t[sSize] = sizes.text(r);

@@ -28,8 +28,8 @@ const QString kExportFailed = QStringLiteral("Errore durante l'esportazione del 
 
 }  // namespace
 
-TDocumentsPage::TDocumentsPage(TAccountingPageContext context, QWidget* parent)
-    : TAccountingPage(std::move(context),
+TDocumentsPage::TDocumentsPage(TGridPageContext context, QWidget* parent)
+    : TGridPage(std::move(context),
                       {TPageQueryCache::Documents, &qvdocuments::DocumentsSql, &qvdocuments::BuildDocumentRows,
                        qvdocuments::DocumentsColumns(), &TSQLDocuments::info(), kWriteDocuments, true, true,
                        qvdocuments::DocumentSearchColumns(), &qvicons::MimeImageList},
@@ -39,9 +39,9 @@ TDocumentsPage::TDocumentsPage(TAccountingPageContext context, QWidget* parent)
     ui->setupUi(this);
     SetUpGrid(ui->grdDocuments, ui->btnDocumentEdit, ui->btnDocumentDelete, ui->edtDocumentSearch,
               ui->btnDocumentSearch, ui->btnDocumentSearchClear);
-    connect(ui->btnDocumentAdd, &QPushButton::clicked, this, &TAccountingPage::AddClick);
-    connect(ui->btnDocumentEdit, &QPushButton::clicked, this, &TAccountingPage::EditClick);
-    connect(ui->btnDocumentDelete, &QPushButton::clicked, this, &TAccountingPage::DeleteClick);
+    connect(ui->btnDocumentAdd, &QPushButton::clicked, this, &TGridPage::AddClick);
+    connect(ui->btnDocumentEdit, &QPushButton::clicked, this, &TGridPage::EditClick);
+    connect(ui->btnDocumentDelete, &QPushButton::clicked, this, &TGridPage::DeleteClick);
     connect(ui->btnDocumentExport, &QPushButton::clicked, this, &TDocumentsPage::btnDocumentExportClick);
     connect(ui->grdDocuments->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ui->btnDocumentExport->setEnabled(list_->selectedRow() >= 0); });
@@ -52,7 +52,7 @@ TDocumentsPage::~TDocumentsPage() = default;
 void TDocumentsPage::Load(bool force)
 {
     const qint64 selected = list_->selectedRow() >= 0 ? list_->selectedId() : 0;
-    TAccountingPage::Load(force);
+    TGridPage::Load(force);
     // The rows may stand in another order now: the same document, not the
     // same position, stays selected.
     if (selected != 0 && list_->selectedId() != selected) {
@@ -105,7 +105,7 @@ TDocumentsPage* InstallDocumentsPage(TPageContext& window)
 {
     auto* page = static_cast<TDocumentsPage*>(
         InstallListPage(window, "pagDocuments", wpDocuments,
-                        [](TAccountingPageContext c, QWidget* host) { return new TDocumentsPage(std::move(c), host); }));
+                        [](TGridPageContext c, QWidget* host) { return new TDocumentsPage(std::move(c), host); }));
     if (page && window.Session().IsOpen())
         LoadWhenUsable(*page, [page] { page->Load(true); });
     return page;

@@ -4,7 +4,7 @@
 // Edit, Delete, Export and a search. InstallDocumentsPage puts it in the
 // main window in place of the designed placeholder.
 
-#include "accounting/accountingpages.h"
+#include "frame/gridpage.h"
 
 #include <memory>
 
@@ -12,10 +12,10 @@ namespace Ui {
 class TDocumentsPage;
 }
 
-class TDocumentsPage : public TAccountingPage {
+class TDocumentsPage : public TGridPage {
     Q_OBJECT
 public:
-    explicit TDocumentsPage(TAccountingPageContext context, QWidget* parent = nullptr);
+    explicit TDocumentsPage(TGridPageContext context, QWidget* parent = nullptr);
     ~TDocumentsPage() override;
 
     // Export is switched off by every rebuild of the grid, as Edit and Delete.

@@ -52,7 +52,7 @@ bool inside(const QWidget* ancestor, const QWidget* w) { return w && (w == ances
 
 }  // namespace
 
-TNotesPage::TNotesPage(TAccountingPageContext context, QWidget* parent)
+TNotesPage::TNotesPage(TGridPageContext context, QWidget* parent)
     : TranslatedWindow<QWidget>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TNotesPage>())
 {
     ui->setupUi(this);

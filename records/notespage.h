@@ -10,7 +10,7 @@
 // whether to save. InstallNotesPage puts it in the main window in place of
 // the designed placeholder.
 
-#include "accounting/accountingpages.h"
+#include "frame/gridpage.h"
 #include "data/records.h"
 #include "data/rowguard.h"
 
@@ -30,7 +30,7 @@ class TNotesPage;
 class TNotesPage : public qvi18n::TranslatedWindow<QWidget> {
     Q_OBJECT
 public:
-    explicit TNotesPage(TAccountingPageContext context, QWidget* parent = nullptr);
+    explicit TNotesPage(TGridPageContext context, QWidget* parent = nullptr);
     ~TNotesPage() override;
 
     // The embedded editor (FNoteEditor).
@@ -88,7 +88,7 @@ private:
     orm::RestClient* Client() const;
     bool Granted(int code) const;
 
-    TAccountingPageContext context_;
+    TGridPageContext context_;
     std::unique_ptr<Ui::TNotesPage> ui;
     TRichEditorForm* editor_ = nullptr;
     QList<QIcon> icons_;

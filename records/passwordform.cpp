@@ -9,7 +9,7 @@
 
 #include "ui_passwordform.h"
 
-TPasswordForm::TPasswordForm(TAccountingFormContext context, QWidget* parent)
+TPasswordForm::TPasswordForm(TEditorContext context, QWidget* parent)
     : TranslatedWindow<QDialog>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TPasswordForm>())
 {
     ui->setupUi(this);

@@ -8,7 +8,9 @@
 // typed. An edit never moves the entry, and a password left as it was shown
 // keeps the stored one.
 
-#include "accounting/cashflowform.h"
+#include "data/records.h"
+#include "data/rowguard.h"
+#include "frame/editoritems.h"
 #include "platform/i18n/translatedwindow.h"
 
 #include "frame/itemcontrols.h"
@@ -26,7 +28,7 @@ class TPasswordForm;
 class TPasswordForm : public qvi18n::TranslatedWindow<QDialog> {
     Q_OBJECT
 public:
-    explicit TPasswordForm(TAccountingFormContext context, QWidget* parent = nullptr);
+    explicit TPasswordForm(TEditorContext context, QWidget* parent = nullptr);
     ~TPasswordForm() override;
 
     qint64 PasswordID = -1;
@@ -48,7 +50,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TAccountingFormContext context_;
+    TEditorContext context_;
     std::unique_ptr<Ui::TPasswordForm> ui;
     QString shownPassword_;
     bool shown_ = false;

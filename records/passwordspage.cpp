@@ -47,7 +47,7 @@ QList<TTreeColumn> vaultColumns()
 
 }  // namespace
 
-TPasswordsPage::TPasswordsPage(TAccountingPageContext context, QWidget* parent)
+TPasswordsPage::TPasswordsPage(TGridPageContext context, QWidget* parent)
     : TranslatedWindow<QWidget>(parent),
       context_(std::move(context)),
       ui(std::make_unique<Ui::TPasswordsPage>()),
@@ -196,7 +196,7 @@ void TPasswordsPage::mnuPasswordAddItemClick()
     const int folder = TargetFolder();
     if (folder < 0)
         return;
-    TAccountingFormContext editor{Client(), context_.checkAccess};
+    TEditorContext editor{Client(), context_.checkAccess};
     TPasswordForm form(editor, window());
     form.Parent = model_->id(folder);
     if (!RunEditor(form))
@@ -234,7 +234,7 @@ void TPasswordsPage::btnPasswordEditClick()
         return;
     const qint64 id = model_->id(node);
     if (model_->isEntry(node)) {
-        TAccountingFormContext editor{client, context_.checkAccess};
+        TEditorContext editor{client, context_.checkAccess};
         TPasswordForm form(editor, window());
         form.PasswordID = id;
         const std::vector<int> rows = Rows();

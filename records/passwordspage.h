@@ -6,7 +6,7 @@
 // an entry's user name or password by the buttons of its row, and a search. InstallPasswordsPage puts it in the
 // main window in place of the designed placeholder.
 
-#include "accounting/accountingpages.h"
+#include "frame/gridpage.h"
 
 #include <QWidget>
 
@@ -23,7 +23,7 @@ class TPasswordsPage;
 class TPasswordsPage : public qvi18n::TranslatedWindow<QWidget> {
     Q_OBJECT
 public:
-    explicit TPasswordsPage(TAccountingPageContext context, QWidget* parent = nullptr);
+    explicit TPasswordsPage(TGridPageContext context, QWidget* parent = nullptr);
     ~TPasswordsPage() override;
 
     // Rebuilds the tree from slot 9 when its rows changed or when forced;
@@ -71,7 +71,7 @@ private:
     orm::RestClient* Client() const;
     bool Granted(int code) const;
 
-    TAccountingPageContext context_;
+    TGridPageContext context_;
     std::unique_ptr<Ui::TPasswordsPage> ui;
     TTreeGridModel* model_;
 };

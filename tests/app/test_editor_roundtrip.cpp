@@ -5,6 +5,7 @@
 // closed with OK without a change, leaves the row and its child rows as they
 // were, the modification stamp aside. A new editor joins the table below.
 
+#include "accounting/accountingpages.h"
 #include "accounting/cashflowform.h"
 #include "records/documentform.h"
 #include "records/passwordform.h"
