@@ -1,4 +1,5 @@
 #include "platform/orm/batchrows.h"
+#include "platform/orm/utf8text.h"
 
 #include <charconv>
 #include <cstring>
@@ -167,7 +168,7 @@ bool unescaped(const char* p, const char* end, QString* out)
         default: return false;
         }
     }
-    *out = QString::fromUtf8(bytes);
+    *out = utf8Text(bytes);
     return true;
 }
 
@@ -235,14 +236,12 @@ bool readValue(Cursor& in, std::deque<QByteArray>& kept, BatchValue* v)
         bool escaped = false;
         if (!in.string(&s, &size, &escaped))
             return false;
-        // U+FFF0 opens a blob's text; a leading byte-order mark is dropped
-        // by the general path's conversion: both go as it goes.
+        // U+FFF0 opens a blob's text: the general path reads those.
         if (startsWith(s, size, "\xEF\xBF\xB0"))
             return false;
-        if (escaped || startsWith(s, size, "\xEF\xBB\xBF")) {
+        if (escaped) {
             QString text;
-            if (!(escaped ? unescaped(s, s + size, &text) : (text = QString::fromUtf8(s, size), true))
-                || text.startsWith(QChar(0xFFF0)))
+            if (!unescaped(s, s + size, &text) || text.startsWith(QChar(0xFFF0)))
                 return false;
             kept.push_back(text.toUtf8());
             s = kept.back().constData();
@@ -309,7 +308,7 @@ int BatchRows::keyOf(const Names& names, const char* s, int size, int guess) con
     if (column >= 0)
         return column;
     // Spelled otherwise than declared: as the general path finds it.
-    const QString key = QString::fromUtf8(s, size);
+    const QString key = utf8Text(s, size);
     if (key.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
         return -1;
     const int found = names.table->fieldIndex(key);
@@ -336,7 +335,7 @@ bool BatchRows::read(const QByteArray& body, const Model& model, bool remote,
         if (!takeName(in, "table") || !in.string(&s, &size, &escaped) || escaped)
             return false;
         if (!names || lastTable.size() != size || std::memcmp(lastTable.constData(), s, size_t(size)) != 0) {
-            const int ti = model.tableIndex(QString::fromUtf8(s, size));
+            const int ti = model.tableIndex(utf8Text(s, size));
             if (ti < 0 || !mayAdd(ti))
                 return false;
             names = &namesOf(&model.table(ti));

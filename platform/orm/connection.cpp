@@ -1,4 +1,5 @@
 #include "platform/orm/connection.h"
+#include "platform/orm/utf8text.h"
 
 #include "platform/orm/collations.h"
 #include "platform/orm/statement.h"
@@ -370,7 +371,7 @@ std::optional<QVariantMap> Connection::retrieveValues(const TableInfo& t, qint64
         case FieldKind::String:
         case FieldKind::DateTime: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-            v = p ? QString::fromUtf8(p, sqlite3_column_bytes(st, col)) : QString("");
+            v = p ? utf8Text(p, sqlite3_column_bytes(st, col)) : QString("");
             break;
         }
         case FieldKind::Boolean: v = sqlite3_column_int(st, col) != 0; break;

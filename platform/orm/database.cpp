@@ -1,4 +1,5 @@
 #include "platform/orm/database.h"
+#include "platform/orm/utf8text.h"
 
 #include "platform/orm/accessrights.h"
 #include "platform/orm/batchrows.h"
@@ -67,7 +68,7 @@ public:
         if (skip(i))
             return;
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col_));
-        v = p ? QString::fromUtf8(p, sqlite3_column_bytes(st_, col_)) : QString();
+        v = p ? utf8Text(p, sqlite3_column_bytes(st_, col_)) : QString();
         ++col_;
     }
     void field(int i, qint32& v) override { if (!skip(i)) v = sqlite3_column_int(st_, col_++); }

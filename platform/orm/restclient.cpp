@@ -1,4 +1,5 @@
 #include "platform/orm/restclient.h"
+#include "platform/orm/utf8text.h"
 
 #include "platform/orm/signature.h"
 
@@ -298,7 +299,7 @@ bool readRecordInOrder(const QByteArray& body, Record& r)
     class Visitor final : public FieldVisitor {
     public:
         explicit Visitor(const std::vector<Value>& values) : values_(values) {}
-        void field(int i, QString& v) override { v = QString::fromUtf8(at(i).text, at(i).size); }
+        void field(int i, QString& v) override { v = utf8Text(at(i).text, at(i).size); }
         void field(int i, qint32& v) override { v = qint32(at(i).number); }
         void field(int i, qint64& v) override { v = at(i).number; }
         void field(int i, bool& v) override { v = at(i).number != 0; }
@@ -329,7 +330,7 @@ void readRecord(const Response& resp, Record& r)
     }
     if (readRecordInOrder(resp.body, r))
         return;
-    const QJsonObject o = QJsonDocument::fromJson(resp.body).object();
+    const QJsonObject o = QJsonDocument::fromJson(marksEscaped(resp.body)).object();
     FromValuesVisitor<QJsonValue, jsonText, jsonNumber> v(t);
     std::vector<QJsonValue> held;  // the visitor points into them
     held.reserve(size_t(o.size()));
@@ -343,7 +344,7 @@ void readRecord(const Response& resp, Record& r)
 
 QJsonObject parseObject(const QByteArray& body)
 {
-    return QJsonDocument::fromJson(body).object();
+    return QJsonDocument::fromJson(marksEscaped(body)).object();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/orm/restserver.h"
+#include "platform/orm/utf8text.h"
 
 #include "platform/orm/batchrows.h"
 #include "platform/orm/database.h"
@@ -35,7 +36,7 @@ bool parseObject(const QByteArray& body, QVariantMap* out)
     if (readPlainJsonObject(body, out))
         return true;
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(marksEscaped(body), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     const QJsonObject o = doc.object();
@@ -731,7 +732,7 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
     const QVariant v = body.value(QStringLiteral("values"));
     if (v.isValid() && !v.isNull()) {
         QJsonParseError err{};
-        const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
+        const QJsonDocument doc = QJsonDocument::fromJson(marksEscaped(r.body), &err);
         for (const QJsonValue& item : doc.object().value(QStringLiteral("values")).toArray())
             values.append(jsonToVariant(item));
     }
@@ -1061,7 +1062,7 @@ Response RestServer::handleBatch(const Request& r, const Session& s)
     std::vector<PlainBatchItem> read;
     if (!readPlainJsonBatch(r.body, &read)) {
         QJsonParseError err{};
-        const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
+        const QJsonDocument doc = QJsonDocument::fromJson(marksEscaped(r.body), &err);
         if (err.error == QJsonParseError::NoError && doc.isObject() && doc.object().contains(QStringLiteral("tables"))) {
             if (!tableBatchItems(doc.object(), &read))
                 return Response::error(400, QStringLiteral("a batch's rows do not match their fields"));

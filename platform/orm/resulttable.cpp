@@ -1,4 +1,5 @@
 #include "platform/orm/resulttable.h"
+#include "platform/orm/utf8text.h"
 
 #include "platform/orm/plainjson.h"
 #include "platform/orm/statement.h"
@@ -705,7 +706,7 @@ private:
         while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20)
             ++p_;
         if (p_ < end_ && *p_ == '"') {
-            *out = texts ? texts->text(column, start, int(p_ - start)) : QString::fromUtf8(start, p_ - start);
+            *out = texts ? texts->text(column, start, int(p_ - start)) : utf8Text(start, p_ - start);
             ++p_;
             return true;
         }
@@ -750,7 +751,7 @@ private:
         if (p_ >= end_)
             return false;
         ++p_;
-        *out = QString::fromUtf8(bytes);
+        *out = utf8Text(bytes);
         return true;
     }
 

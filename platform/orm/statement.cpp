@@ -1,4 +1,5 @@
 #include "platform/orm/statement.h"
+#include "platform/orm/utf8text.h"
 
 #include "platform/orm/resulttable.h"
 
@@ -134,7 +135,7 @@ qint64 Statement::int64(int col) const { return sqlite3_column_int64(stmt_, col)
 QString Statement::text(int col) const
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt_, col)) : QString();
+    return p ? utf8Text(p, sqlite3_column_bytes(stmt_, col)) : QString();
 }
 
 QByteArray Statement::blob(int col) const
@@ -175,7 +176,7 @@ const QString* RepeatedTexts::shared(int col, const char* utf8, int size)
     if (!found) {
         slot.size = size;
         std::memcpy(slot.bytes, utf8, size_t(size));
-        slot.text = QString::fromUtf8(utf8, size);
+        slot.text = utf8Text(utf8, size);
     }
     return &slot.text;
 }
@@ -183,13 +184,13 @@ const QString* RepeatedTexts::shared(int col, const char* utf8, int size)
 QString RepeatedTexts::text(int col, const char* utf8, int size)
 {
     const QString* s = shared(col, utf8, size);
-    return s ? *s : QString::fromUtf8(utf8, size);
+    return s ? *s : utf8Text(utf8, size);
 }
 
 QVariant RepeatedTexts::value(int col, const char* utf8, int size)
 {
     const QString* s = shared(col, utf8, size);
-    return s ? QVariant(*s) : QVariant(QString::fromUtf8(utf8, size));
+    return s ? QVariant(*s) : QVariant(utf8Text(utf8, size));
 }
 
 QVariant Statement::value(int col, qint64* size, RepeatedTexts* texts) const
@@ -205,7 +206,7 @@ QVariant Statement::value(int col, qint64* size, RepeatedTexts* texts) const
         *size += 4 + n;
         if (!p)
             return QVariant(QString());
-        return texts ? texts->value(col, p, n) : QVariant(QString::fromUtf8(p, n));
+        return texts ? texts->value(col, p, n) : QVariant(utf8Text(p, n));
     }
     case SQLITE_BLOB: {
         const void* p = sqlite3_column_blob(stmt_, col);
@@ -229,7 +230,7 @@ void appendColumnValue(sqlite3_stmt* st, int col, ResultColumn& to, qint64* size
         if (!p)
             to.append(QString());
         else
-            to.append(texts ? texts->text(col, p, n) : QString::fromUtf8(p, n));
+            to.append(texts ? texts->text(col, p, n) : utf8Text(p, n));
         return;
     }
     case SQLITE_BLOB: {
@@ -253,9 +254,8 @@ void appendColumnJson(sqlite3_stmt* st, int col, QByteArray& out, qint64* size)
         const int n = sqlite3_column_bytes(st, col);
         *size += 4 + n;
         const QByteArrayView bytes(p, p ? n : 0);
-        const bool byteOrderMark = n >= 3 && p[0] == '\xef' && p[1] == '\xbb' && p[2] == '\xbf';
-        if (byteOrderMark || !bytes.isValidUtf8()) {
-            const QByteArray u = QString::fromUtf8(bytes).toUtf8();
+        if (!bytes.isValidUtf8()) {
+            const QByteArray u = utf8Text(bytes.data(), bytes.size()).toUtf8();
             appendJsonString(out, u.constData(), u.size());
         } else {
             appendJsonString(out, bytes.data(), bytes.size());

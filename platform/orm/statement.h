@@ -28,8 +28,8 @@ class RepeatedTexts {
 public:
     explicit RepeatedTexts(int columns);
     ~RepeatedTexts();
-    // The text of these UTF-8 bytes in that column, as QString::fromUtf8
-    // makes it; the same string as before when the column held the same
+    // The text of these UTF-8 bytes in that column, as utf8Text makes it
+    // (a leading U+FEFF kept); the same string as before when the column held the same
     // bytes lately.
     QString text(int col, const char* utf8, int size);
     // The same as a value, without an extra copy of the string on the way.

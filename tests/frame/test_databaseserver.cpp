@@ -318,7 +318,9 @@ TEST_P(EveryTransport, ABatchCarriesEveryTextAsWrittenAcrossTables)
                              QStringLiteral("quote \" backslash \\ slash / \\u0041"),
                              QStringLiteral("line\nbreak\r\ttab\x01\x1f end"),
                              QString::fromUtf8("Citt\xc3\xa0 \xe6\x9d\xb1\xe4\xba\xac \xf0\x9f\x98\x80"),
-                             QStringLiteral("{\"table\":\"Notes\",\"values\":{}}],[")};
+                             QStringLiteral("{\"table\":\"Notes\",\"values\":{}}],["),
+                             QChar(0xFEFF) + QStringLiteral("a mark first"),
+                             QString(2, QChar(0xFEFF))};
     constexpr size_t n = std::size(texts);
     TSQLNotes notes[n];
     TSQLAgenda events[n];
@@ -343,6 +345,13 @@ TEST_P(EveryTransport, ABatchCarriesEveryTextAsWrittenAcrossTables)
         const TSQLAgenda event = agenda(events[i].ID);
         EXPECT_EQ(event.Place, texts[i]) << i;
         EXPECT_EQ(event.Priority, qint32(i * 1000000)) << i;
+        // And they come back to the client as they went.
+        TSQLNotes back;
+        ASSERT_TRUE(c->retrieve(notes[i].ID, back)) << i;
+        EXPECT_EQ(back.Title, texts[i]) << i;
+        const auto listed = c->query(QStringLiteral("SELECT Title FROM Notes WHERE ID = ?"), {notes[i].ID});
+        ASSERT_TRUE(listed) << i;
+        EXPECT_EQ(listed->text(0, 0), texts[i]) << i;
     }
 
     // The last row is refused (an ID already taken in-process; any ID of its
@@ -405,6 +414,7 @@ TEST_F(ServerTest, ABatchRowIsJudgedAndStoredAlikeByEitherReader)
         R"("Parent":-9223372036854775808,"Kind":3,"Title":"plain","ID":0)",
         R"("Title":"\u00e9\n\"q\"\\ \u0000x \ud83d\ude00 \ud800 lone \/","Note":"a\tb")",
         "\"Title\":\"\xEF\xBB\xBF" "a mark first\",\"Note\":\"a mark \xEF\xBB\xBF" "after\"",
+        R"("Title":"\ufeffan escaped mark first","Note":"\ufeff")",
         R"("Title":"\ufff0YWJj")",
         "\"Title\":\"\xEF\xBF\xB0YWJj\"",
         R"("Title":"","Note":null,"Text":"t","Kind":true,"Parent":false)",
@@ -444,6 +454,43 @@ TEST_F(ServerTest, ABatchRowIsJudgedAndStoredAlikeByEitherReader)
             EXPECT_EQ(stored(plain).toStdString(), stored(general).toStdString()) << values;
         else
             EXPECT_EQ(plain.body.toStdString(), general.body.toStdString()) << values;
+    }
+}
+
+// A text that begins with U+FEFF is stored as sent, the mark written as it
+// stands or escaped, whichever reader takes the body: a record's (the second
+// Title makes it the general one's), a batch's, a batch by table's.
+TEST_F(ServerTest, ATextThatBeginsWithAMarkIsStoredAsSentByEveryReader)
+{
+    auto raw = qvtest::RawSession::open(http->port(), QStringLiteral("administrator"),
+                                        QString::fromLatin1(qvtest::kServedPassword));
+    ASSERT_NE(raw->session, 0u);
+    struct Shape { const char* uri; const char* head; const char* tail; };
+    const Shape shapes[] = {
+        {"root/Notes", "{\"Title\":", "}"},
+        {"root/Notes", "{\"Title\":\"x\",\"Title\":", "}"},
+        {"root/Batch", "[{\"table\":\"Notes\",\"values\":{\"Title\":", "}}]"},
+        {"root/Batch", "[{\"table\":\"Notes\",\"values\":{\"Title\":", "},\"other\":1}]"},
+        {"root/Batch", "{\"tables\":[{\"table\":\"Notes\",\"fields\":[\"Title\"],\"rows\":[[", "]]}]}"},
+        {"root/Batch", "{\"tables\":[{\"table\":\"Notes\",\"fields\":[\"Title\"],\"rows\":[[", "]],\"other\":1}]}"},
+    };
+    struct Text { const char* json; const char* hex; };
+    const Text texts[] = {
+        {"\"\xEF\xBB\xBF" "a\"", "EFBBBF61"},
+        {R"("\ufeffa")", "EFBBBF61"},
+        {R"("\uFEFF\n")", "EFBBBF0A"},
+        {"\"\xEF\xBB\xBF\xEF\xBB\xBF\"", "EFBBBFEFBBBF"},
+        {"\"\xEF\xBB\xBF\"", "EFBBBF"},
+    };
+    for (const Shape& shape : shapes) {
+        for (const Text& text : texts) {
+            const QByteArray body = shape.head + QByteArray(text.json) + shape.tail;
+            const orm::Response r = raw->send("POST", shape.uri, body);
+            ASSERT_TRUE(r.status == 200 || r.status == 201) << body.toStdString() << " " << r.body.toStdString();
+            EXPECT_EQ(db->query("SELECT hex(Title) FROM Notes ORDER BY ID DESC LIMIT 1")->text(0, 0).toStdString(),
+                      text.hex)
+                << body.toStdString();
+        }
     }
 }
 
