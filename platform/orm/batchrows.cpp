@@ -1,4 +1,5 @@
 #include "platform/orm/batchrows.h"
+#include "platform/orm/plainjson.h"
 #include "platform/orm/utf8text.h"
 
 #include <charconv>
@@ -102,33 +103,6 @@ private:
     const char* end_;
 };
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool hex4(const char*& p, const char* end, char16_t* out)
-{
-    if (end - p < 4)
-        return false;
-    int v = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int h = hexValue(p[i]);
-        if (h < 0)
-            return false;
-        v = v * 16 + h;
-    }
-    p += 4;
-    *out = char16_t(v);
-    return true;
-}
-
 // The text of a string's bytes between its quotes, escapes resolved, as the
 // general reader makes it.
 bool unescaped(const char* p, const char* end, QString* out)
@@ -141,32 +115,8 @@ bool unescaped(const char* p, const char* end, QString* out)
             bytes.append(c);
             continue;
         }
-        const char e = *p++;
-        switch (e) {
-        case '"': bytes.append('"'); break;
-        case '\\': bytes.append('\\'); break;
-        case '/': bytes.append('/'); break;
-        case 'b': bytes.append('\b'); break;
-        case 'f': bytes.append('\f'); break;
-        case 'n': bytes.append('\n'); break;
-        case 'r': bytes.append('\r'); break;
-        case 't': bytes.append('\t'); break;
-        case 'u': {
-            char16_t unit[2];
-            if (!hex4(p, end, &unit[0]))
-                return false;
-            int n = 1;
-            if (QChar::isHighSurrogate(unit[0]) && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
-                p += 2;
-                if (!hex4(p, end, &unit[1]))
-                    return false;
-                n = 2;
-            }
-            bytes.append(QString(reinterpret_cast<const QChar*>(unit), n).toUtf8());
-            break;
-        }
-        default: return false;
-        }
+        if (!appendJsonEscape(p, end, &bytes))
+            return false;
     }
     *out = utf8Text(bytes);
     return true;

@@ -28,4 +28,10 @@ struct PlainBatchItem {
 // was, for anything else; the caller then asks the general parser.
 bool readPlainJsonBatch(const QByteArray& json, std::vector<PlainBatchItem>* out);
 
+// One escape of a JSON string, `p` just past its backslash: appends what it
+// stands for, as UTF-8, to `bytes` and moves `p` past it (a \u pair of
+// surrogates as one character). False for an escape JSON does not have or a
+// cut one.
+bool appendJsonEscape(const char*& p, const char* end, QByteArray* bytes);
+
 }  // namespace orm

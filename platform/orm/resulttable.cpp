@@ -507,6 +507,68 @@ QByteArray ResultTable::toJson() const
 
 namespace {
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool hex4(const char*& p, const char* end, char16_t* out)
+{
+    if (end - p < 4)
+        return false;
+    int v = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int h = hexValue(p[i]);
+        if (h < 0)
+            return false;
+        v = v * 16 + h;
+    }
+    p += 4;
+    *out = char16_t(v);
+    return true;
+}
+
+}  // namespace
+
+bool appendJsonEscape(const char*& p, const char* end, QByteArray* bytes)
+{
+    if (p >= end)
+        return false;
+    switch (*p++) {
+    case '"': bytes->append('"'); return true;
+    case '\\': bytes->append('\\'); return true;
+    case '/': bytes->append('/'); return true;
+    case 'b': bytes->append('\b'); return true;
+    case 'f': bytes->append('\f'); return true;
+    case 'n': bytes->append('\n'); return true;
+    case 'r': bytes->append('\r'); return true;
+    case 't': bytes->append('\t'); return true;
+    case 'u': {
+        char16_t unit[2];
+        if (!hex4(p, end, &unit[0]))
+            return false;
+        int n = 1;
+        if (QChar::isHighSurrogate(unit[0]) && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+            p += 2;
+            if (!hex4(p, end, &unit[1]))
+                return false;
+            n = 2;
+        }
+        bytes->append(QString(reinterpret_cast<const QChar*>(unit), n).toUtf8());
+        return true;
+    }
+    default: return false;
+    }
+}
+
+namespace {
+
 // Reads the wire form of a result table straight from its bytes. Large lists
 // travel this way on every refresh, and a general JSON document costs several
 // times the query itself. Anything it does not expect sends the caller back to
@@ -669,33 +731,6 @@ private:
         return false;
     }
 
-    static int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
-    bool hex4(char16_t* out)
-    {
-        if (end_ - p_ < 4)
-            return false;
-        int v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int h = hexValue(p_[i]);
-            if (h < 0)
-                return false;
-            v = v * 16 + h;
-        }
-        p_ += 4;
-        *out = char16_t(v);
-        return true;
-    }
-
     // A string; the blob marker U+FFF0 at its start is left in the text. A
     // value of a column comes through `texts` when there is one.
     bool string(QString* out, RepeatedTexts* texts = nullptr, int column = -1)
@@ -719,34 +754,8 @@ private:
                 bytes.append(c);
                 continue;
             }
-            if (p_ >= end_)
+            if (!appendJsonEscape(p_, end_, &bytes))
                 return false;
-            const char e = *p_++;
-            switch (e) {
-            case '"': bytes.append('"'); break;
-            case '\\': bytes.append('\\'); break;
-            case '/': bytes.append('/'); break;
-            case 'b': bytes.append('\b'); break;
-            case 'f': bytes.append('\f'); break;
-            case 'n': bytes.append('\n'); break;
-            case 'r': bytes.append('\r'); break;
-            case 't': bytes.append('\t'); break;
-            case 'u': {
-                char16_t unit[2];
-                if (!hex4(&unit[0]))
-                    return false;
-                int n = 1;
-                if (QChar::isHighSurrogate(unit[0]) && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
-                    p_ += 2;
-                    if (!hex4(&unit[1]))
-                        return false;
-                    n = 2;
-                }
-                bytes.append(QString(reinterpret_cast<const QChar*>(unit), n).toUtf8());
-                break;
-            }
-            default: return false;
-            }
         }
         if (p_ >= end_)
             return false;
