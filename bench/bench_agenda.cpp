@@ -13,8 +13,7 @@
 #include "agenda/agendaalarms.h"
 #include "agenda/agendapage.h"
 #include "agenda/agendapagelogic.h"
-#include "bench/benchserved.h"
-#include "bench/officedata.h"
+#include "bench/agendaoffice.h"
 #include "bench/pageload.h"
 #include "bench/ratioreporter.h"
 #include "data/models.h"
@@ -34,24 +33,8 @@
 
 namespace {
 
-// Within the office's ten years.
-const QDateTime kNow(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
-
-struct Env : qvbench::ServedDatabase {
-    Env()
-    {
-        qvbench::FillOffice(*db);
-        serve();
-        serveHttp();
-        qvagenda::TAgendaFilter f;
-        f.showOld = true;
-        f.now = kNow;
-        QVariantList values;
-        rawSql = qvagenda::AgendaEventsSql(f, values);
-        rawSql.replace(QLatin1Char('?'), QStringLiteral("1"));
-    }
-    QString rawSql;
-};
+const QDateTime& kNow = qvbench::kAgendaNow;
+using Env = qvbench::AgendaOffice;
 
 std::unique_ptr<Env> theEnv;
 Env& env() { return *theEnv; }
