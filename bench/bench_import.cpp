@@ -397,7 +397,7 @@ double readOnly(Format format, const QString& fileName)
             qvintake::GridCellsRecord(grid, [&](int c) { return cells.value(c); }, 1, settings, &record, &why);
             ++n;
             return true;
-        });
+        }, &problem);
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     return n >= 0 ? elapsed.count() : 0;

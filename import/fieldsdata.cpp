@@ -38,9 +38,10 @@ QString decodeReferences(const QString& text)
     qsizetype i = 0;
     while (i < text.size()) {
         if (text[i] == QLatin1Char('&')) {
-            // References are short; a ";" further away ends no reference.
-            const qsizetype end = text.indexOf(QLatin1Char(';'), i + 1);
-            if (end > i + 1 && end - i <= 10) {
+            // References are short: a ";" further away ends no reference, and
+            // is not looked for (a text of "&" alone stays linear).
+            const qsizetype end = QStringView(text).mid(i + 1, 10).indexOf(QLatin1Char(';')) + i + 1;
+            if (end > i + 1) {
                 const char32_t c = referenceOf(QStringView(text).mid(i + 1, end - i - 1));
                 if (c) {
                     out.append(QString::fromUcs4(&c, 1));

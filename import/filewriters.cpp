@@ -84,14 +84,14 @@ std::unique_ptr<orm::Record> recordOf(int destination)
 
 // A file for a reader that needs text: the refusal, or the bytes, judged
 // whole before anything is written.
-bool readTextFile(const QString& fileName, QByteArray* bytes, TStepAnswer* refusal, const TLineExemption& exempt = {})
+bool readTextFile(const QString& fileName, QByteArray* bytes, TStepAnswer* refusal)
 {
     QString error;
     if (!ReadImportFile(fileName, bytes, &error)) {
         *refusal = TStepAnswer::Refused(error);
         return false;
     }
-    const qint64 bad = FirstUnreadableByte(*bytes, exempt);
+    const qint64 bad = FirstUnreadableByte(*bytes);
     if (bad >= 0) {
         *refusal = TStepAnswer::Refused(NotTextMessage(fileName, bad));
         return false;
@@ -103,6 +103,42 @@ bool readTextFile(const QString& fileName, QByteArray* bytes, TStepAnswer* refus
 QString problemText(const TReadProblem& problem, const QString& fileName)
 {
     return problem.badByte >= 0 ? NotTextMessage(fileName, problem.badByte) : problem.message;
+}
+
+// One reading of a whole file of records: each readable record added to
+// the writer (none during the check, when the writer is null), how far the
+// reading stands given to `progress`, the readable ones counted and the
+// others listed in the problem. False when the file's structure is broken
+// or `progress` stopped it.
+using TRecordPass = std::function<bool(TImportWriter* writer, const std::function<bool(qint64 position)>& progress,
+                                       qint64* readable, TReadProblem* problem)>;
+
+// The frame of the readers of records: the file read to its end before
+// anything is written, the question when some records cannot be read, then
+// the readable records written in one transaction. The progress runs over
+// both readings.
+TImportOutcome importWholeFile(TImportJob& job, const orm::TableInfo& table, qint64 size, const TRecordPass& pass)
+{
+    TReadProblem problem;
+    qint64 readable = 0;
+    const auto firstHalf = [&](qint64 position) { return job.Report(position, 2 * size); };
+    if (!pass(nullptr, firstHalf, &readable, &problem))
+        return TImportOutcome::Failure(problem.stopped() ? problemText(problem, job.settings.fileName) : MSG_CANCELLED);
+    if (readable == 0 && problem.skippedCount == 0)
+        return TImportOutcome::Failure(MSG_ERRNOITEMS);
+    if (problem.skippedCount > 0 && (readable == 0 || !job.ConfirmPartial(problem, readable)))
+        return TImportOutcome::Failure(FormatText(MSG_NONEIMPORTED, {QString::number(problem.skippedCount)}));
+    TImportOutcome outcome = TImportWriter::Run(job.client, table, {}, [&](TImportWriter& w, QString& error) {
+        TReadProblem again;
+        qint64 count = 0;
+        const auto secondHalf = [&](qint64 position) { return job.Report(size + position, 2 * size); };
+        if (pass(&w, secondHalf, &count, &again))
+            return true;
+        error = again.stopped() ? problemText(again, job.settings.fileName) : MSG_CANCELLED;
+        return false;
+    });
+    outcome.leftOut = problem.skippedCount;
+    return outcome;
 }
 
 // Whether a loaded grid holds at least one cell with something in it.
@@ -124,14 +160,22 @@ TStepAnswer loadPreview(TImportJob& job, bool csv)
     if (!csv && (job.settings.recordsTag.isEmpty() || job.settings.recordTag.isEmpty()))
         return TStepAnswer::Refused(MSG_ERRNOTAGS);
     QByteArray bytes;
-    TStepAnswer refusal;
-    if (!readTextFile(job.settings.fileName, &bytes, &refusal))
-        return refusal;
-    if (csv)
-        LoadCsvPreview(bytes, job.settings, &job.grid);
-    else
-        LoadXmlPreview(bytes, job.settings, &job.grid);
-    if (!holdsData(job.grid)) {
+    QString error;
+    if (!ReadImportFile(job.settings.fileName, &bytes, &error))
+        return TStepAnswer::Refused(error);
+    // UTF-16 is judged whole: its line breaks are known only once it is read.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        if (const qint64 bad = FirstUnreadableByte(bytes); bad >= 0)
+            return TStepAnswer::Refused(NotTextMessage(job.settings.fileName, bad));
+    }
+    TReadProblem problem;
+    const bool read = csv ? LoadCsvPreview(bytes, job.settings, &job.grid, &problem)
+                          : LoadXmlPreview(bytes, job.settings, &job.grid, &problem);
+    if (!read) {
+        job.grid.clear();
+        return TStepAnswer::Refused(problem.message);
+    }
+    if (!holdsData(job.grid) && job.grid.skipped.skippedCount == 0) {
         job.grid.clear();
         return TStepAnswer::Refused(MSG_ERRNOITEMS);
     }
@@ -271,34 +315,46 @@ TStepAnswer ImportFromGrid(TImportJob& job)
     std::unique_ptr<orm::Record> record = recordOf(job.settings.destination);
     if (!record || job.settings.destination == dsNotes)
         return TStepAnswer::Done(TImportOutcome::Failure(MSG_ERRNOREADER));
-    if (!holdsData(job.grid))
-        return TStepAnswer::Done(TImportOutcome::Failure(MSG_ERRNOITEMS));
+    const TReadProblem& skipped = job.grid.skipped;
+    if (!holdsData(job.grid)) {
+        if (skipped.skippedCount == 0)
+            return TStepAnswer::Done(TImportOutcome::Failure(MSG_ERRNOITEMS));
+        return TStepAnswer::Done(
+            TImportOutcome::Failure(FormatText(MSG_NONEIMPORTED, {QString::number(skipped.skippedCount)})));
+    }
+    // With no field assigned every record would be blank.
+    if (planOf(job.grid, job.settings, record->tableInfo()).entries.isEmpty())
+        return TStepAnswer::Refused(MSG_ERRNOFIELD);
+    // The loader read the whole file: the rows it could not read are known before anything is written.
+    const qint64 readable = job.grid.complete ? qint64(job.grid.rows.size()) : job.grid.totalRows;
+    if (skipped.skippedCount > 0 && !job.ConfirmPartial(skipped, readable))
+        return TStepAnswer::Done(
+            TImportOutcome::Failure(FormatText(MSG_NONEIMPORTED, {QString::number(skipped.skippedCount)})));
+    TImportOutcome outcome;
     if (job.grid.complete) {
         const int total = int(job.grid.rows.size());
-        return TStepAnswer::Done(
-            TImportWriter::Run(job.client, record->tableInfo(), {}, [&](TImportWriter& w, QString& error) {
-                const TGridPlan plan = planOf(job.grid, job.settings, record->tableInfo());
-                for (int row = 0; row < total; ++row) {
-                    const auto cellOf = [&](int column) { return job.grid.cell(row, column); };
-                    if (!fillRecord(plan, cellOf, row + 1, job.settings, record.get(), &error))
-                        return false;
-                    w.Add(*record);
-                    if (!job.Report(row + 1, total)) {
-                        error = MSG_CANCELLED;
-                        return false;
-                    }
+        outcome = TImportWriter::Run(job.client, record->tableInfo(), {}, [&](TImportWriter& w, QString& error) {
+            const TGridPlan plan = planOf(job.grid, job.settings, record->tableInfo());
+            for (int row = 0; row < total; ++row) {
+                const auto cellOf = [&](int column) { return job.grid.cell(row, column); };
+                if (!fillRecord(plan, cellOf, row + 1, job.settings, record.get(), &error))
+                    return false;
+                w.Add(*record);
+                if (!job.Report(row + 1, total)) {
+                    error = MSG_CANCELLED;
+                    return false;
                 }
-                return true;
-            }));
-    }
-    // The preview kept the first rows only: the file is read again, a row at a time.
-    QByteArray bytes;
-    TStepAnswer refusal;
-    if (!readTextFile(job.settings.fileName, &bytes, &refusal))
-        return refusal;
-    const qint64 total = job.grid.totalRows;
-    return TStepAnswer::Done(
-        TImportWriter::Run(job.client, record->tableInfo(), {}, [&](TImportWriter& w, QString& error) {
+            }
+            return true;
+        });
+    } else {
+        // The preview kept the first rows only: the file is read again, a row at a time.
+        QByteArray bytes;
+        QString error;
+        if (!ReadImportFile(job.settings.fileName, &bytes, &error))
+            return TStepAnswer::Refused(error);
+        const qint64 total = job.grid.totalRows;
+        outcome = TImportWriter::Run(job.client, record->tableInfo(), {}, [&](TImportWriter& w, QString& error) {
             qint64 row = 0;
             const TGridPlan plan = planOf(job.grid, job.settings, record->tableInfo());
             const TRowSink each = [&](const QStringList& cells) {
@@ -313,9 +369,17 @@ TStepAnswer ImportFromGrid(TImportJob& job)
                 }
                 return true;
             };
+            TReadProblem problem;
             const bool csv = job.settings.inputType != itXml;
-            return csv ? ForEachCsvRow(bytes, job.settings, each) : ForEachXmlRow(bytes, job.settings, each);
-        }));
+            const bool read = csv ? ForEachCsvRow(bytes, job.settings, each, &problem)
+                                  : ForEachXmlRow(bytes, job.settings, each, &problem);
+            if (!read && error.isEmpty())
+                error = problem.stopped() ? problem.message : MSG_CANCELLED;
+            return read;
+        });
+    }
+    outcome.leftOut = skipped.skippedCount;
+    return TStepAnswer::Done(outcome);
 }
 
 TSQLContacts ContactFromCard(const TvCardItem& card)
@@ -341,7 +405,12 @@ TSQLContacts ContactFromCard(const TvCardItem& card)
     c.WorkEMail = card.EmailAddress[1].Address;
     c.PrivateWebsite = card.URL1;
     c.WorkWebsite = card.URL2;
-    c.FullName = ContactFullName(name.FamilyName, name.GivenName, c.WorkCompany);
+    // A card without a name of parts still names its person in FN, the one
+    // name every card must carry; the company only stands in for a card with neither.
+    const bool named = !name.FamilyName.isEmpty() || !name.GivenName.isEmpty();
+    c.FullName = named || card.Identity.FormattedName.trimmed().isEmpty()
+                     ? ContactFullName(name.FamilyName, name.GivenName, c.WorkCompany)
+                     : card.Identity.FormattedName.trimmed();
     c.Role = 0;
     return c;
 }
@@ -350,23 +419,19 @@ TStepAnswer ImportFromVCard(TImportJob& job)
 {
     job.grid.clear();
     QByteArray bytes;
-    TStepAnswer refusal;
-    if (!readTextFile(job.settings.fileName, &bytes, &refusal, NamesItsOwnCharset))
-        return refusal;
-    return TStepAnswer::Done(TImportWriter::Run(job.client, TSQLContacts::info(), {}, [&](TImportWriter& w, QString& error) {
-        int count = 0;
-        TReadProblem problem;
-        const bool read = ReadCards(bytes, [&](const TvCardItem& card, qint64 position) {
-            w.Add(ContactFromCard(card));
-            ++count;
-            return job.Report(position, bytes.size());
-        }, &problem);
-        if (!read)
-            error = problem.stopped() ? problemText(problem, job.settings.fileName) : MSG_CANCELLED;
-        else if (count == 0)
-            error = MSG_ERRNOITEMS;
-        return error.isEmpty();
-    }));
+    QString error;
+    if (!ReadImportFile(job.settings.fileName, &bytes, &error))
+        return TStepAnswer::Refused(error);
+    return TStepAnswer::Done(importWholeFile(
+        job, TSQLContacts::info(), bytes.size(),
+        [&](TImportWriter* w, const std::function<bool(qint64)>& progress, qint64* readable, TReadProblem* problem) {
+            return ReadCards(bytes, [&](const TvCardItem& card, qint64 position) {
+                if (w)
+                    w->Add(ContactFromCard(card));
+                ++*readable;
+                return progress(position);
+            }, problem);
+        }));
 }
 
 TSQLAgenda EventFromCalendar(const TiCalendarItem& event)
@@ -387,25 +452,22 @@ TStepAnswer ImportFromICalendar(TImportJob& job)
 {
     job.grid.clear();
     QByteArray bytes;
-    TStepAnswer refusal;
-    if (!readTextFile(job.settings.fileName, &bytes, &refusal))
-        return refusal;
+    QString error;
+    if (!ReadImportFile(job.settings.fileName, &bytes, &error))
+        return TStepAnswer::Refused(error);
     int floating = 0;
-    TImportOutcome outcome = TImportWriter::Run(job.client, TSQLAgenda::info(), {}, [&](TImportWriter& w, QString& error) {
-        int count = 0;
-        TReadProblem problem;
-        const bool read = ReadEvents(bytes, [&](const TiCalendarItem& event, qint64 position) {
-            w.Add(EventFromCalendar(event));
-            ++count;
-            floating += event.FloatingZone ? 1 : 0;
-            return job.Report(position, bytes.size());
-        }, &problem);
-        if (!read)
-            error = problem.stopped() ? problemText(problem, job.settings.fileName) : MSG_CANCELLED;
-        else if (count == 0)
-            error = MSG_ERRNOITEMS;
-        return error.isEmpty();
-    });
+    TImportOutcome outcome = importWholeFile(
+        job, TSQLAgenda::info(), bytes.size(),
+        [&](TImportWriter* w, const std::function<bool(qint64)>& progress, qint64* readable, TReadProblem* problem) {
+            floating = 0;
+            return ReadEvents(bytes, [&](const TiCalendarItem& event, qint64 position) {
+                if (w)
+                    w->Add(EventFromCalendar(event));
+                ++*readable;
+                floating += event.FloatingZone ? 1 : 0;
+                return progress(position);
+            }, problem);
+        });
     // Their times are as the file wrote them, in no zone: the user should know how many.
     if (floating > 0 && !outcome.failed)
         outcome.notes.append(FormatText(MSG_FLOATING, {QString::number(floating)}));

@@ -1,6 +1,7 @@
 #include "import/gridreaders.h"
 
 #include "import/importfile.h"
+#include "import/librarytexts.h"
 
 #include <QDate>
 #include <QHash>
@@ -73,9 +74,10 @@ void loadRows(TPreviewGrid* grid, const std::function<bool(const TRowSink&)>& so
 
 namespace {
 
-// Each line of a CSV file in the settings' range of lines, as UTF-8.
+// Each line of a CSV file in the settings' range of lines, as UTF-8, with
+// its index from 0.
 bool forEachCsvLine(const QByteArray& text, const TImportSettings& settings,
-                    const std::function<bool(QByteArrayView line)>& each)
+                    const std::function<bool(QByteArrayView line, qint64 index)>& each)
 {
     qint64 count = 0;
     for (TLineCursor counter(text, false); counter.Next();)
@@ -83,17 +85,42 @@ bool forEachCsvLine(const QByteArray& text, const TImportSettings& settings,
     const qint64 lastIndex = count - 1;
     qint64 first = settings.fromLine;
     qint64 last = settings.toLine;
+    // A header and nothing after it is no record: the header is never read as one.
     if (first > lastIndex || first < 0)
-        first = 0;
+        first = settings.csvHeader && first > 0 ? lastIndex + 1 : 0;
     if (last > lastIndex || last <= 0)
         last = lastIndex;
     TLineCursor lines(text, false);
     for (qint64 l = 0; l <= last && lines.Next(); ++l) {
         if (l < first)
             continue;
-        if (!each(lines.Line()))
+        if (!each(lines.Line(), l))
             return false;
     }
+    return true;
+}
+
+// A CSV line that cannot be read: left out, listed with its row (from 1
+// among the rows read) and line. True when it was.
+bool skipUnreadable(QByteArrayView line, qint64 row, qint64 index, TReadProblem* problem)
+{
+    const QString why = NotTextReason(line);
+    if (why.isEmpty())
+        return false;
+    if (problem)
+        problem->Skip(row, index + 1, why);
+    return true;
+}
+
+// The fault of a file whose quoted cell never closes; false when none.
+bool quoteFault(QByteArrayView text, const QString& delimiter, TReadProblem* problem)
+{
+    qint64 line = 0, column = 0;
+    if (!CsvQuoteNeverClosed(text, delimiter, &line, &column))
+        return false;
+    if (problem)
+        problem->message = FormatText(MSG_ERRSTRUCTURE, {QString::number(line), QString::number(column),
+                                                         MSG_QUOTENOTCLOSED});
     return true;
 }
 
@@ -108,20 +135,85 @@ QStringList csvCells(QByteArrayView line, const QString& delimiter)
 
 }  // namespace
 
-bool ForEachCsvRow(const QByteArray& bytes, const TImportSettings& settings, const TRowSink& each)
+bool CsvQuoteNeverClosed(QByteArrayView text, const QString& delimiter, qint64* line, qint64* column)
+{
+    const QByteArray d = delimiter.toUtf8();
+    const char* p = text.data();
+    const qsizetype n = text.size();
+    qint64 lineNumber = 1;
+    qsizetype lineStart = 0;
+    bool cellStart = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '"' && cellStart) {
+            const qint64 openLine = lineNumber, openColumn = i - lineStart + 1;
+            // Quoted text: "" is a quote inside it; line breaks belong to it.
+            for (++i;; ++i) {
+                if (i >= n) {
+                    *line = openLine;
+                    *column = openColumn;
+                    return true;
+                }
+                if (p[i] == '"') {
+                    if (i + 1 < n && p[i + 1] == '"') {
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                if (p[i] == '\n' || (p[i] == '\r' && (i + 1 >= n || p[i + 1] != '\n'))) {
+                    ++lineNumber;
+                    lineStart = i + 1;
+                }
+            }
+            cellStart = false;
+            continue;
+        }
+        if (c == '\n' || c == '\r') {
+            if (c == '\n' || i + 1 >= n || p[i + 1] != '\n') {
+                ++lineNumber;
+                lineStart = i + 1;
+            }
+            cellStart = true;
+            continue;
+        }
+        if (!d.isEmpty() && c == d[0] && QByteArrayView(p + i, n - i).startsWith(d)) {
+            i += d.size() - 1;
+            cellStart = true;
+            continue;
+        }
+        cellStart = false;
+    }
+    return false;
+}
+
+bool ForEachCsvRow(const QByteArray& bytes, const TImportSettings& settings, const TRowSink& each,
+                   TReadProblem* problem)
 {
     if (settings.csvDelimiter.isEmpty())
         return false;
-    return forEachCsvLine(TextAsUtf8(bytes), settings,
-                          [&](QByteArrayView line) { return each(csvCells(line, settings.csvDelimiter)); });
+    const QByteArray text = TextAsUtf8(bytes);
+    if (quoteFault(text, settings.csvDelimiter, problem))
+        return false;
+    qint64 row = 0;
+    return forEachCsvLine(text, settings, [&](QByteArrayView line, qint64 index) {
+        ++row;
+        if (skipUnreadable(line, row, index, problem))
+            return true;
+        return each(csvCells(line, settings.csvDelimiter));
+    });
 }
 
-bool ForEachXmlRow(const QByteArray& bytes, const TImportSettings& settings, const TRowSink& each)
+bool ForEachXmlRow(const QByteArray& bytes, const TImportSettings& settings, const TRowSink& each,
+                   TReadProblem* problem)
 {
     const bool exact = settings.caseSensitiveNames;
     const auto same = [exact](QStringView a, const QString& b) {
         return exact ? a == b : SameTextAscii(a.toString(), b);
     };
+    // An empty file is no broken one: it holds nothing.
+    if (bytes.trimmed().isEmpty())
+        return true;
     QHash<QString, int> columns;  // attribute name (folded unless exact) to column
     QXmlStreamReader xml(bytes);
     int depth = 0;
@@ -156,19 +248,35 @@ bool ForEachXmlRow(const QByteArray& bytes, const TImportSettings& settings, con
             --depth;
         }
     }
+    // A file broken part-way is no file of the records read before the break.
+    if (xml.hasError()) {
+        if (problem)
+            problem->message = FormatText(MSG_ERRSTRUCTURE, {QString::number(xml.lineNumber()),
+                                                             QString::number(xml.columnNumber()),
+                                                             FormatText(MSG_XMLBROKEN, {xml.errorString()})});
+        return false;
+    }
     return true;
 }
 
-bool LoadCsvPreview(const QByteArray& bytes, const TImportSettings& settings, TPreviewGrid* grid)
+bool LoadCsvPreview(const QByteArray& bytes, const TImportSettings& settings, TPreviewGrid* grid,
+                    TReadProblem* problem)
 {
     grid->clear();
     const QString& delimiter = settings.csvDelimiter;
     if (delimiter.isEmpty())
         return false;
+    const QByteArray text = TextAsUtf8(bytes);
+    if (quoteFault(text, delimiter, problem))
+        return false;
     const bool byBytes = delimiter.size() == 1 && delimiter[0].unicode() < 0x80;
     const char d = byBytes ? char(delimiter[0].unicode()) : '\0';
+    qint64 row = 0;
     loadRows(grid, [&](const TRowSink& sink) {
-        return forEachCsvLine(TextAsUtf8(bytes), settings, [&](QByteArrayView line) {
+        return forEachCsvLine(text, settings, [&](QByteArrayView line, qint64 index) {
+            ++row;
+            if (skipUnreadable(line, row, index, &grid->skipped))
+                return true;
             if (!byBytes || grid->rows.size() < TPreviewGrid::kPreviewRows)
                 return sink(csvCells(line, delimiter));
             // Past the rows shown only the count and the columns filled
@@ -195,9 +303,14 @@ bool LoadCsvPreview(const QByteArray& bytes, const TImportSettings& settings, TP
     return true;
 }
 
-void LoadXmlPreview(const QByteArray& bytes, const TImportSettings& settings, TPreviewGrid* grid)
+bool LoadXmlPreview(const QByteArray& bytes, const TImportSettings& settings, TPreviewGrid* grid,
+                    TReadProblem* problem)
 {
-    loadRows(grid, [&](const TRowSink& sink) { return ForEachXmlRow(bytes, settings, sink); });
+    bool read = true;
+    loadRows(grid, [&](const TRowSink& sink) { return read = ForEachXmlRow(bytes, settings, sink, problem); });
+    if (!read)
+        grid->clear();
+    return read;
 }
 
 void DropEmptyColumns(TPreviewGrid* grid)

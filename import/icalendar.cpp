@@ -2,6 +2,7 @@
 
 #include "import/icalzones.h"
 #include "import/importfile.h"
+#include "import/librarytexts.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -334,27 +335,78 @@ const TiCalendarItem* TiCalendar::Item(int index) const
     return index >= 0 && index < items_.size() ? &items_[index] : nullptr;
 }
 
+namespace {
+
+// The properties RFC 5545 allows once in an event: the first one counts.
+bool isOnceOnly(const QString& name)
+{
+    static const QStringList once = {
+        QStringLiteral("DTSTAMP"),  QStringLiteral("UID"),         QStringLiteral("CLASS"),
+        QStringLiteral("CREATED"),  QStringLiteral("DESCRIPTION"), QStringLiteral("DTSTART"),
+        QStringLiteral("GEO"),      QStringLiteral("LAST-MODIFIED"), QStringLiteral("LOCATION"),
+        QStringLiteral("ORGANIZER"), QStringLiteral("PRIORITY"),   QStringLiteral("SEQUENCE"),
+        QStringLiteral("STATUS"),   QStringLiteral("SUMMARY"),     QStringLiteral("TRANSP"),
+        QStringLiteral("URL"),      QStringLiteral("RECURRENCE-ID"), QStringLiteral("DTEND"),
+        QStringLiteral("DURATION")};
+    return once.contains(name);
+}
+
+// Whether a line's name is written in capitals, as calendars write their properties.
+bool namedInCapitals(const QString& line)
+{
+    for (const QChar c : line) {
+        if (c == QLatin1Char(':') || c == QLatin1Char(';'))
+            return true;
+        if (c.isLower())
+            return false;
+    }
+    return true;
+}
+
+bool isWord(const Property& p, const char* name, const char* value)
+{
+    return p.name == QLatin1String(name) && p.value.trimmed().compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
 bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* problem)
 {
     *problem = TReadProblem();
-    problem->badByte = FirstUnreadableByte(bytes);
-    if (problem->badByte >= 0)
-        return false;
+    // A UTF-16 file is judged whole: its line breaks are known only once it is read.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        problem->badByte = FirstUnreadableByte(bytes);
+        if (problem->badByte >= 0)
+            return false;
+    }
     const QByteArray text = TextAsUtf8(bytes);
     TZoneResolver zones;
     collectFileZones(text, &zones);
     TDateTimeMemo dateTimes;
-    TLineCursor lines(text, true);
-    QString* error = &problem->message;
-    qint64 i = -1;  // the line number, from 0
-    bool stoppedByCaller = false;
+    TContentLines lines(text, false);
+    const auto fault = [&](qint64 line, const QString& what) {
+        problem->message = FormatText(MSG_ERRSTRUCTURE, {QString::number(line), QStringLiteral("1"), what});
+        return false;
+    };
     bool open = false;
-    int nested = 0;  // depth of components inside the open event
+    int nested = 0;              // depth of components inside the open event
+    qint64 calendarLine = 0;     // where the open VCALENDAR begins; 0 when none is open
+    qint64 number = 0;           // the open event's, from 1
+    qint64 beginLine = 0;
+    qint64 faultLine = 0;
+    QString why;                 // why the open event cannot be read; empty while it can
+    QStringList seen;            // the once-only properties the open event has had
     TiCalendarItem event;
     QString durationText;
     bool hasEnd = false;
     QString* continued = nullptr;  // the text a stray line joins
 
+    const auto unreadable = [&](const QString& reason) {
+        if (why.isEmpty()) {
+            why = reason;
+            faultLine = lines.Number();
+        }
+    };
     const auto close = [&] {
         const QDateTime start = fromIso(event.Start);
         if (event.AllDay) {
@@ -368,97 +420,123 @@ bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* p
             if (last < start.date())
                 last = start.date();
             event.End = iso(naive(last, QTime(23, 55)));
-        } else if (!event.Start.isEmpty()) {
+        } else {
             qint64 seconds = 0;
             if (!hasEnd && readDuration(durationText, &seconds))
                 event.End = iso(start.addSecs(seconds));
             if (event.End.isEmpty() || fromIso(event.End) < start)
                 event.End = iso(start.addSecs(kShortestEventSeconds));
         }
-        open = false;
-        if (!each(event, lines.Position()))
-            stoppedByCaller = true;
+        return each(event, lines.Position());
     };
 
-    while (!stoppedByCaller && lines.Next()) {
-        ++i;
-        const QString line = QString::fromUtf8(lines.Line());
+    while (lines.Next()) {
+        const QByteArrayView raw = lines.Line();
+        const QString line = QString::fromUtf8(raw);
         Property p;
-        // A stray line (one that starts with no property name this reader
-        // knows, such as "Agenda: review budget") goes on with the text
-        // before it rather than end it.
-        if (!parseProperty(line, &p) || !IsICalPropertyName(p.name)) {
-            if (open && nested == 0 && continued)
+        const bool isProperty = parseProperty(line, &p) && IsICalPropertyName(p.name);
+        if (open && nested == 0 && continued
+            && (!isProperty || (isOnceOnly(p.name) && seen.contains(p.name) && !namedInCapitals(line)))) {
+            // A stray line (one that starts with no property name, such as
+            // "Agenda: review budget", or one that names, in the words of
+            // prose, a property the event has had already, such as "Summary:
+            // budget review" in a description its writer unfolded) goes on
+            // with the open text. A repeat in capitals is a repeated
+            // property: the first one counts, and the text stays as it was.
+            if (const QString reason = NotTextReason(raw); !reason.isEmpty())
+                unreadable(reason);
+            else
                 *continued += QLatin1Char('\n') + line;
             continue;
         }
+        if (!isProperty)
+            continue;
         continued = nullptr;
-        const QString value = p.value;
         if (p.name == QLatin1String("BEGIN")) {
-            if (value.trimmed().compare(QLatin1String("VEVENT"), Qt::CaseInsensitive) == 0 && !open) {
+            if (open) {
+                ++nested;
+            } else if (isWord(p, "BEGIN", "VEVENT")) {
+                open = true;
+                nested = 0;
                 event = TiCalendarItem();
                 durationText.clear();
                 hasEnd = false;
-                open = true;
-                nested = 0;
-            } else if (open) {
-                ++nested;
+                why.clear();
+                seen.clear();
+                ++number;
+                beginLine = lines.Number();
+            } else if (isWord(p, "BEGIN", "VCALENDAR")) {
+                calendarLine = lines.Number();
             }
             continue;
         }
         if (p.name == QLatin1String("END")) {
-            if (!open)
-                continue;
-            if (nested > 0)
+            if (open && nested > 0) {
                 --nested;
-            else if (value.trimmed().compare(QLatin1String("VEVENT"), Qt::CaseInsensitive) == 0)
-                close();
+            } else if (open && isWord(p, "END", "VEVENT")) {
+                open = false;
+                if (!why.isEmpty())
+                    problem->Skip(number, faultLine, why);
+                else if (event.Start.isEmpty())
+                    problem->Skip(number, beginLine, MSG_WHYNODTSTART);
+                else if (!close())
+                    return false;
+            } else if (!open && isWord(p, "END", "VCALENDAR")) {
+                calendarLine = 0;
+            }
             continue;
         }
         if (!open || nested > 0)
             continue;
+        if (isOnceOnly(p.name)) {
+            if (seen.contains(p.name))
+                continue;
+            seen.append(p.name);
+        }
+        if (!why.isEmpty())
+            continue;  // left out already: read on to its end
+        const QString& value = p.value;
+        const QString& n = p.name;
+        const auto stored = [&](QString* target) {
+            if (const QString reason = NotTextReason(raw); !reason.isEmpty()) {
+                unreadable(reason);
+                return;
+            }
+            *target = Unescape(value);
+            continued = target;
+        };
         const auto dateTime = [&](QString* text, QString* target, bool* isDate) {
             *text = value;
-            bool dummy = false;
             bool floating = false;
-            const bool read = dateTimes.read(value, p.tzid, zones, target, isDate ? isDate : &dummy, &floating);
-            if (floating && (target == &event.Start || target == &event.End))
-                event.FloatingZone = true;
-            if (!read) {
-                *error = QStringLiteral("line %1: \"%2\" is not a date-time").arg(i + 1).arg(value);
-                return false;
+            if (!dateTimes.read(value, p.tzid, zones, target, isDate, &floating)) {
+                target->clear();
+                unreadable(FormatText(MSG_WHYDATETIME, {value.trimmed()}));
+                return;
             }
-            return true;
+            if (floating)
+                event.FloatingZone = true;
         };
-        const QString& n = p.name;
         if (n == QLatin1String("DTSTART")) {
-            if (!dateTime(&event.StartText, &event.Start, &event.AllDay))
-                return false;
+            dateTime(&event.StartText, &event.Start, &event.AllDay);
         } else if (n == QLatin1String("DTEND")) {
             bool endIsDate = false;
-            if (!dateTime(&event.EndText, &event.End, &endIsDate))
-                return false;
+            dateTime(&event.EndText, &event.End, &endIsDate);
             hasEnd = true;
         } else if (n == QLatin1String("DURATION")) {
             durationText = value;
-        } else if (n == QLatin1String("LAST-MODIFIED")) {
-            if (!dateTime(&event.LastModifiedText, &event.LastModified, nullptr))
-                return false;
-        } else if (n == QLatin1String("DTSTAMP")) {
-            if (!dateTime(&event.StampText, &event.Stamp, nullptr))
-                return false;
-        } else if (n == QLatin1String("CREATED")) {
-            if (!dateTime(&event.CreatedText, &event.Created, nullptr))
-                return false;
         } else if (n == QLatin1String("SUMMARY")) {
-            event.Summary = Unescape(value);
-            continued = &event.Summary;
+            stored(&event.Summary);
         } else if (n == QLatin1String("DESCRIPTION")) {
-            event.Description = Unescape(value);
-            continued = &event.Description;
+            stored(&event.Description);
         } else if (n == QLatin1String("LOCATION")) {
-            event.Location = Unescape(value);
-            continued = &event.Location;
+            stored(&event.Location);
+        } else if (n == QLatin1String("LAST-MODIFIED")) {
+            // Not stored: kept as written, never judged.
+            event.LastModifiedText = value;
+        } else if (n == QLatin1String("DTSTAMP")) {
+            event.StampText = value;
+        } else if (n == QLatin1String("CREATED")) {
+            event.CreatedText = value;
         } else if (n == QLatin1String("CLASS")) {
             event.Class = value;
         } else if (n == QLatin1String("UID")) {
@@ -481,12 +559,11 @@ bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* p
             event.TzName = value;
         }
     }
-    if (stoppedByCaller)
-        return false;
-    // An event left open at the end of the file is read as it stands.
-    if (open && !event.Start.isEmpty())
-        close();
-    return !stoppedByCaller;
+    if (open)
+        return fault(beginLine, MSG_EVENTNOTENDED);
+    if (calendarLine > 0)
+        return fault(calendarLine, MSG_CALENDARNOTENDED);
+    return true;
 }
 
 bool TiCalendar::LoadFromBytes(const QByteArray& bytes, TReadProblem* problem)
@@ -504,9 +581,16 @@ bool TiCalendar::LoadFromBytes(const QByteArray& bytes, TReadProblem* problem)
 bool TiCalendar::LoadFromBytes(const QByteArray& bytes, QString* error)
 {
     TReadProblem problem;
-    if (LoadFromBytes(bytes, &problem))
+    const bool read = LoadFromBytes(bytes, &problem);
+    if (read && problem.skipped.isEmpty())
         return true;
-    *error = problem.badByte >= 0 ? QStringLiteral("byte %1 is not text").arg(problem.badByte) : problem.message;
+    if (problem.badByte >= 0)
+        *error = FormatText(MSG_ERRBADBYTE, {QString::number(problem.badByte)});
+    else if (!read)
+        *error = problem.message;
+    else
+        *error = FormatText(MSG_SKIPPEDLINE, {QString::number(problem.skipped[0].number),
+                                              QString::number(problem.skipped[0].line), problem.skipped[0].why});
     return false;
 }
 

@@ -286,8 +286,13 @@ std::optional<int> FileZoneOffset(const QList<TZoneObservance>& observances, con
         return std::nullopt;
     std::sort(onsets.begin(), onsets.end(), [](const TOnset& a, const TOnset& b) { return a.utc < b.utc; });
     for (qsizetype i = onsets.size() - 1; i >= 0; --i) {
-        if (local.addSecs(-onsets[i].offsetTo) >= onsets[i].utc)
+        if (local.addSecs(-onsets[i].offsetTo) >= onsets[i].utc) {
+            // A local time the onset repeats is taken at its first occurrence.
+            if (local.addSecs(-onsets[i].offsetFrom) < onsets[i].utc)
+                return onsets[i].offsetFrom;
             return onsets[i].offsetTo;
+        }
+        // A local time the onset skips falls through to the offset before it.
     }
     return onsets.first().offsetFrom;
 }
@@ -314,9 +319,19 @@ const TZoneResolver::Resolved& TZoneResolver::resolve(const QString& tzid)
 std::optional<QDateTime> TZoneResolver::ToUtc(const QDate& date, const QTime& time, const QString& tzid)
 {
     const Resolved& r = resolve(tzid);
-    if (r.system.isValid())
-        return QDateTime(date, time, r.system).toUTC();
     const QDateTime local(date, time, QTimeZone::utc());
+    if (r.system.isValid()) {
+        // RFC 5545 3.3.5: a local time that occurs twice is the first one; one
+        // that a change skips is read with the offset before the change.
+        const int before = r.system.offsetFromUtc(local.addSecs(-86400));
+        const int after = r.system.offsetFromUtc(local.addSecs(86400));
+        for (const int offset : {before, after}) {
+            const QDateTime utc = local.addSecs(-offset);
+            if (r.system.offsetFromUtc(utc) == offset)
+                return utc;
+        }
+        return local.addSecs(-before);
+    }
     if (const std::optional<int> offset = FileZoneOffset(r.file, local))
         return local.addSecs(-*offset);
     return std::nullopt;

@@ -33,7 +33,9 @@ public:
     // Adds a VTIMEZONE of the file (its TZID and parts).
     void AddFileZone(const QString& tzid, const QList<TZoneObservance>& observances);
     // The UTC instant of a local time in the zone a TZID names, or nothing
-    // when the TZID resolves to no zone.
+    // when the TZID resolves to no zone. A local time that a change of
+    // offset repeats is its first occurrence; one that a change skips is
+    // read with the offset before the change.
     std::optional<QDateTime> ToUtc(const QDate& date, const QTime& time, const QString& tzid);
 
 private:

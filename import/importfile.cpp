@@ -1,5 +1,7 @@
 #include "import/importfile.h"
 
+#include "import/librarytexts.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QStringDecoder>
@@ -148,20 +150,41 @@ bool ReadImportFile(const QString& fileName, QByteArray* bytes, QString* error)
         return false;
     }
     if (file.size() > kMaxImportFileBytes) {
-        *error = QStringLiteral("%1: the file is larger than %2 MiB.").arg(fileName).arg(kMaxImportFileBytes >> 20);
+        *error = FormatText(MSG_ERRTOOBIG, {fileName, QString::number(kMaxImportFileBytes >> 20)});
         return false;
     }
     // A file that grows while it is read is cut at the limit and refused.
     *bytes = file.read(kMaxImportFileBytes + 1);
     if (bytes->size() > kMaxImportFileBytes) {
-        *error = QStringLiteral("%1: the file is larger than %2 MiB.").arg(fileName).arg(kMaxImportFileBytes >> 20);
+        *error = FormatText(MSG_ERRTOOBIG, {fileName, QString::number(kMaxImportFileBytes >> 20)});
         return false;
     }
     if (file.error() != QFileDevice::NoError) {
         *error = QStringLiteral("%1: %2").arg(fileName, file.errorString());
         return false;
     }
+    if (bytes->endsWith('\x1A'))
+        bytes->chop(1);
     return true;
+}
+
+void TReadProblem::Skip(qint64 number, qint64 line, const QString& why)
+{
+    if (skipped.size() < kListedSkips)
+        skipped.append({number, line, why});
+    ++skippedCount;
+}
+
+QString NotTextReason(QByteArrayView bytes, qint64 column0)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype bad = firstBadUtf8(p, 0, bytes.size());
+    if (bad >= bytes.size())
+        return QString();
+    const QString column = QString::number(column0 + bad + 1);
+    const QString code = QStringLiteral("0x%1").arg(unsigned(p[bad]), 2, 16, QLatin1Char('0')).toUpper().replace(
+        QLatin1String("0X"), QLatin1String("0x"));
+    return FormatText(isControl(p[bad]) ? MSG_WHYCONTROL : MSG_WHYNOTUTF8, {column, code});
 }
 
 bool IsCleanUtf8(QByteArrayView bytes)
@@ -348,6 +371,101 @@ QString IsoDateTimeText(const QDate& date, const QTime& time)
     text[16] = u':';
     put(17, time.second(), 2);
     return QString(reinterpret_cast<const QChar*>(text), 19);
+}
+
+bool IsBlankLine(QByteArrayView line)
+{
+    for (char c : line) {
+        if (c != ' ' && c != '\t')
+            return false;
+    }
+    return true;
+}
+
+QByteArrayView TrimmedRight(QByteArrayView line)
+{
+    while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t'))
+        line.chop(1);
+    return line;
+}
+
+namespace {
+
+// Whether a content line's parameters (before the first ":" outside quotes) say QUOTED-PRINTABLE.
+bool saysQuotedPrintable(QByteArrayView line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ':' && !quoted)
+            return QLatin1String(line.first(i)).contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TContentLines::physical(QByteArrayView* line)
+{
+    if (pushedBack_) {
+        pushedBack_ = false;
+        *line = pushed_;
+        physicalNumber_ = pushedNumber_;
+        return true;
+    }
+    if (!cursor_.Next())
+        return false;
+    physicalNumber_ = ++lineCount_;
+    *line = cursor_.Line();
+    return true;
+}
+
+void TContentLines::pushBack(QByteArrayView line)
+{
+    pushedBack_ = true;
+    pushed_ = line;
+    pushedNumber_ = physicalNumber_;
+    pushedOffset_ = cursor_.LineOffset();
+}
+
+bool TContentLines::Next()
+{
+    QByteArrayView first;
+    do {
+        if (!physical(&first))
+            return false;
+    } while (IsBlankLine(first));
+    number_ = physicalNumber_;
+    if (softBreaks_ && saysQuotedPrintable(first)) {
+        joined_ = TrimmedRight(first).toByteArray();
+        QByteArrayView next;
+        while (joined_.endsWith('=') && physical(&next)) {
+            joined_.chop(1);
+            joined_.append(TrimmedRight(next));
+        }
+        line_ = joined_;
+        return true;
+    }
+    line_ = first;
+    bool copied = false;
+    QByteArrayView next;
+    while (physical(&next)) {
+        if (IsBlankLine(next))
+            continue;
+        if (next.front() != ' ' && next.front() != '\t') {
+            pushBack(next);
+            break;
+        }
+        if (!copied) {
+            joined_ = first.toByteArray();
+            copied = true;
+        }
+        joined_.append(next.sliced(1));
+    }
+    if (copied)
+        line_ = joined_;
+    return true;
 }
 
 }  // namespace qvintake

@@ -28,15 +28,37 @@ namespace qvintake {
 inline constexpr qint64 kMaxImportFileBytes = 64 * 1024 * 1024;
 
 // Reads a whole file. False, with the reason in `error`, for a file that
-// cannot be read or is larger than kMaxImportFileBytes.
+// cannot be read or is larger than kMaxImportFileBytes. A ^Z that ends the
+// file (a DOS end of file) is dropped.
 bool ReadImportFile(const QString& fileName, QByteArray* bytes, QString* error);
 
-// Why a reader stopped before the end of its file.
-struct TReadProblem {
-    qint64 badByte = -1;  // the offset of the first byte that is not text, or -1
-    QString message;      // anything else: the line and what is wrong with it
-    bool stopped() const { return badByte >= 0 || !message.isEmpty(); }
+// A record a reader left out: its number in the file (from 1), the line it
+// begins on (from 1) and why it cannot be read.
+struct TSkippedRecord {
+    qint64 number = 0;
+    qint64 line = 0;
+    QString why;
 };
+
+// What a reader found wrong. A fault in the file's structure (`badByte`,
+// `message`) stops the reading: nothing of the file may be written. A
+// record that cannot be read is only left out, and counted; the first
+// kListedSkips of them are kept to be shown.
+struct TReadProblem {
+    static constexpr int kListedSkips = 200;
+
+    qint64 badByte = -1;  // the offset of the first byte that is not text, or -1
+    QString message;      // anything else: the line, the column and what is wrong
+    QList<TSkippedRecord> skipped;
+    qint64 skippedCount = 0;
+
+    bool stopped() const { return badByte >= 0 || !message.isEmpty(); }
+    void Skip(qint64 number, qint64 line, const QString& why);
+};
+
+// Why the bytes of a record's value are no text, naming the column (from 1)
+// of the first byte that breaks the rule; empty when they are text.
+QString NotTextReason(QByteArrayView bytes, qint64 column0 = 0);
 
 // Answers true to take a line that holds bytes which are no text by the rule
 // (the line from its start to its end, folded continuation lines included).
@@ -100,6 +122,42 @@ private:
     qsizetype lineStart_ = 0;
     QByteArrayView line_;
     QByteArray joined_;
+};
+
+// Whether a line holds nothing but blanks and tabs (or nothing at all).
+bool IsBlankLine(QByteArrayView line);
+// A line without the blanks and tabs at its end.
+QByteArrayView TrimmedRight(QByteArrayView line);
+
+// The content lines of a vCard or iCalendar text, each whole, with the line
+// it begins on: folded lines joined on their bytes (a fold may split a UTF-8
+// sequence, which the join restores), lines of blanks taken for nothing
+// (they end no value and continue none) and, when asked, the soft breaks of
+// a QUOTED-PRINTABLE value joined: each "=" at a line's end takes the one
+// line after it, the blanks at a line's end dropped first. The text must
+// outlive the walk.
+class TContentLines {
+public:
+    TContentLines(QByteArrayView text, bool softBreaks) : cursor_(text, false), softBreaks_(softBreaks) {}
+    // Moves to the next content line; false after the last one.
+    bool Next();
+    // The current content line; valid until the next call of Next.
+    QByteArrayView Line() const { return line_; }
+    // The line, from 1, the current content line begins on.
+    qint64 Number() const { return number_; }
+    // How far into the text the walk stands.
+    qint64 Position() const { return pushedBack_ ? pushedOffset_ : cursor_.Position(); }
+
+private:
+    bool physical(QByteArrayView* line);
+    void pushBack(QByteArrayView line);
+
+    TLineCursor cursor_;
+    bool softBreaks_;
+    QByteArrayView line_, pushed_;
+    QByteArray joined_;
+    bool pushedBack_ = false;
+    qint64 number_ = 0, lineCount_ = 0, physicalNumber_ = 0, pushedNumber_ = 0, pushedOffset_ = 0;
 };
 
 }  // namespace qvintake

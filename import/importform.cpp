@@ -54,6 +54,7 @@ TImportForm::TImportForm(TImportFormContext context, QWidget* parent)
           [this] { return ui->edtFormatFilename->text(); },
           [this](int type) { return LoadPreview(type); },
           [this](int type) { return RunWriter(type); },
+          [this] { return LeavePreview(); },
       })
 {
     ui->setupUi(this);
@@ -393,6 +394,19 @@ void TImportForm::cbCSVHeaderChange()
     ui->edtCSVFromLine->setEnabled(!header);
 }
 
+bool TImportForm::LeavePreview()
+{
+    // A preview with no column has nothing to assign; the writer says why.
+    if (grid_.columnCount() == 0)
+        return true;
+    for (const QString& caption : grid_.captions) {
+        if (!caption.isEmpty())
+            return true;
+    }
+    Prompter().message(windowTitle(), MSG_ERRNOFIELD, qvi18n::MessageKind::Error);
+    return false;
+}
+
 bool TImportForm::RunWriter(int inputType)
 {
     const TImportSettings settings = Settings();
@@ -427,6 +441,22 @@ TStepAnswer TImportForm::RunInWorker(const TImportStep& write, const TImportSett
         done = d;
         total = t;
         return !cancelled_.load();
+    };
+    // The question comes from the worker; the box opens on this thread, which
+    // waits in the loop below, and the worker waits for the answer.
+    job.confirmPartial = [this](const TReadProblem& problem, qint64 readable) {
+        bool yes = false;
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                yes = Prompter().message(windowTitle(), PartialQuestion(problem, readable),
+                                         qvi18n::MessageKind::Confirmation,
+                                         qvi18n::MessageButton::Yes | qvi18n::MessageButton::No,
+                                         qvi18n::MessageButton::No)
+                      == qvi18n::MessageButton::Yes;
+            },
+            Qt::BlockingQueuedConnection);
+        return yes;
     };
     TStepAnswer answer;
     std::unique_ptr<QThread> worker(QThread::create([&] {

@@ -88,6 +88,8 @@ private:
     void UpdateStepTitle();
     bool LoadPreview(int inputType);
     bool RunWriter(int inputType);
+    // The preview's Next: refused, with a message, while no column has a field.
+    bool LeavePreview();
     // Runs a loader or writer on a worker thread while the window shows its
     // progress and keeps Cancel alive; Cancel asks a writer to stop, which
     // rolls its transaction back, and keeps a loader's page where it was.

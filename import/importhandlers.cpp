@@ -41,6 +41,23 @@ QString NotTextMessage(const QString& fileName, qint64 badOffset)
            + FormatText(MSG_ERRBADBYTE, {QString::number(badOffset)});
 }
 
+QString PartialQuestion(const TReadProblem& problem, qint64 readable)
+{
+    // A box shows a few lines well; the rest are counted.
+    constexpr int kShown = 10;
+    QStringList listed;
+    for (const TSkippedRecord& r : problem.skipped) {
+        if (listed.size() >= kShown)
+            break;
+        listed.append(FormatText(MSG_SKIPPEDLINE, {QString::number(r.number), QString::number(r.line), r.why}));
+    }
+    if (problem.skippedCount > listed.size())
+        listed.append(FormatText(MSG_SKIPPEDMORE, {QString::number(problem.skippedCount - listed.size())}));
+    return FormatText(MSG_ASKPARTIAL, {QString::number(problem.skippedCount),
+                                       QString::number(problem.skippedCount + readable),
+                                       listed.join(QLatin1Char('\n')), QString::number(readable)});
+}
+
 TStepAnswer CheckPlainTextFile(const QString& fileName)
 {
     QString openError;

@@ -5,6 +5,7 @@
 // into the table of importhandlers.cpp; a type without a writer there
 // answers a failed import.
 
+#include "import/importfile.h"
 #include "import/importsettings.h"
 #include "import/importwriter.h"
 
@@ -37,8 +38,19 @@ struct TImportJob {
     // when the user cancelled. May be called from a worker thread.
     std::function<bool(qint64 done, qint64 total)> progress;
 
+    // Asked once the whole file was read and some of its records cannot be:
+    // the records left out (see TReadProblem) and how many can be read;
+    // true imports those, false imports none. May be called from a worker
+    // thread.
+    std::function<bool(const TReadProblem& problem, qint64 readable)> confirmPartial;
+
     // The progress call; true (go on) without one.
     bool Report(qint64 done, qint64 total) const { return !progress || progress(done, total); }
+    // The question above; false (import none) without one.
+    bool ConfirmPartial(const TReadProblem& problem, qint64 readable) const
+    {
+        return confirmPartial && confirmPartial(problem, readable);
+    }
     // The document to make RTF in (see noteDocument); null when there is none.
     QTextDocument* NoteDocument() const;
 };
@@ -63,6 +75,11 @@ struct TImportHandlers {
 // The loader and writer of an input type (1 to 11); empty ones for a type
 // that has none yet.
 const TImportHandlers& ImportHandlersOf(int inputType);
+
+// The question of a file with records that cannot be read: how many of how
+// many, the first of them (record, line, why), and whether to import the
+// readable ones.
+QString PartialQuestion(const TReadProblem& problem, qint64 readable);
 
 // The refusal of a file whose letters cannot be read for sure (see
 // IsPlainAsciiFile), with its message; an accepted answer for a readable file.

@@ -4,6 +4,8 @@
 // readers take and fill (Qt Core only).
 
 #include <QList>
+#include "import/importfile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +53,7 @@ struct TPreviewGrid {
     qint64 totalRows = 0;   // the source's rows, shown or not (loaders only)
     QList<int> sources;     // per column, its column in the source; empty: the same index
     QList<bool> used;       // per column, whether any row of the source fills it (loaders only)
+    TReadProblem skipped;   // the source's rows that cannot be read, left out (loaders only)
 
     int columnCount() const { return int(captions.size()); }
     // The source column a grid column shows.
@@ -63,6 +66,7 @@ struct TPreviewGrid {
         totalRows = 0;
         sources.clear();
         used.clear();
+        skipped = TReadProblem();
     }
     // The cell, or the empty text outside the grid.
     QString cell(int row, int column) const

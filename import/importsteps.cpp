@@ -122,6 +122,8 @@ bool TStepMachine::MoveStep(int direction, int inputType)
         step_ = startStep;
         return false;
     };
+    if (direction > 0 && page_ == pgPreviewFile && hooks_.leavePreview && !hooks_.leavePreview())
+        return false;
     for (;;) {
         if (direction > 0 && step_ < 5)
             ++step_;

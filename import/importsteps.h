@@ -106,6 +106,8 @@ public:
         std::function<bool(int inputType)> loadPreview;
         // Step 5: the type's writer; false refuses (the file was not taken).
         std::function<bool(int inputType)> runWriter;
+        // Leaving the preview forward: false refuses (no field assigned).
+        std::function<bool()> leavePreview;
     };
 
     explicit TStepMachine(Hooks hooks) : hooks_(std::move(hooks)) {}

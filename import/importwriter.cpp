@@ -36,9 +36,11 @@ QStringList TImportOutcome::FinishLines() const
 {
     const int done = imported();
     QStringList lines{FormatText(MSG_IMPORTED, {QString::number(done), QString::number(results.size())})};
-    lines.append(failed || done < results.size() ? MSG_FINISHERR : MSG_FINISHOK);
+    lines.append(failed || done < results.size() || leftOut > 0 ? MSG_FINISHERR : MSG_FINISHOK);
     if (!error.isEmpty())
         lines.append(error);
+    if (leftOut > 0 && !failed)
+        lines.append(FormatText(MSG_LEFTOUT, {QString::number(leftOut)}));
     lines += notes;
     return lines;
 }

@@ -31,10 +31,12 @@ struct TImportOutcome {
     bool failed = false;
     QString error;  // one line: why the import stopped; may be empty when failed
     QStringList notes;  // what the user should know of a written import (shown last)
+    qint64 leftOut = 0;  // records of the file that could not be read and were not written
 
     int imported() const;
-    // "Imported n/m items.", then the errors or the success line, then the
-    // error line when there is one, then the notes.
+    // "Imported n/m items.", then the errors or the success line (success
+    // only when every record of the file was stored), then the error line
+    // when there is one, how many records were left out, then the notes.
     QStringList FinishLines() const;
     // An import that stopped before anything was written.
     static TImportOutcome Failure(const QString& error);

@@ -1,6 +1,5 @@
 #include "import/librarytexts.h"
 
-#include "platform/i18n/languagemanager.h"
 
 namespace qvintake {
 
@@ -19,12 +18,6 @@ const LibraryText kTexts[] = {QV_LIBRARY_TEXTS(QV_LIBRARY_TEXT_ENTRY)};
 std::span<const LibraryText> libraryTexts()
 {
     return kTexts;
-}
-
-void UpdateLibraryTexts(const qvi18n::LanguageManager& languages)
-{
-    for (const LibraryText& t : kTexts)
-        *t.text = languages.lookup(QString::fromLatin1(t.name), *t.text);
 }
 
 void ResetLibraryTexts()

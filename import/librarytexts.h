@@ -131,6 +131,25 @@ namespace qvintake {
     X(MSG_ERRCHARSET, "Line %s: the value is not UTF-8 and names no character set that reads it.") \
     X(MSG_FLOATING, "%s events name a time zone that could not be resolved and were taken as local time.") \
     X(MSG_CANCELLED, "The import was cancelled: nothing was written.") \
+    X(MSG_WHYCONTROL, "column %s: a control character (%s)") \
+    X(MSG_WHYNOTUTF8, "column %s: a byte that is not UTF-8 (%s) in a value that names no character set") \
+    X(MSG_WHYCHARSET, "the character set \"%s\" is not one this program can read") \
+    X(MSG_WHYDECODED, "the value of %s, once decoded, is not text in the character set %s") \
+    X(MSG_WHYNODTSTART, "the event has no start (DTSTART)") \
+    X(MSG_WHYDATETIME, "\"%s\" is not a date-time") \
+    X(MSG_ERRSTRUCTURE, "Line %s, column %s: %s Nothing was imported.") \
+    X(MSG_CARDNOTENDED, "the card that begins here is never ended (END:VCARD).") \
+    X(MSG_EVENTNOTENDED, "the event that begins here is never ended (END:VEVENT).") \
+    X(MSG_CALENDARNOTENDED, "the calendar that begins here is never ended (END:VCALENDAR).") \
+    X(MSG_QUOTENOTCLOSED, "the quote that opens here is never closed.") \
+    X(MSG_XMLBROKEN, "the file is not well-formed XML (%s).") \
+    X(MSG_SKIPPEDLINE, "Record %s, line %s: %s") \
+    X(MSG_SKIPPEDMORE, "... and %s more.") \
+    X(MSG_ASKPARTIAL, "%s of the %s records of the file cannot be read:\n\n%s\n\nImport the %s records that can be read? No imports nothing.") \
+    X(MSG_LEFTOUT, "%s records could not be read and were left out.") \
+    X(MSG_NONEIMPORTED, "Nothing was imported: %s records of the file could not be read.") \
+    X(MSG_ERRNOFIELD, "Assign a field to at least one column: with none, nothing would be imported.") \
+    X(MSG_ERRTOOBIG, "%s: the file is larger than %s MiB.") \
     X(MSG_IMPORTING, "Importing... %s%")
 
 #define QV_DECLARE_LIBRARY_TEXT(name, text) extern QString name;

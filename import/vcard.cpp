@@ -1,6 +1,7 @@
 #include "import/vcard.h"
 
 #include "import/importfile.h"
+#include "import/librarytexts.h"
 
 #include <QStringDecoder>
 
@@ -183,18 +184,6 @@ bool valueText(const ContentLine& line, QString* text)
     return true;
 }
 
-// The CHARSET= parameter of a line's head; empty when it has none.
-QString charsetOfHead(const QString& head)
-{
-    const QStringList params = splitOutsideQuotes(head, QLatin1Char(';'));
-    for (qsizetype i = 1; i < params.size(); ++i) {
-        const QString param = params[i].trimmed();
-        if (param.startsWith(QLatin1String("CHARSET="), Qt::CaseInsensitive))
-            return unquoted(param.mid(8));
-    }
-    return QString();
-}
-
 unsigned typeBits(const QStringList& types, const char* const* keywords, int count)
 {
     unsigned bits = 0;
@@ -302,81 +291,205 @@ QStringList SplitEscaped(const QString& text, QChar separator)
     return pieces;
 }
 
-bool NamesItsOwnCharset(QByteArrayView line)
+namespace {
+
+// The properties whose values reach the database: only their values are
+// judged; a broken PHOTO or NOTE never costs the card.
+bool isStored(const QString& name)
 {
-    const qsizetype colon = valueColon(line);
-    if (colon <= 0)
-        return false;
-    const QString charset = charsetOfHead(QString::fromLatin1(line.first(colon)));
-    return decoderOf(charset).has_value() && charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0;
+    static const QStringList stored = {QStringLiteral("N"), QStringLiteral("FN"), QStringLiteral("ORG"),
+                                       QStringLiteral("ADR"), QStringLiteral("TEL"), QStringLiteral("EMAIL"),
+                                       QStringLiteral("URL")};
+    return stored.contains(name);
 }
+
+bool isUtf8Name(const QString& charset)
+{
+    return charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0
+        || charset.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
+}
+
+// Whether a decoded value holds a control character other than TAB, LF and CR.
+bool holdsControl(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+// The text of a stored property's value; empty `why` when it reads,
+// otherwise why it does not (the card is then left out). `valueColumn` is
+// where the value starts in its line, from 0.
+QString storedValue(const ContentLine& line, QByteArrayView raw, qint64 valueColumn, QString* why)
+{
+    const bool namedCharset = !line.charset.isEmpty() && !isUtf8Name(line.charset);
+    std::optional<QStringDecoder> decoder;
+    if (namedCharset) {
+        decoder = decoderOf(line.charset);
+        if (!decoder) {
+            *why = FormatText(MSG_WHYCHARSET, {line.charset});
+            return QString();
+        }
+    }
+    QByteArray bytes;
+    const bool encoded = line.encoding == QLatin1String("QUOTED-PRINTABLE") || line.encoding == QLatin1String("BASE64")
+                         || line.encoding == QLatin1String("B");
+    if (encoded) {
+        // The encoded text itself must be plain.
+        if (const QString reason = NotTextReason(raw, valueColumn); !reason.isEmpty()) {
+            *why = reason;
+            return QString();
+        }
+        bytes = line.encoding == QLatin1String("QUOTED-PRINTABLE")
+                    ? decodeQuotedPrintable(QString::fromLatin1(raw))
+                    : QByteArray::fromBase64(raw.toByteArray());
+    } else if (!decoder) {
+        if (const QString reason = NotTextReason(raw, valueColumn); !reason.isEmpty()) {
+            *why = reason;
+            return QString();
+        }
+        return QString::fromUtf8(raw);
+    } else {
+        bytes = raw.toByteArray();
+    }
+    QString text;
+    bool read = false;
+    if (decoder) {
+        text = decoder->decode(bytes);
+        read = !decoder->hasError();
+    } else {
+        read = IsCleanUtf8(bytes) || [&] {
+            // A decoded value may carry its line breaks (=0D=0A).
+            QByteArray plain = bytes;
+            plain.replace('\r', ' ').replace('\n', ' ');
+            return IsCleanUtf8(plain);
+        }();
+        text = QString::fromUtf8(bytes);
+    }
+    if (!read || holdsControl(text)) {
+        *why = FormatText(MSG_WHYDECODED, {line.name, namedCharset ? line.charset : QStringLiteral("UTF-8")});
+        return QString();
+    }
+    return text;
+}
+
+}  // namespace
 
 bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* problem)
 {
     *problem = TReadProblem();
-    problem->badByte = FirstUnreadableByte(bytes, NamesItsOwnCharset);
-    if (problem->badByte >= 0)
-        return false;
+    // A UTF-16 file is judged whole: its line breaks are known only once it is read.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        problem->badByte = FirstUnreadableByte(bytes);
+        if (problem->badByte >= 0)
+            return false;
+    }
     const QByteArray text = TextAsUtf8(bytes);
-    TLineCursor lines(text, true);
-    const auto is = [](const ContentLine& c, const char* name, const char* value) {
+    TContentLines lines(text, true);
+    const auto isWord = [](const ContentLine& c, const char* name, const char* value) {
         return c.name == QLatin1String(name) && c.value.trimmed().compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
+    };
+    const auto notEnded = [&](qint64 line) {
+        problem->message = FormatText(MSG_ERRSTRUCTURE, {QString::number(line), QStringLiteral("1"), MSG_CARDNOTENDED});
+        return false;
     };
     bool open = false;
     TvCardItem card;
-    int lineNumber = 0;
+    qint64 number = 0;      // the open card's, from 1
+    qint64 beginLine = 0;   // where it begins
+    qint64 faultLine = 0;   // where its first unreadable value is
+    QString why;            // why it cannot be read; empty while it can
+    int agentDepth = 0;     // cards nested in an AGENT value, open
+    bool agentNext = false; // an empty AGENT value: its card may follow
+    bool seenN = false, seenFN = false, seenORG = false;
     while (lines.Next()) {
-        ++lineNumber;
         const QByteArrayView raw = lines.Line();
-        QString line;
-        const qsizetype colon = IsCleanUtf8(raw) ? -1 : valueColon(raw);
-        std::optional<QStringDecoder> decoder;
-        if (colon > 0)
-            decoder = decoderOf(charsetOfHead(QString::fromLatin1(raw.first(colon))));
-        if (decoder) {
-            // A line that names its own character set (the judge let only such lines through).
-            line = QString::fromLatin1(raw.first(colon)) + QLatin1Char(':') + decoder->decode(raw.sliced(colon + 1));
-        } else {
-            line = QString::fromUtf8(raw);
-        }
-        ContentLine content;
-        if (!parseLine(line, &content))
+        const qsizetype colon = valueColon(raw);
+        if (colon <= 0)
             continue;
-        if (is(content, "BEGIN", "VCARD")) {
-            if (open && !each(card, lines.LineOffset()))  // a card left open before the next one
-                return false;
-            card = TvCardItem();
+        ContentLine content;
+        // The head is ASCII by the grammar; the value is judged below, when it is stored.
+        if (!parseLine(QString::fromLatin1(raw.first(colon + 1)), &content))
+            continue;
+        const QByteArrayView rawValue = raw.sliced(colon + 1);
+        content.value = QString::fromLatin1(rawValue.first(std::min<qsizetype>(rawValue.size(), 16)));
+        const bool begins = isWord(content, "BEGIN", "VCARD");
+        const bool ends = isWord(content, "END", "VCARD");
+        if (agentDepth > 0) {
+            agentDepth += begins ? 1 : ends ? -1 : 0;
+            continue;
+        }
+        if (agentNext) {
+            agentNext = false;
+            if (begins) {
+                agentDepth = 1;
+                continue;
+            }
+        }
+        if (begins) {
+            if (open)
+                return notEnded(beginLine);
             open = true;
+            card = TvCardItem();
+            ++number;
+            beginLine = lines.Number();
+            why.clear();
+            seenN = seenFN = seenORG = false;
             continue;
         }
         if (!open)
             continue;
-        if (is(content, "END", "VCARD")) {
+        if (ends) {
             open = false;
-            if (!each(card, lines.Position()))
+            if (!why.isEmpty())
+                problem->Skip(number, faultLine, why);
+            else if (!each(card, lines.Position()))
                 return false;
             continue;
         }
-        // A QUOTED-PRINTABLE value ending with "=" goes on in the next line.
-        if (content.encoding == QLatin1String("QUOTED-PRINTABLE")) {
-            while (content.value.endsWith(QLatin1Char('=')) && lines.Next()) {
-                ++lineNumber;
-                content.value.chop(1);
-                content.value += QString::fromUtf8(lines.Line());
-            }
+        if (content.name == QLatin1String("AGENT")) {
+            // The agent's own card, inline (2.1) or escaped in the value (3.0),
+            // is the value of AGENT: it never ends this one, and is not kept.
+            const QByteArrayView v = TrimmedRight(rawValue);
+            if (v.isEmpty())
+                agentNext = true;
+            else if (QLatin1String(v).trimmed().compare(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive) == 0)
+                agentDepth = 1;
+            continue;
         }
+        if (!why.isEmpty())
+            continue;  // left out already: read on to its end
         QString value;
-        if (!valueText(content, &value)) {
-            problem->message = QStringLiteral("line %1: the value of %2 is not UTF-8 and names no character set "
-                                              "that reads it")
-                                   .arg(lineNumber)
-                                   .arg(content.name);
-            return false;
+        if (isStored(content.name)) {
+            QString reason;
+            value = storedValue(content, rawValue, colon + 1, &reason);
+            if (!reason.isEmpty()) {
+                why = reason;
+                faultLine = lines.Number();
+                continue;
+            }
+        } else {
+            content.value = QString::fromUtf8(rawValue);
+            if (!valueText(content, &value))
+                value = content.value;
         }
+        // The first of a name, a formatted name or a company is the one
+        // other programs show; a repeat changes nothing.
+        bool* seen = content.name == QLatin1String("N")     ? &seenN
+                     : content.name == QLatin1String("FN")  ? &seenFN
+                     : content.name == QLatin1String("ORG") ? &seenORG
+                                                            : nullptr;
+        if (seen && *seen)
+            continue;
+        if (seen)
+            *seen = true;
         applyLine(content, value, card);
     }
-    if (open)
-        return each(card, lines.Position());
+    if (open || agentDepth > 0)
+        return notEnded(beginLine);
     return true;
 }
 

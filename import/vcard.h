@@ -5,15 +5,19 @@
 // an optional group ("item1."), the property name (in any case: "begin:vcard"
 // and "BEGIN:vCard" start a card like "BEGIN:VCARD"), any number of
 // parameters ("TYPE=a,b", the bare keywords of 2.1, quoted values) and the
-// value after the first ":" outside quotes. Folded lines are joined (CR LF or
-// LF, then one blank or tab); 2.1 QUOTED-PRINTABLE values are decoded with
-// their soft breaks joined, in their CHARSET.
+// value after the first ":" outside quotes. Folded lines are joined on their
+// bytes, before anything is decoded; 2.1 QUOTED-PRINTABLE values are decoded
+// with their soft breaks joined, in their CHARSET (any Qt knows). Lines of
+// blanks count for nothing.
 //
-// The file must be text by the import's rule (importfile.h) from its first
-// byte to its last; the one exception is a line whose CHARSET= names the
-// character set of its 8-bit value, which is read in that set. A decoded
-// QUOTED-PRINTABLE value that is not UTF-8 needs a CHARSET that reads it.
-// Nothing is guessed. Pure: Qt Core only, no widgets, no database.
+// A card is read whole or left out: a value that is stored (N, FN, ORG, ADR,
+// TEL, EMAIL, URL) and is not text - bytes that are not UTF-8 with no
+// CHARSET that reads them, a CHARSET no decoder knows, a control character -
+// leaves its card out, listed in the problem; the other properties are never
+// judged. A card that is never ended is a fault of the file: nothing of it
+// counts. An AGENT's card, inline or escaped, belongs to the AGENT's value.
+// The first N, FN and ORG of a card are kept. Nothing is guessed. Pure: Qt
+// Core only, no widgets, no database.
 
 #include "import/importfile.h"
 
@@ -86,14 +90,12 @@ struct TvCardItem {
 using TCardSink = std::function<bool(const TvCardItem& card, qint64 position)>;
 
 // Reads the cards of a file's bytes one at a time, so a file of any length
-// needs the memory of one card; a card left open at the end counts. False
-// when the bytes are not text by the rule or a value cannot be read (the
-// problem says which), or when `each` stopped it (no problem then); the
-// cards handed out before must then not be kept.
+// needs the memory of one card; the cards that cannot be read are left out
+// and listed in `problem`. False when the file's structure is broken (a card
+// never ended, a UTF-16 file with a byte that is not; the problem says
+// where), or when `each` stopped it (no problem then); the cards handed out
+// before must then not be kept.
 bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* problem);
-
-// Whether a line names a character set (CHARSET=, not UTF-8) that reads its value.
-bool NamesItsOwnCharset(QByteArrayView line);
 
 class TvCard {
 public:

@@ -1,7 +1,8 @@
 // libFuzzer target for the preview grid's readers: the first byte chooses
 // CSV or XML and the options, the rest is the file. Any bytes give a grid
-// whose rows are as wide as its captions, without crashing or hanging
-// (XML entities stay within their bound).
+// whose rows are as wide as its captions, or a broken file said with where
+// it broke, without crashing or hanging (XML entities stay within their
+// bound).
 
 #include "import/gridreaders.h"
 
@@ -16,16 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray file(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     qvintake::TImportSettings s;
     qvintake::TPreviewGrid grid;
+    qvintake::TReadProblem problem;
     if (options & 1) {
         s.recordsTag = QStringLiteral("Records");
         s.recordTag = QStringLiteral("Record");
         s.caseSensitiveNames = options & 2;
-        qvintake::LoadXmlPreview(file, s, &grid);
+        if (!qvintake::LoadXmlPreview(file, s, &grid, &problem) && (problem.message.isEmpty() || !grid.rows.isEmpty()))
+            std::abort();
     } else {
         s.csvDelimiter = (options & 2) ? QStringLiteral(";;") : QStringLiteral(";");
         s.fromLine = (options >> 2) & 3;
         s.toLine = (options >> 4) & 3;
-        if (!qvintake::LoadCsvPreview(file, s, &grid))
+        if (!qvintake::LoadCsvPreview(file, s, &grid, &problem) && problem.message.isEmpty())
             std::abort();
     }
     for (const QStringList& row : grid.rows) {

@@ -22,7 +22,8 @@ namespace {
 TPreviewGrid csv(const QByteArray& text, TImportSettings settings = {})
 {
     TPreviewGrid grid;
-    EXPECT_TRUE(LoadCsvPreview(text, settings, &grid));
+    TReadProblem problem;
+    EXPECT_TRUE(LoadCsvPreview(text, settings, &grid, &problem));
     return grid;
 }
 
@@ -33,7 +34,8 @@ TPreviewGrid xml(const QByteArray& text, bool caseSensitive = false)
     s.recordTag = QStringLiteral("Contact");
     s.caseSensitiveNames = caseSensitive;
     TPreviewGrid grid;
-    LoadXmlPreview(text, s, &grid);
+    TReadProblem problem;
+    LoadXmlPreview(text, s, &grid, &problem);
     return grid;
 }
 
@@ -67,7 +69,8 @@ TEST(CsvPreview, CellsLinesAndDelimiters)
     TImportSettings none;
     none.csvDelimiter.clear();
     TPreviewGrid refused;
-    EXPECT_FALSE(LoadCsvPreview("a;b", none, &refused));
+    TReadProblem problem;
+    EXPECT_FALSE(LoadCsvPreview("a;b", none, &refused, &problem));
 }
 
 TEST(XmlPreview, RecordsByNameWhateverTheOrderAndBounded)
@@ -80,7 +83,7 @@ TEST(XmlPreview, RecordsByNameWhateverTheOrderAndBounded)
     EXPECT_TRUE(xml(doc, true).rows.isEmpty()) << "\"contacts\" is not \"Contacts\" with exact names";
 
     const TPreviewGrid broken = xml("<Book><Contacts><Contact First=\"Anna\"/><Contact First=\"Luca\"/><Contact ");
-    EXPECT_EQ(broken.rows, QList<QStringList>({{"Anna"}, {"Luca"}})) << "what was read before the error stays";
+    EXPECT_TRUE(broken.rows.isEmpty()) << "nothing of a file broken part-way is shown as its records";
 
     QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">";
     for (int i = 1; i < 10; ++i)
@@ -313,8 +316,7 @@ TEST_F(ImportFiles, VCardAndICalendarFilesAreWrittenWholeOrNotAtAll)
               QStringList({"Imported 0/0 items.", "Import completed with errors.", MSG_ERRNOITEMS}));
     cards.fileName = file("latin1.vcf", "BEGIN:VCARD\nN:Tr\xE9;C;;;\nEND:VCARD\n");
     const TStepAnswer refused = run(ImportFromVCard, cards);
-    EXPECT_FALSE(refused.accepted);
-    EXPECT_FALSE(refused.refusal.isEmpty());
+    EXPECT_EQ(refused.outcome.error, FormatText(MSG_NONEIMPORTED, {"1"}));
     EXPECT_EQ(rows(QStringLiteral("Contacts")), 3);
 
     TImportSettings events;

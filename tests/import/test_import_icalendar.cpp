@@ -97,10 +97,10 @@ TEST_F(ICalendar, TextsAreUnfoldedUnescapedAndNeverTakenFromNestedParts)
                                   "RRULE:FREQ=WEEKLY;COUNT=3\n"
                                   "BEGIN:VALARM\nDESCRIPTION:Reminder\nTRIGGER:-PT15M\nSUMMARY:Alarm\nEND:VALARM\n"
                                   "END:VEVENT\n"
-                                  "BEGIN:VEVENT\nDTSTART:20240116T100000\nEND:VEVENT\n",
+                                  "BEGIN:VEVENT\nDTSTART:20240116T100000\nEND:VEVENT\nEND:VCALENDAR\n",
                                   &error))
         << error.toStdString();
-    ASSERT_EQ(cal.Count(), 2) << "a file without END:VCALENDAR is read to its end";
+    ASSERT_EQ(cal.Count(), 2);
     const TiCalendarItem& e = *cal.Item(0);
     EXPECT_EQ(e.Summary, QStringLiteral("Move DTEND to Friday, maybe"));
     EXPECT_EQ(e.End, QStringLiteral("2024-01-15T09:30:17"));
@@ -110,7 +110,7 @@ TEST_F(ICalendar, TextsAreUnfoldedUnescapedAndNeverTakenFromNestedParts)
     EXPECT_TRUE(cal.Item(1)->Summary.isEmpty());
 }
 
-TEST_F(ICalendar, AnUnreadableDateStopsTheReading)
+TEST_F(ICalendar, AnUnreadableDateLeavesItsEventOut)
 {
     TiCalendar cal;
     QString error;

@@ -116,8 +116,11 @@ TEST(ImportTextRule, TheFirstUnreadableByteOfAWholeFile)
               exempted.lastIndexOf('\xE9'));
 }
 
-TEST_F(ImportTruth, AFileGoodForItsFirst1000BytesAndNotAfterWritesNothing)
+TEST_F(ImportTruth, AFileGoodForItsFirst1000BytesAndNotAfterWritesNothingUnasked)
 {
+    // Records, rows and cards after a good start that cannot be read: with
+    // no one to ask, none of the file is written; XML broken by them is no
+    // XML at all.
     struct Case {
         const char* name;
         TStepAnswer (*step)(TImportJob&);
@@ -140,10 +143,20 @@ TEST_F(ImportTruth, AFileGoodForItsFirst1000BytesAndNotAfterWritesNothing)
         const QByteArray bytes = goodThenBad(c.start, c.item, c.bad, c.end, &offset);
         const QString path = file(QStringLiteral("mixed-%1").arg(QString::fromLatin1(c.name)), bytes);
         const TStepAnswer a = run(c.step, c.destination, path);
-        EXPECT_FALSE(a.accepted) << "the wizard stays where it was";
-        EXPECT_EQ(a.refusal, NotTextMessage(path, offset));
-        EXPECT_TRUE(a.refusal.contains(QString::number(offset)));
-        EXPECT_TRUE(grid.rows.isEmpty());
+        if (c.step == LoadXmlPreviewStep) {
+            EXPECT_FALSE(a.accepted) << "the wizard stays where it was";
+            EXPECT_TRUE(a.refusal.startsWith(QStringLiteral("Line 1, column "))) << a.refusal.toStdString();
+            EXPECT_TRUE(grid.rows.isEmpty());
+        } else if (c.step == LoadCsvPreviewStep) {
+            ASSERT_TRUE(a.accepted);
+            EXPECT_EQ(grid.skipped.skippedCount, 1);
+            grid.captions[0] = ARR_PROJECTFIELD_1;
+            settings.inputType = itCsv;
+            TImportJob job{*client, settings, grid, &view};
+            EXPECT_EQ(ImportFromGrid(job).outcome.error, FormatText(MSG_NONEIMPORTED, {"1"}));
+        } else {
+            EXPECT_EQ(a.outcome.error, FormatText(MSG_NONEIMPORTED, {"1"}));
+        }
     }
     EXPECT_EQ(written(), 0);
 }
@@ -164,7 +177,7 @@ TEST_F(ImportTruth, AVCard21PropertyMayNameItsOwnCharsetAndNothingElseIsGuessed)
                                                           "N;ENCODING=QUOTED-PRINTABLE:Caf=E9;X;;;\r\nEND:VCARD\r\n");
     const TImportOutcome o = run(ImportFromVCard, dsContacts, bare).outcome;
     EXPECT_TRUE(o.failed);
-    EXPECT_TRUE(o.error.contains(QStringLiteral("line 7"))) << o.error.toStdString();
+    EXPECT_EQ(o.error, FormatText(MSG_NONEIMPORTED, {"1"}));
     EXPECT_EQ(rows(QStringLiteral("Contacts")), 1);
 }
 
@@ -236,7 +249,7 @@ TEST_F(ImportTruth, VCardNamesAndBeginEndInAnyCase)
     EXPECT_EQ(t->text(1, 1), QStringLiteral("333"));
 }
 
-TEST_F(ImportTruth, AStrayLineInADescriptionContinuesItAndAControlByteEndsTheImport)
+TEST_F(ImportTruth, AStrayLineInADescriptionContinuesItAndAControlByteLeavesTheEventOut)
 {
     const QString path = file(QStringLiteral("stray.ics"),
                               "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20240101T100000\r\n"
@@ -251,11 +264,11 @@ TEST_F(ImportTruth, AStrayLineInADescriptionContinuesItAndAControlByteEndsTheImp
     // A file that turns binary after an ASCII start: nothing of it is joined into a summary.
     QByteArray binary = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20240102T100000\r\nSUMMARY:Start\r\n";
     const qint64 offset = binary.size() + 2;
-    binary += QByteArray("ab\x01\x02\0\0\xFFzz", 9) + "\r\nEND:VEVENT\r\n";
+    binary += QByteArray("ab\x01\x02\0\0\xFFzz", 9) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     const QString bad = file(QStringLiteral("binary.ics"), binary);
     const TStepAnswer a = run(ImportFromICalendar, dsAgenda, bad);
-    EXPECT_FALSE(a.accepted);
-    EXPECT_EQ(a.refusal, NotTextMessage(bad, offset));
+    EXPECT_EQ(a.outcome.error, FormatText(MSG_NONEIMPORTED, {"1"})) << "the event is left out, and with it all";
+    (void)offset;
     EXPECT_EQ(rows(QStringLiteral("Agenda")), 1);
 }
 

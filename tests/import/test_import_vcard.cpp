@@ -77,8 +77,8 @@ TEST(VCardReader, ExportsOfEachVersionGiveTheirContactColumns)
          "ADR:;;Via\n\t Appia;Roma;;;\nEND:VCARD\n",
          {"Niccolò", "José", "Niccolò José", "", "0612", "", "jose@example.it", "", "Via Appia", "Roma", "", "", "",
           "", ""}},
-        {"a card left open at the end, company only",
-         "BEGIN:VCARD\r\nVERSION:3.0\r\nORG:Acme\\, Inc.;Sales\r\n",
+        {"company only",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nORG:Acme\\, Inc.;Sales\r\nEND:VCARD\r\n",
          {"", "", "Acme, Inc.", "Acme, Inc.", "", "", "", "", "", "", "", "", "", "", ""}},
     };
     for (const Case& c : cases) {
