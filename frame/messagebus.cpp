@@ -5,17 +5,26 @@
 
 #include <QAbstractSocket>
 #include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <list>
 #include <stdexcept>
+#include <vector>
+
+#include <poll.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 TSessionMessageBus::~TSessionMessageBus() = default;
 
@@ -103,21 +112,66 @@ bool ValidNick(const QString& nick)
 {
     if (nick.isEmpty() || nick.size() > kMaxNickChars || nick.startsWith(QLatin1Char('#')))
         return false;
-    for (QChar ch : nick) {
-        if (ch.category() == QChar::Other_Control)
+    for (qsizetype i = 0; i < nick.size(); ++i) {
+        char32_t code = nick.at(i).unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < nick.size() && nick.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(nick.at(i), nick.at(++i));
+        else if (QChar::isSurrogate(code))
             return false;
+        switch (QChar::category(code)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return false;
+        case QChar::Separator_Space:
+            // User names hold spaces; the other spaces only make two names look alike.
+            if (code != U' ')
+                return false;
+            break;
+        default:
+            break;
+        }
     }
     return true;
 }
 
-bool ParseJoin(const QString& line, QString* nick, QString* address)
+bool ParseJoin(const QByteArray& line, QString* nick, QString* address)
 {
-    const qsizetype colon = line.lastIndexOf(QLatin1Char(':'));
+    const qsizetype colon = line.lastIndexOf(':');
     if (colon < 0)
         return false;
-    *nick = line.left(colon);
-    *address = line.mid(colon + 1);
+    // Stateless, so that a sequence cut short at the end is an error too;
+    // a leading byte order mark is kept, to be refused as a format character.
+    QStringDecoder toUtf16(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    *nick = toUtf16(QByteArrayView(line).first(colon));
+    if (toUtf16.hasError())
+        return false;
+    *address = QString::fromLatin1(line.mid(colon + 1));
     return ValidNick(*nick) && !IsInvalidIPAddress(*address);
+}
+
+bool ClaimFitsPeer(const QString& address, const QHostAddress& peer)
+{
+    bool fromV4 = false;
+    const quint32 from = peer.toIPv4Address(&fromV4);
+    const QHostAddress claimed(address);
+    bool claimedV4 = false;
+    const quint32 claim = claimed.toIPv4Address(&claimedV4);
+    // Only the usual writing: "10.0.0.07" and "10.0.0.7" would be two members.
+    if (!fromV4 || !claimedV4 || claimed.toString() != address)
+        return false;
+    if (QHostAddress(from).isLoopback())
+        return claimed.isLoopback();
+    return claim == from;
+}
+
+QString JoinAddress(const QHostAddress& local, const QString& ownAddress)
+{
+    bool v4 = false;
+    const QHostAddress from(local.toIPv4Address(&v4));
+    return v4 && !from.isLoopback() ? from.toString() : ownAddress;
 }
 
 }  // namespace busline
@@ -142,32 +196,47 @@ TBusLineEffect ProcessLine(const QString& line, const QString& ownAddress, TLanP
     return TBusLineEffect::Ignored;
 }
 
+TClientEnd ClientEndOf(QAbstractSocket::SocketError error, const QString& reason)
+{
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return TClientEnd::Orderly;
+    // The system's own words for a read on a connection that is no more.
+    if (error == QAbstractSocket::OperationError || reason == qt_error_string(ENOTCONN))
+        return TClientEnd::NotConnected;
+    return TClientEnd::ReadError;
+}
+
+QStringList ClientEndLines(TClientEnd how, const QString& reason)
+{
+    QStringList lines;
+    if (how == TClientEnd::ReadError)
+        lines << QStringLiteral("Errore client (n1): ") + reason;
+    if (how != TClientEnd::Orderly)
+        lines << QStringLiteral("Errore client (n2): ") + reason;
+    return lines;
+}
+
 // ---- the bus thread -------------------------------------------------------------
 
 namespace {
 
 QByteArray wireLine(const QString& line) { return line.toUtf8() + "\r\n"; }
 
-// Each member's queue: what the relay has handed to its socket and the
-// socket has not yet passed to the system. A relayed line waits (its sender
-// is not read) until every member's queue has room for it.
-constexpr qint64 kMaxQueuedBytes = 1 << 20;
-// A member whose queue stays full this long while others drain is dropped.
-constexpr qint64 kStuckMemberMs = 10000;
-constexpr int kStuckCheckMs = 1000;
-// How much of a connection's input is taken from the system ahead of the
-// relay: the rest stays with the system, whose flow control then slows the
-// sender.
-constexpr qint64 kReadBufferBytes = 64 * 1024;
-// What the system itself holds for a member beyond its queue, so the queue's
-// bound means what it says.
-constexpr int kSendBufferBytes = 256 * 1024;
+// How often the members' clocks are looked at.
+constexpr int kStuckCheckMs = 250;
+// How much of a connection's input is taken from the system at a time: a
+// line's worth and more, so that one talker's burst is relayed in slices
+// between the other connections' events.
+constexpr qint64 kReadBufferBytes = 16 * 1024;
+// What the system itself holds for a member beyond its queue. Small: a
+// member that does not read leaves it full, and the system doubles it.
+constexpr int kSendBufferBytes = 64 * 1024;
+// How long after a drop the freed memory is handed back to the system.
+constexpr int kTrimDelayMs = 200;
 // How much of a relayed line the log keeps.
 constexpr int kLoggedLineChars = 200;
 constexpr int kConnectTimeoutMs = 5000;
 constexpr int kReplyTimeoutMs = 5000;
-constexpr int kFlushTimeoutMs = 1000;
-constexpr unsigned long kJoinThreadMs = 5000;
 
 void keepAlive(QTcpSocket* s)
 {
@@ -175,8 +244,6 @@ void keepAlive(QTcpSocket* s)
     s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
-// Reads the complete lines buffered in the socket. False when a line (or the
-// part of one still waiting for its end) is longer than the wire allows.
 // Reads one complete line buffered in the socket into `line`. False when it
 // is longer than the wire allows.
 bool takeLine(QTcpSocket* s, QString* line)
@@ -211,34 +278,62 @@ class TBusWorker : public QObject {
 public:
     explicit TBusWorker(TClientServer& bus) : bus_(bus) {}
 
-    // Runs `task` on the bus thread and waits until it has run. The task
-    // travels through a queue under a standard mutex rather than inside a
-    // Qt event, so the hand-over and the hand-back are plain to
-    // ThreadSanitizer, which cannot see the locks inside Qt.
-    void run(const std::function<void()>& task)
+    // Runs `task` on the bus thread and waits until it has run or the
+    // deadline has passed; false then. A task the thread has not started by
+    // the deadline is never run; one under way runs to its end, so it must
+    // not reach into the caller's frame. The task travels through a queue
+    // under a standard mutex rather than inside a Qt event, so the hand-over
+    // and the hand-back are plain to ThreadSanitizer, which cannot see the
+    // locks inside Qt.
+    bool run(std::function<void()> task, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever))
     {
         if (QThread::currentThread() == thread()) {
             task();
-            return;
+            return true;
         }
-        Task t{&task};
+        auto t = std::make_shared<Task>();
+        t->work = std::move(task);
         {
             std::lock_guard lock(taskMutex_);
-            tasks_.push_back(&t);
+            tasks_.push_back(t);
         }
         QMetaObject::invokeMethod(this, "runTasks", Qt::QueuedConnection);
         std::unique_lock lock(taskMutex_);
-        taskDone_.wait(lock, [&t] { return t.done; });
+        if (deadline.isForever()) {
+            taskDone_.wait(lock, [&t] { return t->done; });
+            return true;
+        }
+        if (taskDone_.wait_for(lock, deadline.remainingTimeAsDuration(), [&t] { return t->done; }))
+            return true;
+        t->abandoned = !t->started;
+        return false;
+    }
+
+    // The thread's end told through the tasks' lock as well, so that its
+    // last events are plainly over before the worker is freed.
+    void threadEnded()
+    {
+        std::lock_guard lock(taskMutex_);
+        threadEnded_ = true;
+        taskDone_.notify_all();
+    }
+    void awaitThreadEnd()
+    {
+        std::unique_lock lock(taskMutex_);
+        taskDone_.wait(lock, [this] { return threadEnded_; });
     }
 
     Q_INVOKABLE void runTasks()
     {
         std::unique_lock lock(taskMutex_);
         while (!tasks_.empty()) {
-            Task* t = tasks_.front();
+            const std::shared_ptr<Task> t = tasks_.front();
             tasks_.pop_front();
+            if (t->abandoned)
+                continue;
+            t->started = true;
             lock.unlock();
-            (*t->work)();
+            t->work();
             lock.lock();
             t->done = true;
             taskDone_.notify_all();
@@ -253,13 +348,13 @@ public:
         bool ended = false;
         // Refused at the join: whatever else it sent is thrown away.
         bool refused = false;
-        // Its next line waits for room in every member's queue.
-        bool paused = false;
-        // Since when (on clock_) its queue has held up the relay; -1: not full.
-        qint64 fullSince = -1;
-        // Input taken from the socket, not yet handled from inboxAt on.
+        // Dropped by the server: its close is on its way, and it gets and
+        // sends nothing more.
+        bool dropped = false;
+        // Since when (on clock_) its system has taken nothing of its queue.
+        qint64 waitingSince = 0;
+        // The start of a line whose end has not come yet.
         QByteArray inbox;
-        qsizetype inboxAt = 0;
     };
 
     // ---- server
@@ -287,6 +382,13 @@ public:
     void acceptPending()
     {
         while (QTcpSocket* s = server_ ? server_->nextPendingConnection() : nullptr) {
+            const auto waiting = std::count_if(connections_.begin(), connections_.end(),
+                                               [](const Connection& c) { return !c.member && !c.ended; });
+            if (waiting >= TClientServer::kMaxPendingJoins) {
+                s->abort();
+                delete s;
+                continue;
+            }
             keepAlive(s);
             s->setReadBufferSize(kReadBufferBytes);
             s->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
@@ -300,64 +402,49 @@ public:
                 }
             });
             connect(s, &QTcpSocket::readyRead, this, [this, c] { serverRead(c); });
-            connect(s, &QTcpSocket::bytesWritten, this, [this, c] { drained(c); });
+            connect(s, &QTcpSocket::bytesWritten, this, [this, c] { c->waitingSince = clock_.elapsed(); });
             connect(s, &QTcpSocket::disconnected, this, [this, c] { serverDisconnect(c); });
             connect(s, &QTcpSocket::errorOccurred, this, [this, c](QAbstractSocket::SocketError e) {
-                if (e != QAbstractSocket::RemoteHostClosedError && !c->ended && !bus_.closing_)
+                if (e != QAbstractSocket::RemoteHostClosedError && !c->ended && !c->dropped && !bus_.closing_)
                     bus_.log_.AddLogLine(QStringLiteral("Error server (n4): ") + c->socket->errorString());
             });
         }
     }
 
-    // Takes the connection's lines one at a time: the join, then lines to
-    // relay, each only once every member's queue has room for it. Until
-    // then the rest stays unread, and the system slows the sender. The
-    // socket's own buffer is bounded (kReadBufferBytes) and is emptied
-    // whenever the relay goes on, since the socket only looks for more
-    // input once it is empty.
+    // Takes the connection's complete lines: the join, then lines to relay.
+    // The socket holds at most kReadBufferBytes of input and looks for more
+    // only once that is taken, so a talker's burst comes in slices and the
+    // rest waits with the system.
     void serverRead(Connection* c)
     {
-        if (c->ended)
-            return;
-        if (c->refused) {
+        if (c->ended || c->dropped || c->refused) {
             c->socket->readAll();
             return;
         }
-        c->paused = false;
-        for (;;) {
-            const qsizetype room = kReadBufferBytes - (c->inbox.size() - c->inboxAt);
-            if (room > 0 && c->socket->bytesAvailable() > 0) {
-                if (c->inboxAt > 0) {
-                    c->inbox.remove(0, c->inboxAt);
-                    c->inboxAt = 0;
-                }
-                c->inbox += c->socket->read(room);
-            }
-            const qsizetype end = c->inbox.indexOf('\n', c->inboxAt);
-            if (end < 0) {
-                if (c->inbox.size() - c->inboxAt >= busline::kMaxLineBytes)
+        while (c->socket->bytesAvailable() > 0) {
+            c->inbox += c->socket->read(kReadBufferBytes);
+            qsizetype at = 0;
+            for (qsizetype end; (end = c->inbox.indexOf('\n', at)) >= 0; at = end + 1) {
+                if (end + 1 - at > busline::kMaxLineBytes) {
                     tooLong(c);
-                return;
+                    return;
+                }
+                qsizetype bodyEnd = end;
+                if (bodyEnd > at && c->inbox.at(bodyEnd - 1) == '\r')
+                    --bodyEnd;
+                const QByteArray line = c->inbox.mid(at, bodyEnd - at);
+                if (!c->member)
+                    handshake(c, line);
+                else if (!line.isEmpty())
+                    relay(c, QString::fromUtf8(line));
+                if (c->ended || c->refused || c->dropped)
+                    return;
             }
-            if (end + 1 - c->inboxAt > busline::kMaxLineBytes) {
+            c->inbox.remove(0, at);
+            if (c->inbox.size() >= busline::kMaxLineBytes) {
                 tooLong(c);
                 return;
             }
-            if (c->member && !roomInEveryQueue()) {
-                c->paused = true;
-                return;
-            }
-            qsizetype bodyEnd = end;
-            if (bodyEnd > c->inboxAt && c->inbox.at(bodyEnd - 1) == '\r')
-                --bodyEnd;
-            const QString line = QString::fromUtf8(c->inbox.constData() + c->inboxAt, bodyEnd - c->inboxAt);
-            c->inboxAt = end + 1;
-            if (!c->member)
-                handshake(c, line);
-            else if (!line.isEmpty())
-                relay(c, line);
-            if (c->ended || c->refused)
-                return;
         }
     }
 
@@ -379,79 +466,97 @@ public:
         broadcast(relayed);
     }
 
-    // Whether every member's queue can take one more line. A full queue is
-    // first passed on to the system as far as it takes it.
-    bool roomInEveryQueue()
+    // Ends a member that does not keep up. Closed from the event loop: the
+    // close announces the leave, which broadcasts again, and the caller may
+    // be in the middle of a walk of the connections.
+    void drop(Connection& c, const QString& reason)
     {
-        bool room = true;
-        for (Connection& m : connections_) {
-            if (!m.member || m.ended)
-                continue;
-            if (m.socket->bytesToWrite() + busline::kMaxLineBytes <= kMaxQueuedBytes)
-                continue;
-            m.socket->flush();
-            if (m.socket->bytesToWrite() + busline::kMaxLineBytes <= kMaxQueuedBytes)
-                continue;
-            if (m.fullSince < 0)
-                m.fullSince = clock_.elapsed();
-            room = false;
+        if (c.dropped || c.ended)
+            return;
+        c.dropped = true;
+        bus_.log_.AddLogLine(QStringLiteral("Error server (n1): ") + reason);
+        QTcpSocket* s = c.socket;
+        QMetaObject::invokeMethod(s, [s] { s->abort(); }, Qt::QueuedConnection);
+        giveBackFreedMemory();
+    }
+
+    // The queues of dropped members lie scattered over the heap, which the C
+    // library keeps for itself once they are freed: the serving program
+    // would stay at its peak. Handed back once the drops of a moment are done.
+    void giveBackFreedMemory()
+    {
+#ifdef __GLIBC__
+        if (trimQueued_)
+            return;
+        trimQueued_ = true;
+        QTimer::singleShot(kTrimDelayMs, this, [this] {
+            trimQueued_ = false;
+            ::malloc_trim(0);
+        });
+#endif
+    }
+
+    bool takesLines(const Connection& c) const
+    {
+        return c.member && !c.ended && !c.dropped && c.socket->state() == QAbstractSocket::ConnectedState;
+    }
+
+    int memberCount() const
+    {
+        return int(std::count_if(connections_.begin(), connections_.end(),
+                                 [](const Connection& c) { return c.member && !c.ended; }));
+    }
+
+    qint64 queuedTotal() const
+    {
+        qint64 total = 0;
+        for (const Connection& c : connections_) {
+            if (takesLines(c))
+                total += c.socket->bytesToWrite();
         }
-        return room;
+        return total;
     }
 
-    // A member's socket passed some of its queue on: waiting senders may go on.
-    void drained(Connection* c)
-    {
-        if (c->ended || c->socket->bytesToWrite() + busline::kMaxLineBytes > kMaxQueuedBytes)
-            return;
-        c->fullSince = -1;
-        resumePaused();
-    }
-
-    void resumePaused()
-    {
-        const bool anyPaused = std::any_of(connections_.begin(), connections_.end(),
-                                           [](const Connection& c) { return c.paused && !c.ended; });
-        if (resumeQueued_ || !anyPaused)
-            return;
-        resumeQueued_ = true;
-        // From the event loop: the caller may be in the middle of a walk.
-        QMetaObject::invokeMethod(this, [this] {
-            resumeQueued_ = false;
-            for (Connection& c : connections_) {
-                if (c.paused && !c.ended)
-                    serverRead(&c);
-            }
-        }, Qt::QueuedConnection);
-    }
-
+    // Every member on its own clock: all those that stopped reading at the
+    // same time go at the same time.
     void dropStuckMembers()
     {
         const qint64 now = clock_.elapsed();
-        for (Connection& m : connections_) {
-            if (m.ended || m.fullSince < 0 || now - m.fullSince < kStuckMemberMs)
-                continue;
-            if (m.socket->bytesToWrite() + busline::kMaxLineBytes <= kMaxQueuedBytes) {
-                m.fullSince = -1;
-                continue;
-            }
-            bus_.log_.AddLogLine(QStringLiteral("Error server (n1): the member does not read"));
-            QTcpSocket* s = m.socket;
-            QMetaObject::invokeMethod(s, [s] { s->abort(); }, Qt::QueuedConnection);
-            m.fullSince = -1;
+        for (Connection& c : connections_) {
+            if (takesLines(c) && c.socket->bytesToWrite() > 0 && now - c.waitingSince >= TClientServer::kStuckMemberMs)
+                drop(c, QStringLiteral("the member does not read"));
         }
     }
 
-    void handshake(Connection* c, const QString& line)
+    // The queues together stay under their total: the member furthest
+    // behind goes first.
+    void keepWithinTotal()
+    {
+        qint64 total = queuedTotal();
+        while (total > TClientServer::kMaxQueuedBytes) {
+            Connection* furthest = nullptr;
+            for (Connection& c : connections_) {
+                if (takesLines(c) && (!furthest || c.socket->bytesToWrite() > furthest->socket->bytesToWrite()))
+                    furthest = &c;
+            }
+            if (!furthest)
+                return;
+            total -= furthest->socket->bytesToWrite();
+            drop(*furthest, QStringLiteral("the members' queues are full; the member furthest behind is dropped"));
+        }
+    }
+
+    void handshake(Connection* c, const QByteArray& line)
     {
         QString nick;
         QString address;
-        if (!busline::ParseJoin(line, &nick, &address) || bus_.presence_.Contains(address)) {
+        if (!busline::ParseJoin(line, &nick, &address) || !busline::ClaimFitsPeer(address, c->socket->peerAddress())
+            || bus_.presence_.Contains(address) || memberCount() >= TClientServer::kMaxMembers
+            || queuedTotal() + TClientServer::kMemberQueueBytes > TClientServer::kMaxQueuedBytes) {
             // Ended here: nothing it sent after this line may be taken for
             // another join.
             c->refused = true;
             c->inbox.clear();
-            c->inboxAt = 0;
             c->socket->readAll();
             c->socket->write(wireLine(QStringLiteral("NOTOK")));
             c->socket->disconnectFromHost();
@@ -463,6 +568,7 @@ public:
         QByteArray reply = wireLine(QStringLiteral("OK"));
         for (int i = 0; i < nicks.size(); ++i)
             reply += wireLine(busline::Present(addresses.at(i), nicks.at(i)));
+        c->waitingSince = clock_.elapsed();
         c->socket->write(reply);
         c->nick = nick;
         c->address = address;
@@ -476,7 +582,6 @@ public:
         if (c->ended)
             return;
         c->ended = true;
-        c->paused = false;
         const bool wasMember = c->member;
         const QString nick = c->nick;
         const QString address = c->address;
@@ -496,74 +601,96 @@ public:
             bus_.presence_.Remove(address);
             broadcast(busline::Left(address, nick));
         }
-        // Its queue no longer holds anyone up.
-        resumePaused();
     }
 
-    // Writes the line to every member. Relayed lines come here only when
-    // every queue has room (serverRead); a notice may go a line past the
-    // bound, which is why a queue that the member lets grow to twice the
-    // bound ends it at once.
-    void broadcast(const QString& line)
+    void logBroadcast(const QString& line)
     {
         bus_.log_.AddLogLine(QStringLiteral("Server messsage. Msg = \"") + line.left(kLoggedLineChars)
                              + QLatin1Char('"'));
-        const QByteArray bytes = wireLine(line);
-        std::vector<QTcpSocket*> failed;
-        for (Connection& c : connections_) {
-            if (!c.member || c.ended || c.socket->state() != QAbstractSocket::ConnectedState)
-                continue;
-            if (c.socket->bytesToWrite() > 2 * kMaxQueuedBytes) {
-                bus_.log_.AddLogLine(QStringLiteral("Error server (n1): the member does not read"));
-                failed.push_back(c.socket);
-            } else if (c.socket->write(bytes) != bytes.size()) {
-                bus_.log_.AddLogLine(QStringLiteral("Error server (n1): ") + c.socket->errorString());
-                failed.push_back(c.socket);
-            }
-        }
-        // Closed after the walk: a close announces the leave, which broadcasts again.
-        for (QTcpSocket* s : failed)
-            QMetaObject::invokeMethod(s, [s] { s->abort(); }, Qt::QueuedConnection);
     }
 
-    void stopServer()
+    // Queues the line for every member; the sockets pass it on as their
+    // systems take it. Nobody waits: a member whose queue would pass its
+    // bound is dropped instead.
+    void broadcast(const QString& line)
+    {
+        logBroadcast(line);
+        const QByteArray bytes = wireLine(line);
+        for (Connection& c : connections_) {
+            if (!takesLines(c))
+                continue;
+            const qint64 queued = c.socket->bytesToWrite();
+            if (queued + bytes.size() > TClientServer::kMemberQueueBytes) {
+                drop(c, QStringLiteral("the member does not read"));
+                continue;
+            }
+            if (queued == 0)
+                c.waitingSince = clock_.elapsed();
+            if (c.socket->write(bytes) != bytes.size())
+                drop(c, c.socket->errorString());
+        }
+        keepWithinTotal();
+    }
+
+    // Passes the members' queues to their systems until all are taken or
+    // the deadline has passed, all members at once.
+    void flushMembers(QDeadlineTimer deadline)
+    {
+        for (;;) {
+            std::vector<pollfd> waiting;
+            for (Connection& c : connections_) {
+                if (!takesLines(c))
+                    continue;
+                c.socket->flush();
+                if (c.socket->bytesToWrite() > 0 && c.socket->state() == QAbstractSocket::ConnectedState)
+                    waiting.push_back(pollfd{int(c.socket->socketDescriptor()), POLLOUT, 0});
+            }
+            if (waiting.empty() || deadline.hasExpired())
+                return;
+            ::poll(waiting.data(), nfds_t(waiting.size()), int(std::min<qint64>(deadline.remainingTime(), 100)));
+        }
+    }
+
+    // Says goodbye to every member, gives them until `flushBy` to take it,
+    // and closes everything. Whatever a member does, this ends by then.
+    void stopServer(QDeadlineTimer flushBy)
     {
         // A client's worker ends through here too: no server, no notices.
         if (!server_)
             return;
-        try {
-            broadcast(busline::Left(ownAddress_, ownNick_));
-            broadcast(busline::Stop());
-        } catch (...) {
+        server_->close();
+        for (Connection& c : connections_)
+            c.socket->disconnect(this);
+        for (const QString& line : {busline::Left(ownAddress_, ownNick_), busline::Stop()}) {
+            logBroadcast(line);
+            const QByteArray bytes = wireLine(line);
+            for (Connection& c : connections_) {
+                if (takesLines(c))
+                    c.socket->write(bytes);
+            }
         }
+        flushMembers(flushBy);
         for (Connection& c : connections_) {
             c.ended = true;
-            c.socket->flush();
-            if (c.member)
-                c.socket->waitForBytesWritten(kFlushTimeoutMs);
-            c.socket->disconnect(this);
             c.socket->abort();
             delete c.socket;
         }
         connections_.clear();
         delete stuckCheck_;
         stuckCheck_ = nullptr;
-        if (server_) {
-            server_->close();
-            delete server_;
-            server_ = nullptr;
-        }
+        delete server_;
+        server_ = nullptr;
     }
 
     void broadcastFromOutside(const QString& line) { broadcast(line); }
 
     // ---- client
     // False when the server refused the join; `error` set when no
-    // connection came up.
-    bool connectClient(const QString& host, int port, const QString& nick, const QString& address, QString* error)
+    // connection came up. `claimed` is the address the join claimed.
+    bool connectClient(const QString& host, int port, const QString& nick, const QString& address, QString* claimed,
+                       QString* error)
     {
         ownNick_ = nick;
-        ownAddress_ = address;
         client_ = new QTcpSocket(this);
         client_->connectToHost(host, quint16(port));
         if (!client_->waitForConnected(kConnectTimeoutMs)) {
@@ -572,9 +699,10 @@ public:
             return false;
         }
         keepAlive(client_);
-        client_->write(wireLine(busline::JoinRequest(nick, address)));
+        ownAddress_ = busline::JoinAddress(client_->localAddress(), address);
+        *claimed = ownAddress_;
+        client_->write(wireLine(busline::JoinRequest(nick, ownAddress_)));
         client_->flush();
-        QString reply;
         QStringList lines;
         while (lines.isEmpty()) {
             if (!client_->canReadLine() && !client_->waitForReadyRead(kReplyTimeoutMs))
@@ -588,18 +716,26 @@ public:
             return false;
         }
         stopAsked_ = false;
+        clientEnded_ = false;
         connect(client_, &QTcpSocket::readyRead, this, [this] { clientRead(); });
         connect(client_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-            if (e == QAbstractSocket::RemoteHostClosedError || !client_)
-                return;
-            bus_.log_.AddLogLine(QStringLiteral("Errore client (n1): ") + client_->errorString());
-            bus_.log_.AddLogLine(QStringLiteral("Errore client (n2): ") + client_->errorString());
+            if (client_)
+                clientEnd(ClientEndOf(e, client_->errorString()), client_->errorString());
         });
         lines.removeFirst();
         for (const QString& line : lines)
             applyClientLine(line);
         clientRead();
         return true;
+    }
+
+    void clientEnd(TClientEnd how, const QString& reason)
+    {
+        if (clientEnded_)
+            return;
+        clientEnded_ = true;
+        for (const QString& line : ClientEndLines(how, reason))
+            bus_.log_.AddLogLine(line);
     }
 
     void clientRead()
@@ -610,8 +746,10 @@ public:
         const bool sound = takeLines(client_, &lines);
         for (const QString& line : lines)
             applyClientLine(line);
-        if (!sound && client_)
+        if (!sound && client_) {
+            clientEnd(TClientEnd::ReadError, QStringLiteral("line too long"));
             client_->abort();
+        }
     }
 
     void applyClientLine(const QString& line)
@@ -641,28 +779,31 @@ private:
     std::list<Connection> connections_;
     QElapsedTimer clock_;
     QTimer* stuckCheck_ = nullptr;
-    bool resumeQueued_ = false;
+    bool trimQueued_ = false;
     QTcpSocket* client_ = nullptr;
     bool stopAsked_ = false;
+    // The client's connection has ended and said how.
+    bool clientEnded_ = false;
     // Copies taken at the start or the join: the main thread may set the
     // bus's own while this thread runs.
     QString ownNick_;
     QString ownAddress_;
 
     struct Task {
-        const std::function<void()>* work;
+        std::function<void()> work;
+        bool started = false;
         bool done = false;
+        bool abandoned = false;
     };
     std::mutex taskMutex_;
     std::condition_variable taskDone_;
-    std::deque<Task*> tasks_;
+    std::deque<std::shared_ptr<Task>> tasks_;
+    bool threadEnded_ = false;
 };
 
 // ---- the bus ----------------------------------------------------------------------
 
 namespace {
-
-void onBusThread(TBusWorker* worker, const std::function<void()>& task) { worker->run(task); }
 
 QString quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
@@ -680,7 +821,7 @@ TClientServer::~TClientServer()
             IsClient() ? DisconnectClient() : StopServer();
     } catch (...) {
     }
-    endThread();
+    endThread(QDeadlineTimer(kStopMs));
 }
 
 void TClientServer::SetNickName(const QString& nick) { nick_ = nick; }
@@ -695,28 +836,34 @@ void TClientServer::ensureThread()
     thread_->setObjectName(QStringLiteral("message bus"));
     worker_ = new TBusWorker(*this);
     worker_->moveToThread(thread_.get());
+    // The last word of the bus thread, after its last event.
+    TBusWorker* worker = worker_;
+    QObject::connect(thread_.get(), &QThread::finished, worker, [worker] { worker->threadEnded(); },
+                     Qt::DirectConnection);
     thread_->start();
 }
 
-void TClientServer::endThread()
+void TClientServer::endThread(QDeadlineTimer deadline)
 {
     if (!thread_)
         return;
     TBusWorker* worker = worker_;
+    const QDeadlineTimer flushBy(std::min<qint64>(kStopFlushMs, deadline.remainingTime()));
     // Its sockets go on its own thread; the worker itself, empty now, once
     // that thread has ended (its queue's lock must outlive the last wait).
-    onBusThread(worker, [worker] {
-        worker->stopServer();
+    worker->run([worker, flushBy] {
+        worker->stopServer(flushBy);
         worker->dropClient();
-    });
+    }, deadline);
     thread_->quit();
     worker_ = nullptr;
-    if (thread_->wait(kJoinThreadMs)) {
+    if (thread_->wait(deadline)) {
+        worker->awaitThreadEnd();
         delete worker;
         thread_.reset();
     } else {
-        // Destroying a running thread ends the program; a stuck one that
-        // holds no socket any more is left to the end of the run instead.
+        // Destroying a running thread ends the program; a stuck one is left
+        // to the end of the run instead, with its worker.
         log_.AddLogLine(QStringLiteral("Message bus thread did not end."));
         (void)thread_.release();
     }
@@ -730,11 +877,11 @@ bool TClientServer::StartServer(int port)
     presence_.Reset(nick_, address_);
     bool started = false;
     QString error;
-    onBusThread(worker_, [&] { started = worker_->startServer(port, nick_, address_, &error); });
+    worker_->run([&] { started = worker_->startServer(port, nick_, address_, &error); });
     if (!started) {
         presence_.Clear();
         log_.AddLogLine(QStringLiteral("Message server not started: ") + error);
-        endThread();
+        endThread(QDeadlineTimer(kStopMs));
         return false;
     }
     isClient_ = false;
@@ -749,7 +896,7 @@ int TClientServer::ServerPort() const
     if (!worker_ || IsClient())
         return 0;
     int port = 0;
-    onBusThread(worker_, [&] { port = worker_->serverPort(); });
+    worker_->run([&] { port = worker_->serverPort(); });
     return port;
 }
 
@@ -757,15 +904,14 @@ void TClientServer::Broadcast(const QString& line)
 {
     if (!worker_ || IsClient())
         return;
-    onBusThread(worker_, [&] { worker_->broadcastFromOutside(line); });
+    worker_->run([&] { worker_->broadcastFromOutside(line); });
 }
 
 void TClientServer::StopServer()
 {
     if (!thread_ || IsClient())
         return;
-    onBusThread(worker_, [&] { worker_->stopServer(); });
-    endThread();
+    endThread(QDeadlineTimer(kStopMs));
     presence_.Clear();
     active_ = false;
     log_.AddLogLine(QStringLiteral("Server stopped"));
@@ -778,10 +924,11 @@ bool TClientServer::ConnectClient(const QString& host, int port)
     ensureThread();
     presence_.Clear();
     bool joined = false;
+    QString claimed;
     QString error;
-    onBusThread(worker_, [&] { joined = worker_->connectClient(host, port, nick_, address_, &error); });
+    worker_->run([&] { joined = worker_->connectClient(host, port, nick_, address_, &claimed, &error); });
     if (!joined) {
-        endThread();
+        endThread(QDeadlineTimer(kStopMs));
         presence_.Clear();
         if (!error.isEmpty())
             throw std::runtime_error(error.toStdString());
@@ -790,7 +937,7 @@ bool TClientServer::ConnectClient(const QString& host, int port)
     isClient_ = true;
     active_ = true;
     log_.AddLogLine(QStringLiteral("Message client started. Port = ") + quoted(QString::number(port))
-                    + QStringLiteral(" Nickname = ") + quoted(nick_) + QStringLiteral(" IP = ") + quoted(address_));
+                    + QStringLiteral(" Nickname = ") + quoted(nick_) + QStringLiteral(" IP = ") + quoted(claimed));
     return true;
 }
 
@@ -798,8 +945,7 @@ void TClientServer::DisconnectClient()
 {
     if (!thread_ || !IsClient())
         return;
-    onBusThread(worker_, [&] { worker_->dropClient(); });
-    endThread();
+    endThread(QDeadlineTimer(kStopMs));
     presence_.Clear();
     active_ = false;
     isClient_ = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QAbstractSocket>
+#include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 
@@ -76,13 +79,25 @@ inline QString Stop() { return QStringLiteral("#S"); }
 QString Relayed(const QString& nick, const QString& text);
 // Whether the line, with its CR LF, fits within kMaxLineBytes.
 bool Fits(const QString& line);
-// A nick name the bus accepts: 1 to kMaxNickChars characters, no control
-// character (a CR would split the lines that carry it), not starting with
-// "#" (a relayed line starts with the nick, so it could pass for a notice).
+// A nick name the bus accepts: 1 to kMaxNickChars characters, not starting
+// with "#" (a relayed line starts with the nick, so it could pass for a
+// notice), with no control, format or separator character other than the
+// plain space (a CR or a line separator would split the lines that carry
+// it, an invisible one would let two members look alike) and no lone
+// surrogate.
 bool ValidNick(const QString& nick);
-// Splits a join request at its last ":" (an address holds none, a nick may).
-// False when the nick is not valid or the address is no valid dotted one.
-bool ParseJoin(const QString& line, QString* nick, QString* address);
+// Splits a join request, as received, at its last ":" (an address holds
+// none, a nick may). False when the nick is not valid UTF-8 or not a valid
+// nick, or the address is no valid dotted one.
+bool ParseJoin(const QByteArray& line, QString* nick, QString* address);
+// Whether a join from `peer` may claim `address`: the peer's own address,
+// written the usual way; a connection over loopback may claim only a
+// loopback address (every instance on the serving computer connects so).
+bool ClaimFitsPeer(const QString& address, const QHostAddress& peer);
+// The address a client's join claims: the one its connection comes from
+// (`local`) when that is not a loopback one, since the server sees that one
+// whichever network the own address belongs to; else the own address.
+QString JoinAddress(const QHostAddress& local, const QString& ownAddress);
 }  // namespace busline
 
 // What one line from the server does on a client.
@@ -93,12 +108,25 @@ enum class TBusLineEffect { Ignored, Added, Removed, Stop };
 // the close.
 TBusLineEffect ProcessLine(const QString& line, const QString& ownAddress, TLanPresence& lists);
 
+// How a client's connection to the server ended, and what its log says of
+// it: nothing for an orderly close (a reset is one too), one "(n2)" line for
+// a connection found no longer there, and for any other error an "(n1)" line
+// where it was met and an "(n2)" line as the reading ends.
+enum class TClientEnd { Orderly, NotConnected, ReadError };
+TClientEnd ClientEndOf(QAbstractSocket::SocketError error, const QString& reason);
+QStringList ClientEndLines(TClientEnd how, const QString& reason);
+
 class TBusWorker;
 
 // The message bus: either the message server of a served database or a
 // client of another instance's server, never both. The sockets live on one
 // bus thread with its own event loop; the calls below come from the main
 // thread and wait for the bus thread to do the work.
+//
+// The server never waits on a member: each member has its own queue of what
+// its system has not yet taken, and a member that does not keep up is
+// dropped instead of holding up the others. Its members, their queues and
+// the stop are bounded by the constants below, whatever the members do.
 class TClientServer : public TSessionMessageBus {
 public:
     // `postClose` is called on the bus thread when the server stops; it must
@@ -111,11 +139,17 @@ public:
     void SetNickName(const QString& nick) override;
     void SetAddress(const QString& address) override;
     bool StartServer(int port) override;
+    // Says goodbye to the members, gives them at most kStopFlushMs to take
+    // it, closes every connection and ends the bus thread, all within
+    // kStopMs. A thread that does not end by then is left behind and
+    // logged, never waited for.
     void StopServer() override;
     // False when already active or when the server refuses the join (not
     // an error: the database stays open and nothing is logged); throws
     // std::runtime_error with the system's reason when no connection comes up.
+    // The join claims busline::JoinAddress.
     bool ConnectClient(const QString& host, int port) override;
+    // Leaves the bus and ends the bus thread within kStopMs.
     void DisconnectClient() override;
     void SetClosing(bool closing) override;
     // Server side: one line to every joined member.
@@ -127,11 +161,28 @@ public:
 
     // How long a connection may stay silent before its join line.
     static constexpr int kJoinTimeoutMs = 5000;
+    // At most this many members; a join past it is refused.
+    static constexpr int kMaxMembers = 256;
+    // At most this many connections waiting for their join line; one more
+    // is closed at once.
+    static constexpr int kMaxPendingJoins = 64;
+    // A member's queue: past this the member is dropped at once.
+    static constexpr qint64 kMemberQueueBytes = 4 << 20;
+    // All the members' queues together: past this the member furthest
+    // behind is dropped, and a join is refused while a new member's queue
+    // would not fit under it.
+    static constexpr qint64 kMaxQueuedBytes = 64 << 20;
+    // A member whose system takes nothing of its queue for this long is
+    // dropped, each member on its own clock.
+    static constexpr int kStuckMemberMs = 10000;
+    // The whole stop or leave, and the part of it given to the goodbye.
+    static constexpr int kStopMs = 2000;
+    static constexpr int kStopFlushMs = 1000;
 
 private:
     friend class TBusWorker;
     void ensureThread();
-    void endThread();
+    void endThread(QDeadlineTimer deadline);
 
     TSessionLog& log_;
     std::function<void()> postClose_;

@@ -8,19 +8,30 @@
 //   "close"                         the server's stop asked for the close
 //   "dropped"                       (silent mode) the server closed on it
 //   "flooded <n>"                   (flood mode) all its lines came back
-// Commands on its input: "leave" disconnects; the end of the input
-// disconnects and ends the program.
+//   "serving <port>"                (serve mode) the server listens
+//   "members <n>"                   (serve mode) how many have joined
+//   "memory <VmRSS> <VmHWM>"        (serve mode) its size now and its peak, KiB
+//   "stopped <ms>"                  (serve mode) how long the stop took
+// Commands on its input: "leave" disconnects; in serve mode "members",
+// "memory", "reset-peak" (the peak starts afresh) and "stop" ask for the
+// lines above; the end of the input disconnects (or stops) and ends the
+// program.
 //
 //   qv_bus_member_helper <port> <nick> <address>   join 127.0.0.1:<port>
 //   qv_bus_member_helper <port> --silent           connect and say nothing
 //   qv_bus_member_helper <port> --flood <nick> <address> <lines>
 //       join, send that many lines of 1000 bytes as fast as the server
 //       takes them, and read everything the server sends back
+//   qv_bus_member_helper 0 --serve
+//       serve the bus as "Server" at 127.0.0.1 on a port of the system's
+//       choice, so that the server's own size can be told apart
 
 #include "frame/messagebus.h"
 #include "frame/sessionlog.h"
+#include "tests/frame/procstatus.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
@@ -112,11 +123,39 @@ int flood(QCoreApplication& app, quint16 port, const QByteArray& nick, const QBy
     return app.exec();
 }
 
+int serve(QCoreApplication& app)
+{
+    TSessionLog log;
+    TClientServer bus(log, [] {});
+    bus.SetNickName(QStringLiteral("Server"));
+    bus.SetAddress(QStringLiteral("127.0.0.1"));
+    if (!bus.StartServer(0))
+        return 2;
+    say(QStringLiteral("serving %1").arg(bus.ServerPort()));
+    readInput(&app, [&bus](const QByteArray& command) {
+        if (command == "members") {
+            say(QStringLiteral("members %1").arg(bus.Presence().LanAddresses().size() - 1));
+        } else if (command == "memory") {
+            say(QStringLiteral("memory %1 %2").arg(statusKiB("VmRSS")).arg(statusKiB("VmHWM")));
+        } else if (command == "reset-peak") {
+            resetPeakResident();
+        } else if (command == "stop") {
+            QElapsedTimer stopping;
+            stopping.start();
+            bus.StopServer();
+            say(QStringLiteral("stopped %1").arg(stopping.elapsed()));
+        }
+    }, [&app] { app.quit(); });
+    return app.exec();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[2]) == "--serve")
+        return serve(app);
     if (argc == 3 && QByteArray(argv[2]) == "--silent")
         return silent(app, quint16(QByteArray(argv[1]).toUInt()));
     if (argc == 6 && QByteArray(argv[2]) == "--flood")

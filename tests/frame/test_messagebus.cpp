@@ -10,13 +10,19 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+
+#include <cerrno>
 
 namespace {
 
@@ -100,14 +106,77 @@ TEST(MessageBusWire, ParseJoin)
         {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx:127.0.0.4", true,
          "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "127.0.0.4"},
         {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx:127.0.0.4", false, "", ""},
+        // Valid UTF-8 only: nothing is announced with a replacement character.
+        {"ann\xff:127.0.0.4", false, "", ""},
+        {"ann\xc3:127.0.0.4", false, "", ""},              // cut short
+        {"ann\xc0\xaf:127.0.0.4", false, "", ""},          // overlong "/"
+        {"ann\xed\xa0\x80:127.0.0.4", false, "", ""},      // a surrogate's code
+        // No control, format or separator character but the plain space.
+        {"ann\xe2\x80\xa8" "a:127.0.0.4", false, "", ""},     // U+2028 LINE SEPARATOR
+        {"ann\xe2\x80\xa9" "a:127.0.0.4", false, "", ""},     // U+2029 PARAGRAPH SEPARATOR
+        {"ann\xc2\x85" "a:127.0.0.4", false, "", ""},         // U+0085 NEXT LINE
+        {"ann\xe2\x80\x8b" "a:127.0.0.4", false, "", ""},     // U+200B ZERO WIDTH SPACE
+        {"ann\xe2\x80\xae" "a:127.0.0.4", false, "", ""},     // U+202E RIGHT-TO-LEFT OVERRIDE
+        {"\xef\xbb\xbf" "anna:127.0.0.4", false, "", ""},  // a byte order mark in front
+        {"anna\xc2\xa0rossi:127.0.0.4", false, "", ""},    // NO-BREAK SPACE
+        {"anna rossi:127.0.0.4", true, "anna rossi", "127.0.0.4"},
+        {"anna \xf0\x9f\x98\x80:127.0.0.4", true, "anna \xf0\x9f\x98\x80", "127.0.0.4"},
     };
     for (const Case& c : cases) {
         QString nick, address;
-        EXPECT_EQ(busline::ParseJoin(QString::fromUtf8(c.line), &nick, &address), c.accepted) << c.line;
+        EXPECT_EQ(busline::ParseJoin(QByteArray(c.line), &nick, &address), c.accepted) << c.line;
         if (c.accepted) {
             EXPECT_EQ(nick, QString::fromUtf8(c.nick)) << c.line;
             EXPECT_EQ(address, QString::fromUtf8(c.address)) << c.line;
         }
+    }
+}
+
+TEST(MessageBusWire, AJoinClaimsOnlyTheAddressItComesFrom)
+{
+    struct Case {
+        const char* claimed;
+        const char* peer;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"192.168.1.20", "192.168.1.20", true},
+        {"192.168.1.20", "::ffff:192.168.1.20", true},
+        {"192.168.1.21", "192.168.1.20", false},   // another computer's place
+        {"127.0.0.1", "192.168.1.20", false},
+        {"192.168.1.020", "192.168.1.20", false},  // the same written otherwise
+        {"127.0.0.1", "127.0.0.1", true},
+        {"127.0.0.9", "127.0.0.1", true},          // any loopback address over loopback
+        {"127.1.2.3", "127.0.0.5", true},
+        {"10.0.0.7", "127.0.0.1", false},          // a made-up address from this computer
+        {"192.168.1.20", "127.0.0.1", false},
+        {"192.168.1.20", "fe80::1", false},
+        {"", "127.0.0.1", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(busline::ClaimFitsPeer(QString::fromLatin1(c.claimed), QHostAddress(QString::fromLatin1(c.peer))),
+                  c.fits)
+            << c.claimed << " from " << c.peer;
+    }
+}
+
+TEST(MessageBusWire, AClientClaimsTheAddressItsConnectionComesFrom)
+{
+    struct Case {
+        const char* local;
+        const char* own;
+        const char* claimed;
+    };
+    const Case cases[] = {
+        {"192.168.1.20", "10.8.0.2", "192.168.1.20"},  // the own address is another network's
+        {"::ffff:192.168.1.20", "", "192.168.1.20"},
+        {"127.0.0.1", "127.0.0.2", "127.0.0.2"},       // over loopback: the own one
+        {"fe80::1", "192.168.1.20", "192.168.1.20"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(busline::JoinAddress(QHostAddress(QString::fromLatin1(c.local)), QString::fromLatin1(c.own)),
+                  QString::fromLatin1(c.claimed))
+            << c.local;
     }
 }
 
@@ -420,6 +489,62 @@ TEST_F(MessageBusLive, StoppingTheServerClosesEachClientOnce)
     server->bus->StopServer();
 }
 
+// Joins over raw connections, a batch at a time (fewer than the server lets
+// wait for their join line); the first line each got back. The connections
+// stay open in `kept`.
+std::vector<QByteArray> joinAll(int port, const std::vector<QByteArray>& requests,
+                                std::vector<std::unique_ptr<QTcpSocket>>& kept)
+{
+    std::vector<QByteArray> answers;
+    for (size_t from = 0; from < requests.size(); from += 32) {
+        const size_t to = std::min(requests.size(), from + 32);
+        for (size_t i = from; i < to; ++i) {
+            auto& s = kept.emplace_back(std::make_unique<QTcpSocket>());
+            s->connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+            s->write(requests[i] + "\r\n");
+        }
+        EXPECT_TRUE(waitFor([&] {
+            return std::all_of(kept.end() - qsizetype(to - from), kept.end(),
+                               [](const auto& s) { return s->canReadLine() || s->state() == QAbstractSocket::UnconnectedState; });
+        }));
+        for (auto it = kept.end() - qsizetype(to - from); it != kept.end(); ++it)
+            answers.push_back((*it)->readLine());
+    }
+    return answers;
+}
+
+TEST_F(MessageBusLive, AJoinTakesNoAddressButItsOwnAndNoPlacePastTheLimit)
+{
+    // One computer makes up 200 others: none gets in, and none takes the
+    // place of the computer it names.
+    std::vector<QByteArray> madeUp;
+    for (int i = 0; i < 200; ++i)
+        madeUp.push_back("ghost:10.0." + QByteArray::number(i / 100) + '.' + QByteArray::number(i % 100 + 1));
+    std::vector<std::unique_ptr<QTcpSocket>> ghosts;
+    for (const QByteArray& answer : joinAll(port, madeUp, ghosts))
+        ASSERT_EQ(answer, QByteArray("NOTOK\r\n"));
+    ghosts.clear();
+    EXPECT_EQ(server->addresses(), QStringList{"127.0.0.1"});
+    EXPECT_FALSE(server->log.text().contains(QStringLiteral("#+10.0.")));
+
+    // Over loopback any loopback address will do, up to the members' limit.
+    std::vector<QByteArray> locals;
+    for (int i = 0; i <= TClientServer::kMaxMembers; ++i)
+        locals.push_back("m" + QByteArray::number(i) + ":127.0." + QByteArray::number(i / 200 + 1) + '.'
+                         + QByteArray::number(i % 200 + 2));
+    std::vector<std::unique_ptr<QTcpSocket>> members;
+    const std::vector<QByteArray> answers = joinAll(port, locals, members);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), QByteArray("OK\r\n")), TClientServer::kMaxMembers);
+    EXPECT_EQ(answers.back(), QByteArray("NOTOK\r\n"));
+    EXPECT_EQ(server->addresses().size(), TClientServer::kMaxMembers + 1);
+
+    // A place set free is taken again.
+    members.front()->abort();
+    ASSERT_TRUE(waitFor([&] { return server->addresses().size() == TClientServer::kMaxMembers; }));
+    std::vector<std::unique_ptr<QTcpSocket>> late;
+    EXPECT_EQ(joinAll(port, {"late:127.0.9.9"}, late), std::vector<QByteArray>{"OK\r\n"});
+}
+
 TEST_F(MessageBusLive, StartTwiceAndPortInUse)
 {
     EXPECT_FALSE(server->bus->StartServer(0));
@@ -431,6 +556,80 @@ TEST_F(MessageBusLive, StartTwiceAndPortInUse)
     // No server: the system's reason reaches the caller.
     EXPECT_THROW(lonely.bus->ConnectClient(QStringLiteral("127.0.0.1"), port), std::runtime_error);
     EXPECT_FALSE(lonely.bus->Active());
+}
+
+
+// ---- how a client's connection ends, in its log ---------------------------------
+
+// Every way a client's connection can end. A connection found gone cannot
+// be brought about on loopback (the system reports a reset, which Qt takes
+// for a close), so its lines are tried here, the others live below too.
+TEST(MessageBusClient, EachEndIsLoggedAsItShouldBe)
+{
+    const QString gone = qt_error_string(ENOTCONN);
+    struct Case {
+        QAbstractSocket::SocketError error;
+        QString reason;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {QAbstractSocket::RemoteHostClosedError, "The remote host closed the connection", {}},
+        {QAbstractSocket::NetworkError, gone, {"Errore client (n2): " + gone}},
+        {QAbstractSocket::OperationError, "not connected", {"Errore client (n2): not connected"}},
+        {QAbstractSocket::NetworkError, "Connection timed out",
+         {"Errore client (n1): Connection timed out", "Errore client (n2): Connection timed out"}},
+        {QAbstractSocket::UnknownSocketError, "Unknown error",
+         {"Errore client (n1): Unknown error", "Errore client (n2): Unknown error"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClientEndLines(ClientEndOf(c.error, c.reason), c.reason), c.lines) << c.reason.toStdString();
+}
+
+TEST(MessageBusClient, ErrorLinesSayHowTheConnectionEnded)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QTcpSocket& server)> end;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"the server closes", [](QTcpSocket& server) { server.disconnectFromHost(); }, {}},
+        {"the server resets", [](QTcpSocket& server) { server.abort(); }, {}},
+        {"a line longer than the wire allows",
+         [](QTcpSocket& server) { server.write(QByteArray(busline::kMaxLineBytes + 10, 'x')); },
+         {"Errore client (n1): line too long", "Errore client (n2): line too long"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTcpServer fake;
+        ASSERT_TRUE(fake.listen(QHostAddress::LocalHost, 0));
+        TSessionLog log;
+        TClientServer client(log, [] {});
+        client.SetNickName(QStringLiteral("anna"));
+        client.SetAddress(QStringLiteral("127.0.0.2"));
+        std::unique_ptr<QTcpSocket> server;
+        bool joined = false;
+        const quint16 port = fake.serverPort();
+        // The join waits for the answer, which this thread writes.
+        std::thread join([&] { joined = client.ConnectClient(QStringLiteral("127.0.0.1"), port); });
+        const bool answered = waitFor([&] {
+            if (!server && fake.hasPendingConnections())
+                server.reset(fake.nextPendingConnection());
+            if (server && server->canReadLine()) {
+                EXPECT_EQ(server->readLine(), QByteArray("anna:127.0.0.2\r\n"));
+                server->write("OK\r\n#+127.0.0.1:Server\r\n");
+            }
+            return client.Presence().LanAddresses().size() == 1;
+        });
+        join.join();
+        ASSERT_TRUE(answered && joined);
+        c.end(*server);
+        // Time for the reader to see the end and say what it has to.
+        waitFor([&] { return !log.lines().filter(QStringLiteral("(n2)")).isEmpty(); }, 500);
+        QThread::msleep(50);
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Errore client")).replaceInStrings(QRegularExpression("^\\S+ "), {}),
+                  c.lines);
+    }
 }
 
 }  // namespace

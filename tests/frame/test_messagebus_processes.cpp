@@ -6,19 +6,27 @@
 
 #include "frame/messagebus.h"
 #include "frame/sessionlog.h"
+#include "tests/frame/procstatus.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QProcess>
 #include <QTcpSocket>
 
-#include <QFile>
-
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <signal.h>
 
@@ -109,6 +117,25 @@ public:
         read();
         return process_.exitCode();
     }
+    // Sends the command (when there is one) and waits for the next line
+    // that starts with `answer`; that line, or an empty one.
+    QString ask(const QByteArray& command, const QString& answer)
+    {
+        const auto answers = [&] {
+            return std::count_if(lines_.cbegin(), lines_.cend(), [&](const QString& l) { return l.startsWith(answer); });
+        };
+        read();
+        const auto before = command.isEmpty() ? 0 : answers();
+        if (!command.isEmpty())
+            send(command);
+        if (!waitFor([&](const QString&) { return answers() > before; }))
+            return {};
+        for (qsizetype i = lines_.size() - 1; i >= 0; --i) {
+            if (lines_[i].startsWith(answer))
+                return lines_[i];
+        }
+        return {};
+    }
     void signal(int sig) { ::kill(pid_t(process_.processId()), sig); }
     bool waitForEnd()
     {
@@ -132,19 +159,6 @@ private:
     QByteArray buffer_;
     QStringList lines_;
 };
-
-// A figure of this process's /proc status ("VmRSS", "VmHWM"), in KiB.
-qint64 statusKiB(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(QByteArray(key) + ':'))
-            return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
 
 class BusProcesses : public ::testing::Test {
 protected:
@@ -320,6 +334,268 @@ TEST_F(BusProcesses, AHundredMegabytesRelayedKeepTheServingSideSmall)
     for (const QString& line : lines)
         ASSERT_LE(line.size(), 9 + 24 + 200 + 1) << line.toStdString();
     EXPECT_EQ(flood.count(QStringLiteral("dropped")), 0);
+}
+
+// ---- many members that read nothing, beside a server of their own -----------------
+//
+// The server runs in a helper process of its own, so that its size is its
+// own; the members are plain sockets of this process. A deaf member takes its
+// join answer and then reads nothing, with the smallest receive buffer the
+// system allows, so its system holds little for it and the server's queue
+// for it fills.
+
+constexpr int kLineBytes = 1000;
+
+// A member on a plain socket. A reading one reads everything on a thread of
+// its own and counts the lines of the member "talker", which must come in
+// order.
+class RawMember {
+public:
+    RawMember(quint16 port, const QByteArray& join, bool reads)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (!reads) {
+            const int smallest = 1;
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
+        }
+        const timeval joinTimeout{10, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &joinTimeout, sizeof joinTimeout);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0)
+            return;
+        send(join + "\r\n");
+        // The answer's first line, byte by byte: a deaf member takes nothing more.
+        QByteArray answer;
+        char ch = 0;
+        while (!answer.endsWith('\n') && ::recv(fd_, &ch, 1, 0) == 1)
+            answer += ch;
+        joined_ = answer == "OK\r\n";
+        const timeval none{0, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+        if (joined_ && reads)
+            reader_ = std::thread([this] { readAll(); });
+    }
+    ~RawMember()
+    {
+        ::shutdown(fd_, SHUT_RDWR);
+        if (reader_.joinable())
+            reader_.join();
+        ::close(fd_);
+    }
+
+    bool joined() const { return joined_; }
+    void send(const QByteArray& bytes)
+    {
+        for (qsizetype at = 0; at < bytes.size();) {
+            const ssize_t n = ::send(fd_, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            at += n;
+        }
+    }
+    // The talker's lines received, all in order so far.
+    int talkerLines() const { return inOrder_ ? talkerLines_.load() : -1; }
+    bool stopped() const { return stopped_; }
+
+private:
+    void readAll()
+    {
+        QByteArray pending;
+        char buffer[64 * 1024];
+        ssize_t n;
+        while ((n = ::recv(fd_, buffer, sizeof buffer, 0)) > 0) {
+            pending.append(buffer, n);
+            qsizetype from = 0;
+            for (qsizetype end; (end = pending.indexOf('\n', from)) >= 0; from = end + 1) {
+                const QByteArray line = pending.mid(from, end - from);
+                if (line.startsWith("talker : ")) {
+                    inOrder_ = inOrder_ && line.mid(9, 6).toInt() == talkerLines_;
+                    ++talkerLines_;
+                }
+                stopped_ = stopped_ || line == "#S\r";
+            }
+            pending.remove(0, from);
+        }
+    }
+
+    int fd_ = -1;
+    bool joined_ = false;
+    std::thread reader_;
+    std::atomic<int> talkerLines_{0};
+    std::atomic<bool> inOrder_{true};
+    std::atomic<bool> stopped_{false};
+};
+
+QByteArray talkerLine(int n)
+{
+    return QByteArray::number(n).rightJustified(6, '0') + ' ' + QByteArray(kLineBytes - 9, 'x') + "\r\n";
+}
+
+class DeafMembers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<MemberProcess>(QStringList{QStringLiteral("0"), QStringLiteral("--serve")});
+        ASSERT_TRUE(server->waitFor([](const QString& l) { return l.startsWith(QLatin1String("serving ")); }));
+        port = quint16(server->ask({}, QStringLiteral("serving ")).section(QLatin1Char(' '), 1).toUInt());
+        ASSERT_GT(port, 0);
+        reader = std::make_unique<RawMember>(port, "reader:127.0.0.2", true);
+        talker = std::make_unique<RawMember>(port, "talker:127.0.0.3", true);
+        ASSERT_TRUE(reader->joined() && talker->joined());
+    }
+    void TearDown() override
+    {
+        deaf.clear();
+        reader.reset();
+        talker.reset();
+        server.reset();
+    }
+
+    void addDeaf(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            deaf.push_back(std::make_unique<RawMember>(
+                port, "deaf" + QByteArray::number(i) + ":127.0.1." + QByteArray::number(i + 1), false));
+            ASSERT_TRUE(deaf.back()->joined()) << i;
+        }
+    }
+    int members() { return server->ask("members", QStringLiteral("members ")).section(QLatin1Char(' '), 1).toInt(); }
+    // VmRSS and VmHWM of the serving process, KiB.
+    std::pair<qint64, qint64> memory()
+    {
+        const QString line = server->ask("memory", QStringLiteral("memory "));
+        return {line.section(QLatin1Char(' '), 1, 1).toLongLong(), line.section(QLatin1Char(' '), 2, 2).toLongLong()};
+    }
+    // Sends the burst on a thread of its own, as a talker writes while the server relays.
+    std::thread burst(int lines)
+    {
+        return std::thread([this, lines] {
+            QByteArray all;
+            for (int i = 0; i < lines; ++i)
+                all += talkerLine(i);
+            talker->send(all);
+        });
+    }
+
+    // When, after its start, the reader had the whole burst and the deaf
+    // began to go and were gone (ms, -1: never), and how many members were left.
+    struct Burst {
+        qint64 allRead = -1;
+        qint64 firstGone = -1;
+        qint64 allGone = -1;
+        int left = 0;
+    };
+    Burst sendAndWaitForTheDeafToGo(int lines)
+    {
+        Burst b;
+        const int everyone = members();
+        QElapsedTimer clock;
+        clock.start();
+        std::thread sending = burst(lines);
+        b.left = everyone;
+        while ((b.allRead < 0 || b.left > 2) && clock.elapsed() < 15000) {
+            QThread::msleep(50);
+            if (b.allRead < 0 && reader->talkerLines() == lines)
+                b.allRead = clock.elapsed();
+            b.left = members();
+            if (b.left < everyone && b.firstGone < 0)
+                b.firstGone = clock.elapsed();
+        }
+        if (b.left == 2)
+            b.allGone = clock.elapsed();
+        sending.join();
+        return b;
+    }
+
+    std::unique_ptr<MemberProcess> server;
+    quint16 port = 0;
+    std::unique_ptr<RawMember> reader;
+    std::unique_ptr<RawMember> talker;
+    std::vector<std::unique_ptr<RawMember>> deaf;
+};
+
+// Closing a served database with members that stopped reading, in the middle
+// of a burst: the goodbye reaches those who read, and the whole stop ends
+// within its bound however many do not.
+TEST_F(DeafMembers, TheStopEndsInTimeWithTwentyDeafUnderABurst)
+{
+    addDeaf(20);
+    ASSERT_EQ(members(), 22);
+    constexpr int kLines = 2000;
+    std::thread sending = burst(kLines);
+    // Halfway: every deaf member's queue holds far more than its system takes.
+    ASSERT_TRUE(server->waitFor([&](const QString&) { return reader->talkerLines() >= kLines / 2; }));
+    ASSERT_EQ(members(), 22);
+    QElapsedTimer stopping;
+    stopping.start();
+    const QString stopped = server->ask("stop", QStringLiteral("stopped "));
+    const qint64 seen = stopping.elapsed();
+    const qint64 took = stopped.section(QLatin1Char(' '), 1).toLongLong();
+    std::printf("the stop with 20 deaf members under a burst took %lld ms (%lld ms as seen from outside)\n", took, seen);
+    RecordProperty("StopMs", int(took));
+    ASSERT_FALSE(stopped.isEmpty());
+    EXPECT_LT(took, TClientServer::kStopMs);
+    sending.join();
+    QDeadlineTimer deadline(5000);
+    while (!(reader->stopped() && talker->stopped()) && !deadline.hasExpired())
+        QThread::msleep(10);
+    EXPECT_TRUE(reader->stopped());
+    EXPECT_TRUE(talker->stopped());
+    EXPECT_GE(reader->talkerLines(), kLines / 2);
+}
+
+// The deaf stop taking their lines at the same moment: each is dropped on its
+// own clock, so all of them go together about ten seconds later, and the
+// reader has had every line meanwhile, in order.
+TEST_F(DeafMembers, TwoHundredDeafGoTogetherWhileAReaderGetsEveryLine)
+{
+    addDeaf(200);
+    ASSERT_EQ(members(), 202);
+    // Enough to fill what each deaf member's system holds, not the bounds.
+    constexpr int kLines = 250;
+    const Burst burst = sendAndWaitForTheDeafToGo(kLines);
+    std::printf("200 deaf members: the reader had all %d lines after %lld ms; the first deaf went after %lld ms, "
+                "the last after %lld ms\n", kLines, burst.allRead, burst.firstGone, burst.allGone);
+    EXPECT_LT(burst.allRead, 2000);
+    ASSERT_EQ(burst.left, 2);
+    EXPECT_GE(burst.firstGone, TClientServer::kStuckMemberMs - 1000);
+    EXPECT_LT(burst.allGone - burst.firstGone, 2000);
+    EXPECT_EQ(reader->talkerLines(), kLines);
+    EXPECT_EQ(talker->talkerLines(), kLines);
+}
+
+// A burst that would fill the server with 200 deaf members' queues: the
+// furthest behind go as soon as the queues reach their total, the rest on
+// their clocks, the reader gets every line, and the server's peak stays
+// within that total and is handed back afterwards.
+TEST_F(DeafMembers, TwoHundredDeafUnderAThreeMegabyteBurstKeepTheServerSmall)
+{
+    addDeaf(200);
+    ASSERT_EQ(members(), 202);
+    const auto [rssBefore, peakBefore] = memory();
+    server->send("reset-peak");
+    constexpr int kLines = 3000;
+    const Burst burst = sendAndWaitForTheDeafToGo(kLines);
+    // What the dropped members held is handed back a moment after they go.
+    QThread::msleep(500);
+    const auto [rssAfter, peakAfter] = memory();
+    std::printf("200 deaf members, a 3 MB burst: the reader had all lines after %lld ms, the first deaf went after "
+                "%lld ms, the last after %lld ms; the server's VmRSS %lld KiB before, %lld KiB after, VmHWM %lld KiB "
+                "before, %lld KiB at the peak of the burst\n", burst.allRead, burst.firstGone, burst.allGone,
+                rssBefore, rssAfter, peakBefore, peakAfter);
+    RecordProperty("VmRSSBeforeKiB", int(rssBefore));
+    RecordProperty("VmRSSAfterKiB", int(rssAfter));
+    RecordProperty("VmHWMBeforeKiB", int(peakBefore));
+    RecordProperty("VmHWMAfterKiB", int(peakAfter));
+    EXPECT_LT(burst.allRead, 5000);
+    EXPECT_EQ(burst.left, 2);
+    EXPECT_LT(burst.firstGone, TClientServer::kStuckMemberMs / 2);
+    EXPECT_EQ(reader->talkerLines(), kLines);
+    EXPECT_LT(peakAfter - rssBefore, TClientServer::kMaxQueuedBytes / 1024 + 32 * 1024);
+    EXPECT_LT(rssAfter - rssBefore, 16 * 1024);
 }
 
 }  // namespace
