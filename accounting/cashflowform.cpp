@@ -1,5 +1,6 @@
 #include "accounting/cashflowform.h"
 
+#include "frame/typedvalues.h"
 #include "accounting/accountingitems.h"
 #include "data/messages.h"
 #include "data/records.h"
@@ -23,6 +24,7 @@ TCommonCashFlowForm::TCommonCashFlowForm(TAccountingFormContext context, QWidget
 {
     ui->setupUi(this);
     qvitems::LiftLineLimits(this);
+    qvitems::GuardTypedValues(this);
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, &TCommonCashFlowForm::btnCancelClick);
     FormCreate();

@@ -1,5 +1,6 @@
 #include "accounting/movementform.h"
 
+#include "frame/typedvalues.h"
 #include "accounting/accountingitems.h"
 #include "accounting/accountingpagelogic.h"
 #include "data/messages.h"
@@ -94,6 +95,7 @@ TMovementForm::TMovementForm(TAccountingFormContext context, QWidget* parent)
 {
     ui->setupUi(this);
     qvitems::LiftLineLimits(this);
+    qvitems::GuardTypedValues(this);
     items_ = {ui->insItemUser, ui->insItemRecipient, ui->insItemDate, ui->insItemValue};
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, &TMovementForm::btnCancelClick);
@@ -172,6 +174,7 @@ TMovementBForm::TMovementBForm(TAccountingFormContext context, QWidget* parent)
 {
     ui->setupUi(this);
     qvitems::LiftLineLimits(this);
+    qvitems::GuardTypedValues(this);
     items_ = {ui->insItemUser, ui->insItemRecipient, ui->insItemDate, ui->insItemValue};
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, &TMovementBForm::btnCancelClick);

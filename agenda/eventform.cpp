@@ -5,6 +5,7 @@
 #include "data/messages.h"
 #include "data/records.h"
 #include "frame/itemcontrols.h"
+#include "frame/typedvalues.h"
 #include "frame/listpage.h"
 #include "platform/i18n/prompter.h"
 
@@ -49,6 +50,7 @@ TEventForm::TEventForm(TEventFormContext context, QWidget* parent)
     ui->setupUi(this);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     qvitems::LiftLineLimits(this);
+    qvitems::GuardTypedValues(this);
     const QList<QPixmap> kinds = AgendaKindPictures();
     for (int i = 0; i < ui->cbbType->count(); ++i)
         ui->cbbType->setItemIcon(i, kinds.value(i));

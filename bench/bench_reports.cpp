@@ -1,10 +1,13 @@
 // The money function of the reports, in one run:
 //   Money/cast     SUM(CAST(Value AS REAL)) over 500 000 stored amounts;
 //   Money/qvmoney  SUM(QvMoney(Value)) over the same rows, each read by the
-//                  program's lenient rules.
+//                  program's lenient rules;
+//   Money/exact    QvMoneySum(Value) over the same rows: the same reading
+//                  into exact 128-bit units, the sum written as text, as the
+//                  reports sum.
 // Both run on one SQLite connection in memory; each variant alternates with
 // its base and reports its best round.
-// Run: build/bench/bench_reports   (the goal: qvmoney at most 2x cast)
+// Run: build/bench/bench_reports   (the goal: qvmoney and exact at most 2x cast)
 
 #include "bench/pageload.h"
 #include "bench/ratioreporter.h"
@@ -37,15 +40,24 @@ void fill()
     sqlite3_exec(theDb, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-qint64 sum(bool money)
+enum class Sum { Cast, QvMoney, Exact };
+
+qint64 sum(Sum kind)
 {
-    return qvbench::StepAll(theDb, money ? QStringLiteral("SELECT SUM(QvMoney(Value)) FROM Flows")
-                                         : QStringLiteral("SELECT SUM(CAST(Value AS REAL)) FROM Flows"));
+    switch (kind) {
+    case Sum::QvMoney:
+        return qvbench::StepAll(theDb, QStringLiteral("SELECT SUM(QvMoney(Value)) FROM Flows"));
+    case Sum::Exact:
+        return qvbench::StepAll(theDb, QStringLiteral("SELECT QvMoneySum(Value) FROM Flows"));
+    case Sum::Cast:
+        break;
+    }
+    return qvbench::StepAll(theDb, QStringLiteral("SELECT SUM(CAST(Value AS REAL)) FROM Flows"));
 }
 
-void run(benchmark::State& state, bool money)
+void run(benchmark::State& state, Sum kind)
 {
-    qvbench::LoadAlternating(state, [money](bool own) { return sum(own ? money : false); });
+    qvbench::LoadAlternating(state, [kind](bool own) { return sum(own ? kind : Sum::Cast); });
 }
 
 }  // namespace
@@ -53,8 +65,12 @@ void run(benchmark::State& state, bool money)
 int main(int argc, char** argv)
 {
     fill();
-    benchmark::RegisterBenchmark("Money/cast", run, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-    benchmark::RegisterBenchmark("Money/qvmoney", run, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+    benchmark::RegisterBenchmark("Money/cast", run, Sum::Cast)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+    benchmark::RegisterBenchmark("Money/qvmoney", run, Sum::QvMoney)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("Money/exact", run, Sum::Exact)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
     const int status = qvbench::runWithRatios(argc, argv, "cast");
     sqlite3_close(theDb);
     return status;

@@ -6,6 +6,7 @@
 #include "data/records.h"
 #include "frame/documentpicture.h"
 #include "frame/itemcontrols.h"
+#include "frame/typedvalues.h"
 #include "frame/listpage.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
@@ -53,6 +54,7 @@ TContactForm::TContactForm(TContactFormContext context, QWidget* parent)
 {
     ui->setupUi(this);
     qvitems::LiftLineLimits(this);
+    qvitems::GuardTypedValues(this);
     FormCreate();
     ApplyTranslation();
 }

@@ -1,5 +1,6 @@
 #include "data/invoicesave.h"
 
+#include "data/numbers.h"
 #include "data/records.h"
 #include "data/textcase.h"
 #include "platform/orm/database.h"
@@ -33,6 +34,12 @@ QByteArray InvoiceSaveToJson(const TInvoiceSave& s)
     for (qint64 f : s.flows)
         flows.append(f);
     o.insert(QStringLiteral("flows"), flows);
+    if (!s.amounts.empty()) {
+        QJsonArray amounts;
+        for (const TInvoiceSaveAmount& a : s.amounts)
+            amounts.append(QJsonObject{{QStringLiteral("id"), a.flow}, {QStringLiteral("value"), a.value}});
+        o.insert(QStringLiteral("amounts"), amounts);
+    }
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -66,6 +73,16 @@ bool InvoiceSaveFromJson(const QByteArray& json, TInvoiceSave* s)
     s->flows.clear();
     for (const QJsonValue& v : o.value(QStringLiteral("flows")).toArray())
         s->flows.push_back(v.toInteger());
+    s->amounts.clear();
+    const QJsonValue amounts = o.value(QStringLiteral("amounts"));
+    if (!amounts.isUndefined() && !amounts.isArray())
+        return false;
+    for (const QJsonValue& v : amounts.toArray()) {
+        const QJsonObject a = v.toObject();
+        if (!a.value(QStringLiteral("value")).isString())
+            return false;
+        s->amounts.push_back({a.value(QStringLiteral("id")).toInteger(), a.value(QStringLiteral("value")).toString()});
+    }
     return s->projectId > 0;
 }
 
@@ -87,6 +104,10 @@ TInvoiceSaveResult WriteInvoice(orm::Database& db, const TInvoiceSave& s, qint64
     // As a record's values are judged by the router.
     if (!orm::rowValuesProblem(TSQLProjectsInvoices::info(), s.invoice).isEmpty())
         return TInvoiceSaveResult::Invalid;
+    // A changed amount is stored as an amount field would store it, or not at all.
+    for (const TInvoiceSaveAmount& a : s.amounts)
+        if (ReadTypedAmount(a.value).fault != AmountFault::None)
+            return TInvoiceSaveResult::Invalid;
     if (s.replaceId > 0) {
         // Only an invoice of this project is replaced: another's would be
         // deleted and its flows unbilled.
@@ -138,6 +159,14 @@ TInvoiceSaveResult WriteInvoice(orm::Database& db, const TInvoiceSave& s, qint64
             return TInvoiceSaveResult::Failed;
         if (changed != 1)
             return TInvoiceSaveResult::BilledElsewhere;
+    }
+    for (const TInvoiceSaveAmount& a : s.amounts) {
+        const int changed = changes(db, QStringLiteral("UPDATE ProjectsFlows SET Value = ? WHERE ID = ? AND IDInvoice = ?"),
+                                    {a.value, a.flow, id});
+        if (changed < 0)
+            return TInvoiceSaveResult::Failed;
+        if (changed != 1)
+            return TInvoiceSaveResult::Invalid;
     }
     *newId = id;
     return TInvoiceSaveResult::Saved;

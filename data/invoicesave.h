@@ -21,6 +21,12 @@ struct TInvoiceSaveRecipient {
     QString variables[3];
 };
 
+// A billed flow whose amount the invoice changed: its new Value text.
+struct TInvoiceSaveAmount {
+    qint64 flow = 0;
+    QString value;
+};
+
 struct TInvoiceSave {
     qint64 replaceId = 0;   // the stored invoice this one replaces; 0 for none
     qint64 projectId = 0;
@@ -30,6 +36,7 @@ struct TInvoiceSave {
     QString userVariables[3];
     std::vector<TInvoiceSaveRecipient> recipients;
     std::vector<qint64> flows;  // ProjectsFlows rows to bill
+    std::vector<TInvoiceSaveAmount> amounts;  // of billed flows, stored with the billing
 };
 
 enum class TInvoiceSaveResult { Saved, BilledElsewhere, OtherProject, Invalid, Failed };
@@ -44,5 +51,6 @@ bool InvoiceSaveFromJson(const QByteArray& json, TInvoiceSave* save);
 // whole number in one of its integer columns, gives Invalid; a replaced
 // invoice of another project gives OtherProject, and one that is gone
 // Failed. A flow that is not of the project or is billed by another invoice
-// gives BilledElsewhere.
+// gives BilledElsewhere. An amount that an amount field would not take, or
+// one given for a flow the invoice does not bill, gives Invalid.
 TInvoiceSaveResult WriteInvoice(orm::Database& db, const TInvoiceSave& save, qint64* newId);

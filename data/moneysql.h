@@ -8,7 +8,14 @@
 
 struct sqlite3;
 
-// Registers QvMoney (one argument, deterministic) on a connection.
+// QvMoneySum(value) is the aggregate of the same reading, exact: each value
+// read as a TExactAmount (data/exactamount.h; NULL and unreadable texts as
+// 0), the sum answered as its exact text ("0" over no rows), or NULL when it
+// is too large to hold. SQLite's SUM and TOTAL go through doubles, which
+// drop cents beyond 15 significant digits.
+
+// Registers QvMoney and QvMoneySum (one argument, deterministic) on a
+// connection.
 bool registerMoneyFunction(sqlite3* db);
 
 // Has every connection opened from now on register QvMoney; the program

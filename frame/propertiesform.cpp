@@ -2,6 +2,7 @@
 
 #include "data/messages.h"
 #include "frame/itemcontrols.h"
+#include "frame/typedvalues.h"
 #include "frame/waitcursor.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
@@ -93,6 +94,7 @@ TPropertiesForm::TPropertiesForm(orm::RestClient& client, const QString& localFi
     ui->setupUi(this);
     BuildInspector();
     qvitems::LiftLineLimits(this);
+    qvitems::GuardTypedValues(this);
     connect(ui->btnOK, &QPushButton::clicked, this, &TPropertiesForm::btnOKClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TPropertiesForm::btnCancelClick);
     ApplyTranslation();

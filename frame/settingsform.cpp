@@ -4,6 +4,7 @@
 #include "data/messages.h"
 #include "data/registry.h"
 #include "frame/itemcontrols.h"
+#include "frame/typedvalues.h"
 #include "frame/settingsfile.h"
 #include "frame/settingsformlogic.h"
 #include "platform/i18n/prompter.h"
@@ -32,6 +33,7 @@ TSettingsForm::TSettingsForm(TSettingsFormContext context, QWidget* parent)
 {
     ui->setupUi(this);
     qvitems::LiftLineLimits(this);
+    qvitems::GuardTypedValues(this);
     FormCreate();
     ApplyTranslation();
 }

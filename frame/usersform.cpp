@@ -8,6 +8,7 @@
 #include "frame/documentpicture.h"
 #include "frame/icons.h"
 #include "frame/itemcontrols.h"
+#include "frame/typedvalues.h"
 #include "frame/listpage.h"
 #include "frame/settingsformlogic.h"
 #include "frame/usersformlogic.h"
@@ -54,6 +55,7 @@ TUsersForm::TUsersForm(TUsersFormContext context, QWidget* parent)
 {
     ui->setupUi(this);
     qvitems::LiftLineLimits(this);
+    qvitems::GuardTypedValues(this);
     FormCreate();
     ApplyTranslation();
 }

@@ -1,5 +1,6 @@
 #include "invoicing/invoicelistlogic.h"
 
+#include "data/invoiceperiod.h"
 #include "data/numbers.h"
 #include "frame/listpage.h"
 #include "platform/orm/restclient.h"
@@ -15,9 +16,9 @@ namespace {
 const QColor kGreen(0x00, 0x80, 0x00);
 const QColor kRed(0xFF, 0x00, 0x00);
 
-// The invoices of one user in a range; both queries share the condition.
-const QString kWhere = QStringLiteral(
-    " WHERE InvoicesUsers.IDUser = ? AND ProjectsInvoices.Date >= ? AND ProjectsInvoices.Date <= ?");
+// The invoices of one user in a range, chosen as the invoice summary counts
+// them; both queries share the condition.
+QString where() { return QStringLiteral(" WHERE InvoicesUsers.IDUser = ? AND ") + IssuedInPeriodCondition(); }
 
 QString money(const QString& text) { return FormatDecimalText(text.trimmed(), 2); }
 
@@ -82,7 +83,7 @@ QList<TListColumn> InvoiceListColumns()
 std::optional<std::vector<TInvoiceListRow>> LoadInvoiceRows(orm::RestClient& client, qint64 userId,
                                                             const QDateTime& from, const QDateTime& to)
 {
-    const QVariantList values = {userId, orm::toIsoText(from), orm::toIsoText(to)};
+    const QVariantList values = QVariantList{userId} + IssuedPeriodBounds(from, to);
     const auto invoices = client.query(
         QStringLiteral("SELECT ProjectsInvoices.ID, ProjectsInvoices.TotalWithdrawals, ProjectsInvoices.TotalDeposits, "
                        "ProjectsInvoices.ParameterValue1, ProjectsInvoices.ParameterValue2, "
@@ -90,9 +91,8 @@ std::optional<std::vector<TInvoiceListRow>> LoadInvoiceRows(orm::RestClient& cli
                        "ProjectsInvoices.ParameterValue5, ProjectsInvoices.Fee, ProjectsInvoices.Date, "
                        "Projects.ID AS ProjectID, Projects.Title AS ProjectTitle, ProjectsInvoices.Number, "
                        "ProjectsInvoices.Kind, ProjectsInvoices.IDProject "
-                       "FROM ProjectsInvoices INNER JOIN InvoicesUsers ON InvoicesUsers.IDInvoice = ProjectsInvoices.ID "
-                       "LEFT JOIN Projects ON Projects.ID = ProjectsInvoices.IDProject") +
-            kWhere + QStringLiteral(" ORDER BY ProjectsInvoices.Date ASC, ProjectsInvoices.ID ASC"),
+                       "FROM ") + IssuedInvoicesJoin() +
+            QStringLiteral(" LEFT JOIN Projects ON Projects.ID = ProjectsInvoices.IDProject") + where() + QStringLiteral(" ORDER BY ProjectsInvoices.Date ASC, ProjectsInvoices.ID ASC"),
         values);
     // Every recipient of every listed invoice at once, in the order they were stored.
     const auto recipients = client.query(
@@ -100,7 +100,7 @@ std::optional<std::vector<TInvoiceListRow>> LoadInvoiceRows(orm::RestClient& cli
                        "INNER JOIN Contacts ON Contacts.ID = InvoicesCustomers.IDCustomer "
                        "INNER JOIN InvoicesUsers ON InvoicesUsers.IDInvoice = InvoicesCustomers.IDInvoice "
                        "INNER JOIN ProjectsInvoices ON ProjectsInvoices.ID = InvoicesCustomers.IDInvoice") +
-            kWhere + QStringLiteral(" ORDER BY InvoicesCustomers.IDInvoice, InvoicesCustomers.ID"),
+            where() + QStringLiteral(" ORDER BY InvoicesCustomers.IDInvoice, InvoicesCustomers.ID"),
         values);
     if (!invoices || !recipients)
         return std::nullopt;

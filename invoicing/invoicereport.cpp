@@ -1,36 +1,23 @@
 #include "invoicing/invoicereport.h"
 
-#include "data/numbers.h"
+#include "data/exactamount.h"
 #include "platform/orm/restclient.h"
-#include "platform/report/decimal.h"
 
 #include <QRegularExpression>
-
-#include <charconv>
-#include <cmath>
 
 namespace qvinvoices {
 
 TAmountReading ReadAmount(const QString& text)
 {
-    const std::optional<double> value = ReadDecimalText(text);
+    // Read as written, never through a double: "1.005" is 1.01 and an
+    // 18-digit amount keeps its cents.
+    const std::optional<TExactAmount> value = TExactAmount::Read(text);
     if (!value)
         return {std::nullopt, QStringLiteral("not an amount")};
-    if (std::abs(*value) >= kMaxBilledAmount)
+    const std::optional<qint64> cents = value->cents();
+    if (!cents || *cents >= kMaxBilledCents || *cents <= -kMaxBilledCents)
         return {std::nullopt, QStringLiteral("too large to bill")};
-    // The shortest decimal text of the value gives it back exactly; rounding
-    // that text, not the binary value, keeps "1.005" at 1.01 as written.
-    char digits[64];
-    const auto written = std::to_chars(digits, digits + sizeof digits, *value, std::chars_format::fixed);
-    if (written.ec != std::errc())
-        return {std::nullopt, QStringLiteral("too large to bill")};
-    QString cents = qvreport::Fraction::read(QString::fromLatin1(digits, written.ptr - digits)).format(2);
-    cents.remove(QLatin1Char('.'));
-    bool ok = false;
-    const qint64 result = cents.toLongLong(&ok);
-    if (!ok)
-        return {std::nullopt, QStringLiteral("too large to bill")};
-    return {result, QString()};
+    return {cents, QString()};
 }
 
 qint64 AmountCents(const QString& text) { return ReadAmount(text).cents.value_or(0); }
@@ -99,24 +86,23 @@ QStringList UndatedRows(const std::vector<TValueRow>& rows, const QDate& today)
     return out;
 }
 
-QString CentsText(qint64 cents)
-{
-    const qint64 magnitude = cents < 0 ? -cents : cents;
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
+QString CentsText(qint64 cents) { return TExactAmount::FromCents(cents).text(2); }
 
 bool DrawLines(const std::vector<TValueRow>& rows, TInvoiceRecords* records, const QDate& today)
 {
-    qint64 deposits = 0;
-    qint64 withdrawals = 0;
+    // Each line stands where the sign of its amount puts it, as the amount
+    // now reads (an edit to the other sign moves it), and prints its
+    // magnitude there; each total is the sum of its lines as printed. A
+    // stored invoice is drawn again by the same rule (BilledLineIsDeposit),
+    // so it shows the same lines under the same totals.
+    TExactAmount deposits;
+    TExactAmount withdrawals;
     for (const TValueRow& row : rows) {
         const std::optional<qint64> amount = ReadAmount(row.value).cents;
         if (!row.ticked || row.sign == 0 || !amount)
             continue;
         const qint64 cents = *amount;
+        const qint64 magnitude = cents < 0 ? -cents : cents;
         TEntrataUscita line;
         line.flowId = row.flowId;
         line.SKU = row.sku;
@@ -124,18 +110,18 @@ bool DrawLines(const std::vector<TValueRow>& rows, TInvoiceRecords* records, con
         line.Date = row.date;
         const std::optional<int> year = LineYear(row.date, today);
         line.Year = year ? QString::number(*year) : row.date;
-        line.Amount = CentsText(cents < 0 ? -cents : cents);
-        if (row.sign == 1) {
-            deposits += cents < 0 ? -cents : cents;
+        line.Amount = CentsText(magnitude);
+        if (BilledLineIsDeposit(cents)) {
+            deposits += TExactAmount::FromCents(magnitude);
             records->deposits.push_back(std::move(line));
         } else {
-            withdrawals += cents;
+            withdrawals += TExactAmount::FromCents(magnitude);
             records->withdrawals.push_back(std::move(line));
         }
     }
-    records->invoice.TotalDeposits = CentsText(deposits);
-    records->invoice.TotalWithdrawals = CentsText(withdrawals);
-    return withdrawals - deposits >= 0;
+    records->invoice.TotalDeposits = deposits.text(2);
+    records->invoice.TotalWithdrawals = withdrawals.text(2);
+    return (withdrawals + -deposits).sign() >= 0;
 }
 
 namespace {

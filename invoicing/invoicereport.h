@@ -6,8 +6,8 @@
 // preview's zoom steps.
 //
 // Amounts are kept in cents: each line is rounded to cents once, and the
-// totals are the sums of the lines as printed, so a total never differs from
-// the sum of what the invoice shows.
+// totals are the exact sums of the lines as printed, so a total never
+// differs from the sum of what the invoice shows.
 
 #include "data/invoicesave.h"
 #include "platform/report/report.h"
@@ -65,15 +65,17 @@ struct TValueRow {
 };
 
 // An amount of the values grid as an invoice bills it: read by the program's
-// one lenient reader (DecimalTextToFloat: a comma for the point, an exponent
-// allowed, no thousand separators), then rounded to cents half away from
-// zero. Nothing, with the reason, for a text that is not one number or an
-// amount too large to bill to the cent (kMaxBilledAmount and above).
+// lenient rules (DecimalTextToFloat: a comma for the point, an exponent
+// allowed, no thousand separators) exactly as written (TExactAmount, never a
+// double), then rounded to cents half away from zero. Nothing, with the
+// reason, for a text that is not one number or an amount too large to bill
+// (kMaxBilledCents cents and beyond: 18 digits are billed, and a total of
+// many such lines is still exact).
 struct TAmountReading {
     std::optional<qint64> cents;
     QString problem;
 };
-inline constexpr double kMaxBilledAmount = 1e13;
+inline constexpr qint64 kMaxBilledCents = 1000000000000000000LL;
 TAmountReading ReadAmount(const QString& text);
 // Cents of an amount text; 0 when it cannot be billed.
 qint64 AmountCents(const QString& text);
@@ -87,6 +89,9 @@ QString UnbilledReason(const QString& value);
 std::optional<int> LineYear(const QString& date, const QDate& today);
 // "%.2f" of cents: "-12.50".
 QString CentsText(qint64 cents);
+// Where a billed amount stands: below 0 among the deposits, else among the
+// withdrawals. The drawing and the stored invoice's loading both ask it.
+inline bool BilledLineIsDeposit(qint64 cents) { return cents < 0; }
 
 // The ticked rows that would give no line, one text each naming the row and
 // why: an amount that cannot be billed (as it stands now), or the sign
@@ -97,13 +102,15 @@ QStringList LeftOutRows(const std::vector<TValueRow>& rows);
 // cell's text.
 QStringList UndatedRows(const std::vector<TValueRow>& rows, const QDate& today);
 
-// The lines and totals of the ticked rows: a row whose sign picture is 1
-// becomes a deposit line (its absolute value added to the deposits), one
-// whose picture is 2 a withdrawal line (its value, with the sign it has now,
-// added to the withdrawals); picture 0, and an amount that cannot be billed,
-// give none (LeftOutRows names them first). A line's Year is read from its
-// date (LineYear), else the date cell's text. The header's totals and the
-// answer (whether the balance allows printing, exporting and saving:
+// The lines and totals of the ticked rows: a row whose amount, as it reads
+// now, is below 0 becomes a deposit line, any other a withdrawal line, each
+// printing the amount's magnitude (the templates show a deposit's minus
+// sign); each total is the sum of its lines as printed, so an invoice always
+// adds up, also after a Value cell was edited to the other sign. Rows whose
+// sign picture is 0 (an amount of 0 when loaded) and amounts that cannot be
+// billed give none (LeftOutRows names them first). A line's Year is read
+// from its date (LineYear), else the date cell's text. The header's totals
+// and the answer (whether the balance allows printing, exporting and saving:
 // withdrawals minus deposits at least 0) follow.
 bool DrawLines(const std::vector<TValueRow>& rows, TInvoiceRecords* records, const QDate& today);
 

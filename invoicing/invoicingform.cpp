@@ -3,6 +3,7 @@
 #include "data/messages.h"
 #include "frame/databasesession.h"
 #include "frame/itemcontrols.h"
+#include "frame/typedvalues.h"
 #include "frame/pagecontext.h"
 #include "platform/i18n/prompter.h"
 #include "platform/report/preview.h"
@@ -33,6 +34,7 @@ TInvoicingForm::TInvoicingForm(TInvoicingFormContext context, QWidget* parent)
     : TranslatedWindow<QDialog>(parent), context_(std::move(context)), ui(std::make_unique<Ui::TInvoicingForm>())
 {
     ui->setupUi(this);
+    qvitems::GuardTypedValues(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     builder_ = std::make_unique<TInvoiceBuilder>(context_.client, context_.programFolder, ProjectID, InvoiceID);
 

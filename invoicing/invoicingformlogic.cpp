@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace qvinvoices {
 
 namespace {
@@ -409,8 +411,9 @@ bool TInvoiceBuilder::loadStored()
         line.Year = QString::number(StoredDate(f.date).year());
         const qint64 cents = AmountCents(f.value);
         line.Amount = CentsText(cents < 0 ? -cents : cents);
-        // A flow of 0 is drawn among the withdrawals.
-        (cents < 0 ? records_.deposits : records_.withdrawals).push_back(line);
+        // By the drawing's rule, so the lines stand where they were printed
+        // (a flow of 0 among the withdrawals).
+        (BilledLineIsDeposit(cents) ? records_.deposits : records_.withdrawals).push_back(line);
         for (TFlowItem& row : entries.rows)
             if (row.id == f.id)
                 row.ticked = true;
@@ -538,6 +541,11 @@ bool TInvoiceBuilder::Draw()
     for (const auto* lines : {&records_.deposits, &records_.withdrawals})
         for (const TEntrataUscita& line : *lines)
             save.flows.push_back(line.flowId);
+    // A Value cell the user changed bills its flow at the amount printed: the
+    // flow is stored with it, so the invoice opened again draws that line.
+    for (const TFlowItem& f : entries.rows)
+        if (f.ticked && f.value != f.stored && std::find(save.flows.begin(), save.flows.end(), f.id) != save.flows.end())
+            save.amounts.push_back({f.id, ReadTypedAmount(f.value).stored});
     const auto named = [this](const QString& name) {
         const auto it = document_->named.constFind(name);
         return it == document_->named.constEnd() ? QStringLiteral("0") : it.value();

@@ -4,6 +4,7 @@
 #include "data/records.h"
 #include "frame/icons.h"
 #include "frame/itemcontrols.h"
+#include "frame/typedvalues.h"
 #include "frame/listpage.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
@@ -20,7 +21,6 @@
 #include <QMimeData>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QSpinBox>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QMenu>
@@ -166,6 +166,7 @@ public:
             auto* edit = new QDateEdit(parent);
             edit->setCalendarPopup(true);
             edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+            qvitems::GuardTypedValue(edit, index.model()->headerData(column, Qt::Horizontal).toString());
             QObject::connect(edit, &QDateEdit::dateChanged, form_,
                              [this, row, column](const QDate& day) { this->edit(row, column, day); });
             return edit;
@@ -188,16 +189,13 @@ public:
             });
             return box;
         }
-        if (grid_ == Tasks && column == tcHours) {
-            // The column holds whole hours from 0 to kMaxTaskHours; the box says so.
-            auto* hours = new QSpinBox(parent);
-            hours->setRange(0, kMaxTaskHours);
-            hours->setToolTip(QStringLiteral("Whole hours, from 0 to %1.").arg(kMaxTaskHours));
-            QObject::connect(hours, &QSpinBox::valueChanged, form_,
-                             [this, row, column](int v) { this->edit(row, column, QString::number(v)); });
-            return hours;
-        }
         auto* edit = new QLineEdit(parent);
+        if (grid_ == Tasks && column == tcHours) {
+            // Every keystroke is kept, as typed: a box that drops the ones it
+            // cannot hold ("-7.5" became 75) stores other hours than typed.
+            // OK refuses hours a task cannot hold, naming the column.
+            edit->setToolTip(QStringLiteral("Whole hours, from 0 to %1.").arg(kMaxTaskHours));
+        }
         QObject::connect(edit, &QLineEdit::textEdited, form_,
                          [this, row, column](const QString& t) { this->edit(row, column, t); });
         return edit;
@@ -218,11 +216,6 @@ public:
         if (auto* edit = qobject_cast<QDateEdit*>(editor)) {
             const QDate day = dateOf(row);
             edit->setDate(day.isValid() ? day : QDate::currentDate());
-            return;
-        }
-        if (auto* hours = qobject_cast<QSpinBox*>(editor)) {
-            const QSignalBlocker quiet(hours);
-            hours->setValue(int(form_->Draft().tasks.value(row).hours));
             return;
         }
         if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
@@ -361,6 +354,7 @@ TProjectForm::TProjectForm(TProjectFormContext context, QWidget* parent)
 {
     ui->setupUi(this);
     qvitems::LiftLineLimits(this);
+    qvitems::GuardTypedValues(this);
     SetUpGrid(*ui->grdCustomers, kCustomerColumns, {ccID, ccNewUser});
     SetUpGrid(*ui->grdUsers, kUserColumns, {ucID});
     SetUpGrid(*ui->grdTasks, kTaskColumns, {tcID, tcEvent});
@@ -797,7 +791,7 @@ void TProjectForm::ShowTasks()
         g.setItem(r, tcUser, cell(PersonName(projectUsers_, t.userId), true));
         const QDate day = DayOfStored(t.date);
         g.setItem(r, tcDate, cell(day.isValid() ? day.toString(QStringLiteral("dd/MM/yyyy")) : QString(), true));
-        g.setItem(r, tcHours, cell(QLocale::c().toString(t.hours, 'f', QLocale::FloatingPointShortest), true));
+        g.setItem(r, tcHours, cell(t.hours, true));
         g.setItem(r, tcQuote, cell(t.quote, true));
         g.setItem(r, tcEvent, cell(t.hasEvent() ? QString::number(t.eventId) : QString()));
         for (int col = 0; col < tcCount && r % 2 == 0; ++col)
@@ -1057,9 +1051,8 @@ void TProjectForm::grdTasksEdit(int row, int column, const QVariant& value)
             t.date = StoredDay(day);
         break;
     case tcHours:
-        // Only whole hours the column holds; any other text leaves the hours as they were.
-        if (const std::optional<qint32> hours = TaskHoursFromText(value.toString()))
-            t.hours = *hours;
+        // Kept as typed; OK refuses hours a task cannot hold (AmountsTaken).
+        t.hours = value.toString();
         break;
     case tcQuote:
         t.quote = value.toString();
@@ -1560,7 +1553,7 @@ void TProjectForm::ComputeProjectStatistics()
     input.dateTo = draft_.header.DateTo;
     input.now = context_.now ? context_.now() : QDateTime::currentDateTime();
     for (const TTaskRow& t : draft_.tasks)
-        input.taskHours << t.hours;
+        input.taskHours << HoursFromText(t.hours);
     statistics_ = qvprojects::ComputeProjectStatistics(context_.client, input);
 
     ui->lblWithdrawalsValue->setText(statistics_.withdrawals);
@@ -1636,7 +1629,8 @@ bool TProjectForm::AmountsTaken()
     const std::pair<QTableWidget*, int> cells[] = {{ui->grdCustomers, ccQuote},
                                                    {ui->grdTasks, tcQuote},
                                                    {ui->grdCashFlows, fcValue},
-                                                   {ui->grdFlussiB, bcValue}};
+                                                   {ui->grdFlussiB, bcValue},
+                                                   {ui->grdTasks, tcHours}};
     const auto [grid, column] = cells[refused->grid];
     for (QWidget* page = grid; page; page = page->parentWidget())
         if (ui->pcProject->indexOf(page) >= 0) {
@@ -1646,9 +1640,12 @@ bool TProjectForm::AmountsTaken()
     grid->setCurrentCell(refused->row, column);
     grid->setFocus();
     const QTableWidgetItem* header = grid->horizontalHeaderItem(column);
-    qvi18n::prompter().message(
-        kCaption, qvitems::AmountRefusedText(header ? header->text() : QString(), refused->typed, refused->fault),
-        MessageKind::Warning);
+    const QString field = header ? header->text() : QString();
+    qvi18n::prompter().message(kCaption,
+                               refused->grid == TRefusedAmount::TaskHours
+                                   ? HoursRefusedText(field, refused->typed)
+                                   : qvitems::AmountRefusedText(field, refused->typed, refused->fault),
+                               MessageKind::Warning);
     return false;
 }
 

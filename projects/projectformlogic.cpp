@@ -68,12 +68,6 @@ bool firstInGrid(const QList<qint64>& ids, int row)
 
 }  // namespace
 
-qint32 WholeHours(double hours)
-{
-    const double whole = std::nearbyint(hours);
-    return whole <= 0 || std::isnan(whole) ? 0 : whole >= kMaxTaskHours ? kMaxTaskHours : qint32(whole);
-}
-
 double HoursFromText(const QString& text) { return DecimalTextToFloat(text.trimmed()); }
 
 std::optional<qint32> TaskHoursFromText(const QString& text)
@@ -85,6 +79,12 @@ std::optional<qint32> TaskHoursFromText(const QString& text)
     if (whole < 0 || whole > kMaxTaskHours)
         return std::nullopt;
     return qint32(whole);
+}
+
+QString HoursRefusedText(const QString& field, const QString& typed)
+{
+    return QStringLiteral("%1: \u201C%2\u201D is not a number of hours a task holds. Type a number from 0 to %3.")
+        .arg(field, typed, QString::number(kMaxTaskHours));
 }
 
 QString StoredDay(const QDate& day)
@@ -334,7 +334,7 @@ bool TProjectDraft::LoadProject(orm::RestClient& client)
         t.title = work->text(r, 2);
         t.userId = work->int64(r, 3);
         t.date = work->text(r, 4);
-        t.hours = double(work->int64(r, 5));
+        t.hours = QString::number(work->int64(r, 5));
         t.quote = QuoteText(work->text(r, 6));
         t.eventId = work->value(r, 7).isNull() ? -1 : work->int64(r, 7);
         tasks.append(t);
@@ -414,8 +414,16 @@ std::optional<TRefusedAmount> TProjectDraft::RefusedAmount() const
         return refused;
     if (auto refused = refusedIn(TRefusedAmount::Flows, flows, loaded_.flows, &TFlowRow::value))
         return refused;
-    return refusedIn(TRefusedAmount::FlowsB, flowsB, loaded_.flowsB, &TFlowBRow::value,
-                     +[](const TFlowBRow& row) { return row.damaged; });
+    if (auto refused = refusedIn(TRefusedAmount::FlowsB, flowsB, loaded_.flowsB, &TFlowBRow::value,
+                                 +[](const TFlowBRow& row) { return row.damaged; }))
+        return refused;
+    for (int r = 0; r < tasks.size(); ++r) {
+        const TTaskRow* was = LoadedRow(loaded_.tasks, tasks[r].rowId);
+        if ((was && was->hours == tasks[r].hours) || TaskHoursFromText(tasks[r].hours))
+            continue;
+        return TRefusedAmount{TRefusedAmount::TaskHours, r, tasks[r].hours, AmountFault::None};
+    }
+    return std::nullopt;
 }
 
 bool TProjectDraft::Save(orm::RestClient& client)
@@ -574,8 +582,12 @@ bool TProjectDraft::SaveSteps(orm::RestClient& client, qint64& projectId)
             task.Title = row.title;
         if (!was || row.date != was->date)
             task.Date = row.date;
-        if (!was || row.hours != was->hours)
-            task.Hours = WholeHours(row.hours);
+        if (!was || row.hours != was->hours) {
+            const std::optional<qint32> hours = TaskHoursFromText(row.hours);
+            if (!hours)
+                return false;
+            task.Hours = *hours;
+        }
         if (!was || row.quote != was->quote) {
             const std::optional<QString> quote = StoredQuote(row.quote);
             if (!quote)

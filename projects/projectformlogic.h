@@ -64,7 +64,7 @@ struct TTaskRow {
     QString title;
     qint64 userId = 0;
     QString date;  // stored form
-    double hours = 0;
+    QString hours = QStringLiteral("0");  // as shown: the stored whole hours, or the text typed
     QString quote;  // the amount as shown
     qint64 eventId = -1;  // the linked Agenda row; below 1 for none
     bool hasEvent() const { return eventId >= 1; }
@@ -73,13 +73,14 @@ struct TTaskRow {
 
 // The most hours a task holds.
 inline constexpr int kMaxTaskHours = 100000;
-// Whole hours, halves to even, within 0 to kMaxTaskHours.
-qint32 WholeHours(double hours);
 // Hours from typed text; 0 when it is not a number.
 double HoursFromText(const QString& text);
 // The whole hours a task takes from typed text (halves to even); nothing
-// for a text that is no number or lies outside 0 to kMaxTaskHours.
+// for a text that is no number or lies outside 0 to kMaxTaskHours, which
+// the save refuses rather than store other hours than typed.
 std::optional<qint32> TaskHoursFromText(const QString& text);
+// The message that refuses such a text, naming the field.
+QString HoursRefusedText(const QString& field, const QString& typed);
 // Dates in the grids and the header: the stored text of a day at midnight.
 QString StoredDay(const QDate& day);
 QDate DayOfStored(const QString& stored);
@@ -100,11 +101,11 @@ struct TLoadedRows {
 
 // An amount cell the save refuses: its grid, its row and what it holds.
 struct TRefusedAmount {
-    enum Grid { Customers, Tasks, Flows, FlowsB };
+    enum Grid { Customers, Tasks, Flows, FlowsB, TaskHours };
     Grid grid = Customers;
     int row = -1;
     QString typed;
-    AmountFault fault = AmountFault::None;
+    AmountFault fault = AmountFault::None;  // None for TaskHours
 };
 
 class TProjectDraft {
@@ -187,8 +188,10 @@ public:
     // The first amount cell (customers' and tasks' quotes, the values of cash
     // flows and readable B flows) changed in this window, a new row's
     // included, that is no amount a cell takes (see ReadTypedAmount);
-    // nothing when the save can store every one. The save itself fails
-    // without a write on such a cell: the window asks this first.
+    // nothing when the save can store every one. Then the first task's
+    // Hours cell changed here (or of a new task) that holds no hours a task
+    // takes (TaskHoursFromText), as a TaskHours refusal. The save itself
+    // fails without a write on such a cell: the window asks this first.
     std::optional<TRefusedAmount> RefusedAmount() const;
 
     // Writes the draft in one transaction (see the file comment). A new

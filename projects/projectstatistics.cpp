@@ -1,6 +1,6 @@
 #include "projects/projectstatistics.h"
 
-#include "data/numbers.h"
+#include "data/exactamount.h"
 #include "data/textcipher.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
@@ -14,7 +14,8 @@ namespace qvprojects {
 
 namespace {
 
-QString money(double v) { return QLocale::c().toString(v, 'f', 2); }
+// A sum too large to hold shows as no number rather than a wrong one.
+QString money(const TExactAmount& v) { return v.text(2); }
 
 // Seconds of a naive wall-clock value, counted the same on every day.
 std::optional<qint64> wallSeconds(const QDateTime& dt)
@@ -45,9 +46,9 @@ QList<TCustomerSum> customerSums(orm::RestClient& client, qint64 projectId, bool
         client.query(QStringLiteral("SELECT IDCustomer, Value FROM ProjectsFlows WHERE IDProject = ?"), project);
     if (!customers || !flows)
         return sums;
-    QHash<qint64, double> byCustomer;
+    QHash<qint64, TExactAmount> byCustomer;
     for (int r = 0; r < flows->rowCount(); ++r)
-        byCustomer[flows->int64(r, 0)] += DecimalTextToFloat(flows->text(r, 1));
+        byCustomer[flows->int64(r, 0)] += TExactAmount::ReadOrZero(flows->text(r, 1));
     if (hiddenMode) {
         // Each B amount deciphered once; one that does not decipher counts 0.
         const TextFieldDecipherer cipher;
@@ -55,7 +56,7 @@ QList<TCustomerSum> customerSums(orm::RestClient& client, qint64 projectId, bool
             for (int r = 0; r < b->rowCount(); ++r) {
                 QString amount;
                 if (cipher.decipher(b->value(r, 1), &amount))
-                    byCustomer[b->int64(r, 0)] += DecimalTextToFloat(amount);
+                    byCustomer[b->int64(r, 0)] += TExactAmount::ReadOrZero(amount);
             }
     }
     for (int r = 0; r < customers->rowCount(); ++r) {
@@ -83,12 +84,12 @@ QString ProjectLengthText(const QString& dateFrom, const QString& dateTo, const 
 TProjectStatistics ComputeProjectStatistics(orm::RestClient* client, const TStatisticsInput& input)
 {
     TProjectStatistics s;
-    double withdrawals = 0;
-    double deposits = 0;
+    TExactAmount withdrawals;
+    TExactAmount deposits;
     const auto add = [&](const QStringList& values) {
         for (const QString& text : values) {
-            const double v = DecimalTextToFloat(text);
-            (v > 0 ? withdrawals : deposits) += v;
+            const TExactAmount v = TExactAmount::ReadOrZero(text);
+            (v.sign() > 0 ? withdrawals : deposits) += v;
         }
     };
     add(input.flowValues);

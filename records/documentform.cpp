@@ -1,5 +1,6 @@
 #include "records/documentform.h"
 
+#include "frame/typedvalues.h"
 #include "data/dates.h"
 #include "records/documentslogic.h"
 #include "data/files.h"
@@ -72,6 +73,7 @@ TDocumentForm::TDocumentForm(TEditorContext context, QWidget* parent)
 {
     ui->setupUi(this);
     qvitems::LiftLineLimits(this);
+    qvitems::GuardTypedValues(this);
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, &TDocumentForm::btnCancelClick);
     connect(ui->btnItemFile, &QToolButton::clicked, this, &TDocumentForm::insItemFileButtonClick);

@@ -1,5 +1,6 @@
 #include "records/passwordform.h"
 
+#include "frame/typedvalues.h"
 #include "records/passwordslogic.h"
 #include "data/messages.h"
 #include "data/records.h"
@@ -14,6 +15,7 @@ TPasswordForm::TPasswordForm(TEditorContext context, QWidget* parent)
 {
     ui->setupUi(this);
     qvitems::LiftLineLimits(this);
+    qvitems::GuardTypedValues(this);
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, &TPasswordForm::btnCancelClick);
     ApplyTranslation();

@@ -78,11 +78,11 @@ void addHidden(const QList<THiddenAmount>& rows, const QList<TBucket>& buckets, 
         const QDate start = buckets[i].start.date();
         const QDate end = buckets[i].end.date();
         const bool last = i + 1 == buckets.size();
-        double sum = 0;
+        TExactAmount sum;
         for (const THiddenAmount& r : rows)
             if ((userId <= 0 || r.userId == userId) && r.date >= start && (last ? r.date <= end : r.date < end))
                 sum += r.amount;
-        addPoint(bars, i + 1, sum, chart.leftOut);
+        addPoint(bars, i + 1, sum.toDouble(), chart.leftOut);
     }
     chart.series.append(bars);
 }
@@ -136,7 +136,7 @@ std::optional<QList<double>> BucketSums(orm::RestClient& client, const QList<TBu
     for (int r = 0; r < t->rowCount(); ++r) {
         const qint64 bucket = t->int64(r, 0);
         if (bucket >= 0 && bucket < sums.size())
-            sums[bucket] = SumValue(t->value(r, 1));
+            sums[bucket] = SumValue(t->value(r, 1)).toDouble();
     }
     return sums;
 }
@@ -150,16 +150,16 @@ std::optional<TChartDescription> BuildProjectsChart(orm::RestClient& client, con
     const qint64 user = request.userId;
     const TMember withdrawals{MSG_CHARTWITHDRAWAL, c.withdrawals,
                               QStringLiteral("CASE WHEN QvMoney(ProjectsFlows.Value) > 0 THEN "
-                                             "QvMoney(ProjectsFlows.Value) ELSE 0 END"),
+                                             "ProjectsFlows.Value ELSE 0 END"),
                               kFlows, kFlowsDate, kFlowsUser};
     const TMember deposits{MSG_CHARTDEPOSIT, c.deposits,
                            QStringLiteral("CASE WHEN QvMoney(ProjectsFlows.Value) < 0 THEN "
-                                          "QvMoney(ProjectsFlows.Value) ELSE 0 END"),
+                                          "ProjectsFlows.Value ELSE 0 END"),
                            kFlows, kFlowsDate, kFlowsUser};
-    const TMember movements{MSG_CHARTMOVEMENTS, c.movements, QStringLiteral("QvMoney(Movements.Value)"),
+    const TMember movements{MSG_CHARTMOVEMENTS, c.movements, QStringLiteral("Movements.Value"),
                             QStringLiteral("Movements"), QStringLiteral("Movements.Date"),
                             QStringLiteral("Movements.IDUserSender")};
-    const TMember common{MSG_CHARTCOMMON, c.common, QStringLiteral("QvMoney(CommonCashFlows.Value)"),
+    const TMember common{MSG_CHARTCOMMON, c.common, QStringLiteral("CommonCashFlows.Value"),
                          QStringLiteral("CommonCashFlows"), QStringLiteral("CommonCashFlows.Date"),
                          QStringLiteral("CommonCashFlows.IDUser")};
 
@@ -183,7 +183,7 @@ std::optional<TChartDescription> BuildProjectsChart(orm::RestClient& client, con
     // Proceeds: project flows plus common cash flows, signed; movements are
     // not part of them.
     const auto proceeds = [&]() -> bool {
-        const auto flows = BucketSums(client, buckets, QStringLiteral("QvMoney(ProjectsFlows.Value)"), kFlows,
+        const auto flows = BucketSums(client, buckets, QStringLiteral("ProjectsFlows.Value"), kFlows,
                                       kFlowsDate, kFlowsUser, user);
         const auto commons = BucketSums(client, buckets, common.expression, common.table, common.dateColumn,
                                         common.userColumn, user);
@@ -238,7 +238,7 @@ std::optional<TChartDescription> BuildInvoicesChart(orm::RestClient& client, con
     const qint64 user = request.userId;
     const QString table = invoiceTable(user);
     const auto member = [&](const QString& caption, const QColor& colour, const QString& column) {
-        return TMember{caption, colour, QStringLiteral("QvMoney(ProjectsInvoices.%1)").arg(column), table,
+        return TMember{caption, colour, QStringLiteral("ProjectsInvoices.%1").arg(column), table,
                        kInvoiceDate, kInvoiceUser};
     };
     const TMember withdrawals = member(MSG_CHARTWITHDRAWAL, request.withdrawals, QStringLiteral("TotalWithdrawals"));

@@ -1,6 +1,7 @@
 #include "reports/reportslogic.h"
 
 #include "data/dates.h"
+#include "data/invoiceperiod.h"
 #include "data/numbers.h"
 #include "data/textcipher.h"
 #include "platform/orm/restclient.h"
@@ -19,7 +20,7 @@ namespace {
 // daylight-saving change.
 QDateTime wall(const QDateTime& at) { return QDateTime(at.date(), at.time(), Qt::UTC); }
 
-double number(const orm::ResultTable& t, int row, int column) { return SumValue(t.value(row, column)); }
+TExactAmount number(const orm::ResultTable& t, int row, int column) { return SumValue(t.value(row, column)); }
 
 QString gridDay(const QString& stored)
 {
@@ -42,7 +43,7 @@ std::optional<QList<THiddenAmount>> loadHidden(orm::RestClient& client, const QS
         const std::optional<QDate> day = ReadTypedDate(date);
         if (!day)
             continue;
-        rows.append({table->int64(r, 0), *day, DecimalTextToFloat(amount)});
+        rows.append({table->int64(r, 0), *day, TExactAmount::ReadOrZero(amount)});
     }
     return rows;
 }
@@ -63,10 +64,7 @@ TPeriod ReportPeriod(const QDate& from, const QDate& to)
 
 QString IsoBound(const QDateTime& at) { return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
 
-QString SumText(const QString& expression)
-{
-    return QStringLiteral("CAST(TOTAL(%1) AS TEXT)").arg(expression);
-}
+QString SumText(const QString& expression) { return QStringLiteral("QvMoneySum(%1)").arg(expression); }
 
 QString SumColumn(const QString& group, const QString& key, const QString& column)
 {
@@ -74,25 +72,29 @@ QString SumColumn(const QString& group, const QString& key, const QString& colum
         .arg(group, key, column);
 }
 
-double SumValue(const QVariant& value)
+TExactAmount SumValue(const QVariant& value)
 {
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return TExactAmount::FromInteger(value.toLongLong());
+    case QMetaType::Double:
+        return TExactAmount::FromDouble(value.toDouble());
+    default:
+        break;
+    }
     if (value.isNull())
-        return std::numeric_limits<double>::quiet_NaN();
-    if (value.typeId() != QMetaType::QString)
-        return value.toDouble();
-    const QString text = value.toString();
-    if (text == QLatin1String("Inf"))
-        return std::numeric_limits<double>::infinity();
-    if (text == QLatin1String("-Inf"))
-        return -std::numeric_limits<double>::infinity();
-    bool ok = false;
-    const double d = QLocale::c().toDouble(text, &ok);
-    return ok ? d : std::numeric_limits<double>::quiet_NaN();
+        return TExactAmount::TooLarge();
+    return TExactAmount::Read(value.toString()).value_or(TExactAmount::TooLarge());
 }
 
-QString MoneyText(double value) { return QLocale::c().toString(value, 'f', 2); }
+QString MoneyText(const TExactAmount& value) { return value.text(2); }
 
-int TrendImage(double value) { return value > 0 ? 0 : value < 0 ? 2 : 1; }
+int TrendImage(const TExactAmount& value)
+{
+    const int sign = value.sign();
+    return sign > 0 ? 0 : sign < 0 ? 2 : 1;
+}
 
 QString ProjectsSummarySql()
 {
@@ -114,9 +116,9 @@ QString ProjectsSummarySql()
              SumColumn(QStringLiteral("f"), QStringLiteral("IDUser"), QStringLiteral("Deposits")),
              SumColumn(QStringLiteral("m"), QStringLiteral("IDUserSender"), QStringLiteral("Movements")),
              SumColumn(QStringLiteral("c"), QStringLiteral("IDUser"), QStringLiteral("Common")),
-             SumText(QStringLiteral("CASE WHEN QvMoney(Value) > 0 THEN QvMoney(Value) ELSE 0 END")),
-             SumText(QStringLiteral("CASE WHEN QvMoney(Value) < 0 THEN QvMoney(Value) ELSE 0 END")),
-             SumText(QStringLiteral("QvMoney(Value)")), SumText(QStringLiteral("QvMoney(Value)")));
+             SumText(QStringLiteral("CASE WHEN QvMoney(Value) > 0 THEN Value ELSE 0 END")),
+             SumText(QStringLiteral("CASE WHEN QvMoney(Value) < 0 THEN Value ELSE 0 END")),
+             SumText(QStringLiteral("Value")), SumText(QStringLiteral("Value")));
 }
 
 QString InvoicesSummarySql()
@@ -126,17 +128,17 @@ QString InvoicesSummarySql()
     const QStringList fields = {"TotalWithdrawals", "TotalDeposits", "Fee", "ParameterValue1", "ParameterValue2",
                                 "ParameterValue3", "ParameterValue4", "ParameterValue5"};
     for (int i = 0; i < names.size(); ++i) {
-        sums << SumText(QStringLiteral("QvMoney(ProjectsInvoices.%1)").arg(fields[i])) + QStringLiteral(" AS ")
+        sums << SumText(QStringLiteral("ProjectsInvoices.%1").arg(fields[i])) + QStringLiteral(" AS ")
                     + names[i];
         columns << SumColumn(QStringLiteral("i"), QStringLiteral("IDUser"), names[i]);
     }
     return QStringLiteral(
                "SELECT Users.ID, Users.FullName, COALESCE(i.Invoices, 0) AS Invoices, %1 FROM Users "
                "LEFT JOIN (SELECT InvoicesUsers.IDUser AS IDUser, COUNT(ProjectsInvoices.ID) AS Invoices, %2 "
-               "FROM ProjectsInvoices JOIN InvoicesUsers ON InvoicesUsers.IDInvoice = ProjectsInvoices.ID "
-               "WHERE ProjectsInvoices.Date COLLATE BINARY >= ? AND ProjectsInvoices.Date COLLATE BINARY <= ? "
-               "GROUP BY InvoicesUsers.IDUser) AS i ON i.IDUser = Users.ID ORDER BY Users.FullName, Users.ID")
-        .arg(columns.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")));
+               "FROM %3 WHERE %4 GROUP BY InvoicesUsers.IDUser) AS i ON i.IDUser = Users.ID "
+               "ORDER BY Users.FullName, Users.ID")
+        .arg(columns.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")), IssuedInvoicesJoin(),
+             IssuedInPeriodCondition());
 }
 
 QString InvoiceWarningsSql()
@@ -156,10 +158,10 @@ QString InvoiceWarningsSql()
                "WHERE Projects.DateFrom COLLATE BINARY >= ? AND Projects.DateTo COLLATE BINARY <= ? "
                "ORDER BY Projects.ID")
         .arg(columns.join(QStringLiteral(", ")),
-             SumText(QStringLiteral("CASE WHEN QvMoney(Value) > 0 THEN QvMoney(Value) ELSE 0 END")),
-             SumText(QStringLiteral("CASE WHEN QvMoney(Value) > 0 AND IDInvoice > 0 THEN QvMoney(Value) ELSE 0 END")),
-             SumText(QStringLiteral("CASE WHEN QvMoney(Value) < 0 THEN QvMoney(Value) ELSE 0 END")),
-             SumText(QStringLiteral("CASE WHEN QvMoney(Value) < 0 AND IDInvoice > 0 THEN QvMoney(Value) ELSE 0 END")));
+             SumText(QStringLiteral("CASE WHEN QvMoney(Value) > 0 THEN Value ELSE 0 END")),
+             SumText(QStringLiteral("CASE WHEN QvMoney(Value) > 0 AND IDInvoice > 0 THEN Value ELSE 0 END")),
+             SumText(QStringLiteral("CASE WHEN QvMoney(Value) < 0 THEN Value ELSE 0 END")),
+             SumText(QStringLiteral("CASE WHEN QvMoney(Value) < 0 AND IDInvoice > 0 THEN Value ELSE 0 END")));
 }
 
 std::optional<QList<TProjectsSummaryRow>> LoadProjectsSummary(orm::RestClient& client, const QDateTime& from,
@@ -171,7 +173,7 @@ std::optional<QList<TProjectsSummaryRow>> LoadProjectsSummary(orm::RestClient& c
     const auto t = client.query(ProjectsSummarySql(), {a, b, a, b, a, b});
     if (!t)
         return std::nullopt;
-    QHash<qint64, double> flowsB, movementsB;
+    QHash<qint64, TExactAmount> flowsB, movementsB;
     if (hiddenMode) {
         const auto f = LoadHiddenFlows(client);
         const auto m = LoadHiddenMovements(client);
@@ -199,8 +201,7 @@ std::optional<QList<TProjectsSummaryRow>> LoadProjectsSummary(orm::RestClient& c
 std::optional<QList<TInvoicesSummaryRow>> LoadInvoicesSummary(orm::RestClient& client, const QDateTime& from,
                                                               const QDateTime& to)
 {
-    const TPeriod p = OrderedPeriod(from, to);
-    const auto t = client.query(InvoicesSummarySql(), {IsoBound(p.from), IsoBound(p.to)});
+    const auto t = client.query(InvoicesSummarySql(), IssuedPeriodBounds(from, to));
     if (!t)
         return std::nullopt;
     QList<TInvoicesSummaryRow> rows;
@@ -254,9 +255,9 @@ std::optional<QList<THiddenAmount>> LoadHiddenMovements(orm::RestClient& client)
     return loadHidden(client, QStringLiteral("SELECT aaa, ddd, eee FROM MovementsB"));
 }
 
-QHash<qint64, double> SumByUser(const QList<THiddenAmount>& rows, const QDate& from, const QDate& to)
+QHash<qint64, TExactAmount> SumByUser(const QList<THiddenAmount>& rows, const QDate& from, const QDate& to)
 {
-    QHash<qint64, double> sums;
+    QHash<qint64, TExactAmount> sums;
     for (const THiddenAmount& r : rows)
         if (r.date >= from && r.date <= to)
             sums[r.userId] += r.amount;

@@ -6,6 +6,8 @@
 // hidden B sums from the B rows read once and deciphered once, and the time
 // buckets of the charts.
 
+#include "data/exactamount.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -35,42 +37,44 @@ TPeriod ReportPeriod(const QDate& from, const QDate& to);
 // The 19-character ISO text the period bounds are compared as (as text).
 QString IsoBound(const QDateTime& at);
 
-// A sum read by SQL as text, so that one too large to hold stays visible:
-// TOTAL (0 over no rows) cast to text, which writes an overflow as "Inf" or
-// "-Inf" and leaves NULL where positive and negative overflows met.
+// A sum made by SQL exactly (QvMoneySum of data/moneysql.h: "0" over no
+// rows, NULL when too large to hold), so that no cent is lost to a double.
+// The expression gives the stored amounts themselves, not their QvMoney.
 QString SumText(const QString& expression);
 // The outer column of such a sum from a grouped sub-select `group` joined by
 // `key`: "0" when the group has no row, "NaN" for a sum that could not be
 // made, else the sum's text.
 QString SumColumn(const QString& group, const QString& key, const QString& column);
-// The number of such a column: infinite for "Inf", NaN for "NaN" and NULL.
-double SumValue(const QVariant& value);
+// The amount of such a column: too large for "NaN", NULL or a text that is
+// no amount.
+TExactAmount SumValue(const QVariant& value);
 
-// "%.2f" with ".", whatever the locale.
-QString MoneyText(double value);
-// The trend picture of a sum: 0 above 0, 1 for 0, 2 below.
-int TrendImage(double value);
+// Two decimals with ".", rounded half away from zero; the empty text for a
+// sum too large to hold.
+QString MoneyText(const TExactAmount& value);
+// The trend picture of a sum: 0 above 0, 1 for 0 (and too large), 2 below.
+int TrendImage(const TExactAmount& value);
 
 struct TProjectsSummaryRow {
     qint64 userId = 0;
     QString user;
-    double withdrawals = 0;
-    double flowsB = 0;  // hidden mode only
-    double deposits = 0;
-    double movements = 0;
-    double movementsB = 0;  // hidden mode only
-    double common = 0;
-    double proceeds() const { return withdrawals + deposits + movements + common; }
+    TExactAmount withdrawals;
+    TExactAmount flowsB;  // hidden mode only
+    TExactAmount deposits;
+    TExactAmount movements;
+    TExactAmount movementsB;  // hidden mode only
+    TExactAmount common;
+    TExactAmount proceeds() const { return withdrawals + deposits + movements + common; }
 };
 
 struct TInvoicesSummaryRow {
     qint64 userId = 0;
     QString user;
     qint64 count = 0;
-    double withdrawals = 0;
-    double deposits = 0;
-    double fee = 0;
-    double parameters[5] = {0, 0, 0, 0, 0};
+    TExactAmount withdrawals;
+    TExactAmount deposits;
+    TExactAmount fee;
+    TExactAmount parameters[5];
 };
 
 struct TWarningRow {
@@ -78,10 +82,10 @@ struct TWarningRow {
     QString title;
     int status = 0;
     qint64 invoices = 0;
-    double withdrawals = 0;
-    double withdrawalsOnInvoice = 0;
-    double deposits = 0;
-    double depositsOnInvoice = 0;
+    TExactAmount withdrawals;
+    TExactAmount withdrawalsOnInvoice;
+    TExactAmount deposits;
+    TExactAmount depositsOnInvoice;
     QString from;  // "dd/MM/yyyy"
     QString to;
     // The pairs that differ are shown in red.
@@ -109,13 +113,13 @@ std::optional<QList<TWarningRow>> LoadInvoiceWarnings(orm::RestClient& client, c
 struct THiddenAmount {
     qint64 userId = 0;
     QDate date;
-    double amount = 0;
+    TExactAmount amount;
 };
 // The project B flows (user bbb) or the B movements (sender aaa), read once.
 std::optional<QList<THiddenAmount>> LoadHiddenFlows(orm::RestClient& client);
 std::optional<QList<THiddenAmount>> LoadHiddenMovements(orm::RestClient& client);
 // Sums per user of the amounts dated From to To, both days included.
-QHash<qint64, double> SumByUser(const QList<THiddenAmount>& rows, const QDate& from, const QDate& to);
+QHash<qint64, TExactAmount> SumByUser(const QList<THiddenAmount>& rows, const QDate& from, const QDate& to);
 
 // The chart's time buckets over the closed period From..To (ordered), n being
 // the whole days between the two days: one bucket for n of 0; n one-day

@@ -96,18 +96,19 @@ QTableWidgetItem* cell(QTableWidget& grid, int row, int column, const QString& t
 // A sum too large to hold shows no number: an empty cell that says why.
 const char kTooLarge[] = "The sum is too large to show.";
 
-void moneyCell(QTableWidget& grid, int row, int column, double value, const QColor& above, const QColor& below)
+void moneyCell(QTableWidget& grid, int row, int column, const TExactAmount& value, const QColor& above,
+               const QColor& below)
 {
-    const bool shown = std::isfinite(value);
-    QTableWidgetItem* item = cell(grid, row, column, shown ? qvreports::MoneyText(value) : QString());
+    const bool shown = !value.tooLarge();
+    QTableWidgetItem* item = cell(grid, row, column, qvreports::MoneyText(value));
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (!shown) {
         item->setToolTip(lookupText(QStringLiteral("SumTooLarge"), QLatin1String(kTooLarge)));
         return;
     }
-    if (value > 0 && above.isValid())
+    if (value.sign() > 0 && above.isValid())
         item->setForeground(above);
-    else if (value < 0 && below.isValid())
+    else if (value.sign() < 0 && below.isValid())
         item->setForeground(below);
 }
 
@@ -595,8 +596,8 @@ void TReportsPage::LoadProjectsSummary()
         const int trend = qvreports::TrendImage(s.proceeds());
         startRow(g, r, s.userId, 3, trend, trendPicture(trend));
         cell(g, r, 4, s.user);
-        const double values[] = {s.withdrawals, s.flowsB, s.deposits, s.movements, s.movementsB, s.common,
-                                 s.proceeds()};
+        const TExactAmount values[] = {s.withdrawals, s.flowsB, s.deposits, s.movements, s.movementsB, s.common,
+                                       s.proceeds()};
         for (int i = 0; i < 7; ++i)
             moneyCell(g, r, 5 + i, values[i], kPositive, kNegative);
     }
@@ -644,7 +645,7 @@ void TReportsPage::LoadInvoiceWarnings()
         cell(g, r, 3, w.title);
         cell(g, r, 4, QString::number(w.invoices))->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         const bool pairs[] = {w.withdrawalsDiffer(), w.depositsDiffer()};
-        const double values[] = {w.withdrawals, w.withdrawalsOnInvoice, w.deposits, w.depositsOnInvoice};
+        const TExactAmount values[] = {w.withdrawals, w.withdrawalsOnInvoice, w.deposits, w.depositsOnInvoice};
         for (int i = 0; i < 4; ++i)
             moneyCell(g, r, 5 + i, values[i], {}, {});
         for (int i = 0; i < 4; ++i)

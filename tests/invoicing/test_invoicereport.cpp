@@ -48,8 +48,10 @@ TEST(InvoiceDrawing, LinesTotalsAndWhetherTheInvoiceMayBePrinted)
           "\"Lavori\" of 05/03/2026, amount \"abc\": not an amount"}},
         {"lines rounded to cents, totals their sums", {row(1, true, 2, "0.005"), row(2, true, 2, "0.005")}, "0.00",
          "0.02", 0, 2, true, {}},
-        {"an edited value keeps its sign on a withdrawal", {row(1, true, 2, "-10"), row(2, true, 2, "15")}, "0.00",
-         "5.00", 0, 2, true, {}},
+        {"a withdrawal edited below 0 is printed among the deposits", {row(1, true, 2, "-10"), row(2, true, 2, "15")},
+         "10.00", "15.00", 1, 1, true, {}},
+        {"a deposit edited above 0 is printed among the withdrawals", {row(1, true, 1, "30"), row(2, true, 1, "-5")},
+         "5.00", "30.00", 1, 1, true, {}},
     };
     for (const Case& c : cases) {
         TInvoiceRecords r;
@@ -96,7 +98,9 @@ TEST(InvoiceDrawing, RowsThatOfferNoLineSayWhy)
         {"0", "An amount of 0 is not billed."},
         {"", "An amount of 0 is not billed."},
         {"abc", "The amount \"abc\" is not an amount."},
-        {"99999999999999", "The amount \"99999999999999\" is too large to bill."},
+        {"99999999999999", ""},
+        {"9999999999999999.99", ""},
+        {"10000000000000000", "The amount \"10000000000000000\" is too large to bill."},
     };
     for (const auto& [value, reason] : cases)
         EXPECT_EQ(UnbilledReason(value), reason) << value;

@@ -327,17 +327,18 @@ TEST_F(ProjectFormTest, TasksAndTheirAgendaEvents)
     // Hours half to even; a task without a title is not written.
     h.form->grdTasksEdit(added, tcHours, "3.5");
     h.form->btnTaskAddClick();
-    // Only whole hours the column holds (0 to 100 000) are taken; any other
-    // text leaves the hours as they were, so nothing overflows on the way.
+    // The cell keeps what was typed; only whole hours the column holds (0 to
+    // 100 000, halves to even) are taken, and OK refuses any other text.
     const struct {
         const char* typed;
-        double hours;
+        int hours;  // -1: refused
     } typedHours[] = {
-        {"abc", 0}, {"100000", 100000}, {"99999999999", 100000}, {"-7.5", 100000}, {"2.5", 2}, {"1234567.5", 2},
+        {"abc", -1}, {"100000", 100000}, {"99999999999", -1}, {"-7.5", -1}, {"2.5", 2}, {"1234567.5", -1},
     };
     for (const auto& c : typedHours) {
         h.form->grdTasksEdit(added + 1, tcHours, QString::fromLatin1(c.typed));
-        EXPECT_EQ(h.draft().tasks[added + 1].hours, c.hours) << c.typed;
+        EXPECT_EQ(h.draft().tasks[added + 1].hours, c.typed) << c.typed;
+        EXPECT_EQ(TaskHoursFromText(QString::fromLatin1(c.typed)).value_or(-1), c.hours) << c.typed;
     }
     h.form->grdTasksEdit(added + 1, tcHours, "100000");
     h.form->btnTaskAddClick();  // the rows are shown again, as plain digits

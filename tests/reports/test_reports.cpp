@@ -227,7 +227,7 @@ TEST_F(ReportsTest, HiddenSumsSkipWhatDoesNotDecipherOrIsNoDate)
     // B sums are not proceeds.
     EXPECT_EQ(MoneyText(rowOf(*hidden, zoe)->proceeds()), "0.00");
     const auto plain = LoadProjectsSummary(*own, at("2024-05-01T00:00:00"), at("2024-05-31T00:00:00"), false);
-    EXPECT_EQ(rowOf(*plain, zoe)->flowsB, 0);
+    EXPECT_EQ(MoneyText(rowOf(*plain, zoe)->flowsB), "0.00");
 }
 
 TEST_F(ReportsTest, WarningsPairProjectsByIdWithoutMultiplyingSums)

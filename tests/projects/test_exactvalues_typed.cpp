@@ -1,0 +1,263 @@
+// Typed values a control cannot hold are refused with a message naming the
+// field, and nothing is stored: the project editor driven with keys at
+// 840 x 640 by a clerk who holds the projects and contacts areas only, over
+// HTTP; task hours the column cannot hold and a day the month lacks, in the
+// header and in a task's date cell. Beside them the guard of every spin,
+// date and time box on its own.
+
+#include "data/passworddigest.h"
+#include "frame/typedvalues.h"
+#include "projects/projectformlogic.h"
+#include "tests/projects/test_projects_support.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimeEdit>
+
+namespace projectstest {
+namespace {
+
+using namespace qvprojects;
+
+enum { tcDate = 6, tcHours = 7 };
+
+class ExactValues : public ProjectsDatabase {
+protected:
+    void SetUp() override
+    {
+        ProjectsDatabase::SetUp();
+        rossi = addContact("Rossi", "Mario");
+        anna = addUser("Anna User");
+        project = addProjectRow("Bridge", 1, "2025-02-10T00:00:00", "2025-03-20T00:00:00");
+        linkCustomer(project, rossi);
+        linkUser(project, anna);
+        task = addTask(project, anna, "Drawings", 0, "2025-02-12T00:00:00");
+        ASSERT_TRUE(db->execute("UPDATE ProjectsTasks SET Hours = 3 WHERE ID = ?", {task}));
+        TSQLAuthUser account;
+        account.LogonName = "clerk";
+        account.DisplayName = "clerk";
+        account.PasswordHashHexa = PasswordDigest("clerk secret");
+        account.GroupRights = 3;
+        ASSERT_GT(db->add(account), 0);
+        ASSERT_GT(db->addValues(TSQLUsers::info(), {{"AuthUserID", account.ID}, {"FullName", "Clerk"},
+                                                    {"AccessReadProject", 1}, {"AccessWriteProject", 1},
+                                                    {"AccessReadContacts", 1}}),
+                  0);
+        clerk = served->client(true, "clerk", "clerk secret");
+        ASSERT_NE(clerk, nullptr);
+    }
+    void TearDown() override
+    {
+        clerk.reset();
+        ProjectsDatabase::TearDown();
+    }
+
+    // The editor shown at 840 x 640 and active, as a person has it.
+    std::unique_ptr<FormHarness> openEditor()
+    {
+        auto h = std::make_unique<FormHarness>(clerk.get(), project);
+        h->form->resize(840, 640);
+        h->form->show();
+        h->form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(h->form.get()));
+        return h;
+    }
+    // A click on a task's cell, F2, and keys typed over what it shows; the
+    // editor that took them.
+    static QWidget* typeIntoTaskCell(FormHarness& h, int column, const QString& keys)
+    {
+        h.control<QTabWidget>("pcProject")->setCurrentWidget(h.control<QWidget>("pagTasks"));
+        QTableWidget& g = h.form->TasksGrid();
+        g.scrollToItem(g.item(0, column));
+        qvtest::mouseClick(g.viewport(), g.visualItemRect(g.item(0, column)).center());
+        QTest::keyClick(&g, Qt::Key_F2);
+        QWidget* editor = g.viewport()->findChild<QLineEdit*>();
+        if (auto* date = g.viewport()->findChild<QDateEdit*>())
+            editor = date;
+        if (!editor)
+            return nullptr;
+        if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+            selectFirstSection(date);
+        } else {
+            editor->setFocus();
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        }
+        QTest::keyClicks(editor, keys);
+        return editor;
+    }
+    // A click into a box's text and a double click on its first number,
+    // which selects it (the click lands on the text, as a person's does).
+    static void selectFirstSection(QAbstractSpinBox* box)
+    {
+        auto* line = box->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        const QPoint at(6, line->height() / 2);
+        QTest::mouseClick(line, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(line, Qt::LeftButton, {}, at);
+    }
+    static void commit(QWidget* editor)
+    {
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The editor commits from a queued call, which queues the grid's
+        // redraw in its turn.
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    QString stored(const char* sql, qint64 id)
+    {
+        const auto t = db->query(QString::fromLatin1(sql), {id});
+        return t && t->rowCount() ? t->text(0, 0) : QStringLiteral("<none>");
+    }
+
+    qvtest::ScriptedPrompter prompter;
+    std::unique_ptr<orm::RestClient> clerk;
+    qint64 rossi = 0, anna = 0, project = 0, task = 0;
+};
+
+TEST_F(ExactValues, TaskHoursTheColumnCannotHoldAreRefusedAtOkAndNothingIsStored)
+{
+    struct Case {
+        const char* typed;
+        const char* stored;  // null: refused, the stored 3 stays
+    };
+    const Case cases[] = {
+        {"-7.5", nullptr}, {"99999999999", nullptr}, {"abc", nullptr}, {"100001", nullptr},
+        {"12", "12"},      {"2.5", "2"},  // halves to even, as the column has always taken them
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(db->execute("UPDATE ProjectsTasks SET Hours = 3 WHERE ID = ?", {task}));
+        prompter.clear();
+        auto h = openEditor();
+        QWidget* editor = typeIntoTaskCell(*h, tcHours, QString::fromLatin1(c.typed));
+        ASSERT_NE(editor, nullptr);
+        // Every keystroke is kept: nothing is dropped on the way.
+        EXPECT_EQ(qobject_cast<QLineEdit*>(editor)->text(), c.typed);
+        commit(editor);
+        EXPECT_EQ(h->draft().tasks[0].hours, c.typed);
+
+        const bool saved = h->form->btnOKClick();
+        EXPECT_EQ(saved, c.stored != nullptr);
+        EXPECT_EQ(stored("SELECT Hours FROM ProjectsTasks WHERE ID = ?", task), c.stored ? c.stored : "3");
+        if (c.stored) {
+            EXPECT_TRUE(messageTexts(prompter).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(messageTexts(prompter), QStringList{HoursRefusedText("Hours", c.typed)});
+        // The cell is shown with what was typed, for the user to correct.
+        EXPECT_EQ(h->form->TasksGrid().currentColumn(), int(tcHours));
+        EXPECT_EQ(h->form->TasksGrid().item(0, tcHours)->text(), c.typed);
+    }
+}
+
+TEST_F(ExactValues, ADayTheMonthLacksIsRefusedWhereItIsTypedAndTheStoredDateStays)
+{
+    // The header's From: a click on the day and the keys of 29/02/2025.
+    {
+        auto h = openEditor();
+        auto* from = h->control<QDateEdit>("cbbFrom");
+        selectFirstSection(from);
+        ASSERT_TRUE(from->hasFocus());
+        QTest::keyClicks(from, "29022025");
+        EXPECT_EQ(messageTexts(prompter),
+                  QStringList{qvitems::TypedValueRefusedText("From", "29/02/2025", "10/02/2025")});
+        EXPECT_EQ(from->date(), QDate(2025, 2, 10));
+        ASSERT_TRUE(h->form->btnOKClick());
+        EXPECT_EQ(stored("SELECT DateFrom FROM Projects WHERE ID = ?", project), "2025-02-10T00:00:00");
+    }
+    // The same day typed with its separators, in a task's date cell.
+    prompter.clear();
+    {
+        auto h = openEditor();
+        QWidget* editor = typeIntoTaskCell(*h, tcDate, "29/02/2025");
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(messageTexts(prompter),
+                  QStringList{qvitems::TypedValueRefusedText("Date", "29/02/2025", "12/02/2025")});
+        commit(editor);
+        ASSERT_TRUE(h->form->btnOKClick());
+        EXPECT_EQ(stored("SELECT Date FROM ProjectsTasks WHERE ID = ?", task), "2025-02-12T00:00:00");
+    }
+    // A day the month has, typed with its separators, is taken as typed.
+    prompter.clear();
+    {
+        auto h = openEditor();
+        auto* to = h->control<QDateEdit>("cbbTo");
+        selectFirstSection(to);
+        QTest::keyClicks(to, "28/02/2025");
+        EXPECT_TRUE(messageTexts(prompter).isEmpty()) << messageTexts(prompter).join('\n').toStdString();
+        EXPECT_EQ(to->date(), QDate(2025, 2, 28));
+        ASSERT_TRUE(h->form->btnOKClick());
+        EXPECT_EQ(stored("SELECT DateTo FROM Projects WHERE ID = ?", project), "2025-02-28T00:00:00");
+    }
+}
+
+// The guard on its own: each box keeps its value, the run's later keys are
+// not typed into it, and the message names the field by its label.
+TEST_F(ExactValues, EveryGuardedBoxRefusesWhatItWouldDropOrRewrite)
+{
+    const auto spinOf4 = [](QWidget* p) -> QAbstractSpinBox* {
+        auto* b = new QSpinBox(p);
+        b->setRange(0, 100);
+        b->setValue(4);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::function<QAbstractSpinBox*(QWidget*)> make;
+        const char* keys;
+        const char* refused;  // the text refused; null when every key is taken
+        const char* shown;    // what the box shows afterwards
+    };
+    const Case cases[] = {
+        {"a negative number in a box of 0 to 100", spinOf4, "-7", "-", "4"},
+        {"a number past the top, typed over what the box shows", spinOf4, "1234", "123", "4"},
+        {"a number the box holds", spinOf4, "99", nullptr, "99"},
+        {"an hour past 23",
+         [](QWidget* p) -> QAbstractSpinBox* {
+             auto* b = new QTimeEdit(QTime(9, 30), p);
+             b->setDisplayFormat("hh:mm");
+             return b;
+         },
+         "25", "25:30", "09:30"},
+        {"a day of a leap year",
+         [](QWidget* p) -> QAbstractSpinBox* {
+             auto* b = new QDateEdit(QDate(2024, 1, 15), p);
+             b->setDisplayFormat("dd/MM/yyyy");
+             return b;
+         },
+         "29/02/2024", nullptr, "29/02/2024"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.clear();
+        QWidget window;
+        window.resize(840, 640);
+        auto* layout = new QFormLayout(&window);
+        QAbstractSpinBox* box = c.make(&window);
+        layout->addRow("Amount", box);
+        qvitems::GuardTypedValues(&window);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        // A number is selected whole with Ctrl+A, as a person does.
+        selectFirstSection(box);
+        ASSERT_TRUE(box->hasFocus());
+        if (!qobject_cast<QDateTimeEdit*>(box))
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, c.keys);
+        EXPECT_EQ(box->text(), c.shown);
+        if (c.refused)
+            EXPECT_EQ(messageTexts(prompter), QStringList{qvitems::TypedValueRefusedText("Amount", c.refused, c.shown)});
+        else
+            EXPECT_TRUE(messageTexts(prompter).isEmpty()) << messageTexts(prompter).join('\n').toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace projectstest
