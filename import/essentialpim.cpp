@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <stdexcept>
+
 namespace qvintake {
 
 namespace {
@@ -227,7 +229,13 @@ TStepAnswer ImportFromEssentialPim(TImportJob& job)
     if (const QString wrong = CheckEssentialPimColumns(db, destination); !wrong.isEmpty())
         return TStepAnswer::Done(TImportOutcome::Failure(wrong));
 
-    auto text = [&](const char* column) { return decoded(db.Bytes(QString::fromLatin1(column))); };
+    auto text = [&](const char* column) {
+        const QByteArray bytes = db.Bytes(QString::fromLatin1(column));
+        // A BLOB read on demand that fails stops the import (the writer rolls back on a throw).
+        if (!db.Error().isEmpty())
+            throw std::runtime_error(db.Error().toStdString());
+        return decoded(bytes);
+    };
     return TStepAnswer::Done(TImportWriter::Run(
         job.client, *table, {false, TImportWriter::Mode::Batch}, [&](TImportWriter& w, QString& failure) {
             qint64 rows = 0;

@@ -190,7 +190,10 @@ struct TFirebirdDatabase::Handles {
     std::vector<std::vector<char>> buffers;
     std::vector<ISC_SHORT> nulls;
     QStringList names;
-    std::vector<QByteArray> blobs;  // the current row's text BLOBs, read at Next
+    std::vector<QByteArray> blobs;  // the current row's BLOBs: text ones read at Next, binary ones when asked
+    std::vector<bool> blobRead;
+    // Reads BLOB column i of the current row into blobs[i]; false, with the engine's message, on a failure.
+    bool readBlob(int i, QString* error);
 
     XSQLDA* out() { return sqlda.empty() ? nullptr : reinterpret_cast<XSQLDA*>(sqlda.data()); }
     const XSQLVAR* var(const QString& column) const
@@ -213,6 +216,7 @@ struct TFirebirdDatabase::Handles {
         buffers.clear();
         names.clear();
         blobs.clear();
+        blobRead.clear();
     }
 };
 
@@ -311,6 +315,7 @@ bool TFirebirdDatabase::Execute(const QString& sql)
     h_->buffers.resize(n);
     h_->nulls.assign(n, 0);
     h_->blobs.assign(n, QByteArray());
+    h_->blobRead.assign(size_t(n), false);
     for (int i = 0; i < n; ++i) {
         XSQLVAR& v = h_->out()->sqlvar[i];
         h_->names << QString::fromUtf8(v.aliasname, v.aliasname_length).toUpper();
@@ -340,37 +345,53 @@ bool TFirebirdDatabase::Next()
     }
     XSQLDA* da = h_->out();
     for (int i = 0; i < da->sqld; ++i) {
+        h_->blobs[i].clear();
+        h_->blobRead[size_t(i)] = false;
+        // Text BLOBs are read with their row; a binary one (a picture, an
+        // attachment) only when the import asks for it, so its bytes never
+        // stand in the way of the row's text.
         const XSQLVAR& v = da->sqlvar[i];
-        QByteArray& blob = h_->blobs[i];
-        blob.clear();
-        if ((v.sqltype & ~1) != SQL_BLOB || ((v.sqltype & 1) && *v.sqlind < 0))
-            continue;
-        isc_blob_handle handle = 0;
-        if (c.openBlob(status, &h_->db, &h_->tr, &handle, reinterpret_cast<ISC_QUAD*>(v.sqldata), 0, nullptr) ||
-            failed(status)) {
-            error_ = statusText(c, status);
+        if ((v.sqltype & ~1) == SQL_BLOB && v.sqlsubtype == 1 && !h_->readBlob(i, &error_))
+            return false;
+    }
+    return true;
+}
+
+bool TFirebirdDatabase::Handles::readBlob(int i, QString* error)
+{
+    const TClient& c = *client;
+    const XSQLVAR& v = out()->sqlvar[i];
+    QByteArray& blob = blobs[size_t(i)];
+    blob.clear();
+    blobRead[size_t(i)] = true;
+    if ((v.sqltype & ~1) != SQL_BLOB || ((v.sqltype & 1) && *v.sqlind < 0))
+        return true;
+    ISC_STATUS_ARRAY status;
+    isc_blob_handle handle = 0;
+    if (c.openBlob(status, &db, &tr, &handle, reinterpret_cast<ISC_QUAD*>(v.sqldata), 0, nullptr) ||
+        failed(status)) {
+        *error = statusText(c, status);
+        return false;
+    }
+    char segment[8192];
+    for (;;) {
+        unsigned short got = 0;
+        const ISC_STATUS s = c.getSegment(status, &handle, &got, sizeof segment, segment);
+        if (s == isc_segstr_eof)
+            break;
+        if (s && s != isc_segment) {
+            *error = statusText(c, status);
+            c.closeBlob(status, &handle);
             return false;
         }
-        char segment[8192];
-        for (;;) {
-            unsigned short got = 0;
-            const ISC_STATUS s = c.getSegment(status, &handle, &got, sizeof segment, segment);
-            if (s == isc_segstr_eof)
-                break;
-            if (s && s != isc_segment) {
-                error_ = statusText(c, status);
-                c.closeBlob(status, &handle);
-                return false;
-            }
-            blob.append(segment, got);
-            if (blob.size() > kMaxBlobBytes) {
-                error_ = QStringLiteral("A text of the file is larger than %1 bytes.").arg(kMaxBlobBytes);
-                c.closeBlob(status, &handle);
-                return false;
-            }
+        blob.append(segment, got);
+        if (blob.size() > kMaxBlobBytes) {
+            *error = QStringLiteral("A text of the file is larger than %1 bytes.").arg(kMaxBlobBytes);
+            c.closeBlob(status, &handle);
+            return false;
         }
-        c.closeBlob(status, &handle);
     }
+    c.closeBlob(status, &handle);
     return true;
 }
 
@@ -430,8 +451,12 @@ QByteArray TFirebirdDatabase::Bytes(const QString& column) const
             t.chop(1);
         return t;
     }
-    case SQL_BLOB:
-        return h_->blobs[size_t(v - reinterpret_cast<const XSQLDA*>(h_->sqlda.data())->sqlvar)];
+    case SQL_BLOB: {
+        const auto i = int(v - reinterpret_cast<const XSQLDA*>(h_->sqlda.data())->sqlvar);
+        if (!h_->blobRead[size_t(i)] && !h_->readBlob(i, &error_))
+            return {};
+        return h_->blobs[size_t(i)];
+    }
     default: {
         bool ok = false;
         const qint64 n = Integer(column, &ok);

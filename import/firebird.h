@@ -50,7 +50,9 @@ public:
     // regard to case). A missing column or NULL answers empty or 0.
     // Text columns (CHAR, VARCHAR, text BLOB) as their bytes: the
     // connection asks for UTF-8, but a column without a character set
-    // comes as stored.
+    // comes as stored. A BLOB is read by its declared type: a text one with
+    // its row, a binary one only when asked for here (a failure then leaves
+    // the bytes empty and Error set).
     QByteArray Bytes(const QString& column) const;
     // Integers of every width; text holding an integer too. `ok` says
     // whether the value was one.
@@ -69,7 +71,7 @@ public:
 private:
     struct Handles;
     std::unique_ptr<Handles> h_;
-    QString error_;
+    mutable QString error_;  // a binary BLOB read when asked may fail in a const read
 };
 
 // Makes an empty database file for tests and tools (the engine's own

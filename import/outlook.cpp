@@ -175,31 +175,44 @@ TImportOutcome ImportFromOutlook(TImportJob& job, TOutlookConnect& outlook)
     Disconnector disconnect{outlook};
     if (!outlook.Connect())
         return TImportOutcome::Failure(outlook.LastError());
+    // Each item is a call into Outlook that may take a while: Cancel is
+    // heard between two of them, and rolls back what was read.
+    const auto going = [&](int i, int count, QString& error) {
+        if (job.Report(i - 1, count))
+            return true;
+        error = MSG_CANCELLED;
+        return false;
+    };
     switch (job.settings.destination) {
     case dsContacts:
         return TImportWriter::Run(job.client, TSQLContacts::info(), {}, [&](TImportWriter& w, QString& error) {
             TSQLContacts contact;
             const int count = outlook.ContactCount();
             for (int i = 1; i <= count; ++i) {
-                if (!ContactFromOutlook(outlook.ContactItem(i), i, &contact, &error))
+                if (!going(i, count, error) || !ContactFromOutlook(outlook.ContactItem(i), i, &contact, &error))
                     return false;
                 w.Add(contact);
             }
             return true;
         });
     case dsAgenda:
-        return TImportWriter::Run(job.client, TSQLAgenda::info(), {}, [&](TImportWriter& w, QString&) {
+        return TImportWriter::Run(job.client, TSQLAgenda::info(), {}, [&](TImportWriter& w, QString& error) {
             const int count = outlook.CalendarCount();
-            for (int i = 1; i <= count; ++i)
+            for (int i = 1; i <= count; ++i) {
+                if (!going(i, count, error))
+                    return false;
                 w.Add(EventFromOutlook(outlook.CalendarItem(i)));
+            }
             return true;
         });
     case dsNotes:
         return TImportWriter::Run(job.client, TSQLNotes::info(), {true, TImportWriter::Mode::RecordByRecord},
-                                  [&](TImportWriter& w, QString&) {
+                                  [&](TImportWriter& w, QString& error) {
                                       TSQLNotes note;
                                       const int count = outlook.NoteCount();
                                       for (int i = 1; i <= count; ++i) {
+                                          if (!going(i, count, error))
+                                              return false;
                                           fillNote(outlook.NoteItem(i), job.NoteDocument(), &note);
                                           w.Add(note);
                                       }

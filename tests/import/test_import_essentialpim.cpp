@@ -326,3 +326,26 @@ TEST_F(ImportEssentialPim, BadInputEndsBeforeAnythingIsWritten)
     for (const char* t : {"Contacts", "Password", "Agenda", "Notes"})
         EXPECT_EQ(rows(QString::fromLatin1(t)), 0) << t;
 }
+
+TEST_F(ImportEssentialPim, ABinaryBlobIsReadByItsDeclaredTypeAndLeavesTheContactWhole)
+{
+    // A picture in a binary BLOB beside the packed fields: the fields still
+    // come in, and the picture's bytes are not taken for text.
+    QByteArray picture("\x89PNG\r\n\x1a\n", 8);
+    for (int i = 0; i < 70000; ++i)
+        picture += char(i * 31 % 256);
+    const QString contact = entry("00000002", "Rossi") + entry("00000001", "Anna");
+    QString error;
+    const QString path = dir.file(QStringLiteral("photo.epim"));
+    ASSERT_TRUE(CreateFirebirdFile(
+        path, QStringLiteral("UTF8"),
+        {QStringLiteral("CREATE TABLE CONTACTS (ID INTEGER, PHOTO BLOB SUB_TYPE BINARY, FIELDSDATA BLOB SUB_TYPE TEXT)"),
+         QStringLiteral("INSERT INTO CONTACTS VALUES (1, %1, %2)").arg(hexLiteral(picture.left(30000)), quoted(contact))},
+        &error))
+        << error.toStdString();
+    EXPECT_EQ(run(path, dsContacts).FinishLines(), QStringList({"Imported 1/1 items.", "Import completed successfully."}));
+    const auto t = table(QStringLiteral("SELECT FullName, PrivateFirstName FROM Contacts"));
+    ASSERT_TRUE(t && t->rowCount() == 1);
+    EXPECT_EQ(t->text(0, 0), QStringLiteral("Rossi Anna"));
+    EXPECT_EQ(t->text(0, 1), QStringLiteral("Anna"));
+}

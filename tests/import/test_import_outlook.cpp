@@ -225,3 +225,36 @@ TEST_F(ImportOutlook, NoOutlookWritesNothingAndSaysWhy)
     EXPECT_TRUE(backEnd.ContactItem(1).isEmpty()) << "nothing before a connection";
     EXPECT_EQ(rows(QStringLiteral("Contacts")), 0);
 }
+
+TEST_F(ImportOutlook, CancelIsHeardBetweenItemsAndWritesNothing)
+{
+    struct Case {
+        int destination;
+        int folder;
+        const char* table;
+    };
+    const Case cases[] = {{dsContacts, olFolderContacts, "Contacts"},
+                          {dsAgenda, olFolderCalendar, "Agenda"},
+                          {dsNotes, olFolderNotes, "Notes"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        outlook.folders[c.folder] = {{{"Subject", "uno"}}, {{"Subject", "due"}}, {{"Subject", "tre"}},
+                                     {{"Subject", "quattro"}}};
+        // Items 3 and 4 cannot be fetched: Cancel after the second must stop before them.
+        outlook.broken = {3, 4};
+        TImportSettings settings;
+        settings.destination = c.destination;
+        settings.inputType = itOutlook;
+        TImportJob job{*client, settings, grid, &view};
+        qint64 asked = 0;
+        job.progress = [&](qint64 done, qint64) {
+            asked = done;
+            return done < 2;
+        };
+        const TImportOutcome o = ImportFromOutlook(job, outlook);
+        EXPECT_EQ(asked, 2) << "the third item is never fetched";
+        EXPECT_TRUE(o.failed);
+        EXPECT_EQ(o.error, MSG_CANCELLED);
+        EXPECT_EQ(qvtest::ImportDatabase::rows(QString::fromLatin1(c.table)), 0);
+    }
+}
