@@ -17,8 +17,9 @@
 // deleted after it stops; both ways alternate a few rounds and each reports
 // its best.
 // With --big it runs instead the 50 MB files against raw SQLite, with the
-// peak memory of each import (see "50 MB files" below).
-// Run: build/bench/bench_import [--big [vcard|ics|csv]]
+// peak memory of each import (see "50 MB files" below), and the tag
+// stripper on 1 MB of "&" against a plain copy of the same text.
+// Run: build/bench/bench_import [--big [vcard|ics|csv|txt|amp]]
 
 #include "bench/benchserved.h"
 #include "bench/ratioreporter.h"
@@ -26,6 +27,7 @@
 #include "data/records.h"
 #include "import/entrytransport.h"
 #include "import/essentialpim.h"
+#include "import/fieldsdata.h"
 #include "import/firebird.h"
 #include "import/filewriters.h"
 #include "import/gridreaders.h"
@@ -33,7 +35,8 @@
 #include "import/importsteps.h"
 #include "platform/orm/inprocessentry.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTextDocument>
 #include <QDate>
 #include <QFile>
 
@@ -247,6 +250,9 @@ void measure(benchmark::State& state, Way way, bool own)
 // 3x) and the peak memory of the import above what the process held before
 // it (VmHWM of /proc/self/status, reset through /proc/self/clear_refs before
 // each run), against the bound 64 MiB plus five times the file's size.
+// Big/txt is one note of a 50 MB text file (lines of prose) through
+// ImportFromTextFiles; its baseline reads the file whole and inserts it
+// as one row, its text twice (as the note stores a rich and a plain form).
 
 namespace big {
 
@@ -307,7 +313,18 @@ QByteArray csvLines()
     return file;
 }
 
-enum class Format { Cards, Events, Csv };
+QByteArray proseLines()
+{
+    QByteArray file;
+    for (int i = 0; file.size() < kTargetBytes; ++i)
+        file += QStringLiteral("Riga %1 della nota: appunti {del cantiere} \\ per il giorno %2, con l'elenco dei lavori.\r\n")
+                    .arg(i)
+                    .arg(1 + i % 28)
+                    .toUtf8();
+    return file;
+}
+
+enum class Format { Cards, Events, Csv, Text };
 
 // The baseline: the file line by line into rows of raw SQLite.
 double baseline(Format format, const QString& fileName, const QString& dbName, qint64* items)
@@ -326,6 +343,13 @@ double baseline(Format format, const QString& fileName, const QString& dbName, q
     QByteArray values[5];
     int filled = 0;
     *items = 0;
+    if (format == Format::Text) {
+        const QByteArray all = file.readAll();
+        for (int k = 0; k < 5; ++k)
+            sqlite3_bind_text(insert, k + 1, k < 2 ? all.constData() : "", k < 2 ? int(all.size()) : 0, SQLITE_STATIC);
+        sqlite3_step(insert);
+        *items = 1;
+    }
     const auto flush = [&] {
         for (int k = 0; k < 5; ++k)
             sqlite3_bind_text(insert, k + 1, values[k].constData(), int(values[k].size()), SQLITE_TRANSIENT);
@@ -334,7 +358,7 @@ double baseline(Format format, const QString& fileName, const QString& dbName, q
         ++*items;
         filled = 0;
     };
-    while (!file.atEnd()) {
+    while (format != Format::Text && !file.atEnd()) {
         const QByteArray line = file.readLine().trimmed();
         if (format == Format::Csv) {
             const QList<QByteArray> cells = line.split(';');
@@ -380,6 +404,11 @@ double readOnly(Format format, const QString& fileName)
             n += c.FullName.size();
             return true;
         }, &problem);
+    } else if (format == Format::Text) {
+        QTextDocument doc;
+        TSQLNotes note;
+        qvintake::TextNote(std::move(bytes), &doc, &note.Note, &note.Text);
+        n = note.Note.size() + note.Text.size();
     } else if (format == Format::Events) {
         qvintake::ReadEvents(bytes, [&](const qvintake::TiCalendarItem& event, qint64) {
             const TSQLAgenda a = qvintake::EventFromCalendar(event);
@@ -418,6 +447,10 @@ double import(Format format, const QString& fileName, qint64* items)
     } else if (format == Format::Events) {
         settings.destination = qvintake::dsAgenda;
         answer = qvintake::ImportFromICalendar(job);
+    } else if (format == Format::Text) {
+        settings.destination = qvintake::dsNotes;
+        settings.inputType = qvintake::itText;
+        answer = qvintake::ImportFromTextFiles(job);
     } else {
         settings.destination = qvintake::dsProjects;
         settings.inputType = qvintake::itCsv;
@@ -436,6 +469,32 @@ double import(Format format, const QString& fileName, qint64* items)
     return elapsed.count();
 }
 
+// The tag stripper on 1 MB of "&" (each a reference that never ends)
+// against a plain copy of the same text, character by character; best of
+// three each.
+void ampersands()
+{
+    const QString text(1000 * 1000, QLatin1Char('&'));
+    double strip = 1e9, copy = 1e9;
+    qint64 kept = 0;
+    for (int round = 0; round < 3; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        kept += qvintake::StripTags(text).size();
+        std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
+        strip = std::min(strip, d.count());
+        start = std::chrono::steady_clock::now();
+        QString out;
+        out.reserve(text.size());
+        for (const QChar c : text)
+            out.append(c);
+        kept += out.size();
+        d = std::chrono::steady_clock::now() - start;
+        copy = std::min(copy, d.count());
+    }
+    std::printf("  %-10s   1.0 MB  StripTags %8.4f s  plain copy %8.4f s  ratio %.1fx (kept %lld characters)\n",
+                "Big/amp", strip, copy, strip / copy, (long long)kept / 6);
+}
+
 // `only`: the one case to run ("vcard", "ics" or "csv"), or null for all.
 void run(const char* only)
 {
@@ -447,7 +506,8 @@ void run(const char* only)
     };
     const Case cases[] = {{"Big/vcard", Format::Cards, "big.vcf", "Contacts"},
                           {"Big/ics", Format::Events, "big.ics", "Agenda"},
-                          {"Big/csv", Format::Csv, "big.csv", "Projects"}};
+                          {"Big/csv", Format::Csv, "big.csv", "Projects"},
+                          {"Big/txt", Format::Text, "big.txt", "Notes"}};
     std::printf("\n50 MB files (one import each, fresh table; memory above what the process held before):\n");
     for (const Case& c : cases) {
         if (only && QByteArray(c.name) != QByteArray("Big/") + only)
@@ -455,7 +515,10 @@ void run(const char* only)
         const QString fileName = theEnv->dir.filePath(QString::fromLatin1(c.file));
         qint64 size = 0;
         {
-            const QByteArray bytes = c.format == Format::Cards ? cards() : c.format == Format::Events ? events() : csvLines();
+            const QByteArray bytes = c.format == Format::Cards    ? cards()
+                                     : c.format == Format::Events ? events()
+                                     : c.format == Format::Text   ? proseLines()
+                                                                  : csvLines();
             QFile f(fileName);
             f.open(QIODevice::WriteOnly);
             f.write(bytes);
@@ -463,7 +526,11 @@ void run(const char* only)
         }
         qint64 baseItems = 0, items = 0;
         const double base = baseline(c.format, fileName, theEnv->dir.filePath(QStringLiteral("raw.db")), &baseItems);
+        malloc_trim(0);
+        const qint64 beforeReading = statusKiB("VmRSS:");
+        resetPeak();
         const double reading = readOnly(c.format, fileName);
+        const double readingMiB = double(statusKiB("VmHWM:") - beforeReading) / 1024;
         malloc_trim(0);
         const qint64 before = statusKiB("VmRSS:");
         resetPeak();
@@ -475,19 +542,24 @@ void run(const char* only)
         const double growthMiB = double(peak - before) / 1024;
         std::printf("  %-10s %6.1f MB  %8lld items  import %6.2f s (%8.0f/s)  raw SQLite %5.2f s (%8.0f/s)  "
                     "ratio %.2fx (goal 3x)  peak +%.0f MiB (VmHWM %.0f MiB, bound %.0f MiB)%s\n"
-                    "  %-10s reading and building the records alone %.2f s (%.2fx raw SQLite)\n",
+                    "  %-10s reading and building the records alone %.2f s (%.2fx raw SQLite), peak +%.0f MiB\n",
                     c.name, double(size) / 1e6, (long long)items, t, double(items) / t, base,
                     double(baseItems) / base, t / base, growthMiB, double(peak) / 1024, boundMiB,
-                    items != baseItems ? "  ITEM COUNTS DIFFER" : "", "", reading, reading / base);
+                    items != baseItems ? "  ITEM COUNTS DIFFER" : "", "", reading, reading / base, readingMiB);
         QFile::remove(fileName);
     }
+    if (!only || QByteArray(only) == "amp")
+        ampersands();
 }
 
 }  // namespace big
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The notes' RTF is made in a text document, which needs the GUI's application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     theEnv = std::make_unique<Env>();
     if (argc > 1 && qstrcmp(argv[1], "--big") == 0) {
         big::run(argc > 2 ? argv[2] : nullptr);

@@ -52,7 +52,7 @@ public:
         QFile in(fileName);
         if (!source.isFile() || !in.open(QIODevice::ReadOnly)) {
             *error = FormatText(MSG_ERRREADFILE, {fileName, source.isFile() ? in.errorString()
-                                                                            : QStringLiteral("not a file")});
+                                                                            : MSG_ERRNOTAFILE});
             return false;
         }
         QFile out(path_);

@@ -491,6 +491,61 @@ QStringList NoteFiles(const TImportSettings& settings)
     return files;
 }
 
+void TextNote(QByteArray bytes, QTextDocument* doc, QString* rtf, QString* plain)
+{
+    // A few hundred lines at a time: the writer's RTF of each piece is its
+    // header, its paragraphs and the closing brace, and only the paragraphs
+    // of the pieces after the first are kept.
+    constexpr qsizetype kPiece = 256 * 1024;
+    QString text = DecodeFileText(bytes);
+    bytes = QByteArray();
+    const QList<richtext::NamedStyle> sheet = NoteStyleSheet();
+    QByteArray out;
+    QByteArray header;
+    bool whole = true;
+    plain->clear();
+    for (qsizetype from = 0;;) {
+        qsizetype to = text.size();
+        if (to - from > kPiece) {
+            const qsizetype cut = text.indexOf(QLatin1Char('\n'), from + kPiece);
+            to = cut < 0 ? text.size() : cut;
+        }
+        doc->clear();
+        doc->setPlainText(text.mid(from, to - from));
+        const QByteArray piece = richtext::writeRtf(doc, sheet);
+        const qsizetype bodyAt = piece.indexOf("\n\\pard") + 1;
+        const qsizetype end = piece.lastIndexOf('}');
+        if (bodyAt <= 0 || end < bodyAt || (!header.isEmpty() && !piece.startsWith(header))) {
+            whole = false;  // not the shape this splice knows: the document is written whole below
+            break;
+        }
+        if (header.isEmpty()) {
+            header = piece.left(bodyAt);
+            out = header;
+            out.reserve(qsizetype(double(text.size()) * 1.3) + header.size() + 16);
+        }
+        out.append(piece.constData() + bodyAt, end - bodyAt);
+        if (from > 0)
+            plain->append(QLatin1String("\r\n"));
+        plain->append(richtext::plainText(doc));
+        if (to >= text.size())
+            break;
+        from = to + 1;
+    }
+    doc->clear();
+    if (!whole) {
+        doc->setPlainText(text);
+        text = QString();
+        *rtf = QString::fromLatin1(richtext::writeRtf(doc, sheet));
+        *plain = richtext::plainText(doc);
+        doc->clear();
+        return;
+    }
+    text = QString();
+    out.append("}\n");
+    *rtf = QString::fromLatin1(out);
+}
+
 QString PlainTextToRtf(const QString& text, QTextDocument* document)
 {
     QTextDocument scratch;
@@ -540,15 +595,19 @@ TStepAnswer ImportFromTextFiles(TImportJob& job)
                     error = NotTextMessage(file, bad);
                     return false;
                 }
-                doc->setPlainText(DecodeFileText(bytes));
             }
             TSQLNotes note;
             note.Title = info.fileName();
-            note.Note = QString::fromLatin1(richtext::writeRtf(doc, NoteStyleSheet()));
-            note.Text = richtext::plainText(doc);
+            if (extension == QLatin1String("rtf")) {
+                note.Note = QString::fromLatin1(richtext::writeRtf(doc, NoteStyleSheet()));
+                note.Text = richtext::plainText(doc);
+            } else {
+                TextNote(std::move(bytes), doc, &note.Note, &note.Text);
+            }
+            doc->clear();
             note.Parent = -1;
             note.Kind = 1;
-            w.Add(note);
+            w.Add(std::move(note));
             if (!job.Report(i + 1, files.size())) {
                 error = MSG_CANCELLED;
                 return false;

@@ -39,6 +39,11 @@ TSQLAgenda EventFromCalendar(const TiCalendarItem& event);
 // folder box every regular file of its folder whose extension matches
 // without regard to case (hidden ones too), sorted by name.
 QStringList NoteFiles(const TImportSettings& settings);
+// The note of a text file's bytes: its RTF (as the writer makes it of the
+// text, each line a paragraph) and its plain text, made a piece at a time in
+// `doc` so that no document ever holds the whole text. The bytes are let go
+// as soon as they are decoded.
+void TextNote(QByteArray bytes, QTextDocument* doc, QString* rtf, QString* plain);
 // The RTF of a plain text, made in the job's note document (see
 // TImportJob::NoteDocument; a scratch document without one).
 QString PlainTextToRtf(const QString& text, QTextDocument* document);

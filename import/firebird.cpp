@@ -1,5 +1,7 @@
 #include "import/firebird.h"
 
+#include "import/librarytexts.h"
+
 #include <ibase.h>
 
 #include <QDate>
@@ -71,7 +73,7 @@ const TClient* loadClient(QString* error)
     QLibrary library(name);
     library.setLoadHints(QLibrary::PreventUnloadHint);
     if (!library.load()) {
-        *error = QStringLiteral("The Firebird client library %1 cannot be loaded: %2").arg(name, library.errorString());
+        *error = FormatText(MSG_ERRFBLOAD, {name, library.errorString()});
         return nullptr;
     }
     TClient c;
@@ -98,7 +100,7 @@ const TClient* loadClient(QString* error)
     resolve(c.closeBlob, "isc_close_blob");
     resolve(c.interpret, "fb_interpret");
     if (!complete) {
-        *error = QStringLiteral("The Firebird client library %1 lacks the functions it should export.").arg(name);
+        *error = FormatText(MSG_ERRFBFUNCTIONS, {name});
         return nullptr;
     }
     return &loaded.emplace(name, c).first->second;
@@ -277,7 +279,7 @@ bool TFirebirdDatabase::Execute(const QString& sql)
 {
     error_.clear();
     if (!h_->client || !h_->db) {
-        error_ = QStringLiteral("No Firebird database is attached.");
+        error_ = MSG_ERRFBNOTATTACHED;
         return false;
     }
     h_->closeStatement();
@@ -386,7 +388,7 @@ bool TFirebirdDatabase::Handles::readBlob(int i, QString* error)
         }
         blob.append(segment, got);
         if (blob.size() > kMaxBlobBytes) {
-            *error = QStringLiteral("A text of the file is larger than %1 bytes.").arg(kMaxBlobBytes);
+            *error = FormatText(MSG_ERRFBBLOB, {QString::number(kMaxBlobBytes)});
             c.closeBlob(status, &handle);
             return false;
         }

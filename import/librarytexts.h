@@ -150,6 +150,11 @@ namespace qvintake {
     X(MSG_NONEIMPORTED, "Nothing was imported: %s records of the file could not be read.") \
     X(MSG_ERRNOFIELD, "Assign a field to at least one column: with none, nothing would be imported.") \
     X(MSG_ERRTOOBIG, "%s: the file is larger than %s MiB.") \
+    X(MSG_ERRFBLOAD, "The Firebird client library %s cannot be loaded: %s") \
+    X(MSG_ERRFBFUNCTIONS, "The Firebird client library %s lacks the functions it should export.") \
+    X(MSG_ERRFBNOTATTACHED, "No Firebird database is attached.") \
+    X(MSG_ERRFBBLOB, "A text of the file is larger than %s bytes.") \
+    X(MSG_ERRNOTAFILE, "not a file") \
     X(MSG_IMPORTING, "Importing... %s%")
 
 #define QV_DECLARE_LIBRARY_TEXT(name, text) extern QString name;

@@ -10,6 +10,8 @@
 #include "import/importfile.h"
 #include "import/importsteps.h"
 #include "import/librarytexts.h"
+#include "import/notestyles.h"
+#include "platform/richtext/richtext.h"
 #include "tests/import/test_import_support.h"
 
 #include "tests/support/scriptedprompter.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <ctime>
@@ -489,4 +492,22 @@ TEST_F(ImportFaithful, TheWizardAsksAboutUnreadableCardsAndRefusesNextWithNoFiel
     EXPECT_EQ(csv.ResultLines(), QStringList({"Imported 2/2 items.", "Import completed successfully."}));
     EXPECT_EQ(stored(QStringLiteral("SELECT Title, Note FROM Projects ORDER BY ID")),
               QList<QStringList>({{"Ponte", ""}, {"Diga", ""}}));
+}
+
+TEST(ImportFaithfulText, ATextNoteMadeInPiecesIsTheNoteOfTheWholeText)
+{
+    // Over a megabyte of lines, so the text goes to the writer in several
+    // pieces: the spliced RTF and plain text are those of the whole document.
+    QString text;
+    for (int i = 0; text.size() < 1200 * 1000; ++i)
+        text += i % 97 == 0 ? QString() : QStringLiteral("Riga %1 {con} \\ graffe e caff\u00E8 \u20AC %2\n").arg(i).arg(i * 7);
+    text += QStringLiteral("ultima riga senza a capo");
+    QTextDocument whole;
+    whole.setPlainText(text);
+    QTextDocument pieces;
+    QString rtf, plain;
+    TextNote(text.toUtf8(), &pieces, &rtf, &plain);
+    EXPECT_EQ(rtf, QString::fromLatin1(richtext::writeRtf(&whole, NoteStyleSheet())));
+    EXPECT_EQ(plain, richtext::plainText(&whole));
+    EXPECT_TRUE(pieces.isEmpty()) << "the document is left empty";
 }
