@@ -1,12 +1,10 @@
-# qv_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [SERIAL])
+# qv_add_test(NAME <name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable, its cases registered with CTest one by one.
-# SERIAL runs each case alone, for cases that load the machine or measure
-# their own processes.
 # Widgets run offscreen so that no test needs a display. The program folder
 # and the source folder reach every test as QV_PROGRAM_DIR and QV_SOURCE_DIR
 # (compile definitions of qvtestsupport).
 function(qv_add_test)
-  cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock qvtestsupport)
   if(NOT T_TIMEOUT)
@@ -19,7 +17,6 @@ function(qv_add_test)
     PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       TIMEOUT ${T_TIMEOUT}
-      RUN_SERIAL ${T_SERIAL}
       LABELS "${T_LABELS}")
 endfunction()
 

@@ -20,8 +20,8 @@
 //   qv_bus_member_helper <port> <nick> <address>   join 127.0.0.1:<port>
 //   qv_bus_member_helper <port> --silent           connect and say nothing
 //   qv_bus_member_helper <port> --flood <nick> <address> <lines>
-//       join, send that many lines of 1000 bytes as fast as the server
-//       takes them, and read everything the server sends back
+//       join, send that many lines of 1000 bytes, at most 256 ahead of
+//       those that came back, and read everything the server sends back
 //   qv_bus_member_helper 0 --serve
 //       serve the bus as "Server" at 127.0.0.1 on a port of the system's
 //       choice, so that the server's own size can be told apart
@@ -97,10 +97,12 @@ int flood(QCoreApplication& app, quint16 port, const QByteArray& nick, const QBy
     int sent = 0;
     int received = 0;
     bool joined = false;
-    // Keeps a little ahead of the server, which takes no more than its
-    // members' queues allow.
+    // Keeps at most 256 lines on their way, as a talker that waits for its
+    // own lines to come back: the server takes all it is given and never
+    // waits on anyone, so a talker that outran its own reading would be
+    // dropped as one that does not read.
     const auto send = [&] {
-        while (joined && sent < total && socket.bytesToWrite() < 256 * 1024) {
+        while (joined && sent < total && sent - received < 256) {
             socket.write(QByteArray::number(sent).rightJustified(6, '0') + padding + "\r\n");
             ++sent;
         }

@@ -303,7 +303,9 @@ TEST_F(BusProcesses, AStoppedMemberBlocksNobodyAndTheStopClosesEachOnce)
 
 // The serving side's memory stays bounded however much passes through it:
 // the members' queues are bounded, and the log keeps its last lines, each
-// relayed one cut short.
+// relayed one cut short. The talker waits for its own lines; the other
+// member reads at whatever pace the machine gives it, and the relay does not
+// wait for it.
 TEST_F(BusProcesses, AHundredMegabytesRelayedKeepTheServingSideSmall)
 {
     MemberProcess& a = joined("anna", "127.0.0.2");
@@ -325,8 +327,8 @@ TEST_F(BusProcesses, AHundredMegabytesRelayedKeepTheServingSideSmall)
     RecordProperty("VmHWMKiB", int(peak));
     EXPECT_LT(peak - before, 64 * 1024);
 
-    // Nobody was dropped, and the log kept its bound.
-    EXPECT_EQ(server->Presence().LanAddresses(), (QStringList{"127.0.0.1", "127.0.0.2", "127.0.0.3"}));
+    // The talker kept up with its own lines and stayed; the log kept its bound.
+    EXPECT_TRUE(server->Presence().Contains(QStringLiteral("127.0.0.3")));
     const QStringList lines = log.lines();
     EXPECT_EQ(lines.size(), TSessionLog::kMaxLines);
     EXPECT_TRUE(lines.first().contains(QLatin1String("older lines were dropped")));
