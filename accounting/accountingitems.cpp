@@ -17,7 +17,7 @@ void SetUpAmountItem(QLineEdit& item)
     item.setText(QStringLiteral("0"));
 }
 
-std::optional<QString> ReadAmountItem(QLineEdit& item)
+std::optional<QString> ReadAmountItem(QLineEdit& item, TAmountRefusedText refusedText)
 {
     const TTypedAmount amount = ReadTypedAmount(item.text());
     if (amount.fault == AmountFault::None)
@@ -29,8 +29,9 @@ std::optional<QString> ReadAmountItem(QLineEdit& item)
         for (const QLabel* label : window->findChildren<QLabel*>())
             if (label->buddy() == &item)
                 field = label->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed();
-    qvi18n::prompter().message(QStringLiteral("Quorvel"), qvitems::AmountRefusedText(field, item.text(), amount.fault),
-                               qvi18n::MessageKind::Warning);
+    const QString text = refusedText ? refusedText(field, item.text(), amount.fault)
+                                     : qvitems::AmountRefusedText(field, item.text(), amount.fault);
+    qvi18n::prompter().message(QStringLiteral("Quorvel"), text, qvi18n::MessageKind::Warning);
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "frame/typedvalues.h"
 #include "accounting/accountingitems.h"
 #include "data/messages.h"
+#include "data/rowguard.h"
 #include "data/records.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
@@ -62,8 +63,10 @@ void TCommonCashFlowForm::FormShow()
     WaitCursor wait;
     TSQLCommonCashFlows flow;
     guard_.Remember(*context_.client, CashFlowID);
-    if (!context_.client->retrieve(CashFlowID, flow))
+    if (!context_.client->retrieve(CashFlowID, flow)) {
+        CloseWhenItemGone(guard_, *this, kCaption);
         return;
+    }
     stored_ = std::make_shared<TSQLCommonCashFlows>(flow);
     ui->insItemSKU->setText(flow.SKU);
     ui->insItemDescription->setText(flow.Title);

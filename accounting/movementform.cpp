@@ -22,6 +22,34 @@ constexpr int kWriteAccounting = 61;
 // Written so since the first version of the editors.
 const QString kTransferNotSaved = QStringLiteral("Impossibile salvare il traferimento!");
 const QString kMovementBNotSaved = QStringLiteral("Impossibile salvare il trasferimento!");
+// The hidden movements' editor is Italian in every language.
+const TGuardTexts kMovementBGuardTexts{
+    QStringLiteral("Questo elemento \u00E8 stato modificato da un altro utente dopo che lo hai aperto."),
+    QStringLiteral("Questo elemento \u00E8 stato eliminato da un altro utente dopo che lo hai aperto.\n"
+                   "Ci\u00F2 che hai scritto \u00E8 ancora nella finestra; non pu\u00F2 essere salvato."),
+    QStringLiteral("L'elemento selezionato non esiste pi\u00F9: un altro utente lo ha eliminato."),
+};
+
+QString MovementBAmountRefused(const QString& field, const QString& typed, AmountFault fault)
+{
+    switch (fault) {
+    case AmountFault::None:
+        break;
+    case AmountFault::NoAmount:
+        return QStringLiteral("%1: \u201C%2\u201D non \u00E8 un importo. Scrivere le cifre con un solo \".\" o "
+                              "\",\" prima dei decimali, senza separatori delle migliaia.")
+            .arg(field, typed);
+    case AmountFault::Decimals:
+        return QStringLiteral("%1: \u201C%2\u201D ha pi\u00F9 di %3 decimali, che un importo non conserva. "
+                              "Scrivere al massimo %3 decimali.")
+            .arg(field, typed, QString::number(kAmountDecimals));
+    case AmountFault::Digits:
+        return QStringLiteral("%1: \u201C%2\u201D ha pi\u00F9 cifre di quante un importo ne conservi esattamente. "
+                              "Scrivere al massimo %3 cifre.")
+            .arg(field, typed, QString::number(kAmountDigits));
+    }
+    return QString();
+}
 
 }  // namespace
 
@@ -59,7 +87,7 @@ void TTransferEditor::ShowItems(qint64 userId, qint64 recipientId, const QDate& 
     shown_.take(also);
 }
 
-std::optional<QString> TTransferEditor::CheckItems()
+std::optional<QString> TTransferEditor::CheckItems(qvaccounting::TAmountRefusedText refusedText)
 {
     if (context_.checkAccess && !context_.checkAccess(kWriteAccounting))
         return std::nullopt;
@@ -71,17 +99,17 @@ std::optional<QString> TTransferEditor::CheckItems()
     }
     if (!Edited(items_.value))
         return QString();
-    const std::optional<QString> amount = qvaccounting::ReadAmountItem(*items_.value);
+    const std::optional<QString> amount = qvaccounting::ReadAmountItem(*items_.value, refusedText);
     if (!amount)
         qvi18n::prompter().beep();
     return amount;
 }
 
 bool TTransferEditor::ReportFailedSave(const qvaccounting::TSaveResult& result, const QString& writeFailedText,
-                                       const TRowGuard& guard)
+                                       const TRowGuard& guard, const TGuardTexts* guardTexts)
 {
     bool reload = false;
-    if (AskAfterStoppedSave(guard, kCaption, &reload) != TGuardStop::None)
+    if (AskAfterStoppedSave(guard, kCaption, &reload, guardTexts) != TGuardStop::None)
         return reload;
     qvi18n::prompter().message(kCaption, result.writeFailed ? writeFailedText : kTransferNotSaved, MessageKind::Error);
     return false;
@@ -121,8 +149,10 @@ void TMovementForm::FormShow()
     WaitCursor wait;
     TSQLMovements movement;
     guard_.Remember(*context_.client, MovementID);
-    if (!context_.client->retrieve(MovementID, movement))
+    if (!context_.client->retrieve(MovementID, movement)) {
+        CloseWhenItemGone(guard_, *this, kCaption);
         return;
+    }
     stored_ = std::make_shared<TSQLMovements>(movement);
     ui->insItemDescription->setText(movement.Title);
     ShowItems(movement.IDUserSender, movement.IDUserRecipient, qvaccounting::StoredDay(movement.Date),
@@ -202,8 +232,10 @@ void TMovementBForm::FormShow()
     WaitCursor wait;
     guard_.Remember(*context_.client, MovementID);
     const std::optional<qvaccounting::TMovementBFields> fields = qvaccounting::LoadMovementB(*context_.client, MovementID);
-    if (!fields)
+    if (!fields) {
+        CloseWhenItemGone(guard_, *this, kCaption, &kMovementBGuardTexts);
         return;
+    }
     stored_ = *fields;
     ui->insItemDescription->setEditText(fields->description);
     if (!fields->descriptionRead)
@@ -216,7 +248,7 @@ void TMovementBForm::FormShow()
 
 bool TMovementBForm::btnOKClick()
 {
-    const std::optional<QString> amount = CheckItems();
+    const std::optional<QString> amount = CheckItems(&MovementBAmountRefused);
     if (!amount)
         return false;
     qvaccounting::TSaveResult saved;
@@ -245,7 +277,7 @@ bool TMovementBForm::btnOKClick()
             saved.writeFailed = true;
     }
     if (saved.id <= 0) {
-        if (ReportFailedSave(saved, kMovementBNotSaved, guard_))
+        if (ReportFailedSave(saved, kMovementBNotSaved, guard_, &kMovementBGuardTexts))
             FormShow();
         return false;
     }

@@ -9,6 +9,7 @@
 // closing with OK means saved. The hidden movement's editor is Italian and
 // never translated; it enciphers the description, the date and the amount.
 
+#include "accounting/accountingitems.h"
 #include "accounting/cashflowform.h"
 #include "data/records.h"
 #include "data/rowguard.h"
@@ -54,7 +55,7 @@ protected:
     // The gate, the users' checks and the amount; the amount's stored text
     // when the save may go on (empty when the amount was left as loaded,
     // which is not read).
-    std::optional<QString> CheckItems();
+    std::optional<QString> CheckItems(qvaccounting::TAmountRefusedText refusedText = nullptr);
     // Shows an existing movement's users, date and amount; an invalid date or
     // an amount that is not one leaves its item marked as holding a stored
     // value it cannot show. Then takes what the items show, with `also`.
@@ -65,7 +66,7 @@ protected:
     // The message of a failed save; true when the user chose to reload the
     // stored movement after another user's change.
     static bool ReportFailedSave(const qvaccounting::TSaveResult& result, const QString& writeFailedText,
-                                 const TRowGuard& guard);
+                                 const TRowGuard& guard, const TGuardTexts* guardTexts = nullptr);
 
     TAccountingFormContext context_;
     Items items_;

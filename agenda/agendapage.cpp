@@ -312,6 +312,12 @@ void TAgendaPage::OpenEditor(qint64 eventId, int gridRow)
     if (stored > 0) {
         RefreshEvent(stored);
         Q_EMIT eventStored(stored, eventId < 0);
+    } else if (eventId >= 0) {
+        // The page catches up with others' changes: the event may be gone.
+        if (context_.reloadAgenda)
+            context_.reloadAgenda(false);
+        else
+            LoadAgenda(false);
     }
 }
 

@@ -148,10 +148,10 @@ QDateTime AgendaCutOff(const QDateTime& now) { return IncDateTimeUnit(UnitDays, 
 QString AgendaWatchSql()
 {
     return QStringLiteral(
-        "SELECT (SELECT COUNT(*) || ' ' || SUM(ID) || ' ' || SUM(RecordModified) FROM Agenda), "
-        "(SELECT COUNT(*) || ' ' || SUM(ID) FROM AgendaUsers), "
-        "(SELECT COUNT(*) || ' ' || SUM(ID) FROM AgendaAllarms), "
-        "(SELECT COUNT(*) || ' ' || SUM(IDEvent) FROM ProjectsTasks)");
+        "SELECT (SELECT COUNT(*) || ' ' || IFNULL(SUM(ID), 0) || ' ' || IFNULL(SUM(RecordModified), 0) FROM Agenda), "
+        "(SELECT COUNT(*) || ' ' || IFNULL(SUM(ID), 0) FROM AgendaUsers), "
+        "(SELECT COUNT(*) || ' ' || IFNULL(SUM(ID), 0) FROM AgendaAllarms), "
+        "(SELECT COUNT(*) || ' ' || IFNULL(SUM(IDEvent), 0) FROM ProjectsTasks)");
 }
 
 std::optional<std::vector<TAgendaEvent>> LoadAgendaEvents(orm::RestClient& client, const TAgendaFilter& filter)

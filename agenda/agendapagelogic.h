@@ -61,7 +61,9 @@ QDateTime AgendaCutOff(const QDateTime& now);
 // The query the page query cache watches. Its rows change whenever an event,
 // a participant, a confirmation or a task link is added, changed or removed,
 // so that an unforced reload rebuilds exactly then; the events themselves
-// are read afresh by LoadAgendaEvents.
+// are read afresh by LoadAgendaEvents. Each sum counts a missing one as 0:
+// one NULL (no rows, or rows written without a stamp) would make the whole
+// text NULL and hide every change.
 QString AgendaWatchSql();
 
 // The query of the shown events (without their participants) and its values.

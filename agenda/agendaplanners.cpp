@@ -183,9 +183,36 @@ void TAgendaPlanners::AggiornaPickerChange(const QDate& date)
         if (v)
             v->Picker().setDate(date);
     for (const QPointer<TAgendaPlannerView>& v : views_)
-        if (v)
+        if (v) {
             v->Planner().SetDate(date);
+            DropSelectionNotShown(v->Planner());
+        }
     syncing_ = false;
+}
+
+void TAgendaPlanners::DropSelectionNotShown(TPlannerView& planner)
+{
+    // Edit and Delete act on the selected keys: an event the planner no
+    // longer draws must not stay among them.
+    QDate first;
+    int days = 0;
+    if (auto* day = qobject_cast<TDayPlanner*>(&planner)) {
+        first = day->FirstDay();
+        days = day->Days();
+    } else if (auto* cells = qobject_cast<TDayCellPlanner*>(&planner)) {
+        first = cells->FirstDay();
+        days = cells->DayCount();
+    }
+    if (!first.isValid())
+        return;
+    const qint64 from = PlannerDaySecs(first);
+    const qint64 to = from + qint64(days) * 86400;
+    QList<qint64> shown;
+    for (const TPlannerItem* item : source_.Range(from, to))
+        shown << item->Key;
+    for (const qint64 key : planner.SelectedKeys())
+        if (!shown.contains(key))
+            planner.Select(key, true);
 }
 
 void TAgendaPlanners::Step(AgendaView view, bool forward)

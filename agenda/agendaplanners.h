@@ -75,6 +75,8 @@ public:
 
     // A picker's change: every picker and planner on its date, once.
     void AggiornaPickerChange(const QDate& date);
+    // Takes out of a planner's selection the events it does not draw at its date.
+    void DropSelectionNotShown(TPlannerView& planner);
     // The user's change of an item: stored by the event's ID, or refused.
     bool PlannerSourceItemSave(const TPlannerItem& item);
 

@@ -249,6 +249,8 @@ void TEventForm::FormShow()
                     break;
                 }
             }
+        } else if (CloseWhenItemGone(guard_, *this, kCaption)) {
+            return;
         }
     }
     ui->pcEvent->setTabVisible(ui->pcEvent->indexOf(ui->tabTask), task);

@@ -37,6 +37,7 @@ int main(int argc, char* argv[])
     if (!qventry::TakeSingleInstance(instance, qvi18n::prompter()))
         return 1;
     qventry::SetUpLanguages(qvi18n::languageManager(), QCoreApplication::applicationDirPath());
+    qventry::SetUpStyle();
 
     TMainForm window;
     // The window has opened the last (or the example) database and shown

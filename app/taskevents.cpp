@@ -30,7 +30,9 @@ qint64 EditTaskEvent(TMainForm& window, const qvprojects::TTaskEventRequest& req
         draft.TaskComplete = request.taskComplete;
         form.SetDraft(draft);
     });
-    if (id > 0)
+    // Also after an edit that stored nothing: the event may have been
+    // deleted by another user, and the agenda drops it.
+    if (id > 0 || request.eventId >= 0)
         window.LoadAgenda(false);
     return id;
 }

@@ -2,6 +2,7 @@
 
 #include "data/codepage.h"
 #include "data/messages.h"
+#include "data/rowguard.h"
 #include "data/pictures.h"
 #include "data/records.h"
 #include "frame/documentpicture.h"
@@ -164,8 +165,10 @@ void TContactForm::FormShow()
         return;
     TSQLContacts contact;
     guard_.Remember(*context_.client, ContactID);
-    if (!qvcontacts::LoadContact(*context_.client, ContactID, &contact))
+    if (!qvcontacts::LoadContact(*context_.client, ContactID, &contact)) {
+        CloseWhenItemGone(guard_, *this, kCaption);
         return;  // the items stay empty
+    }
     LoadItems(contact);
     LoadProjects();
 }

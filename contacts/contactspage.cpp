@@ -127,10 +127,14 @@ void TContactsPage::OpenEditor(qint64 contactId, int gridRow)
     editor.checkAccess = context_.checkAccess;
     editor.reloadContacts = context_.reloadContacts ? context_.reloadContacts
                                                     : std::function<void(bool)>([this](bool f) { LoadContacts(f); });
+    const std::function<void(bool)> reload = editor.reloadContacts;
     TContactForm form(std::move(editor), window());
     form.ContactID = contactId;
     form.GridRow = gridRow;
-    RunModal(form);
+    // A save reloads the page itself; otherwise the page catches up with
+    // what others changed meanwhile, a contact deleted under the editor too.
+    if (RunModal(form) != QDialog::Accepted && contactId >= 0)
+        reload(false);
 }
 
 void TContactsPage::btnContactAddClick()

@@ -19,6 +19,7 @@ class LanguageManager;
     X(MSG_ADMINDEL, "The selected user is an administrator!\nYou cannot delete an administrator.") \
     X(MSG_ADMINNEW, "Admin user changed!\nThe old administrator has been revoked all permits.") \
     X(MSG_ADMINNOACCOUNT, "The selected user has no login!\nSave a username and a password first.") \
+    X(MSG_ALERTREPEATED, "It happened %1 times, the last at %2.") \
     X(MSG_ALL, "All") \
     X(MSG_ALLARMSNONE, "There is not allarms in this moment.") \
     X(MSG_BACKUPDELETEOLD, "Cannot delete old backup files.") \
@@ -48,6 +49,7 @@ class LanguageManager;
     X(MSG_DATABASENOLOGIN, "Cannot find user: username or password incorrect!") \
     X(MSG_DATABASENOTVALID, "Database format not valid!") \
     X(MSG_DATABASEOLDVERSION, "This database use an old format. We recommend using the DB Update tool to update the database to the latest version.\nContinuing, the database could be corrupt!\nDo you want close the database and open DB Update?") \
+    X(MSG_DATABASEOPENERR, "Cannot open the database: %1") \
     X(MSG_DATABASEOVERWRITE, "The file %1 already exists.\nDo you want to replace it?") \
     X(MSG_DATABASEREPAIR, "Repair the database?") \
     X(MSG_DBNOTCONNECTION, "Unable to connect to the database!") \
@@ -85,6 +87,7 @@ class LanguageManager;
     X(MSG_INVOICEUPDATEUSER, "Do you want update user invoice information?") \
     X(MSG_ITEMCHANGED, "This item was changed by another user after you opened it.") \
     X(MSG_ITEMDELETED, "This item was deleted by another user after you opened it.\nWhat you typed is still in the window; it cannot be saved.") \
+    X(MSG_ITEMNOLONGEREXISTS, "The selected item no longer exists: another user deleted it.") \
     X(MSG_ITEMNOTFOUND, "Can not find the item!") \
     X(MSG_ITEMSAVED, "Item saved.") \
     X(MSG_LANASSERVER, "Cannot use the selected computer as a server.") \
@@ -98,6 +101,7 @@ class LanguageManager;
     X(MSG_LOGCLEAR, "Do you want clear the log?") \
     X(MSG_LOGINNODATA, "Please enter both the username and password!") \
     X(MSG_LOGINNOSAVE, "Unable to save username and password!") \
+    X(MSG_MODULEFAILED, "The module stopped with an error!") \
     X(MSG_NEWDATABASEERR, "Cannot create the new database.") \
     X(MSG_NODENEW, "New node") \
     X(MSG_NOENCRYPTED, "The database is not encrypted!") \

@@ -4,6 +4,9 @@
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
 
+#include <QDialog>
+#include <QTimer>
+
 namespace {
 
 constexpr int kGone = 404;
@@ -17,8 +20,10 @@ void TRowGuard::Remember(orm::RestClient& client, qint64 id)
     if (id <= 0)
         return;
     const auto version = client.rowVersion(*table_, id);
-    if (!version)
+    if (!version) {
+        gone_ = client.lastStatus() == kGone;
         return;
+    }
     id_ = id;
     version_ = *version;
 }
@@ -30,6 +35,7 @@ void TRowGuard::Forget()
     sealed_.clear();
     sealedId_ = 0;
     stop_ = TGuardStop::None;
+    gone_ = false;
 }
 
 bool TRowGuard::Check(orm::RestClient& client)
@@ -68,7 +74,8 @@ void TRowGuard::Committed()
     sealedId_ = 0;
 }
 
-TGuardStop AskAfterStoppedSave(const TRowGuard& guard, const QString& caption, bool* reload)
+TGuardStop AskAfterStoppedSave(const TRowGuard& guard, const QString& caption, bool* reload,
+                               const TGuardTexts* texts)
 {
     *reload = false;
     using qvi18n::MessageButton;
@@ -76,13 +83,24 @@ TGuardStop AskAfterStoppedSave(const TRowGuard& guard, const QString& caption, b
     case TGuardStop::None:
         break;
     case TGuardStop::Changed:
-        *reload = qvi18n::prompter().message(caption, MSG_ITEMCHANGED, qvi18n::MessageKind::Warning,
+        *reload = qvi18n::prompter().message(caption, texts ? texts->changed : MSG_ITEMCHANGED, qvi18n::MessageKind::Warning,
                                              MessageButton::Reload | MessageButton::Cancel, MessageButton::Cancel)
                == MessageButton::Reload;
         break;
     case TGuardStop::Deleted:
-        qvi18n::prompter().message(caption, MSG_ITEMDELETED, qvi18n::MessageKind::Error);
+        qvi18n::prompter().message(caption, texts ? texts->deleted : MSG_ITEMDELETED, qvi18n::MessageKind::Error);
         break;
     }
     return guard.Stop();
+}
+
+bool CloseWhenItemGone(const TRowGuard& guard, QDialog& editor, const QString& caption, const TGuardTexts* texts)
+{
+    if (!guard.Gone())
+        return false;
+    qvi18n::prompter().message(caption, texts ? texts->gone : MSG_ITEMNOLONGEREXISTS, qvi18n::MessageKind::Warning);
+    // The read runs while the window is being shown: closing it there would
+    // leave a modal loop waiting on a hidden window.
+    QTimer::singleShot(0, &editor, &QDialog::reject);
+    return true;
 }

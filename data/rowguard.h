@@ -24,6 +24,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class QDialog;
+
 namespace orm {
 class RestClient;
 class TableInfo;
@@ -49,6 +51,9 @@ public:
     void Remember(orm::RestClient& client, qint64 id);
     // A new item: nothing stored to guard yet.
     void Forget();
+    // Remember found no such row: another user deleted the item before the
+    // editor could read it (the server answered 404, not a failed request).
+    bool Gone() const { return gone_; }
 
     // The first step of a save, inside its transaction (see the file
     // comment). True when the guard holds nothing. False when the row was
@@ -75,6 +80,7 @@ private:
     QByteArray sealed_;
     qint64 sealedId_ = 0;
     TGuardStop stop_ = TGuardStop::None;
+    bool gone_ = false;
 };
 
 // What an editor's window does after its save failed: when the guard stopped
@@ -84,4 +90,22 @@ private:
 // window reports the failure as before). `reload` is set when the user chose
 // Reload: the window then loads the stored item again; otherwise it keeps
 // what was typed.
-TGuardStop AskAfterStoppedSave(const TRowGuard& guard, const QString& caption, bool* reload);
+//
+// A window that is never translated (the hidden movements' editor) passes
+// its own fixed texts; the others take the message catalogue's.
+struct TGuardTexts {
+    QString changed;  // MSG_ITEMCHANGED
+    QString deleted;  // MSG_ITEMDELETED
+    QString gone;     // MSG_ITEMNOLONGEREXISTS
+};
+TGuardStop AskAfterStoppedSave(const TRowGuard& guard, const QString& caption, bool* reload,
+                               const TGuardTexts* texts = nullptr);
+
+// What an editor does when its read of the item failed: when the guard's
+// Remember found the item gone (another user deleted it), says "The selected
+// item no longer exists: another user deleted it.", closes `editor` as
+// cancelled once its window is up (nothing is written) and answers true; the
+// page that opened it reloads when it closes. False, and nothing done, for
+// any other failure.
+bool CloseWhenItemGone(const TRowGuard& guard, QDialog& editor, const QString& caption,
+                       const TGuardTexts* texts = nullptr);

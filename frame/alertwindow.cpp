@@ -1,5 +1,6 @@
 #include "frame/alertwindow.h"
 
+#include "data/messages.h"
 #include "frame/icons.h"
 
 #include "ui_alertwindow.h"
@@ -52,6 +53,19 @@ TAlertWindow::~TAlertWindow() = default;
 QString TAlertWindow::Title() const { return ui_->lblAlertTitle->text(); }
 QString TAlertWindow::HtmlText() const { return ui_->lblAlertText->text(); }
 bool TAlertWindow::HasGlyph() const { return !ui_->lblAlertGlyph->pixmap().isNull(); }
+
+void TAlertWindow::Repeat(const QString& htmlText, const QDateTime& at)
+{
+    ++repeats_;
+    ui_->lblAlertText->setText(
+        htmlText + QStringLiteral("<br><i>")
+        + MSG_ALERTREPEATED.arg(QString::number(repeats_), at.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))).toHtmlEscaped()
+        + QStringLiteral("</i>"));
+    // The text grew: the window keeps its bottom edge where it was.
+    const int bottom = geometry().bottom();
+    adjustSize();
+    move(x(), bottom - height() + 1);
+}
 
 void TAlertWindow::Popup()
 {

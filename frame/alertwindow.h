@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFrame>
 #include <QString>
 
@@ -45,6 +46,16 @@ public:
     // Shows the window in its place on the screen.
     void Popup();
 
+    // The kind of failure a failure alert stands for; empty for others.
+    QString Failure() const { return failure_; }
+    int Repeats() const { return repeats_; }
+    // Makes it the alert of a kind of failure, shown once so far.
+    void SetFailure(const QString& failure) { failure_ = failure, repeats_ = 1; }
+    // The failure happened again: the text says how often and when last.
+    void Repeat(const QString& htmlText, const QDateTime& at);
+
 private:
     std::unique_ptr<Ui::TAlertWindow> ui_;
+    QString failure_;
+    int repeats_ = 0;
 };

@@ -271,9 +271,12 @@ bool TDatabaseSession::BuildLocalClient(const QString& fileName, const QString& 
 {
     orm::Database::Options options = password.isEmpty() ? orm::Database::Options() : DatabaseOptionsForPassword(password);
     options.create = create;
-    db_ = orm::Database::open(fileName, model_, options);
-    if (!db_)
+    QString error;
+    db_ = orm::Database::open(fileName, model_, options, &error);
+    if (!db_) {
+        showMessage(MSG_DATABASEOPENERR.arg(error), MessageKind::Error);
         return false;
+    }
     TSessionLog* log = &log_;
     server_ = std::make_unique<TSQLRestServerDBWithService>(*db_, [log](const QString& line) { log->AddLogLine(line); });
     client_ = std::make_unique<orm::RestClient>(model_, std::make_unique<orm::InProcessTransport>(*server_));
@@ -390,15 +393,20 @@ bool TDatabaseSession::OpenDatabaseFile(int Port, const QString& FileName, bool 
         client_->onAuthenticationFailed = [this](int attempt, QString& user, QString& password) {
             return AuthenticationFailed(attempt, user, password);
         };
-        if (!db_->completeSchema())
+        if (!db_->completeSchema()) {
+            showMessage(MSG_DATABASEOPENERR.arg(db_->lastError()), MessageKind::Error);
             return false;
+        }
         orm::setInProcessTarget(server_.get());
 
         // 4. Published over HTTP on the port: on every interface when served,
         // else on this computer only. A taken port fails the open.
         http_ = std::make_unique<orm::HttpServer>(*server_);
-        if (!http_->start(quint16(Port), Serve, 32))
+        if (QString error; !http_->start(quint16(Port), Serve, 32, &error)) {
+            Log(error);
+            showMessage(MSG_DATABASEOPENERR.arg(error), MessageKind::Error);
             return false;
+        }
 
         const QString builtIn = QString::fromLatin1(kBuiltInPassword);
         if (!CreateNew) {

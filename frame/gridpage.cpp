@@ -115,6 +115,8 @@ void TGridPage::EditClick()
         return;
     if (RunEditor(model_->rowId(row), row))
         ReloadAfterSave();
+    else
+        Reload(false);  // catches up with others' changes: the row may be gone
 }
 
 void TGridPage::DeleteClick()

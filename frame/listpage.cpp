@@ -526,6 +526,13 @@ TListGridView::TListGridView(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setStretchLastSection(true);
 }
 
+void TListGridView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    const int sideways = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(sideways);
+}
+
 // ---------------------------------------------------------------------------
 // Figure columns of other grids
 
@@ -653,6 +660,13 @@ TListPage::TListPage(TListGridModel* model, TListGridView* view, QObject* parent
             fitColumns();
     });
     connect(view_, &QAbstractItemView::clicked, this, &TListPage::updateEditButtons);
+    // Delete acts on the ticked rows, so a tick (one box or the header's)
+    // switches it as a selection does.
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.contains(Qt::CheckStateRole))
+                    updateEditButtons();
+            });
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TListPage::updateEditButtons);
     // The current index moves before the selection on a click and after it on
     // a key: both changes are followed and the row is told once.
@@ -669,6 +683,12 @@ void TListPage::setEditButtons(QAbstractButton* edit, QAbstractButton* remove)
 {
     edit_ = edit;
     delete_ = remove;
+    updateEditButtons();
+}
+
+void TListPage::addRowCommand(QAbstractButton* command)
+{
+    rowCommands_.append(command);
     updateEditButtons();
 }
 
@@ -792,23 +812,33 @@ bool TListPage::eventFilter(QObject* watched, QEvent* event)
 
 void TListPage::setRows(TListRows rows)
 {
-    const int remembered = selectedRow();
+    // The record, not the position: after another user's insert or delete
+    // the same index holds a different record.
+    const qint64 remembered = selectedRow() >= 0 ? selectedId() : 0;
     reloading_ = true;
     model_->setRows(std::move(rows));
     view_->horizontalHeader()->setSortIndicatorShown(false);
     sortColumn_ = -1;
     if (!baseWidths_.empty())
         fitColumns();
-    if (remembered >= 0 && remembered < model_->rowCount())
-        selectRow(remembered);
+    const int row = remembered != 0 ? model_->rowOfId(remembered) : -1;
+    if (row >= 0)
+        selectRow(row);
+    else
+        forgetShownRow();
     reloading_ = false;
-    // The rows just rebuilt are not the ones the user chose: Edit and Delete
-    // wait for the next click.
-    if (edit_)
-        edit_->setEnabled(false);
-    if (delete_)
-        delete_->setEnabled(false);
+    updateEditButtons();
+    followShownRow();
     view_->viewport()->update();
+}
+
+void TListPage::forgetShownRow()
+{
+    // Without a current index a later key press or Edit cannot reach a row
+    // the page no longer shows as chosen.
+    QItemSelectionModel* selection = view_->selectionModel();
+    selection->clearSelection();
+    selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
 QModelIndex ShownIndex(const QAbstractItemView& view)
@@ -888,11 +918,14 @@ void TListPage::updateEditButtons()
 {
     if (reloading_)
         return;
-    const bool on = selectedRow() >= 0;
+    const TListCommands on = ListCommands(selectedRow() >= 0, AnyRowChecked(*model_));
     if (edit_)
-        edit_->setEnabled(on);
+        edit_->setEnabled(on.edit);
     if (delete_)
-        delete_->setEnabled(on);
+        delete_->setEnabled(on.remove);
+    for (const QPointer<QAbstractButton>& command : rowCommands_)
+        if (command)
+            command->setEnabled(on.edit);
 }
 
 void TListPage::headerClicked(int section)
@@ -936,6 +969,14 @@ QStringList TranslatedColumnTitles(const QString& windowName, const QString& gri
     }
     titles << current;
     return titles;
+}
+
+bool AnyRowChecked(const TListGridModel& model)
+{
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.isChecked(row))
+            return true;
+    return false;
 }
 
 QList<qint64> CheckedRowIds(const TListGridModel& model)

@@ -3,9 +3,11 @@
 // The grid that every list page of the work area shares: a hidden ID column,
 // a running number, a check box that picks rows for deletion (its header
 // ticks every row, or clears every row when the first one is ticked), cream
-// even rows, Edit and Delete that follow the selection and are switched off
-// by every reload, and a search over fixed columns that goes on from the top
-// and beeps when nothing is found.
+// even rows, Edit and Delete that follow the selection and the ticks, also
+// after every reload (Edit while a row is selected, Delete while one is
+// selected or ticked), and a search over fixed columns that goes on from the
+// top and beeps when nothing is found. A reload keeps the selection on the
+// same record (by ID) while the grid still shows it and clears it otherwise.
 //
 // TListGridModel holds the rows in flat arrays, so a page of 100 000 rows is
 // rebuilt in a few milliseconds; TListPage ties the model to its view, its
@@ -196,8 +198,18 @@ private:
     std::vector<QString> texts_;
 };
 
+// The commands a page offers over its grid, the same rule on every page and
+// after every load: Edit (and what else acts on one row) while a row is
+// selected, Delete while a row is selected or ticked (it acts on the ticks).
+struct TListCommands {
+    bool edit = false;
+    bool remove = false;
+};
+inline TListCommands ListCommands(bool rowSelected, bool anyTicked) { return {rowSelected, rowSelected || anyTicked}; }
+
 // The IDs of the ticked rows, in grid order.
 QList<qint64> CheckedRowIds(const TListGridModel& model);
+bool AnyRowChecked(const TListGridModel& model);
 
 // The row a view is showing: the row of its current index while a row is
 // selected, else -1. A mouse press moves the current index first and the
@@ -215,6 +227,11 @@ class TListGridView : public QTableView {
     Q_OBJECT
 public:
     explicit TListGridView(QWidget* parent = nullptr);
+
+    // Brings a row into view without scrolling sideways: a row is chosen
+    // whole, and a click in a wide cell must not push the number and
+    // picture columns out of sight.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 };
 
 // Where a search ends: the row to select and whether a column ended it
@@ -252,6 +269,9 @@ public:
     // Edit and Delete follow the selection; the search box with its button
     // and clear button; the columns the search looks at, in order.
     void setEditButtons(QAbstractButton* edit, QAbstractButton* remove);
+    // A further command that acts on the selected row (Export): on and off
+    // with Edit.
+    void addRowCommand(QAbstractButton* command);
     void setSearch(QLineEdit* box, QAbstractButton* search, QAbstractButton* clear, QList<int> columns);
     // The column widths and the hidden ID column, as the columns describe
     // them; then fitColumns.
@@ -266,9 +286,10 @@ public:
     // vertical scroll bar included (a window sizes itself to it).
     int fittedWidth() const;
 
-    // The reload: the selected row index is remembered, the rows replaced,
-    // that index selected again when it still exists, and Edit and Delete
-    // switched off.
+    // The reload: the selected row's ID is remembered, the rows replaced,
+    // the row holding that ID selected again (none when it is gone, the
+    // current index cleared too), and Edit and Delete set as
+    // updateEditButtons says.
     void setRows(TListRows rows);
 
     // The row shown (ShownRow); -1 when none.
@@ -285,7 +306,8 @@ public:
     bool search();
     bool search(const QString& text);
 
-    // Edit and Delete on when a row is selected, else off.
+    // Edit on when a row is selected; Delete when a row is selected or
+    // ticked; else off.
     void updateEditButtons();
 
 Q_SIGNALS:
@@ -301,12 +323,14 @@ protected:
 private:
     void headerClicked(int section);
     void followShownRow();
+    void forgetShownRow();
     void stretchFreeColumn();
 
     TListGridModel* model_;
     TListGridView* view_;
     QPointer<QAbstractButton> edit_;
     QPointer<QAbstractButton> delete_;
+    QList<QPointer<QAbstractButton>> rowCommands_;
     QPointer<QLineEdit> searchBox_;
     QList<int> searchColumns_;
     int sortColumn_ = -1;

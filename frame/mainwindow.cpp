@@ -1517,10 +1517,12 @@ void TMainForm::BackupDatabase()
     TimerBackupRetry->stop();
     if (result == qvbackup::TBackupResult::NotCopied) {
         AddLogLine(QStringLiteral("Backup not made: ") + error);
-        ShowAlert(kCaption, MSG_BACKUPNOTCOPY.toHtmlEscaped(), 0, false);
+        ShowFailureAlert(QStringLiteral("backup copy"), kCaption,
+                         MSG_BACKUPNOTCOPY.toHtmlEscaped() + QStringLiteral("<br>") + error.toHtmlEscaped());
     } else if (result == qvbackup::TBackupResult::NotRotated) {
         AddLogLine(QStringLiteral("Old backup not deleted: ") + error);
-        ShowAlert(kCaption, MSG_BACKUPDELETEOLD.toHtmlEscaped(), 0, false);
+        ShowFailureAlert(QStringLiteral("backup rotation"), kCaption,
+                         MSG_BACKUPDELETEOLD.toHtmlEscaped() + QStringLiteral("<br>") + error.toHtmlEscaped());
     }
 }
 void TMainForm::TimerAllarmeTimer()
@@ -1653,6 +1655,18 @@ void TMainForm::ShowAlert(const QString& title, const QString& htmlText, int kin
     alerts_.append(alert);
     alerts_.removeAll(nullptr);
     alert->Popup();
+}
+
+void TMainForm::ShowFailureAlert(const QString& failure, const QString& title, const QString& htmlText)
+{
+    alerts_.removeAll(nullptr);
+    for (const QPointer<TAlertWindow>& a : alerts_)
+        if (a->Failure() == failure && a->isVisible()) {
+            a->Repeat(htmlText, QDateTime::currentDateTime());
+            return;
+        }
+    ShowAlert(title, htmlText, 0, false);
+    alerts_.last()->SetFailure(failure);
 }
 
 QList<TAlertWindow*> TMainForm::OpenAlerts() const

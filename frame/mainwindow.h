@@ -143,6 +143,11 @@ public:
     void RefreshAllData(bool force) override;
     void LoadUserList();
     void ShowAlert(const QString& title, const QString& htmlText, int kind, bool sound);
+    // One alert per kind of failure (`failure` names it: the backup's copy,
+    // its rotation): while that alert is open, a repeat updates it with the
+    // number of times and the time of the last one instead of stacking
+    // another; once the user closed it, the next failure opens a new one.
+    void ShowFailureAlert(const QString& failure, const QString& title, const QString& htmlText);
     // Plays "alarm.wav" of the program folder when it is there.
     void PlayAlarmSound() override;
     // The alerts still open, first to last.

@@ -18,10 +18,6 @@ void showError(const QString& message, const QString& fileName)
                                qvi18n::MessageKind::Error);
 }
 
-// Shown when a module's call fails inside the module; the module's own words
-// go to the log.
-const QString kModuleFailed = QStringLiteral("The module stopped with an error!");
-
 }  // namespace
 
 bool TModuleBridge::Guarded(const QString& module, bool silent, const std::function<void()>& call)
@@ -41,7 +37,7 @@ bool TModuleBridge::Guarded(const QString& module, bool silent, const std::funct
     if (context_.log)
         context_.log(QStringLiteral("Module %1 failed: %2").arg(fileName, reason));
     if (!silent)
-        showError(kModuleFailed, fileName);
+        showError(MSG_MODULEFAILED, fileName);  // the module's own words go to the log
     return false;
 }
 

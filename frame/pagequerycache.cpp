@@ -27,9 +27,9 @@ TPageQueryCache::LoadResult TPageQueryCache::Load(Slot slot, orm::RestClient& cl
         return {true, true};
     }
     bool changed = false;
-    // A forced reload rebuilds the page; it does not need the rows again
-    // unless the counter moved.
-    if (!client.refresh(*held, &changed, false))
+    // A forced reload (Force Data Update) reads the rows again whatever the
+    // counter says: it is what a user asks for when the page looks stale.
+    if (!client.refresh(*held, &changed, force))
         return {false, false};
     return {true, changed || force};
 }

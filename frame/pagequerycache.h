@@ -35,9 +35,9 @@ public:
     // The rule every loader follows. An empty slot runs the query and counts
     // as changed. A filled slot asks the server's change counter and runs the
     // SQL again only when the counter moved, counting as changed only when
-    // the rows differ. `force` counts as changed in any case (the rows are
-    // not fetched again for it). A slot asked with another SQL text or other
-    // values than it holds is filled anew.
+    // the rows differ. `force` runs the SQL again and counts as changed in
+    // any case. A slot asked with another SQL text or other values than it
+    // holds is filled anew.
     LoadResult Load(Slot slot, orm::RestClient& client, const QString& sql, const QVariantList& values, bool force);
 
     bool IsFilled(Slot slot) const;

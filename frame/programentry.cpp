@@ -4,10 +4,13 @@
 #include "platform/i18n/prompter.h"
 #include "platform/os/singleinstance.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLocale>
 #include <QObject>
+#include <QProxyStyle>
 #include <QSocketNotifier>
+#include <QStyle>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -46,6 +49,28 @@ void SetUpLanguages(qvi18n::LanguageManager& languages, const QString& programFo
     languages.setFolder(QDir(programFolder).filePath(QStringLiteral("languages")));
     if (!languages.setLanguage(languages.localeLanguageCode(QLocale::system())) && languages.LanguageCode().isEmpty())
         languages.setLanguage(QStringLiteral("en"));
+}
+
+namespace {
+
+class TProgramStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
+void SetUpStyle()
+{
+    if (!dynamic_cast<TProgramStyle*>(QApplication::style()))
+        QApplication::setStyle(new TProgramStyle(QApplication::style()->name()));
 }
 
 void WatchTermination(QObject* context, std::function<void()> handler)

@@ -30,6 +30,10 @@ bool TakeSingleInstance(qvos::SingleInstance& instance, qvi18n::Prompter& prompt
 // English.
 void SetUpLanguages(qvi18n::LanguageManager& languages, const QString& programFolder);
 
+// The program's look that no window sets by itself: password boxes mask
+// each character with "*", as every window of the program shows them.
+void SetUpStyle();
+
 // Runs `handler` on the main thread when the process is asked to end
 // (SIGTERM, as at the end of the desktop session), for as long as `context`
 // lives.

@@ -679,6 +679,8 @@ void TProjectForm::FormShow()
             LoadProjectInvoices();
             ComputeProjectStatistics();
             draft_.MarkLoaded();
+        } else if (ProjectID >= 0 && CloseWhenItemGone(draft_.guard, *this, kCaption)) {
+            return;
         }
     }
     if (hidden)

@@ -382,7 +382,10 @@ bool TProjectDraft::RefreshFlowInvoiceLinks(orm::RestClient& client)
 // ---------------------------------------------------------------------------
 // Saving
 
-void TProjectDraft::MarkLoaded() { loaded_ = TLoadedRows{customers, users, tasks, flows, flowsB}; }
+void TProjectDraft::MarkLoaded()
+{
+    loaded_ = TLoadedRows{customers, users, tasks, flows, flowsB, header.Kind, header.Files};
+}
 
 namespace {
 
@@ -549,10 +552,12 @@ bool TProjectDraft::SaveSteps(orm::RestClient& client, qint64& projectId)
     }
 
     TSQLListProjectsFiles file;
-    if (!addToPickList(client, file, file.Title, header.Files, QStringLiteral("ListProjectsFiles")))
+    if (header.Files != loaded_.files
+        && !addToPickList(client, file, file.Title, header.Files, QStringLiteral("ListProjectsFiles")))
         return false;
     TSQLListProjectsTypes kind;
-    if (!addToPickList(client, kind, kind.Title, header.Kind, QStringLiteral("ListProjectsTypes")))
+    if (header.Kind != loaded_.kind
+        && !addToPickList(client, kind, kind.Title, header.Kind, QStringLiteral("ListProjectsTypes")))
         return false;
 
     // A task without a title or a user is not written; a stored one stays

@@ -97,6 +97,10 @@ struct TLoadedRows {
     QList<TTaskRow> tasks;
     QList<TFlowRow> flows;
     QList<TFlowBRow> flowsB;
+    // The header's pick-list values as loaded: only a value the user changed
+    // may add a row to its list.
+    QString kind;
+    QString files;
 };
 
 // An amount cell the save refuses: its grid, its row and what it holds.

@@ -102,6 +102,12 @@ TProjectsPage::TProjectsPage(TProjectsPageContext context, QWidget* parent)
     // one on its branch mark and would leave the selection as it was.
     view->viewport()->installEventFilter(this);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TProjectsPage::UpdateEditButtons);
+    // Delete acts on the ticked rows: a tick switches it as a selection does.
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.contains(Qt::CheckStateRole))
+                    UpdateEditButtons();
+            });
     connect(view, &QAbstractItemView::doubleClicked, this, &TProjectsPage::grdProjectsCellDblClick);
     connect(view->header(), &QHeaderView::sectionClicked, this, &TProjectsPage::grdProjectsHeaderClick);
     ApplyTranslation();
@@ -192,9 +198,13 @@ void TProjectsPage::UpdateEditButtons()
 {
     if (reloading_)
         return;
-    const bool on = SelectedRow() >= 0;
-    ui->btnProjectEdit->setEnabled(on);
-    ui->btnProjectDelete->setEnabled(on);
+    const TProjectsFlatRows flat = model_->flat();
+    bool ticked = false;
+    for (int row = 0; row < flat.rowCount() && !ticked; ++row)
+        ticked = flat.isChecked(row);
+    const TListCommands on = ListCommands(SelectedRow() >= 0, ticked);
+    ui->btnProjectEdit->setEnabled(on.edit);
+    ui->btnProjectDelete->setEnabled(on.remove);
 }
 
 void TProjectsPage::ApplyExpansion()
@@ -224,19 +234,36 @@ void TProjectsPage::LoadProjects(bool force, int sortColumn)
     if (!projectTable || !taskTable)
         return;
 
+    // The selection comes back on the same project or task, wherever the
+    // reload put it, and only while the grid still shows it.
     const int remembered = SelectedRow();
+    const TProjectsFlatRows before = model_->flat();
+    const qint64 projectId = remembered >= 0 ? before.rowId(remembered) : 0;
+    const qint64 taskId = remembered >= 0 ? before.taskId(remembered) : 0;
     reloading_ = true;
     const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
     model_->setRows(BuildProjectRows(*projectTable, *taskTable, now));
     // The reset left every project collapsed.
     if (*expand_)
         ui->grdProjects->expandAll();
-    // The selection comes back by position, not by project.
-    if (remembered >= 0 && remembered < model_->flat().rowCount())
-        SelectRow(remembered);
+    const int row = remembered >= 0 ? RowOf(projectId, taskId) : -1;
+    if (row >= 0 && VisibleRows().contains(row)) {
+        SelectRow(row);
+    } else {
+        ui->grdProjects->selectionModel()->clearSelection();
+        ui->grdProjects->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
     reloading_ = false;
-    ui->btnProjectEdit->setEnabled(false);
-    ui->btnProjectDelete->setEnabled(false);
+    UpdateEditButtons();
+}
+
+int TProjectsPage::RowOf(qint64 projectId, qint64 taskId) const
+{
+    const TProjectsFlatRows flat = model_->flat();
+    for (int row = 0; row < flat.rowCount(); ++row)
+        if (flat.rowId(row) == projectId && flat.taskId(row) == taskId)
+            return row;
+    return -1;
 }
 
 bool TProjectsPage::ShowProject(qint64 projectId)
@@ -284,12 +311,14 @@ void TProjectsPage::OpenEditor(qint64 projectId)
     if (!editor.reloadPages)
         editor.reloadPages = [this] { LoadProjects(false, 0); };
     editor.hiddenMode = context_.hiddenMode;
+    const std::function<void()> reload = editor.reloadPages;
     TProjectForm form(std::move(editor), window());
     form.ProjectID = projectId;
-    if (context_.runModal)
-        context_.runModal(form);
-    else
-        form.exec();
+    const int result = context_.runModal ? context_.runModal(form) : form.exec();
+    // A save reloaded the pages already; otherwise the page catches up with
+    // what others changed meanwhile, a project deleted under the editor too.
+    if (result != QDialog::Accepted && projectId >= 0 && reload)
+        reload();
 }
 
 void TProjectsPage::btnProjectAddClick()
@@ -339,6 +368,8 @@ void TProjectsPage::btnProjectDeleteClick()
 
 void TProjectsPage::btnProjectSearchClick()
 {
+    if (ui->edtProjectSearch->text().isEmpty())
+        return;
     const QList<int> visible = VisibleRows();
     const int selected = int(visible.indexOf(SelectedRow()));
     const TProjectsFlatRows flat = model_->flat();

@@ -105,6 +105,8 @@ public:
     void SelectRow(int flatRow);
     // The flat row of a project; -1 when none.
     int ProjectRow(qint64 projectId) const;
+    // The flat row of a project (taskId 0) or of one of its tasks; -1 when none.
+    int RowOf(qint64 projectId, qint64 taskId) const;
     // The flat rows the grid shows now: project rows, and the task rows of
     // expanded projects.
     QList<int> VisibleRows() const;

@@ -55,19 +55,7 @@ QList<int> ProjectsSearchColumns() { return {clmProjectTitle, clmProjectCustomer
 TListSearchResult ProjectsSearch(int rowCount, int selectedRow, const QString& text, const QList<int>& columns,
                                  const std::function<QString(int, int)>& cell)
 {
-    TListSearchResult result;
-    result.row = selectedRow < 0 && rowCount > 0 ? 0 : selectedRow;
-    for (int column : columns) {
-        for (int k = 1; k <= rowCount; ++k) {
-            const int row = (result.row + k) % rowCount;
-            if (cell(row, column).contains(text, Qt::CaseInsensitive)) {
-                result.row = row;
-                result.found = true;
-                return result;
-            }
-        }
-    }
-    return result;
+    return ListSearch(rowCount, selectedRow, text, columns, cell);
 }
 
 QColor ProjectStatusColour(int status)

@@ -60,6 +60,8 @@ QList<int> ProjectsSearchColumns();
 // is searched from the row below the selection to the last row and on from
 // the top, and the first column with a match ends the search there. The
 // rows are the ones the grid shows (tasks of collapsed projects left out).
+// The list pages' search (ListSearch): an empty text finds nothing and
+// leaves the selection where it is.
 TListSearchResult ProjectsSearch(int rowCount, int selectedRow, const QString& text, const QList<int>& columns,
                                  const std::function<QString(int row, int column)>& cell);
 

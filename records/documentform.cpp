@@ -5,6 +5,7 @@
 #include "records/documentslogic.h"
 #include "data/files.h"
 #include "data/messages.h"
+#include "data/rowguard.h"
 #include "data/records.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
@@ -110,8 +111,10 @@ void TDocumentForm::FormShow()
     WaitCursor wait;
     TSQLDocuments document;
     guard_.Remember(*context_.client, DocumentID);
-    if (!context_.client->retrieve(DocumentID, document))
+    if (!context_.client->retrieve(DocumentID, document)) {
+        CloseWhenItemGone(guard_, *this, kCaption);
         return;
+    }
     stored_ = std::make_shared<TSQLDocuments>(document);
     ui->insItemDescription->setText(document.Title);
     qvitems::SetListData(ui->insItemUser, document.IDUser);

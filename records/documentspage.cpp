@@ -43,27 +43,10 @@ TDocumentsPage::TDocumentsPage(TGridPageContext context, QWidget* parent)
     connect(ui->btnDocumentEdit, &QPushButton::clicked, this, &TGridPage::EditClick);
     connect(ui->btnDocumentDelete, &QPushButton::clicked, this, &TGridPage::DeleteClick);
     connect(ui->btnDocumentExport, &QPushButton::clicked, this, &TDocumentsPage::btnDocumentExportClick);
-    connect(ui->grdDocuments->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { ui->btnDocumentExport->setEnabled(list_->selectedRow() >= 0); });
+    list_->addRowCommand(ui->btnDocumentExport);
 }
 
 TDocumentsPage::~TDocumentsPage() = default;
-
-void TDocumentsPage::Load(bool force)
-{
-    const qint64 selected = list_->selectedRow() >= 0 ? list_->selectedId() : 0;
-    TGridPage::Load(force);
-    // The rows may stand in another order now: the same document, not the
-    // same position, stays selected.
-    if (selected != 0 && list_->selectedId() != selected) {
-        if (!list_->selectId(selected))
-            list_->clearSelection();
-        ui->btnDocumentEdit->setEnabled(false);
-        ui->btnDocumentDelete->setEnabled(false);
-    }
-    // A rebuild switches Edit off; Export follows it.
-    ui->btnDocumentExport->setEnabled(ui->btnDocumentEdit->isEnabled());
-}
 
 bool TDocumentsPage::RunEditor(qint64 id, int row)
 {

@@ -18,9 +18,6 @@ public:
     explicit TDocumentsPage(TGridPageContext context, QWidget* parent = nullptr);
     ~TDocumentsPage() override;
 
-    // Export is switched off by every rebuild of the grid, as Edit and Delete.
-    // The row selected before is selected again by its ID, none when it went.
-    void Load(bool force) override;
     // Writes the selected document's file into a folder the user chooses.
     void btnDocumentExportClick();
 

@@ -145,7 +145,7 @@ void TNotesPage::LoadNotes(bool force)
     grid->setUpdatesEnabled(true);
     // The row is found again by its ID: a reload may have moved it.
     SelectId(remembered >= -1 ? remembered : -1);
-    ui->btnNoteDelete->setEnabled(false);
+    UpdateButtons();
 }
 
 QList<QTreeWidgetItem*> TNotesPage::Rows() const
@@ -191,7 +191,7 @@ QTreeWidgetItem* TNotesPage::TargetFolder() const
 void TNotesPage::UpdateButtons()
 {
     const QTreeWidgetItem* item = Selected();
-    ui->btnNoteDelete->setEnabled(item && item->parent());
+    ui->btnNoteDelete->setEnabled(ListCommands(item && item->parent(), false).remove);
 }
 
 void TNotesPage::ForgetNote()

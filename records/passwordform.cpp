@@ -3,6 +3,7 @@
 #include "frame/typedvalues.h"
 #include "records/passwordslogic.h"
 #include "data/messages.h"
+#include "data/rowguard.h"
 #include "data/records.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
@@ -39,8 +40,10 @@ void TPasswordForm::FormShow()
     WaitCursor wait;
     TSQLPassword entry;
     guard_.Remember(*context_.client, PasswordID);
-    if (!context_.client->retrieve(PasswordID, entry))
+    if (!context_.client->retrieve(PasswordID, entry)) {
+        CloseWhenItemGone(guard_, *this, QStringLiteral("Quorvel"));
         return;
+    }
     ui->insItemDescription->setText(entry.Title);
     ui->insItemSite->setText(entry.Site);
     ui->insItemUserName->setText(entry.Username);

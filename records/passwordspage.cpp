@@ -119,8 +119,7 @@ void TPasswordsPage::LoadPasswords(bool force)
     ui->grdPassword->expandAll();
     // The row is found again by its ID: a reload may have moved it.
     SelectId(remembered >= -1 ? remembered : -1);
-    ui->btnPasswordEdit->setEnabled(false);
-    ui->btnPasswordDelete->setEnabled(false);
+    UpdateButtons();
 }
 
 const TTreeGridModel& TPasswordsPage::Grid() const { return *model_; }
@@ -159,9 +158,9 @@ int TPasswordsPage::TargetFolder() const
 void TPasswordsPage::UpdateButtons()
 {
     const int node = Selected();
-    const bool onRow = node >= 0 && model_->parentNode(node) >= 0;
-    ui->btnPasswordEdit->setEnabled(onRow);
-    ui->btnPasswordDelete->setEnabled(onRow);
+    const TListCommands on = ListCommands(node >= 0 && model_->parentNode(node) >= 0, false);
+    ui->btnPasswordEdit->setEnabled(on.edit);
+    ui->btnPasswordDelete->setEnabled(on.remove);
 }
 
 void TPasswordsPage::btnPasswordAddClick()
@@ -212,9 +211,9 @@ bool TPasswordsPage::RunEditor(TPasswordForm& form)
     if ((context_.runModal ? context_.runModal(form) : form.exec()) == QDialog::Accepted)
         return true;
     // A write that failed, most likely because the folder or the entry went
-    // meanwhile: the tree is shown as stored.
-    if (form.WriteFailed)
-        LoadPasswords(true);
+    // meanwhile: the tree is shown as stored. Otherwise the page catches up
+    // with what others changed, an entry deleted under the editor too.
+    LoadPasswords(form.WriteFailed);
     return false;
 }
 

@@ -148,10 +148,27 @@ bool Database::reopenConnection(QString* error)
 {
     Lock l(mutex_);
     closeConnection();
+    // data_version compares only within one connection.
+    dataVersion_ = -1;
     if (!openConnection(error))
         return false;
     ++changeCounter_;
     return true;
+}
+
+quint64 Database::currentState()
+{
+    std::unique_lock<std::recursive_mutex> l(mutex_, std::try_to_lock);
+    if (!l.owns_lock() || !writer_.handle())
+        return changeCounter_.load();
+    Statement st(writer_.handle(), QByteArray("PRAGMA data_version"));
+    if (st.ok() && st.step() == SQLITE_ROW) {
+        const qint64 version = st.int64(0);
+        if (dataVersion_ >= 0 && version != dataVersion_)
+            ++changeCounter_;
+        dataVersion_ = version;
+    }
+    return changeCounter_.load();
 }
 
 bool Database::reopenConnection(const Options& options, QString* error)

@@ -113,6 +113,11 @@ public:
     int changes() const;
 
     quint64 changeCounter() const { return changeCounter_.load(); }
+    // The counter as STATE serves it: moved also by a commit that another
+    // connection to the file made (another program writing the same file),
+    // which SQLite's data_version tells the writer. While the writer is busy
+    // the counter is answered as it stands; the next call looks again.
+    quint64 currentState();
     // Moves the counter for writes made outside these methods (services,
     // imports through the raw handle).
     void noteWrite() { ++changeCounter_; }
@@ -201,6 +206,7 @@ private:
     mutable std::recursive_mutex mutex_;
     std::atomic<quint64> changeCounter_{1};
     quint64 counterAtBegin_ = 0;  // to tell whether a rollback undid anything
+    qint64 dataVersion_ = -1;     // the writer's data_version last seen; -1: none yet
     QString lastError_;
     int lastErrorCode_ = 0;
 };

@@ -31,6 +31,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <limits>
@@ -332,7 +334,9 @@ int listenOn(bool served, quint16 port, quint16* bound)
     socklen_t len = sizeof(a);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(fd, SOMAXCONN) != 0
         || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        const int reason = errno;  // the caller names it
         ::close(fd);
+        errno = reason;
         return -1;
     }
     *bound = ntohs(a.sin_port);
@@ -356,7 +360,7 @@ bool HttpServer::start(quint16 port, bool served, int, QString* error)
     d->listenFd = listenOn(served, port, &d->port);
     if (d->listenFd < 0) {
         if (error)
-            *error = QStringLiteral("Cannot listen on port %1: it is taken or not allowed.").arg(port);
+            *error = QStringLiteral("Cannot listen on port %1: %2").arg(port).arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     d->daemon = MHD_start_daemon(

@@ -308,7 +308,7 @@ RestServer::~RestServer()
     setTxOwner(0);
 }
 
-quint64 RestServer::state() const { return db_.changeCounter(); }
+quint64 RestServer::state() const { return db_.currentState(); }
 
 void RestServer::registerService(const QString& name, ServiceHandler handler)
 {
@@ -679,7 +679,7 @@ Response RestServer::dispatch(const Request& r, const QByteArray& uri, const Ses
 {
     if (r.method == "STATE") {
         QJsonObject o;
-        o.insert(QStringLiteral("state"), qint64(db_.changeCounter()));
+        o.insert(QStringLiteral("state"), qint64(db_.currentState()));
         return Response::json(200, toJson(o));
     }
     const int q = uri.indexOf('?');

@@ -34,6 +34,32 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Makes a folder and the ones above it that are missing, by the system
+// calls so that a refusal keeps its reason (QDir::mkpath drops errno).
+bool makePath(const QString& path, QString* reason)
+{
+    const QString clean = QDir::cleanPath(path);
+    int from = clean.startsWith(QLatin1Char('/')) ? 1 : 0;
+    while (true) {
+        const int slash = clean.indexOf(QLatin1Char('/'), from);
+        const QString part = slash < 0 ? clean : clean.left(slash);
+        struct stat st {};
+        if (!part.isEmpty() && ::stat(encoded(part).constData(), &st) != 0) {
+            if (::mkdir(encoded(part).constData(), 0777) != 0 && errno != EEXIST) {
+                *reason = systemError();
+                return false;
+            }
+        } else if (!part.isEmpty() && !S_ISDIR(st.st_mode)) {
+            errno = ENOTDIR;
+            *reason = systemError();
+            return false;
+        }
+        if (slash < 0)
+            return true;
+        from = slash + 1;
+    }
+}
+
 // Every entry below a folder, each folder before what it holds, by name
 // within a folder so that a copy runs the same way each time.
 void collect(const QString& root, const QString& relative, QList<Item>& items, QStringList& errors)
@@ -250,8 +276,8 @@ FolderCopyResult copyFolderTree(const QString& source, const QString& destinatio
     };
     if (!destinationHolds())
         return result;
-    if (!QDir().mkpath(to) || !QFileInfo(to).isDir()) {
-        result.errors.append(QStringLiteral("Cannot create the folder %1").arg(destination));
+    if (QString reason; !makePath(to, &reason)) {
+        result.errors.append(QStringLiteral("Cannot create the folder %1: %2").arg(destination, reason));
         return result;
     }
     if (progress && !progress(state)) {

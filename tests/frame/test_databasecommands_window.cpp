@@ -165,7 +165,7 @@ TEST_F(DatabaseCommands, ABackupWaitsOutAnOpenTransactionAndAFailureBlocksNoLate
     w->TimerBackupTimer();
     EXPECT_TRUE(prompter.shownOf(What::Message).isEmpty());
     ASSERT_EQ(w->OpenAlerts().size(), 1);
-    EXPECT_EQ(w->OpenAlerts()[0]->HtmlText(), MSG_BACKUPNOTCOPY);
+    EXPECT_TRUE(w->OpenAlerts()[0]->HtmlText().startsWith(MSG_BACKUPNOTCOPY));
     EXPECT_TRUE(w->findChild<QTimer*>("TimerBackup")->isActive());
 }
 

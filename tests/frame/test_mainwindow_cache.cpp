@@ -1,5 +1,6 @@
 // The page query cache: when a page is rebuilt, with the rows coming from the
-// program's own server in-process and other instances writing over HTTP.
+// program's own server in-process, other instances writing over HTTP and
+// another program writing into the served file itself.
 
 #include "data/models.h"
 #include "data/newdatabase.h"
@@ -36,6 +37,14 @@ public:
         TSQLContacts contact;
         contact.FullName = name;
         ASSERT_GT(c.add(contact), 0) << c.lastError().toStdString();
+    }
+
+    // Another program's connection to the served file, past the server.
+    void addContactOutside(const QString& name)
+    {
+        auto outside = orm::Database::open(served->db->fileName(), *served->model, {});
+        ASSERT_TRUE(outside);
+        ASSERT_TRUE(outside->execute(QStringLiteral("INSERT INTO Contacts(FullName) VALUES(?)"), {name}));
     }
 
     TPageQueryCache::LoadResult load(bool force = false)
@@ -75,8 +84,13 @@ TEST_F(PageCacheTest, RebuildsThePageOnlyWhenItsRowsChangedOrWhenForced)
              ASSERT_GT(t.other->add(note), 0);
          },
          false, false, 2},
-        {"forced, nothing changed", {}, true, true, 2},
-        {"the database closed: every slot freed", [](PageCacheTest& t) { t.cache.FreeAll(); }, false, true, 2},
+        {"a write of another program into the file itself",
+         [](PageCacheTest& t) { t.addContactOutside(QStringLiteral("Dario Neri")); }, false, true, 3},
+        {"no write since", {}, false, false, 3},
+        {"forced, nothing changed", {}, true, true, 3},
+        {"forced after another write: the rows are read again",
+         [](PageCacheTest& t) { t.addContactOutside(QStringLiteral("Elena Gallo")); }, true, true, 4},
+        {"the database closed: every slot freed", [](PageCacheTest& t) { t.cache.FreeAll(); }, false, true, 4},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
