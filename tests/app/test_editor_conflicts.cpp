@@ -351,17 +351,26 @@ TEST_F(EditorConflicts, EveryEditorAsksBeforeSavingOverAnotherUsersChange)
         ASSERT_TRUE(db->execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(c.table, c.column),
                                 {theirs, id}));
 
+        // The hidden movements' editor is never translated: its words are Italian.
+        const bool italian = QString::fromLatin1(c.table) == "MovementsB";
+        const QString changed =
+            italian ? QStringLiteral("Questo elemento \u00E8 stato modificato da un altro utente dopo che lo hai aperto.")
+                    : MSG_ITEMCHANGED;
+        const QString deleted =
+            italian ? QStringLiteral("Questo elemento \u00E8 stato eliminato da un altro utente dopo che lo hai aperto.\n"
+                                     "Ci\u00F2 che hai scritto \u00E8 ancora nella finestra; non pu\u00F2 essere salvato.")
+                    : MSG_ITEMDELETED;
         prompter.clear();
         prompter.answerMessage(MessageButton::Cancel);
         c.save(*form);
-        EXPECT_EQ(shownTexts(), QStringList{MSG_ITEMCHANGED});
+        EXPECT_EQ(shownTexts(), QStringList{changed});
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(text(read, id), "theirs");
 
         prompter.clear();
         prompter.answerMessage(MessageButton::Reload);
         c.save(*form);
-        EXPECT_EQ(shownTexts(), QStringList{MSG_ITEMCHANGED});
+        EXPECT_EQ(shownTexts(), QStringList{changed});
         prompter.clear();
         c.save(*form);
         for (const QString& shown : shownTexts())
@@ -374,7 +383,7 @@ TEST_F(EditorConflicts, EveryEditorAsksBeforeSavingOverAnotherUsersChange)
         ASSERT_TRUE(db->execute(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(c.table), {id}));
         prompter.clear();
         c.save(*form);
-        EXPECT_EQ(shownTexts(), QStringList{MSG_ITEMDELETED});
+        EXPECT_EQ(shownTexts(), QStringList{deleted});
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(text(QStringLiteral("SELECT count(*) FROM %1 WHERE ID = ?").arg(c.table), id), "0");
     }

@@ -151,7 +151,7 @@ TEST_F(ContactsPageTest, ReloadRebuildsOnChangeOrForceAndKeepsTheSelection)
              ASSERT_GT(other->add(c), 0);
          }, false, true, 8, 2},
         {"forced without a write", {}, true, true, 8, 2},
-        {"the selected index no longer exists", [&] {
+        {"the selected contact no longer exists", [&] {
              ASSERT_TRUE(db->execute("DELETE FROM Contacts WHERE PrivateLastName <> 'Bianchi'"));
          }, false, true, 1, -1},
     };
@@ -164,12 +164,13 @@ TEST_F(ContactsPageTest, ReloadRebuildsOnChangeOrForceAndKeepsTheSelection)
         h.page->LoadContacts(s.force);
         EXPECT_EQ(h.grid().rowCount(), s.rows);
         EXPECT_EQ(h.list().selectedRow(), s.selected);
-        // A rebuild loses the ticks and switches Edit and Delete off.
+        // A rebuild loses the ticks; Edit and Delete follow the contact
+        // still selected, and Delete the ticks.
         EXPECT_EQ(h.grid().isChecked(1), !s.rebuilt);
-        EXPECT_EQ(edit->isEnabled(), !s.rebuilt);
-        EXPECT_EQ(remove->isEnabled(), !s.rebuilt);
+        EXPECT_EQ(edit->isEnabled(), s.selected >= 0);
+        EXPECT_EQ(remove->isEnabled(), s.selected >= 0 || !s.rebuilt);
     }
-    // A click on the row the reload selected again switches them on.
+    // A click on a row switches them on again.
     h.list().selectRow(0);
     Q_EMIT h.list().view()->clicked(h.grid().index(0, clmContactLastName));
     EXPECT_TRUE(edit->isEnabled());

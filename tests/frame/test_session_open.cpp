@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QTcpServer>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace sessiontest;
 
 namespace {
@@ -293,7 +296,7 @@ TEST_F(SessionOpen, LoginWindowIsPrefilledWithTheGivenName)
     EXPECT_EQ(login.prefills, QStringList{kAdmin});
 }
 
-TEST_F(SessionOpen, TakenPortFailsTheOpenWithoutAMessage)
+TEST_F(SessionOpen, TakenPortFailsTheOpenAndSaysWhy)
 {
     const QString path = file(QStringLiteral("office.qdb"));
     makeDatabase(path, *model);
@@ -303,7 +306,9 @@ TEST_F(SessionOpen, TakenPortFailsTheOpenWithoutAMessage)
 
     EXPECT_FALSE(session.OpenLocalDatabase(false, port, path, false, false, {}, {}, false));
     EXPECT_EQ(session.ConnectionMode(), cmNone);
-    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(messages(), QStringList{MSG_DATABASEOPENERR.arg(QStringLiteral("Cannot listen on port %1: %2")
+                                                                   .arg(port)
+                                                                   .arg(QString::fromLocal8Bit(std::strerror(EADDRINUSE))))});
     EXPECT_TRUE(logHas(QStringLiteral("Loading local database failed. Port:%1, Username:\"\"").arg(port)));
 }
 

@@ -348,7 +348,7 @@ TEST_F(ProjectsPageTest, PopupAndCommandsActOnTheSelectedRowThroughTheGate)
     EXPECT_TRUE(h.invoiced.isEmpty());
     EXPECT_TRUE(h.edited.isEmpty());
 
-    // Edit and Delete follow a click; a reload switches them off.
+    // Edit and Delete follow a click, and the project a reload selects again.
     auto* edit = h.control<QPushButton>("btnProjectEdit");
     EXPECT_FALSE(edit->isEnabled());
     h.page->resize(840, 640);
@@ -357,8 +357,8 @@ TEST_F(ProjectsPageTest, PopupAndCommandsActOnTheSelectedRowThroughTheGate)
     ASSERT_TRUE(qvtest::clickRow(view, 0));
     EXPECT_TRUE(edit->isEnabled());
     h.page->LoadProjects(true);
-    EXPECT_FALSE(edit->isEnabled());
-    EXPECT_EQ(h.page->SelectedRow(), 0);  // by position
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_EQ(h.page->SelectedRow(), 0);  // the same project
 
     // A task row opens its project; Add opens a new one.
     h.expand.click();

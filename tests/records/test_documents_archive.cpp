@@ -348,11 +348,15 @@ TEST_P(DocumentsArchive, OkWritesTheRowInPlaceAndTheSelectionFollowsTheDocument)
     h.page->Load(true);
     EXPECT_EQ(h.column(clmDocumentTitle), QStringList({"Older", "Doc 49MB", "Small, edited"}));
     EXPECT_EQ(h.page->List().selectedId(), added);
-    EXPECT_FALSE(item<QPushButton>(*h.page, "btnDocumentEdit")->isEnabled());
+    // Its commands, Export among them, follow it.
+    for (const char* command : {"btnDocumentEdit", "btnDocumentDelete", "btnDocumentExport"})
+        EXPECT_TRUE(item<QPushButton>(*h.page, command)->isEnabled()) << command;
     // A selected document deleted elsewhere leaves no selection.
     ASSERT_TRUE(db->execute(QStringLiteral("DELETE FROM Documents WHERE ID = ?"), {added}));
     h.page->Load(true);
     EXPECT_EQ(h.page->List().selectedRow(), -1);
+    for (const char* command : {"btnDocumentEdit", "btnDocumentDelete", "btnDocumentExport"})
+        EXPECT_FALSE(item<QPushButton>(*h.page, command)->isEnabled()) << command;
 }
 
 TEST_P(DocumentsArchive, DeleteRemovesTheTickedRowsAndReloads)
