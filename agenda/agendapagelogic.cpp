@@ -46,8 +46,11 @@ QString conditions(const TAgendaFilter& filter, QVariantList& values)
 {
     QStringList c;
     if (!filter.showOld) {
-        c << QStringLiteral("Agenda.DateFrom >= ?");
-        values << orm::toIsoText(AgendaCutOff(filter.now));
+        // A start that cannot be read is never old: the ISO8601 collation puts
+        // such texts (and the empty one) before every date, the first day of
+        // the calendar included.
+        c << QStringLiteral("(Agenda.DateFrom >= ? OR Agenda.DateFrom < ? OR Agenda.DateFrom IS NULL)");
+        values << orm::toIsoText(AgendaCutOff(filter.now)) << QStringLiteral("0001-01-01T00:00:00");
     }
     if (!filter.showTasks)
         c << QStringLiteral("Agenda.ID NOT IN (SELECT IDEvent FROM ProjectsTasks WHERE IDEvent IS NOT NULL)");
@@ -68,8 +71,10 @@ TAgendaEvent readEvent(const orm::ResultTable& t, int r)
     e.Priority = int(t.column(cPriority).int64(r));
     e.Kind = int(t.column(cKind).int64(r));
     e.Allarm = t.column(cAllarm).int64(r) == 1;
-    e.DateFrom = orm::fromIsoText(t.column(cFrom).text(r));
-    e.DateTo = orm::fromIsoText(t.column(cTo).text(r));
+    e.DateFromText = t.column(cFrom).text(r);
+    e.DateToText = t.column(cTo).text(r);
+    e.DateFrom = orm::fromIsoText(e.DateFromText);
+    e.DateTo = orm::fromIsoText(e.DateToText);
     e.Color = HtmlToColor(t.column(cColor).text(r));
     e.AllDay = t.column(cAllDay).int64(r) != 0;
     e.AllarmWhenKind = int(t.column(cWhenKind).int64(r));
@@ -210,8 +215,12 @@ TListRows BuildAgendaRows(const TAgendaStore& store)
         t[sTitle] = e.Title;
         t[sUsers] = e.Users;
         t[sPlace] = e.Place;
-        t[sFrom] = AgendaDateText(e.DateFrom);
-        t[sTo] = AgendaDateText(e.DateTo);
+        t[sFrom] = ShownDateTimeText(e.DateFrom, e.DateFromText);
+        t[sTo] = ShownDateTimeText(e.DateTo, e.DateToText);
+        if (!e.DateFrom.isValid())
+            rows.setTip(sFrom, UnreadableDateTip(e.DateFromText));
+        if (!e.DateTo.isValid())
+            rows.setTip(sTo, UnreadableDateTip(e.DateToText));
         t[sDuration] = duration(e);
     }
     return rows;
@@ -232,7 +241,7 @@ QList<qint64> PickOverview(const TAgendaStore& store, const QDateTime& now, int 
 
 QString OverviewDateText(const TAgendaEvent& event)
 {
-    const QString from = AgendaDateText(event.DateFrom);
+    const QString from = ShownDateTimeText(event.DateFrom, event.DateFromText);
     const QString span = AgendaDurationText(event);
     return span.isEmpty() ? from : from + QStringLiteral(" (") + span + QLatin1Char(')');
 }

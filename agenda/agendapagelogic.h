@@ -46,6 +46,7 @@ QList<int> AgendaSearchColumns();
 // What decides which events are shown.
 struct TAgendaFilter {
     bool showOld = false;    // "Old events": also those that started more than 7 days ago
+                             // (an event whose start cannot be read is always shown)
     bool showTasks = true;   // "Task events": also those linked to a project task
     bool clientMode = false; // a private event is shown only to its participants
     qint64 userId = 0;       // the logged-in user (Users ID)
@@ -77,8 +78,9 @@ std::optional<std::vector<TAgendaEvent>> LoadAgendaEvents(orm::RestClient& clien
 std::optional<TAgendaEvent> LoadAgendaEvent(orm::RestClient& client, const TAgendaFilter& filter, qint64 id,
                                             bool* failed = nullptr);
 
-// The date texts of the grids: "dd/mm/yyyy hh:mm:ss", empty for an unreadable
-// date; the span text of an event (empty under a minute or without dates).
+// The date texts of the grids: "dd/mm/yyyy hh:mm:ss" (an unreadable stored
+// date is shown as stored, marked: ShownDateTimeText of data/dates.h); the
+// span text of an event (empty under a minute or without dates).
 inline QString AgendaDateText(const QDateTime& value) { return GridDateTimeText(value); }
 QString AgendaDurationText(const TAgendaEvent& event);
 

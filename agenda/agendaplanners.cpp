@@ -7,6 +7,7 @@
 #include "frame/pagecontext.h"
 #include "frame/pagehost.h"
 #include "platform/i18n/prompter.h"
+#include "platform/orm/timestamp.h"
 #include "platform/planner/cellplanners.h"
 #include "platform/planner/dayplanner.h"
 #include "platform/planner/plannercalendar.h"
@@ -259,14 +260,20 @@ void TAgendaPlanners::Delete(AgendaView view)
 
 bool TAgendaPlanners::PlannerSourceItemSave(const TPlannerItem& item)
 {
-    if (!page_.Store().find(item.Key) || !page_.CheckAccess(kWriteAgenda))
+    // The edit is taken before the gate, whose window may let a reload change the store.
+    const TAgendaEvent* stored = page_.Store().find(item.Key);
+    if (!stored)
+        return false;
+    const TPlannerEdit edit = PlannerEditOf(*stored, item);
+    if (!page_.CheckAccess(kWriteAgenda))
         return false;
     orm::RestClient* client = client_ ? client_() : nullptr;
-    if (!client || !SavePlannerEvent(*client, item.Key, item.Subject, item.Start, item.Finish)) {
+    TPlannerSaved saved;
+    if (!client || !SavePlannerEvent(*client, edit, &saved)) {
         qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
         return false;
     }
-    page_.EventMoved(item.Key, item.Subject, item.Start, item.Finish);
+    page_.EventMoved(item.Key, saved.title, orm::fromIsoText(saved.dateFrom), orm::fromIsoText(saved.dateTo));
     return true;
 }
 

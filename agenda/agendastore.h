@@ -26,6 +26,8 @@ struct TAgendaEvent {
     bool Allarm = false;
     QDateTime DateFrom;  // invalid when the stored text cannot be read
     QDateTime DateTo;
+    QString DateFromText;  // the stored texts, shown as they are when they cannot be read
+    QString DateToText;
     QColor Color = Qt::white;
     bool AllDay = false;
     int AllarmWhenKind = 1;  // 0 minutes, 1 hours, 2 days; others count as a lead of 0

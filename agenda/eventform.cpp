@@ -230,6 +230,16 @@ void TEventForm::FormShow()
         auto stored = std::make_shared<TSQLAgenda>();
         if (ReadEvent(*context_.client, EventID, draft, confirmations, linked, stored.get(), &guard_)) {
             SetDraft(draft);
+            // A stored date it cannot read is shown as stored, marked, and kept
+            // while the user leaves it (the draft shown at load holds it).
+            if (!draft.DateFrom.isValid()) {
+                qvitems::ShowUnreadableDate(ui->cbbFromDate, stored->DateFrom);
+                qvitems::ShowUnreadableDate(ui->cbbFromTime, stored->DateFrom);
+            }
+            if (!draft.DateTo.isValid()) {
+                qvitems::ShowUnreadableDate(ui->cbbToDate, stored->DateTo);
+                qvitems::ShowUnreadableDate(ui->cbbToTime, stored->DateTo);
+            }
             loaded_ = TLoadedEvent{stored, Draft()};
             task = task || linked;
             // A reload after another user's change lists the confirmations afresh.

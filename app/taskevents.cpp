@@ -3,6 +3,7 @@
 #include "agenda/agendapage.h"
 #include "agenda/eventform.h"
 #include "frame/mainwindow.h"
+#include "platform/orm/timestamp.h"
 
 #include <QDateTime>
 
@@ -16,9 +17,9 @@ qint64 EditTaskEvent(TMainForm& window, const qvprojects::TTaskEventRequest& req
         draft.Title = request.title;
         draft.Color = request.color;
         draft.Users = request.userId > 0 ? QList<qint64>{request.userId} : QList<qint64>{};
-        const QString format = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
-        const QDateTime from = QDateTime::fromString(request.dateFrom, format);
-        const QDateTime to = QDateTime::fromString(request.dateTo, format);
+        // Naive values: a local reading would lose a task on a day whose midnight the zone skips.
+        const QDateTime from = orm::fromIsoText(request.dateFrom);
+        const QDateTime to = orm::fromIsoText(request.dateTo);
         if (from.isValid())
             draft.DateFrom = from;
         if (to.isValid())

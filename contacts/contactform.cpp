@@ -386,6 +386,8 @@ void TContactForm::btnNoteLoadClick()
     if (!file.open(QIODevice::ReadOnly))
         return;
     QString text = fromCodePageBytes(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);  // a file's byte-order mark is no part of the note
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);

@@ -33,7 +33,35 @@ bool fitsWindows1252(const QString& text)
     return true;
 }
 
-QByteArray toCodePageBytes(const QString& text)
+namespace {
+
+bool isAscii(const QByteArray& bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Stateless, and a leading U+FEFF is a character of the text, not a mark to drop.
+QStringDecoder utf8Decoder()
+{
+    return QStringDecoder(QStringDecoder::Utf8,
+                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+}
+
+bool readsAsUtf8(const QByteArray& bytes)
+{
+    if (isAscii(bytes))
+        return false;
+    QStringDecoder utf8 = utf8Decoder();
+    const QString decoded = utf8.decode(bytes);  // decoding happens on the conversion
+    return !utf8.hasError();
+}
+
+}  // namespace
+
+QByteArray codePageKeyBytes(const QString& text)
 {
     if (!fitsWindows1252(text))
         return text.toUtf8();
@@ -44,17 +72,21 @@ QByteArray toCodePageBytes(const QString& text)
     return out;
 }
 
+QByteArray toCodePageBytes(const QString& text)
+{
+    QByteArray bytes = codePageKeyBytes(text);
+    // Windows-1252 bytes that the reader would take as UTF-8 would come back
+    // as another text: such a text goes as UTF-8, which reads back as itself.
+    if (readsAsUtf8(bytes))
+        return text.toUtf8();
+    return bytes;
+}
+
 QString fromCodePageBytes(const QByteArray& bytes)
 {
-    bool ascii = true;
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii)
+    if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder utf8 = utf8Decoder();
     const QString asUtf8 = utf8.decode(bytes);
     if (!utf8.hasError())
         return asUtf8;

@@ -1,6 +1,7 @@
 #include "data/dates.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <cstdlib>
 
@@ -147,16 +148,72 @@ QDate StoredDate(const QString& text)
 {
     if (text.isEmpty())
         return QDate();
-    const QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    return dt.isValid() ? dt.date() : QDate::fromString(text.left(10), Qt::ISODate);
+    // The day as written, whatever its time: a local reading of the whole
+    // text would refuse a time the zone skips.
+    return QDate::fromString(text.left(10), Qt::ISODate);
 }
 
 QString StoredDateText(const QDate& date)
 {
     if (!date.isValid())
         return QString();
-    return QDateTime(date, QTime(0, 0)).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    // The day as written; a local midnight that the zone skips would write nothing.
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00");
 }
+
+QString UnreadableDateText(const QString& stored)
+{
+    return stored.isEmpty() ? QString() : QStringLiteral("\u26A0 ") + stored;
+}
+
+QString UnreadableDateTip(const QString& stored)
+{
+    return stored.isEmpty()
+               ? QString()
+               : QStringLiteral("The stored date \u201C%1\u201D cannot be read; it is shown as stored and kept.")
+                     .arg(stored);
+}
+
+QString ShownDateTimeText(const QDateTime& value, const QString& stored)
+{
+    return value.isValid() ? GridDateTimeText(value) : UnreadableDateText(stored);
+}
+
+QDateTime DayFirstInstant(const QDate& day)
+{
+    if (!day.isValid())
+        return QDateTime();
+    const QDateTime midnight(day, QTime(0, 0), Qt::UTC);
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid())
+        return midnight;
+    // Any offset is within a day, so the transitions that can skip this
+    // midnight lie within two days of it.
+    const auto transitions = zone.transitions(midnight.addDays(-2), midnight.addDays(2));
+    for (const QTimeZone::OffsetData& t : transitions) {
+        const int before = zone.offsetFromUtc(t.atUtc.addSecs(-1));
+        if (t.offsetFromUtc <= before)
+            continue;
+        const QDateTime at(t.atUtc.date(), t.atUtc.time(), Qt::UTC);
+        const QDateTime jumpsFrom = at.addSecs(before);
+        const QDateTime jumpsTo = at.addSecs(t.offsetFromUtc);
+        if (jumpsFrom <= midnight && midnight < jumpsTo)
+            return jumpsTo;
+    }
+    return midnight;
+}
+
+QDateTime DayLastSecond(const QDate& day)
+{
+    return day.isValid() ? QDateTime(day, QTime(23, 59, 59), Qt::UTC) : QDateTime();
+}
+
+QString DayFirstBound(const QDate& day)
+{
+    return DayFirstInstant(day).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QString DayLastBound(const QDate& day) { return DayLastSecond(day).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
 
 QString GridDateTimeText(const QDateTime& value)
 {

@@ -62,12 +62,36 @@ QString DateTimeSpanText(const TTimeSpanParts& parts);
 QString StoredDateText(const QDate& date);
 QDate StoredDate(const QString& text);
 
+// A day's bounds wherever stored dates are compared with a day (the periods
+// of the summaries and charts, the date conditions of the advanced search):
+// from the first instant the local clock shows on that day, to its last
+// whole second 23:59:59, both included. The first instant is midnight, except
+// on a day whose midnight the local zone skips (a daylight-saving change at
+// 00:00, as in Santiago, Asuncion or Beirut): there it is the moment the clock
+// jumps to, found from the zone's transitions. Both are naive wall-clock
+// values (time spec UTC), valid for every valid day up to 9999-12-31; neither
+// is found by adding a day, so no bound leaves the 19-character form.
+QDateTime DayFirstInstant(const QDate& day);
+QDateTime DayLastSecond(const QDate& day);
+// The two as the 19-character texts the stored dates are compared with.
+QString DayFirstBound(const QDate& day);
+QString DayLastBound(const QDate& day);
+
 // A date-time as the grids show it: "dd/MM/yyyy hh:mm:ss", the empty text
 // for an invalid value.
 QString GridDateTimeText(const QDateTime& value);
 // A stored date ("yyyy-MM-ddTHH:mm:ss") as the grids show it: "dd/MM/yyyy";
 // the text as it is when it is no such date.
 QString GridDateText(const QString& stored);
+
+// A stored date the program cannot read, where a date is shown: the stored
+// text as it is behind a warning mark, never another date; and the tooltip
+// that says so. An empty stored text shows empty, without a mark.
+QString UnreadableDateText(const QString& stored);
+QString UnreadableDateTip(const QString& stored);
+// A stored date-time as the grids show it: GridDateTimeText of the value
+// when it could be read, else the stored text marked as unreadable.
+QString ShownDateTimeText(const QDateTime& value, const QString& stored);
 
 // A date as typed: d/M/yyyy with "/", "-" or "." between the parts, or a
 // stored ISO date ("yyyy-MM-dd", alone or with its time); nothing when the

@@ -63,7 +63,7 @@ void ApplyPageCipher(void* buffer, std::uint64_t offset, std::size_t count, cons
 
 QByteArray PageCipherPasswordBytes(const QString& password)
 {
-    return toCodePageBytes(password);
+    return codePageKeyBytes(password);
 }
 
 namespace {

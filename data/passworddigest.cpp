@@ -19,5 +19,5 @@ QString Sha256Hex(const QByteArray& bytes)
 
 QString PasswordDigest(const QString& password)
 {
-    return Sha256Hex(QByteArrayLiteral("vusk") + toCodePageBytes(password));
+    return Sha256Hex(QByteArrayLiteral("vusk") + codePageKeyBytes(password));
 }

@@ -9,7 +9,7 @@ QString Sha256Hex(const QByteArray& bytes);
 QByteArray Sha256(const QByteArray& bytes);
 
 // The digest kept for a password: Sha256Hex of "vusk" followed by the
-// password's code-page bytes. Users, the remembered login and the built-in
+// password's key bytes (codePageKeyBytes of data/codepage.h). Users, the remembered login and the built-in
 // accounts all use it.
 QString PasswordDigest(const QString& password);
 

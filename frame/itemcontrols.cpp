@@ -171,20 +171,20 @@ qint64 ListIndex(const QComboBox* box)
     return box->property(kUnshown).toBool() ? box->property(kUnshownNumber).toLongLong() : box->currentIndex();
 }
 
-void ShowUnreadableDate(QDateEdit* date)
+void ShowUnreadableDate(QDateTimeEdit* date, const QString& stored)
 {
     if (!date->property("qvUnshownWatched").toBool()) {
         date->setProperty("qvUnshownWatched", true);
-        QObject::connect(date, &QDateEdit::dateChanged, date, [date] {
+        QObject::connect(date, &QDateTimeEdit::dateTimeChanged, date, [date] {
             if (Unmark(date))
                 date->setSpecialValueText(QString());
         });
     }
     const QSignalBlocker quiet(date);
-    date->setDate(date->minimumDate());
-    date->setSpecialValueText(QStringLiteral("?"));
+    date->setDateTime(date->minimumDateTime());
+    date->setSpecialValueText(stored.isEmpty() ? QStringLiteral("?") : UnreadableDateText(stored));
     MarkUnshown(date, 0);
-    date->setToolTip(UnshownValueTip(QStringLiteral("?")));
+    date->setToolTip(stored.isEmpty() ? UnshownValueTip(QStringLiteral("?")) : UnreadableDateTip(stored));
 }
 
 void SetListData(QComboBox* box, qint64 id)

@@ -17,6 +17,7 @@
 class QAbstractButton;
 class QComboBox;
 class QDateEdit;
+class QDateTimeEdit;
 class QSpinBox;
 class QWidget;
 
@@ -59,9 +60,11 @@ void SetListIndex(QComboBox* box, qint64 index);
 // The index a list holds: the stored one while it is unshown, else the
 // chosen item's (-1 for none).
 qint64 ListIndex(const QComboBox* box);
-// A date item whose stored date cannot be read: it sits on its lowest date
-// shown as "?", with the tooltip, until the user sets a date.
-void ShowUnreadableDate(QDateEdit* date);
+// A date (or time) item whose stored date cannot be read: it sits on its
+// lowest value shown as the stored text marked as unreadable ("?" when the
+// stored text is not given), with a tooltip that says so, until the user
+// sets a value.
+void ShowUnreadableDate(QDateTimeEdit* date, const QString& stored = QString());
 
 // A drop-down list whose items carry IDs: chooses the item of an ID; an ID
 // the list lacks (a person no longer listed) leaves no item chosen and says

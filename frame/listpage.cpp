@@ -145,6 +145,12 @@ void TListRows::setColour(const QColor& colour)
         colours_.back() = colour.isValid() ? (colour.rgb() | 0xFF000000u) : 0;
 }
 
+void TListRows::setTip(int slot, const QString& tip)
+{
+    if (!ids_.empty() && slot >= 0 && slot < textCount_ && !tip.isEmpty())
+        tips_.insert({ids_.back(), slot}, tip);
+}
+
 // ---------------------------------------------------------------------------
 // Model
 
@@ -213,6 +219,7 @@ void TListGridModel::setRows(TListRows rows)
     pictureIndex_ = std::move(rows.pictures_);
     colours_ = std::move(rows.colours_);
     texts_ = std::move(rows.texts_);
+    tips_ = std::move(rows.tips_);
     checked_.assign(ids_.size(), 0);
     endResetModel();
 }
@@ -246,6 +253,7 @@ void TListGridModel::setText(int row, int column, const QString& text)
     if (row < 0 || row >= rowCount() || column < 0 || column >= columns_.size() || textSlot(column) < 0)
         return;
     texts_[size_t(row) * size_t(textCount_) + size_t(textSlot(column))] = text;
+    tips_.remove({ids_[size_t(row)], textSlot(column)});
     Q_EMIT dataChanged(index(row, column), index(row, column));
 }
 
@@ -399,6 +407,8 @@ QVariant TListGridModel::data(const QModelIndex& index, int role) const
     case TListColumnKind::Text:
     case TListColumnKind::Memo: {
         const QString& text = texts_[size_t(row) * size_t(textCount_) + size_t(textSlot(index.column()))];
+        if (role == Qt::ToolTipRole && !tips_.isEmpty())
+            return tips_.value({ids_[size_t(row)], textSlot(index.column())}, text);
         if (role == Qt::DisplayRole || role == kListValueRole || role == Qt::ToolTipRole)
             return text;
         if (role == Qt::TextAlignmentRole && column.alignRight)

@@ -20,6 +20,7 @@
 #include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
@@ -109,6 +110,9 @@ public:
     // The last row appended has a colour of its own; an invalid colour
     // leaves it to the grid's row colours.
     void setColour(const QColor& colour);
+    // The last row appended has a tooltip of its own in a text slot (else a
+    // text cell's tooltip is its text).
+    void setTip(int slot, const QString& tip);
 
 private:
     friend class TListGridModel;
@@ -118,6 +122,7 @@ private:
     std::vector<int> pictures_;
     std::vector<QRgb> colours_;  // 0 (transparent): none of its own
     std::vector<QString> texts_;
+    QHash<QPair<qint64, int>, QString> tips_;  // by row ID and text slot; few cells have one
 };
 
 class TListGridModel : public QAbstractTableModel {
@@ -194,6 +199,7 @@ private:
     std::vector<qint64> ids_;
     std::vector<int> pictureIndex_;  // pictureCount_ per row
     std::vector<QRgb> colours_;
+    QHash<QPair<qint64, int>, QString> tips_;  // by row ID and text slot, so a sort keeps them
     std::vector<char> checked_;
     std::vector<QString> texts_;
 };

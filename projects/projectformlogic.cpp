@@ -1,5 +1,6 @@
 #include "projects/projectformlogic.h"
 
+#include "data/dates.h"
 #include "data/numbers.h"
 #include "data/textcase.h"
 #include "platform/orm/restclient.h"
@@ -89,7 +90,8 @@ QString HoursRefusedText(const QString& field, const QString& typed)
 
 QString StoredDay(const QDate& day)
 {
-    return day.isValid() ? QDateTime(day, QTime(0, 0)).toString(QLatin1String(kStoredDateFormat)) : QString();
+    // The day as written: a local midnight that the zone skips would write nothing.
+    return StoredDateText(day);
 }
 
 QDate DayOfStored(const QString& stored)

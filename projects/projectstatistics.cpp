@@ -27,10 +27,12 @@ std::optional<qint64> wallSeconds(const QDateTime& dt)
 
 std::optional<qint64> storedSeconds(const QString& stored)
 {
-    QDateTime dt = QDateTime::fromString(stored.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime(QDate::fromString(stored.left(10), Qt::ISODate), QTime(0, 0));
-    return wallSeconds(dt);
+    // Read as written, never as a local time, which the zone may skip.
+    const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
+    const QTime time = stored.size() >= 19 && stored.at(10) == QLatin1Char('T')
+                           ? QTime::fromString(stored.mid(11, 8), QStringLiteral("HH:mm:ss"))
+                           : QTime();
+    return wallSeconds(QDateTime(day, time.isValid() ? time : QTime(0, 0), Qt::UTC));
 }
 
 QList<TCustomerSum> customerSums(orm::RestClient& client, qint64 projectId, bool hiddenMode)

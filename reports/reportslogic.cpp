@@ -59,7 +59,7 @@ TPeriod ReportPeriod(const QDate& from, const QDate& to)
 {
     const QDate first = std::min(from, to);
     const QDate last = std::max(from, to);
-    return {QDateTime(first, QTime(0, 0)), QDateTime(last, QTime(23, 59, 59))};
+    return {DayFirstInstant(first), DayLastSecond(last)};
 }
 
 QString IsoBound(const QDateTime& at) { return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
@@ -273,10 +273,14 @@ QList<TBucket> ChartBuckets(const QDateTime& from, const QDateTime& to)
     const qint64 count = days < 1 ? 1 : days < 10 ? days : 10;
     const qint64 length = days < 10 ? 1 : days / 10;
     QList<TBucket> buckets;
+    // A bucket after the first starts at its first day's first instant, as
+    // the period itself does: on a day whose midnight the zone skips, a
+    // start found by adding seconds would be an hour off.
+    QDateTime a = start;
     for (qint64 i = 0; i < count; ++i) {
-        const QDateTime a = start.addSecs(i * length * 86400);
-        const QDateTime b = i + 1 == count ? end : a.addSecs(length * 86400);
+        const QDateTime b = i + 1 == count ? end : DayFirstInstant(p.from.date().addDays((i + 1) * length));
         buckets.append({a, b});
+        a = b;
     }
     return buckets;
 }

@@ -30,9 +30,11 @@ struct TPeriod {
 };
 TPeriod OrderedPeriod(const QDateTime& from, const QDateTime& to);
 // The one period of every grid and chart of the page: the two days put in
-// order first, then the first day's 00:00:00 to the last day's 23:59:59,
-// both included. A row stored on the last day counts, at any time and with
-// a date alone; a row of the next day's midnight does not.
+// order first, then the first day's first instant (its 00:00:00, or where
+// the local zone skips that midnight the moment its clock jumps to) to the
+// last day's 23:59:59, both included (DayFirstInstant and DayLastSecond of
+// data/dates.h). A row stored on the last day counts, at any time and with a
+// date alone; a row of the next day's midnight does not.
 TPeriod ReportPeriod(const QDate& from, const QDate& to);
 // The 19-character ISO text the period bounds are compared as (as text).
 QString IsoBound(const QDateTime& at);

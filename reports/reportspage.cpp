@@ -172,13 +172,14 @@ qint64 selectedId(const QTableWidget& grid)
 
 // Draws a description: one bar series with a set per member, the lines on
 // the same axes, centred on their buckets.
-// The days a bucket covers, "dd/MM/yyyy - dd/MM/yyyy": a bucket ends before
-// its end, the last one on it.
+// The days a bucket covers, "dd/MM/yyyy - dd/MM/yyyy": a bucket ends the day
+// before the next one starts (whose first instant may be past midnight), the
+// last one on its end.
 QStringList bucketDays(const QList<qvreports::TBucket>& buckets)
 {
     QStringList days;
     for (qsizetype i = 0; i < buckets.size(); ++i) {
-        const QDateTime last = i + 1 < buckets.size() ? buckets[i].end.addSecs(-1) : buckets[i].end;
+        const QDate last = i + 1 < buckets.size() ? buckets[i].end.date().addDays(-1) : buckets[i].end.date();
         days << buckets[i].start.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - ")
                     + last.toString(QStringLiteral("dd/MM/yyyy"));
     }

@@ -1,5 +1,6 @@
 #include "search/searchlogic.h"
 
+#include "data/dates.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/timestamp.h"
 
@@ -166,8 +167,6 @@ const QRegularExpression& conditionPattern()
     return re;
 }
 
-QString isoText(const QDate& day) { return orm::toIsoText(QDateTime(day, QTime(0, 0))); }
-
 // The comparison of one column with the row's value; appends its values.
 QString comparison(const QString& column, const TConditionInput& in, double number, QVariantList& values)
 {
@@ -183,27 +182,30 @@ QString comparison(const QString& column, const TConditionInput& in, double numb
         return column + QLatin1Char(' ') + ops[op] + QStringLiteral(" ?");
     }
     case vkDate: {
-        const QString day = isoText(in.date);
-        const QString next = isoText(in.date.addDays(1));
+        // A day runs from its first instant to its 23:59:59, both included
+        // (data/dates.h): no bound is the next day's, which after 31/12/9999
+        // would not be a 19-character date.
+        const QString first = DayFirstBound(in.date);
+        const QString last = DayLastBound(in.date);
         switch (std::clamp(in.valueOperator, 0, 5)) {
         case 0:  // "=": that day
-            values << day << next;
-            return QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
+            values << first << last;
+            return QStringLiteral("(%1 >= ? AND %1 <= ?)").arg(column);
         case 1:  // ">": after that day
-            values << next;
-            return column + QStringLiteral(" >= ?");
+            values << last;
+            return column + QStringLiteral(" > ?");
         case 2:  // ">="
-            values << day;
+            values << first;
             return column + QStringLiteral(" >= ?");
         case 3:  // "<"
-            values << day;
+            values << first;
             return column + QStringLiteral(" < ?");
         case 4:  // "<=": up to the day's end
-            values << next;
-            return column + QStringLiteral(" < ?");
+            values << last;
+            return column + QStringLiteral(" <= ?");
         default:  // "<>": another day
-            values << day << next;
-            return QStringLiteral("(%1 < ? OR %1 >= ?)").arg(column);
+            values << first << last;
+            return QStringLiteral("(%1 < ? OR %1 > ?)").arg(column);
         }
     }
     case vkNumber: {
@@ -515,8 +517,7 @@ TSearchStatement statement(int section, const QList<TSqlPiece>& conditions, cons
         s.sql += QStringLiteral(" AND %1.%2 BETWEEN ? AND ?")
                      .arg(TSearchQueryBuilder::TableOf(section),
                           range.modified ? QStringLiteral("RecordModified") : QStringLiteral("RecordCreated"));
-        s.values << orm::packTimeLog(first.year(), first.month(), first.day(), 0, 0, 0)
-                 << orm::packTimeLog(last.year(), last.month(), last.day(), 23, 59, 59);
+        s.values << orm::packTimeLog(DayFirstInstant(first)) << orm::packTimeLog(DayLastSecond(last));
     }
     return s;
 }

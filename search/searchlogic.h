@@ -84,7 +84,9 @@ struct TConditionInput {
 // the word CONDITION (in any case) in the template becomes one comparison:
 // - text: "<column> <op> ?" with the text as typed, or "LIKE ?" / "NOT LIKE ?"
 //   with "%" around it (a typed "%" or "_" keeps its LIKE meaning);
-// - date: by whole days, the day's midnight or the next day's bound
+// - date: by whole days, each from its first instant to its 23:59:59, both
+//   included (DayFirstBound and DayLastBound of data/dates.h), so that a day
+//   whose midnight the zone skips still has a start and 31/12/9999 an end
 //   ("=" that day, "<>" another day, ">" after it, "<=" up to its end);
 // - number: the number the column's text starts with (C locale), so "123KB"
 //   is 123 and a text without a leading number matches nothing.

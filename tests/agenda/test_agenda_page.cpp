@@ -180,9 +180,9 @@ TEST_F(AgendaPageTest, GridShowsEachColumnWithTheEventsColourAndBadValuesSafely)
     EXPECT_EQ((QList<int>{g.picture(1, clmAgendaImage1), g.picture(1, clmAgendaImage2), g.picture(1, clmAgendaImage3)}),
               (QList<int>{0, 1, 1}));
     EXPECT_EQ(g.rowColour(1), QColor(0xFF, 0x80, 0x00));
-    // Unreadable dates are listed empty; an unreadable colour is white.
-    EXPECT_EQ(g.text(0, clmAgendaFrom), QString());
-    EXPECT_EQ(g.text(0, clmAgendaTo), QString());
+    // Unreadable dates are listed as stored, marked; an unreadable colour is white.
+    EXPECT_EQ(g.text(0, clmAgendaFrom), UnreadableDateText(QStringLiteral("not a date")));
+    EXPECT_EQ(g.text(0, clmAgendaTo), UnreadableDateText(QStringLiteral("31/02/2026")));
     EXPECT_EQ(g.text(0, clmAgendaDuration), QString());
     EXPECT_EQ(g.rowColour(0), QColor(Qt::white));
     // Two lines of place make the row taller than a one-line row.

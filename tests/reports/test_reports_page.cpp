@@ -58,7 +58,7 @@ protected:
     {
         TReportsPageContext context;
         context.openInvoiceList = [this](qint64 user, const QDateTime& from, const QDateTime& to) {
-            opened.append({user, from.toString(Qt::ISODate) + " " + to.toString(Qt::ISODate)});
+            opened.append({user, from.toString("yyyy-MM-ddTHH:mm:ss") + " " + to.toString("yyyy-MM-ddTHH:mm:ss")});
         };
         context.showProject = [this](qint64 id) {
             shownProjects.append(id);

@@ -42,7 +42,7 @@ TConditionInput number(int op, const QString& value)
 }
 
 const QString kMidnight = QStringLiteral("2011-09-13T00:00:00");
-const QString kNextMidnight = QStringLiteral("2011-09-14T00:00:00");
+const QString kLastSecond = QStringLiteral("2011-09-13T23:59:59");
 const QString kNumberTest = QStringLiteral(
     "((ltrim(Documents.Size) GLOB '[0-9]*' OR ltrim(Documents.Size) GLOB '[-+.][0-9]*' OR "
     "ltrim(Documents.Size) GLOB '[-+].[0-9]*') AND CAST(ltrim(Documents.Size) AS REAL) %1 ?)");
@@ -66,13 +66,13 @@ TEST(SearchCondition, RowsGiveBoundPieces)
         {"description is the note", 115, text(2, "m"), "(Projects.Note > ?)", {"m"}},
         {"note text not markup", 611, text(6, "citt\u00e0"), "Notes.Text LIKE ?", {"%citt\u00e0%"}},
         {"date from midnight", 313, date(2, day), "Agenda.DateFrom >= ?", {kMidnight}},
-        {"date same day", 313, date(0, day), "(Agenda.DateFrom >= ? AND Agenda.DateFrom < ?)",
-         {kMidnight, kNextMidnight}},
-        {"date after the day", 313, date(1, day), "Agenda.DateFrom >= ?", {kNextMidnight}},
+        {"date same day", 313, date(0, day), "(Agenda.DateFrom >= ? AND Agenda.DateFrom <= ?)",
+         {kMidnight, kLastSecond}},
+        {"date after the day", 313, date(1, day), "Agenda.DateFrom > ?", {kLastSecond}},
         {"date before the day", 313, date(3, day), "Agenda.DateFrom < ?", {kMidnight}},
-        {"date up to its end", 313, date(4, day), "Agenda.DateFrom < ?", {kNextMidnight}},
-        {"date another day", 313, date(5, day), "(Agenda.DateFrom < ? OR Agenda.DateFrom >= ?)",
-         {kMidnight, kNextMidnight}},
+        {"date up to its end", 313, date(4, day), "Agenda.DateFrom <= ?", {kLastSecond}},
+        {"date another day", 313, date(5, day), "(Agenda.DateFrom < ? OR Agenda.DateFrom > ?)",
+         {kMidnight, kLastSecond}},
         {"size as a number", 414, number(1, "1000"), kNumberTest.arg(">"), {1000.0}},
         {"decimal point", 414, number(4, "2.5"), kNumberTest.arg("<="), {2.5}},
         {"empty number box", 414, number(1, ""), "", {}},
