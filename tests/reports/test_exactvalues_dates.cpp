@@ -71,12 +71,12 @@ protected:
     }
 
     // The summary row of the test's user (the file has its administrator too).
-    double sumOf(const std::optional<QList<TProjectsSummaryRow>>& rows, double TProjectsSummaryRow::*column)
+    double sumOf(const std::optional<QList<TProjectsSummaryRow>>& rows, TExactAmount TProjectsSummaryRow::*column)
     {
         EXPECT_TRUE(rows);
         for (const TProjectsSummaryRow& r : rows ? *rows : QList<TProjectsSummaryRow>())
             if (r.userId == user)
-                return r.*column;
+                return (r.*column).toDouble();
         ADD_FAILURE() << "no row of the user";
         return -1;
     }
