@@ -444,6 +444,11 @@ TEST_F(ImportFaithful, TheWizardAsksAboutUnreadableCardsAndRefusesNextWithNoFiel
     context.prompter = &prompter;
     TImportForm form(context);
     form.show();
+    // The progress bar shown while a writer runs leaves "< Preview" whole.
+    const QWidget* bar = form.findChild<QWidget*>(QStringLiteral("pbImport"));
+    const QWidget* preview = form.findChild<QWidget*>(QStringLiteral("btnPreview"));
+    ASSERT_TRUE(bar && preview);
+    EXPECT_FALSE(bar->geometry().intersects(preview->geometry()));
 
     // A vCard file with one card that cannot be read: the question lists it; Yes imports the other.
     const QString cards = dir.file(QStringLiteral("people.vcf"));
