@@ -430,7 +430,7 @@ TStepAnswer ImportFromVCard(TImportJob& job)
                     w->Add(ContactFromCard(card));
                 ++*readable;
                 return progress(position);
-            }, problem);
+            }, problem, !w);
         }));
 }
 

@@ -376,9 +376,47 @@ QString storedValue(const ContentLine& line, QByteArrayView raw, qint64 valueCol
     return text;
 }
 
+// A content line's name as its head gives it: before the first ";",
+// without its group ("item1."); empty when there is none.
+QByteArrayView nameOfHead(QByteArrayView head)
+{
+    const qsizetype semi = head.indexOf(';');
+    QByteArrayView name = (semi < 0 ? head : head.first(semi)).trimmed();
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot < 0 ? name : name.sliced(dot + 1);
+}
+
+// Whether a word is `word`, without regard to the case of ASCII letters.
+bool sameWord(QByteArrayView text, const char* word)
+{
+    const qsizetype n = qsizetype(qstrlen(word));
+    return text.size() == n && qstrnicmp(text.data(), word, n) == 0;
+}
+
+// isStored on a name as the head writes it, in any case.
+bool isStoredName(QByteArrayView name)
+{
+    for (const char* n : {"N", "FN", "ORG", "ADR", "TEL", "EMAIL", "URL"}) {
+        if (sameWord(name, n))
+            return true;
+    }
+    return false;
+}
+
+// Whether a head has a parameter that says how its value is written.
+bool saysHowWritten(QByteArrayView head)
+{
+    const QLatin1String h(head);
+    return h.contains(QLatin1String("CHARSET"), Qt::CaseInsensitive)
+           || h.contains(QLatin1String("ENCODING"), Qt::CaseInsensitive)
+           || h.contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive)
+           || h.contains(QLatin1String("BASE64"), Qt::CaseInsensitive);
+}
+
+
 }  // namespace
 
-bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* problem)
+bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* problem, bool checkOnly)
 {
     *problem = TReadProblem();
     // A UTF-16 file is judged whole: its line breaks are known only once it is read.
@@ -389,9 +427,6 @@ bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* pro
     }
     const QByteArray text = TextAsUtf8(bytes);
     TContentLines lines(text, true);
-    const auto isWord = [](const ContentLine& c, const char* name, const char* value) {
-        return c.name == QLatin1String(name) && c.value.trimmed().compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
-    };
     const auto notEnded = [&](qint64 line) {
         problem->message = FormatText(MSG_ERRSTRUCTURE, {QString::number(line), QStringLiteral("1"), MSG_CARDNOTENDED});
         return false;
@@ -410,14 +445,15 @@ bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* pro
         const qsizetype colon = valueColon(raw);
         if (colon <= 0)
             continue;
-        ContentLine content;
-        // The head is ASCII by the grammar; the value is judged below, when it is stored.
-        if (!parseLine(QString::fromLatin1(raw.first(colon + 1)), &content))
+        // The head is ASCII by the grammar and read as bytes; the value is
+        // judged below, when it is stored.
+        const QByteArrayView head = raw.first(colon);
+        const QByteArrayView name = nameOfHead(head);
+        if (name.isEmpty())
             continue;
         const QByteArrayView rawValue = raw.sliced(colon + 1);
-        content.value = QString::fromLatin1(rawValue.first(std::min<qsizetype>(rawValue.size(), 16)));
-        const bool begins = isWord(content, "BEGIN", "VCARD");
-        const bool ends = isWord(content, "END", "VCARD");
+        const bool begins = sameWord(name, "BEGIN") && sameWord(rawValue.trimmed(), "VCARD");
+        const bool ends = sameWord(name, "END") && sameWord(rawValue.trimmed(), "VCARD");
         if (agentDepth > 0) {
             agentDepth += begins ? 1 : ends ? -1 : 0;
             continue;
@@ -450,7 +486,19 @@ bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* pro
                 return false;
             continue;
         }
-        if (content.name == QLatin1String("AGENT")) {
+        const bool agent = sameWord(name, "AGENT");
+        // A check judges the stored properties only, and needs of their
+        // parameters only those that say how the value is written.
+        if (checkOnly && !agent && (!why.isEmpty() || !isStoredName(name)))
+            continue;
+        ContentLine content;
+        if (head.contains(';') && (!checkOnly || saysHowWritten(head))) {
+            if (!parseLine(QString::fromLatin1(head) + QLatin1Char(':'), &content))
+                continue;
+        } else {
+            content.name = QString::fromLatin1(name).toUpper();
+        }
+        if (agent) {
             // The agent's own card, inline (2.1) or escaped in the value (3.0),
             // is the value of AGENT: it never ends this one, and is not kept.
             const QByteArrayView v = TrimmedRight(rawValue);
@@ -471,11 +519,15 @@ bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* pro
                 faultLine = lines.Number();
                 continue;
             }
+        } else if (checkOnly) {
+            continue;  // nothing of it is judged, and no card is kept
         } else {
             content.value = QString::fromUtf8(rawValue);
             if (!valueText(content, &value))
                 value = content.value;
         }
+        if (checkOnly)
+            continue;
         // The first of a name, a formatted name or a company is the one
         // other programs show; a repeat changes nothing.
         bool* seen = content.name == QLatin1String("N")     ? &seenN

@@ -94,8 +94,9 @@ using TCardSink = std::function<bool(const TvCardItem& card, qint64 position)>;
 // and listed in `problem`. False when the file's structure is broken (a card
 // never ended, a UTF-16 file with a byte that is not; the problem says
 // where), or when `each` stopped it (no problem then); the cards handed out
-// before must then not be kept.
-bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* problem);
+// before must then not be kept. With `checkOnly` the file is only judged:
+// the cards handed out are empty, each standing for one that can be read.
+bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* problem, bool checkOnly = false);
 
 class TvCard {
 public:
