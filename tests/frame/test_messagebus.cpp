@@ -545,6 +545,33 @@ TEST_F(MessageBusLive, AJoinTakesNoAddressButItsOwnAndNoPlacePastTheLimit)
     EXPECT_EQ(joinAll(port, {"late:127.0.9.9"}, late), std::vector<QByteArray>{"OK\r\n"});
 }
 
+// Connections that never say who they are hold a place each for a while:
+// past the bound a new one is closed at once, and the places come back.
+TEST_F(MessageBusLive, ConnectionsWaitingForTheirJoinAreBounded)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < TClientServer::kMaxPendingJoins; ++i)
+        silent.push_back(raw());
+    // Each one counted before the next arrives.
+    QThread::msleep(200);
+    auto oneMore = raw();
+    QElapsedTimer closing;
+    closing.start();
+    ASSERT_TRUE(waitFor([&] {
+        oneMore->waitForReadyRead(20);
+        return oneMore->state() == QAbstractSocket::UnconnectedState;
+    }, TClientServer::kJoinTimeoutMs - 1000));
+    EXPECT_LT(closing.elapsed(), 2000);
+    EXPECT_TRUE(std::all_of(silent.begin(), silent.end(),
+                            [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; }));
+    silent.clear();
+    std::vector<std::unique_ptr<QTcpSocket>> kept;
+    ASSERT_TRUE(waitFor([&] {
+        kept.clear();
+        return joinAll(port, {"anna:127.0.0.2"}, kept) == std::vector<QByteArray>{"OK\r\n"};
+    }));
+}
+
 TEST_F(MessageBusLive, StartTwiceAndPortInUse)
 {
     EXPECT_FALSE(server->bus->StartServer(0));

@@ -490,7 +490,8 @@ protected:
         qint64 allGone = -1;
         int left = 0;
     };
-    Burst sendAndWaitForTheDeafToGo(int lines)
+    // `whileFull` runs once the reader has the whole burst.
+    Burst sendAndWaitForTheDeafToGo(int lines, const std::function<void()>& whileFull = {})
     {
         Burst b;
         const int everyone = members();
@@ -500,8 +501,11 @@ protected:
         b.left = everyone;
         while ((b.allRead < 0 || b.left > 2) && clock.elapsed() < 15000) {
             QThread::msleep(50);
-            if (b.allRead < 0 && reader->talkerLines() == lines)
+            if (b.allRead < 0 && reader->talkerLines() == lines) {
                 b.allRead = clock.elapsed();
+                if (whileFull)
+                    whileFull();
+            }
             b.left = members();
             if (b.left < everyone && b.firstGone < 0)
                 b.firstGone = clock.elapsed();
@@ -571,8 +575,9 @@ TEST_F(DeafMembers, TwoHundredDeafGoTogetherWhileAReaderGetsEveryLine)
 
 // A burst that would fill the server with 200 deaf members' queues: the
 // furthest behind go as soon as the queues reach their total, the rest on
-// their clocks, the reader gets every line, and the server's peak stays
-// within that total and is handed back afterwards.
+// their clocks, the reader gets every line, a join is refused until they are
+// gone, and the server's peak stays within that total and is handed back
+// afterwards.
 TEST_F(DeafMembers, TwoHundredDeafUnderAThreeMegabyteBurstKeepTheServerSmall)
 {
     addDeaf(200);
@@ -580,7 +585,11 @@ TEST_F(DeafMembers, TwoHundredDeafUnderAThreeMegabyteBurstKeepTheServerSmall)
     const auto [rssBefore, peakBefore] = memory();
     server->send("reset-peak");
     constexpr int kLines = 3000;
-    const Burst burst = sendAndWaitForTheDeafToGo(kLines);
+    // Room for one more member's queue is what a join needs.
+    bool refusedWhileFull = false;
+    const Burst burst = sendAndWaitForTheDeafToGo(kLines, [&] {
+        refusedWhileFull = !RawMember(port, "late:127.0.0.9", false).joined();
+    });
     // What the dropped members held is handed back a moment after they go.
     QThread::msleep(500);
     const auto [rssAfter, peakAfter] = memory();
@@ -598,6 +607,8 @@ TEST_F(DeafMembers, TwoHundredDeafUnderAThreeMegabyteBurstKeepTheServerSmall)
     EXPECT_EQ(reader->talkerLines(), kLines);
     EXPECT_LT(peakAfter - rssBefore, TClientServer::kMaxQueuedBytes / 1024 + 32 * 1024);
     EXPECT_LT(rssAfter - rssBefore, 16 * 1024);
+    EXPECT_TRUE(refusedWhileFull);
+    EXPECT_TRUE(RawMember(port, "late:127.0.0.9", false).joined());
 }
 
 }  // namespace
