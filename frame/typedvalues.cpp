@@ -3,6 +3,8 @@
 #include "platform/i18n/prompter.h"
 
 #include <QAbstractSpinBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -67,8 +69,11 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<const QKeyEvent*>(event);
-        const QString text = key->text();
-        bool printable = !text.isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        // A paste is judged as the keys of its text would be.
+        const bool paste = key->matches(QKeySequence::Paste);
+        const QString text = paste ? QGuiApplication::clipboard()->text() : key->text();
+        bool printable = !text.isEmpty()
+                         && (paste || !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)));
         for (const QChar c : text)
             printable = printable && c.isPrint();
         if (!printable || box->isReadOnly()) {

@@ -7,8 +7,8 @@
 // its last day (29/02/2025 typed becomes 28/02/2025). What OK then stores is
 // not what was typed.
 //
-// The guard puts a stop to that in the editors: a keystroke the box would
-// drop or rewrite is refused with a message that names the field and says
+// The guard puts a stop to that in the editors: a keystroke (or a paste)
+// the box would drop or rewrite is refused with a message that names the field and says
 // what was typed, and the box keeps the value it held, so OK stores nothing
 // the user did not type. A separator typed where the box has already moved
 // to the next section (the "/" of "29/02/2024" after the two digits of the

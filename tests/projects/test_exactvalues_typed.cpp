@@ -11,6 +11,7 @@
 #include "tests/projects/test_projects_support.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -210,7 +211,7 @@ TEST_F(ExactValues, EveryGuardedBoxRefusesWhatItWouldDropOrRewrite)
     struct Case {
         const char* name;
         std::function<QAbstractSpinBox*(QWidget*)> make;
-        const char* keys;
+        const char* keys;  // "paste:" and a text: the text pasted with Ctrl+V
         const char* refused;  // the text refused; null when every key is taken
         const char* shown;    // what the box shows afterwards
     };
@@ -232,6 +233,13 @@ TEST_F(ExactValues, EveryGuardedBoxRefusesWhatItWouldDropOrRewrite)
              return b;
          },
          "29/02/2024", nullptr, "29/02/2024"},
+        {"a day the month lacks, pasted over the date",
+         [](QWidget* p) -> QAbstractSpinBox* {
+             auto* b = new QDateEdit(QDate(2024, 1, 15), p);
+             b->setDisplayFormat("dd/MM/yyyy");
+             return b;
+         },
+         "paste:29/02/2025", "29/02/2025", "15/01/2024"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +258,14 @@ TEST_F(ExactValues, EveryGuardedBoxRefusesWhatItWouldDropOrRewrite)
         ASSERT_TRUE(box->hasFocus());
         if (!qobject_cast<QDateTimeEdit*>(box))
             QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, c.keys);
+        const QString keys = QString::fromLatin1(c.keys);
+        if (keys.startsWith("paste:")) {
+            QApplication::clipboard()->setText(keys.mid(6));
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keySequence(box, QKeySequence::Paste);
+        } else {
+            QTest::keyClicks(box, keys);
+        }
         EXPECT_EQ(box->text(), c.shown);
         if (c.refused)
             EXPECT_EQ(messageTexts(prompter), QStringList{qvitems::TypedValueRefusedText("Amount", c.refused, c.shown)});
