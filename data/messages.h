@@ -22,6 +22,9 @@ class LanguageManager;
     X(MSG_ALERTREPEATED, "It happened %1 times, the last at %2.") \
     X(MSG_ALL, "All") \
     X(MSG_ALLARMSNONE, "There is not allarms in this moment.") \
+    X(MSG_AMOUNTDECIMALS, "%1: \u201C%2\u201D has more than %3 decimals, which an amount does not keep. Type at most %3 decimals.") \
+    X(MSG_AMOUNTDIGITS, "%1: \u201C%2\u201D has more digits than an amount keeps exactly. Type at most %3 digits.") \
+    X(MSG_AMOUNTNOTANAMOUNT, "%1: \u201C%2\u201D is not an amount. Type digits with one \".\" or \",\" before the decimals, without thousand separators.") \
     X(MSG_BACKUPDELETEOLD, "Cannot delete old backup files.") \
     X(MSG_BACKUPNOTCOMPRESS, "Cannot compress the backup database.") \
     X(MSG_BACKUPNOTCOPY, "Unable to copy the database to create the backup.") \
@@ -139,6 +142,7 @@ class LanguageManager;
     X(MSG_TEXTEDITORNOOPEN, "Cannot open the file!") \
     X(MSG_TEXTEDITORNOSAVE, "Cannot save the file!") \
     X(MSG_TRAYDBOPEN, "opening database. Wait ...") \
+    X(MSG_UNSHOWNVALUE, "The stored value \u201C%1\u201D cannot be shown here; it is kept unless you change it.") \
     X(MSG_UPDATECAPTION, "Update available!") \
     X(MSG_UPDATEMESSAGE, "A new version of Quorvel is available.<br>You can download it from the About menu.") \
     X(MSG_USERNAMEEMPTY, "Enter a username for the user's login.") \

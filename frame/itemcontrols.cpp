@@ -1,6 +1,7 @@
 #include "frame/itemcontrols.h"
 
 #include "data/dates.h"
+#include "data/messages.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -58,11 +59,7 @@ void SetItemText(QWidget* window, const QString& control, const QString& text)
         combo->setCurrentText(text);
 }
 
-QString UnshownValueTip(const QString& stored)
-{
-    return QStringLiteral("The stored value \u201C%1\u201D cannot be shown here; it is kept unless you change it.")
-        .arg(stored);
-}
+QString UnshownValueTip(const QString& stored) { return MSG_UNSHOWNVALUE.arg(stored); }
 
 QString AmountRefusedText(const QString& field, const QString& typed, AmountFault fault)
 {
@@ -70,17 +67,11 @@ QString AmountRefusedText(const QString& field, const QString& typed, AmountFaul
     case AmountFault::None:
         break;
     case AmountFault::NoAmount:
-        return QStringLiteral("%1: \u201C%2\u201D is not an amount. Type digits with one \".\" or \",\" before the "
-                              "decimals, without thousand separators.")
-            .arg(field, typed);
+        return MSG_AMOUNTNOTANAMOUNT.arg(field, typed);
     case AmountFault::Decimals:
-        return QStringLiteral("%1: \u201C%2\u201D has more than %3 decimals, which an amount does not keep. Type at "
-                              "most %3 decimals.")
-            .arg(field, typed, QString::number(kAmountDecimals));
+        return MSG_AMOUNTDECIMALS.arg(field, typed, QString::number(kAmountDecimals));
     case AmountFault::Digits:
-        return QStringLiteral("%1: \u201C%2\u201D has more digits than an amount keeps exactly. Type at most %3 "
-                              "digits.")
-            .arg(field, typed, QString::number(kAmountDigits));
+        return MSG_AMOUNTDIGITS.arg(field, typed, QString::number(kAmountDigits));
     }
     return QString();
 }
