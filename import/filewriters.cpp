@@ -466,7 +466,7 @@ TStepAnswer ImportFromICalendar(TImportJob& job)
                 ++*readable;
                 floating += event.FloatingZone ? 1 : 0;
                 return progress(position);
-            }, problem);
+            }, problem, !w);
         });
     // Their times are as the file wrote them, in no zone: the user should know how many.
     if (floating > 0 && !outcome.failed)

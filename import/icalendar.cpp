@@ -370,7 +370,7 @@ bool isWord(const Property& p, const char* name, const char* value)
 
 }  // namespace
 
-bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* problem)
+bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* problem, bool checkOnly)
 {
     *problem = TReadProblem();
     // A UTF-16 file is judged whole: its line breaks are known only once it is read.
@@ -408,6 +408,8 @@ bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* p
         }
     };
     const auto close = [&] {
+        if (checkOnly)
+            return each(event, lines.Position());
         const QDateTime start = fromIso(event.Start);
         if (event.AllDay) {
             // DTEND is exclusive: the last day is the one before it.
@@ -445,7 +447,7 @@ bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* p
             // property: the first one counts, and the text stays as it was.
             if (const QString reason = NotTextReason(raw); !reason.isEmpty())
                 unreadable(reason);
-            else
+            else if (!checkOnly)
                 *continued += QLatin1Char('\n') + line;
             continue;
         }
@@ -502,7 +504,8 @@ bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* p
                 unreadable(reason);
                 return;
             }
-            *target = Unescape(value);
+            if (!checkOnly)
+                *target = Unescape(value);
             continued = target;
         };
         const auto dateTime = [&](QString* text, QString* target, bool* isDate) {
