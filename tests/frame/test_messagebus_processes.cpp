@@ -389,14 +389,17 @@ public:
     }
 
     bool joined() const { return joined_; }
-    void send(const QByteArray& bytes)
+    // How much of it the system took before the connection ended, if it did.
+    qsizetype send(const QByteArray& bytes)
     {
-        for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype at = 0;
+        while (at < bytes.size()) {
             const ssize_t n = ::send(fd_, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
             if (n <= 0)
-                return;
+                break;
             at += n;
         }
+        return at;
     }
     // The talker's lines received, all in order so far.
     int talkerLines() const { return inOrder_ ? talkerLines_.load() : -1; }
@@ -609,6 +612,30 @@ TEST_F(DeafMembers, TwoHundredDeafUnderAThreeMegabyteBurstKeepTheServerSmall)
     EXPECT_LT(rssAfter - rssBefore, 16 * 1024);
     EXPECT_TRUE(refusedWhileFull);
     EXPECT_TRUE(RawMember(port, "late:127.0.0.9", false).joined());
+}
+
+// A member that sends one line without end: the server closes on it once the
+// line passes the wire's limit, having held no more of it than that.
+TEST_F(DeafMembers, ALineWithoutEndIsCutShortAndTheServerStaysFlat)
+{
+    RawMember endless(port, "endless:127.0.0.4", false);
+    ASSERT_TRUE(endless.joined());
+    const auto [rssBefore, peakBefore] = memory();
+    server->send("reset-peak");
+    const QByteArray mebibyte(1 << 20, 'x');
+    qsizetype sent = 0;
+    for (int i = 0; i < 100; ++i) {
+        const qsizetype taken = endless.send(mebibyte);
+        sent += taken;
+        if (taken < mebibyte.size())
+            break;
+    }
+    const auto [rssAfter, peakAfter] = memory();
+    std::printf("a line without end: %lld bytes taken before the server closed; the server's VmRSS %lld KiB before, "
+                "VmHWM %lld KiB after\n", qint64(sent), rssBefore, peakAfter);
+    EXPECT_LT(sent, 16 << 20);
+    EXPECT_LT(peakAfter - rssBefore, 4 * 1024);
+    EXPECT_EQ(members(), 2);
 }
 
 }  // namespace
