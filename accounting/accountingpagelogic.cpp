@@ -135,6 +135,8 @@ TListRows BuildCommonCashFlowRows(const orm::ResultTable& table)
         t[sSecond] = titles.text(r);
         t[sThird] = users.text(r);
         t[sDate] = GridDateText(dates.text(r));
+        if (IsUnreadableDateText(t[sDate]))
+            rows.setTip(sDate, UnreadableDateTip(dates.text(r)));
         t[sValue] = value;
     }
     return rows;
@@ -170,6 +172,8 @@ TListRows BuildMovementRows(const orm::ResultTable& table)
             dateText = GridDateText(stored);
         }
         t[sDate] = dateText;
+        if (IsUnreadableDateText(dateText))
+            rows.setTip(sDate, UnreadableDateTip(date));
         t[sValue] = value;
     }
     return rows;

@@ -75,7 +75,7 @@ void TCommonCashFlowForm::FormShow()
     if (const QDate day = qvaccounting::StoredDay(flow.Date); day.isValid())
         ui->insItemDate->setDate(day);
     else
-        qvitems::ShowUnreadableDate(ui->insItemDate);
+        qvitems::ShowUnreadableDate(ui->insItemDate, flow.Date);
     qvaccounting::ShowAmountItem(*ui->insItemValue, flow.Value);
     loaded_.take({ui->insItemSKU, ui->insItemDescription, ui->insItemKind, ui->insItemUser, ui->insItemDate,
                   ui->insItemValue});

@@ -174,6 +174,8 @@ QString UnreadableDateTip(const QString& stored)
                      .arg(stored);
 }
 
+bool IsUnreadableDateText(const QString& shown) { return shown.startsWith(QStringLiteral("\u26A0 ")); }
+
 QString ShownDateTimeText(const QDateTime& value, const QString& stored)
 {
     return value.isValid() ? GridDateTimeText(value) : UnreadableDateText(stored);
@@ -254,10 +256,10 @@ QString GridDateText(const QString& stored)
         return value;
     };
     if (stored.size() < 10 || stored[4] != QLatin1Char('-') || stored[7] != QLatin1Char('-'))
-        return stored;
+        return UnreadableDateText(stored);
     const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31)
-        return stored;
+    if (year < 0 || !QDate::isValid(year, month, day))
+        return UnreadableDateText(stored);
     QString shown(10, QLatin1Char('/'));
     shown[0] = stored[8];
     shown[1] = stored[9];

@@ -81,7 +81,7 @@ QString DayLastBound(const QDate& day);
 // for an invalid value.
 QString GridDateTimeText(const QDateTime& value);
 // A stored date ("yyyy-MM-ddTHH:mm:ss") as the grids show it: "dd/MM/yyyy";
-// the text as it is when it is no such date.
+// a text that is no such date (or names no real day) as UnreadableDateText.
 QString GridDateText(const QString& stored);
 
 // A stored date the program cannot read, where a date is shown: the stored
@@ -89,6 +89,8 @@ QString GridDateText(const QString& stored);
 // that says so. An empty stored text shows empty, without a mark.
 QString UnreadableDateText(const QString& stored);
 QString UnreadableDateTip(const QString& stored);
+// Whether a shown text is such a marked stored text (no date shows so).
+bool IsUnreadableDateText(const QString& shown);
 // A stored date-time as the grids show it: GridDateTimeText of the value
 // when it could be read, else the stored text marked as unreadable.
 QString ShownDateTimeText(const QDateTime& value, const QString& stored);

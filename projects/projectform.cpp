@@ -704,10 +704,16 @@ void TProjectForm::ShowHeader()
     ui->edtTitle->setText(h.Title);
     ui->cbbType->setCurrentText(h.Kind);
     ui->cbbNumber->setCurrentText(h.Files);
+    // A stored date it cannot read is shown as stored, marked, and kept
+    // while the user leaves it; an empty one shows the day the editor opened on.
     if (const QDate from = DayOfStored(h.DateFrom); from.isValid())
         ui->cbbFrom->setDate(from);
+    else if (!h.DateFrom.isEmpty())
+        qvitems::ShowUnreadableDate(ui->cbbFrom, h.DateFrom);
     if (const QDate to = DayOfStored(h.DateTo); to.isValid())
         ui->cbbTo->setDate(to);
+    else if (!h.DateTo.isEmpty())
+        qvitems::ShowUnreadableDate(ui->cbbTo, h.DateTo);
     qvitems::SetListIndex(ui->cbbStatus, h.Status);
     ui->memDescription->setPlainText(h.Note);
 }

@@ -121,7 +121,7 @@ void TDocumentForm::FormShow()
     if (const QDate day = qveditors::StoredDay(document.RevisionDate); day.isValid())
         ui->insItemDate->setDate(day);
     else
-        qvitems::ShowUnreadableDate(ui->insItemDate);
+        qvitems::ShowUnreadableDate(ui->insItemDate, document.RevisionDate);
     ui->insItemReview->setText(document.RevisionNumber);
     ui->insItemFile->setText(document.Filename);
     loaded_.take({ui->insItemDescription, ui->insItemUser, ui->insItemDate, ui->insItemReview});

@@ -76,6 +76,8 @@ TListRows BuildDocumentRows(const orm::ResultTable& table)
         t[sTitle] = titles.text(r);
         t[sUser] = users.text(r);
         t[sDate] = GridDateText(dates.text(r));
+        if (IsUnreadableDateText(t[sDate]))
+            rows.setTip(sDate, UnreadableDateTip(dates.text(r)));
         t[sReview] = reviews.text(r);
         t[sFile] = file;
         t[sSize] = sizes.text(r);

@@ -142,7 +142,8 @@ TEST(AccountingDates, HiddenDatesReadInTheirWrittenForms)
 }
 
 // Each movement shows its own date, however the dates of the rows before it
-// ran: equal, other, blank, unreadable, or NULL.
+// ran: equal, other, blank, unreadable (shown as stored, marked, with a
+// tooltip that says so), or NULL.
 TEST(AccountingDates, EachMovementShowsItsOwnDate)
 {
     const QVariantList stored = {QStringLiteral("2026-03-04T00:00:00"), QStringLiteral("2026-03-04T00:00:00"),
@@ -150,7 +151,7 @@ TEST(AccountingDates, EachMovementShowsItsOwnDate)
                                  QStringLiteral("2026-03-04T00:00:00"), QStringLiteral("garbage"), QVariant(),
                                  QStringLiteral("2026-12-31T23:59:59")};
     const QStringList shown = {"04/03/2026", "04/03/2026", "05/03/2026", "",
-                               "04/03/2026", "garbage",    "",           "31/12/2026"};
+                               "04/03/2026", "\u26A0 garbage", "",       "31/12/2026"};
     std::vector<QVariantList> rows;
     for (qsizetype i = 0; i < stored.size(); ++i)
         rows.push_back({stored[i], QStringLiteral("1"), qint64(i + 1), qint64(1), QStringLiteral("A"), qint64(2),
@@ -163,6 +164,9 @@ TEST(AccountingDates, EachMovementShowsItsOwnDate)
     ASSERT_EQ(grid.rowCount(), int(shown.size()));
     for (int r = 0; r < grid.rowCount(); ++r)
         EXPECT_EQ(grid.text(r, clmMovementDate), shown[r]) << r;
+    EXPECT_EQ(grid.index(5, clmMovementDate).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("The stored date \u201Cgarbage\u201D cannot be read; it is shown as stored and kept."));
+    EXPECT_EQ(grid.index(4, clmMovementDate).data(Qt::ToolTipRole).toString(), QStringLiteral("04/03/2026"));
 }
 
 // While the hidden mode is off the page shows nothing, whatever it is asked.

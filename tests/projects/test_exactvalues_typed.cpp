@@ -5,6 +5,7 @@
 // header and in a task's date cell. Beside them the guard of every spin,
 // date and time box on its own.
 
+#include "data/dates.h"
 #include "data/passworddigest.h"
 #include "frame/typedvalues.h"
 #include "projects/projectformlogic.h"
@@ -272,6 +273,32 @@ TEST_F(ExactValues, EveryGuardedBoxRefusesWhatItWouldDropOrRewrite)
         else
             EXPECT_TRUE(messageTexts(prompter).isEmpty()) << messageTexts(prompter).join('\n').toStdString();
     }
+}
+
+// The header's From and To when the stored text is no date: shown as stored,
+// marked, with a tooltip, never as another day; a title typed and OK by the
+// clerk over HTTP leave both as they were.
+TEST_F(ExactValues, UnreadableProjectDatesAreShownAsStoredAndKept)
+{
+    const QString from = QStringLiteral("01/05/2024"), to = QStringLiteral("2024-02-30T00:00:00");
+    ASSERT_TRUE(db->execute("UPDATE Projects SET DateFrom = ?, DateTo = ? WHERE ID = ?", {from, to, project}));
+    FormHarness h(clerk.get(), project);
+    h.form->resize(840, 640);
+    for (const auto& [name, stored] : {std::pair{"cbbFrom", from}, std::pair{"cbbTo", to}}) {
+        SCOPED_TRACE(name);
+        auto* item = h.control<QDateEdit>(name);
+        EXPECT_EQ(item->text(), UnreadableDateText(stored));
+        EXPECT_EQ(item->toolTip(), UnreadableDateTip(stored));
+    }
+    auto* title = h.control<QLineEdit>("edtTitle");
+    title->setFocus();
+    title->selectAll();
+    QTest::keyClicks(title, "Bridge 2");
+    ASSERT_TRUE(h.form->btnOKClick());
+    const auto row = db->query("SELECT Title, DateFrom, DateTo FROM Projects WHERE ID = ?", {project});
+    EXPECT_EQ(row->text(0, 0), QStringLiteral("Bridge 2"));
+    EXPECT_EQ(row->text(0, 1), from);
+    EXPECT_EQ(row->text(0, 2), to);
 }
 
 }  // namespace

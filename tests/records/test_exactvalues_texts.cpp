@@ -1,9 +1,12 @@
 // Texts typed in the windows that keep them in the code page come back from
 // the database as typed, after a reload: a vault password and a hidden
 // movement's description, whose Windows-1252 bytes would read as UTF-8, typed
-// by a clerk who holds only the vault and the accounting, over HTTP.
+// by a clerk who holds only the vault and the accounting, over HTTP. And a
+// stored date the program cannot read is shown as stored, never as another
+// date, and kept by an editor closed with OK.
 
 #include "accounting/accountingpages.h"
+#include "data/dates.h"
 #include "data/codepage.h"
 #include "data/passworddigest.h"
 #include "data/textcipher.h"
@@ -129,6 +132,41 @@ TEST_F(ExactValues, AHiddenMovementDescriptionTypedReadsBackAfterAReload)
     page.inEditor = [&](QDialog& d) { shown = item<QComboBox>(d, "insItemDescription")->currentText(); };
     page.page->EditClick();
     EXPECT_EQ(shown, typed);
+}
+
+// Common cash flows are kept in-process only: the office's own instance.
+TEST_F(ExactValues, AnUnreadableStoredDateIsShownAsStoredAndKept)
+{
+    const QString unreadable = QStringLiteral("31/12/2026");
+    const qint64 id = addFlow(anna, QStringLiteral("5"), QStringLiteral("odd"));
+    ASSERT_TRUE(db->execute(QStringLiteral("UPDATE CommonCashFlows SET Date = ? WHERE ID = ?"), {unreadable, id}));
+    PageHarness<TCommonCashFlowsPage> page(own.get());
+    page.page->Load(true);
+    ASSERT_EQ(page.grid().rowCount(), 1);
+    const QModelIndex date = page.grid().index(0, qvaccounting::clmCommonCashFlowDate);
+    EXPECT_EQ(date.data().toString(), UnreadableDateText(unreadable));
+    EXPECT_EQ(date.data(Qt::ToolTipRole).toString(), UnreadableDateTip(unreadable));
+
+    // The editor, opened on the row a click chose: the date item says what is
+    // stored; a new description typed and OK leave the date as it was.
+    ASSERT_TRUE(page.click(0));
+    QString shown, tip;
+    page.inEditor = [&](QDialog& d) {
+        d.resize(840, 640);
+        auto* item = accountingtest::item<QDateEdit>(d, "insItemDate");
+        shown = item->text();
+        tip = item->toolTip();
+        auto* title = accountingtest::item<QLineEdit>(d, "insItemDescription");
+        title->selectAll();
+        type(title, QStringLiteral("renamed"));
+        QTest::mouseClick(accountingtest::item<QPushButton>(d, "btnOK"), Qt::LeftButton);
+    };
+    page.page->EditClick();
+    EXPECT_EQ(shown, UnreadableDateText(unreadable));
+    EXPECT_EQ(tip, UnreadableDateTip(unreadable));
+    const auto stored = db->query(QStringLiteral("SELECT Title, Date FROM CommonCashFlows WHERE ID = ?"), {id});
+    EXPECT_EQ(stored->text(0, 0), QStringLiteral("renamed"));
+    EXPECT_EQ(stored->text(0, 1), unreadable);
 }
 
 }  // namespace
