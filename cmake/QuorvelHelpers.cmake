@@ -1,10 +1,11 @@
-# qv_add_test(NAME <name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable, its cases registered with CTest one by one.
+# qv_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [SERIAL])
+# One GoogleTest executable, its cases registered with CTest one by one;
+# with SERIAL they run while no other test runs.
 # Widgets run offscreen so that no test needs a display. The program folder
 # and the source folder reach every test as QV_PROGRAM_DIR and QV_SOURCE_DIR
 # (compile definitions of qvtestsupport).
 function(qv_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock qvtestsupport)
   if(NOT T_TIMEOUT)
@@ -17,6 +18,7 @@ function(qv_add_test)
     PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       TIMEOUT ${T_TIMEOUT}
+      RUN_SERIAL ${T_SERIAL}
       LABELS "${T_LABELS}")
 endfunction()
 

@@ -58,6 +58,7 @@ class LanguageManager;
     X(MSG_DBNOTCONNECTION, "Unable to connect to the database!") \
     X(MSG_DBNOTOPEN, "Database not yet opened. Open a database and try again.") \
     X(MSG_DBNOTPERMISSION, "The user does not have the permission to access this feature.") \
+    X(MSG_DBTOOLARGE, "The data is too large for the database to store: nothing of it was saved.") \
     X(MSG_DECRYPTFALIED, "Failed to decrypt the database!") \
     X(MSG_DECRYPTOK, "Operation performed successfully. Now you can reopen the database.") \
     X(MSG_DELETEITEMS, "Delete the selected items?") \

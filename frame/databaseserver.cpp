@@ -113,7 +113,12 @@ std::shared_ptr<const orm::TableReach> TSQLRestServerDBWithService::AreaReach(co
         std::lock_guard<std::mutex> l(reachMutex_);
         auto it = reaches_.find(session.userId);
         if (it != reaches_.end()) {
-            if (it->second.state == state)
+            // Inside the session's own transaction nobody else has committed
+            // since it began (it holds the file's write lock, and its begin
+            // worked the reach out again), so the committed row is as known;
+            // a read of it would wait for this very transaction to end once
+            // its changes went into the file ahead of the commit.
+            if (it->second.state == state || holdsTransaction(session.id))
                 return it->second.reach;
             known = it->second.reach;
         }

@@ -1613,7 +1613,10 @@ bool TProjectForm::btnOKClick()
         }
         // A chosen file that could not be read is named; nothing was written.
         if (draft_.failedFile.isEmpty())
-            qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+            qvi18n::prompter().message(kCaption,
+                                       context_.client && context_.client->refusedAsTooLarge() ? MSG_DBTOOLARGE
+                                                                                                : MSG_DBNOTCONNECTION,
+                                       MessageKind::Error);
         else
             qvi18n::prompter().message(kCaption,
                                        (draft_.failedFileCheck == TFileCheck::TooLarge ? MSG_DOCUMENTTOOLARGE

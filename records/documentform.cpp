@@ -176,7 +176,9 @@ bool TDocumentForm::btnOKClick()
             }
             return false;
         }
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        // A file the server may not take says so: the connection is fine.
+        const bool tooLarge = context_.client && context_.client->refusedAsTooLarge();
+        qvi18n::prompter().message(kCaption, tooLarge ? MSG_DBTOOLARGE : MSG_DBNOTCONNECTION, MessageKind::Error);
         return false;
     }
     DocumentID = saved;

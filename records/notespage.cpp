@@ -234,8 +234,13 @@ TNotesPage::SaveResult TNotesPage::SaveCurrentNote()
     if (!saved) {
         asking_ = true;
         bool reload = false;
-        if (AskAfterStoppedSave(guard_, kCaption, &reload) == TGuardStop::None)
-            qvfolderpages::ReportWriteFailed();
+        if (AskAfterStoppedSave(guard_, kCaption, &reload) == TGuardStop::None) {
+            // A note too large to store (its pictures) says so; the editor keeps it.
+            if (client->refusedAsTooLarge())
+                qvi18n::prompter().message(kCaption, MSG_DBTOOLARGE, MessageKind::Error);
+            else
+                qvfolderpages::ReportWriteFailed();
+        }
         asking_ = false;
         if (reload) {
             if (const std::optional<QString> rtf = qvnotes::ReadNote(*client, loadedId_, &guard_)) {

@@ -197,7 +197,7 @@ bool Connection::open(const QString& path, const DatabaseOptions& options, Role 
         // the file exclusively until it ends, shutting every reader out (an
         // idle transaction for as long as it idles): it spills only past
         // 32 MB of changed pages.
-        sqlite3_exec(db_, "PRAGMA cache_spill=32768", nullptr, nullptr, nullptr);
+        setCacheSpill(kWriterCacheSpillPages);
     return true;
 }
 
@@ -474,6 +474,24 @@ bool Connection::retrieveBlob(const TableInfo& t, qint64 id, const QString& fiel
         setErrorText(QStringLiteral("no blob %1 in %2").arg(field, t.name()), SQLITE_ERROR);
         return false;
     }
+    // A blob is read straight into the answer: read as a column, SQLite
+    // would first make the whole value itself, holding a large file twice.
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(db_, "main", t.name().toUtf8().constData(), t.field(i).name.toUtf8().constData(), id, 0,
+                          &blob)
+        == SQLITE_OK) {
+        const int n = sqlite3_blob_bytes(blob);
+        QByteArray bytes(n, Qt::Uninitialized);
+        const int rc = n > 0 ? sqlite3_blob_read(blob, bytes.data(), n, 0) : SQLITE_OK;
+        sqlite3_blob_close(blob);
+        if (rc == SQLITE_OK) {
+            *out = n > 0 ? std::move(bytes) : QByteArray();
+            return true;
+        }
+    } else {
+        sqlite3_blob_close(blob);
+    }
+    // NULL, a text, or no such row: read as a column, which tells them apart.
     sqlite3_stmt* st = stepById(t.selectBlobSql(i), id, "retrieve blob");
     if (!st)
         return false;
@@ -482,6 +500,45 @@ bool Connection::retrieveBlob(const TableInfo& t, qint64 id, const QString& fiel
     *out = p && n > 0 ? QByteArray(static_cast<const char*>(p), n) : QByteArray();
     sqlite3_reset(st);
     return true;
+}
+
+bool Connection::blobEquals(const TableInfo& t, int field, qint64 id, const QByteArray& data)
+{
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(db_, "main", t.name().toUtf8().constData(), t.field(field).name.toUtf8().constData(), id,
+                          0, &blob)
+        != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        // NULL stands for no bytes; anything else unreadable is written.
+        sqlite3_stmt* st = stepById(t.selectBlobSql(field), id, "compare blob");
+        if (!st)
+            return false;
+        const bool bothEmpty = sqlite3_column_type(st, 0) == SQLITE_NULL && data.isEmpty();
+        sqlite3_reset(st);
+        return bothEmpty;
+    }
+    bool same = sqlite3_blob_bytes(blob) == data.size();
+    constexpr int kPiece = 1 << 20;
+    QByteArray piece(qsizetype(std::min<qsizetype>(kPiece, data.size())), Qt::Uninitialized);
+    for (qsizetype at = 0; same && at < data.size(); at += kPiece) {
+        const int n = int(std::min<qsizetype>(kPiece, data.size() - at));
+        same = sqlite3_blob_read(blob, piece.data(), n, int(at)) == SQLITE_OK
+               && std::memcmp(piece.constData(), data.constData() + at, size_t(n)) == 0;
+    }
+    sqlite3_blob_close(blob);
+    return same;
+}
+
+void Connection::setCacheSpill(int pages)
+{
+    if (!db_)
+        return;
+    sqlite3_exec(db_, QByteArray("PRAGMA cache_spill=" + QByteArray::number(pages)).constData(), nullptr, nullptr,
+                 nullptr);
+    // SQLite also reads the number as a boolean, by its low byte only, so
+    // that 32768 (or 2048) would switch spilling off altogether and keep
+    // every changed page of a transaction in memory: on again, size kept.
+    sqlite3_exec(db_, "PRAGMA cache_spill=ON", nullptr, nullptr, nullptr);
 }
 
 std::optional<ResultTable> Connection::query(const QString& sql, const QVariantList& values, bool* wrote)

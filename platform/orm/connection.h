@@ -56,6 +56,15 @@ struct StatementBudget {
     qint64 maxLength = 0;
 };
 
+// How many changed pages the writer keeps in memory before it writes them
+// into the file ahead of its commit. Such a spill holds the file exclusively
+// until the transaction ends, shutting every reader out, so the writer keeps
+// up to 32 MB; a write of one row spills past 2 MB instead, since SQLite
+// writes a row whole and a large one (a 50 MB file) would otherwise sit in
+// memory once more as changed pages, beside the two copies SQLite makes of it.
+inline constexpr int kWriterCacheSpillPages = 32768;
+inline constexpr int kOneRowCacheSpillPages = 2048;
+
 // Whether SQLite allocates through the counting wrappers that enforce
 // StatementBudget::memoryBytes (set up by configureSqlite before SQLite's
 // first use).
@@ -106,6 +115,13 @@ public:
     std::optional<QVariantMap> retrieveValues(const TableInfo& t, qint64 id);
     std::optional<QByteArray> retrieveJson(const TableInfo& t, qint64 id);
     bool retrieveBlob(const TableInfo& t, qint64 id, const QString& field, QByteArray* out);
+    // Whether blob column `field` of row `id` holds exactly `data` (an empty
+    // one: NULL or no bytes), compared piece by piece without reading the
+    // stored value whole; false when it differs or cannot be read.
+    bool blobEquals(const TableInfo& t, int field, qint64 id, const QByteArray& data);
+    // How many changed pages the writer keeps in memory before it writes
+    // them into the file ahead of its commit (PRAGMA cache_spill).
+    void setCacheSpill(int pages);
     // The row's version: 64 lower-case hex digits of a SHA-256 over every
     // value the stored row holds, in column order, stamps and blobs included
     // and each with its storage class, so that any write that changes the row

@@ -326,6 +326,12 @@ void Database::setError(const QString& where)
     takeWriterError();
 }
 
+void Database::explainLastError(const QString& text)
+{
+    Lock l(mutex_);
+    lastError_ = text;
+}
+
 void Database::takeWriterError()
 {
     lastError_ = writer_.lastError();
@@ -631,23 +637,36 @@ bool Database::retrieveBlob(const TableInfo& t, qint64 id, const QString& field,
     return ok;
 }
 
-bool Database::updateBlob(const TableInfo& t, qint64 id, const QString& field, const QByteArray& data)
+bool Database::updateBlob(const TableInfo& t, qint64 id, const QString& field, const QByteArray& data, bool* unchanged)
 {
     Lock l(mutex_);
+    if (unchanged)
+        *unchanged = false;
     const int i = t.fieldIndex(field);
     if (i < 0 || t.field(i).kind != FieldKind::Blob) {
         lastError_ = QStringLiteral("no blob %1 in %2").arg(field, t.name());
         return false;
     }
+    // SQLite writes a row whole, so storing a file again as it was (an
+    // editor sends its picture with every save) would rewrite every byte
+    // of it, holding it twice in memory meanwhile: it is left alone.
+    if (writer_.blobEquals(t, i, id, data)) {
+        if (unchanged)
+            *unchanged = true;
+        return true;
+    }
     sqlite3_stmt* st = prepared(t.updateBlobSql(i));
     if (!st)
         return false;
+    // Bound in place: SQLite copies it once, into the row it makes.
     if (data.isEmpty())
         sqlite3_bind_null(st, 1);
     else
-        sqlite3_bind_blob(st, 1, data.constData(), int(data.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(st, 1, data.constData(), int(data.size()), SQLITE_STATIC);
     sqlite3_bind_int64(st, 2, id);
-    return stepDone(st);
+    const bool done = stepDone(st);
+    sqlite3_clear_bindings(st);
+    return done;
 }
 
 bool Database::retrieveBlobs(Record& r)

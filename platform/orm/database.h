@@ -55,6 +55,8 @@ public:
     Connection& writer() { return writer_; }
     QString lastError() const;
     int lastErrorCode() const;
+    // Says what the last failure means in words of the caller's; the code stays.
+    void explainLastError(const QString& text);
 
     // Whether the schema can be read (the file is a database and, when
     // enciphered, the key is right).
@@ -79,7 +81,10 @@ public:
     // `values`, in this table); false when none matches.
     bool retrieveWhere(Record& r, const QString& where, const QVariantList& values = {});
     bool retrieveBlob(const TableInfo& table, qint64 id, const QString& field, QByteArray* out);
-    bool updateBlob(const TableInfo& table, qint64 id, const QString& field, const QByteArray& data);
+    // A blob that already holds `data` is not written again (`unchanged`
+    // then set): nothing changes and no row is rewritten.
+    bool updateBlob(const TableInfo& table, qint64 id, const QString& field, const QByteArray& data,
+                    bool* unchanged = nullptr);
     bool retrieveBlobs(Record& r);
     bool updateBlobs(Record& r);
 

@@ -16,6 +16,15 @@
 //    signature of a live session (whether the signature is right is the
 //    router's business, once the body is there); a session that may not
 //    make the request at all (no right on the table) is refused then too.
+//
+// A request answered before its body was read has a peer that may still be
+// sending. Closing the socket with unread bytes in it makes the kernel reset
+// the connection, and a peer busy writing its body then loses the answer
+// with it. So such a connection lingers: a second descriptor of its socket
+// outlives the library's close, and one thread reads what still arrives and
+// throws it away (into one small buffer, so memory stays flat) until the
+// peer stops, `lingerBytes` more have come or `lingerMilliseconds` have
+// passed, whichever is first; only then is the socket closed.
 
 #include "platform/orm/httpserver.h"
 
@@ -25,7 +34,9 @@
 #include <microhttpd.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,6 +50,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 namespace orm {
 
@@ -82,10 +94,96 @@ struct Front {
     std::thread acceptor;
     std::condition_variable slotFree;  // with `mutex`: a connection closed
 
+    // Sockets of requests answered before their bodies, still being read.
+    struct Lingering {
+        int fd = -1;  // our own descriptor of the socket
+        qint64 until = 0;
+        qint64 bytesLeft = 0;
+    };
+    std::mutex lingerMutex;
+    std::condition_variable lingerWake;
+    std::vector<Lingering> lingering;
+    bool lingerStopping = false;
+    std::thread lingerer;
+
     qint64 headerNs() const { return qint64(limits.headerSeconds) * 1000000000; }
     void watch();
     void acceptLoop();
+    // Keeps the socket of `fd` open past the library's close, to read and
+    // throw away what its peer still sends.
+    void linger(int fd);
+    void drainLingering();
 };
+
+void Front::linger(int fd)
+{
+    if (fd < 0 || limits.lingerMilliseconds <= 0 || limits.lingerBytes <= 0)
+        return;
+    std::lock_guard<std::mutex> l(lingerMutex);
+    // Each lingering socket is a descriptor the connection limit no longer
+    // counts: as many as there may be connections, no more.
+    if (lingerStopping || lingering.size() >= size_t(std::max(1, limits.connections)))
+        return;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return;
+    lingering.push_back({copy, nowNs() + qint64(limits.lingerMilliseconds) * 1000000, limits.lingerBytes});
+    lingerWake.notify_one();
+}
+
+void Front::drainLingering()
+{
+    std::vector<char> scratch(64 * 1024);
+    std::vector<pollfd> polled;
+    std::vector<Lingering> batch;
+    std::unique_lock<std::mutex> l(lingerMutex);
+    for (;;) {
+        lingerWake.wait(l, [this] { return lingerStopping || !lingering.empty(); });
+        if (lingerStopping)
+            break;
+        // Only this thread removes entries, so the first ones stay where
+        // they are while others are added.
+        batch = lingering;
+        l.unlock();
+        qint64 next = kNoDeadline;
+        polled.clear();
+        for (const Lingering& s : batch) {
+            polled.push_back({s.fd, POLLIN, 0});
+            next = std::min(next, s.until);
+        }
+        const qint64 waitMs = std::clamp<qint64>((next - nowNs()) / 1000000 + 1, 0, 100);
+        ::poll(polled.data(), nfds_t(polled.size()), int(waitMs));
+        const qint64 now = nowNs();
+        for (size_t i = 0; i < batch.size(); ++i) {
+            Lingering& s = batch[i];
+            bool done = false;
+            if (polled[i].revents != 0) {
+                // The socket is non-blocking (as accepted): read what is there.
+                while (s.bytesLeft > 0) {
+                    const ssize_t n = ::recv(s.fd, scratch.data(), scratch.size(), 0);
+                    if (n > 0) {
+                        s.bytesLeft -= n;
+                        continue;
+                    }
+                    done = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+                    break;
+                }
+            }
+            if (done || s.bytesLeft <= 0 || now >= s.until) {
+                ::close(s.fd);
+                s.fd = -1;
+            }
+        }
+        l.lock();
+        for (size_t i = 0; i < batch.size(); ++i)
+            lingering[i] = batch[i];
+        lingering.erase(std::remove_if(lingering.begin(), lingering.end(), [](const Lingering& s) { return s.fd < 0; }),
+                        lingering.end());
+    }
+    for (const Lingering& s : lingering)
+        ::close(s.fd);
+    lingering.clear();
+}
 
 void Front::acceptLoop()
 {
@@ -251,9 +349,14 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
         const Signer signer = chunked || n > d->limits.unsignedBodyBytes ? signerOf(*d->server, c->target) : Signer::None;
         const bool large = signer == Signer::LiveSession;
         c->bodyLimit = large ? d->limits.signedBodyBytes : d->limits.unsignedBodyBytes;
-        // Answered before the body is read; the library then closes the connection.
+        // Answered before the body is read; the library then closes the
+        // connection, and the peer may still be sending it.
+        const auto early = [&](const Response& out) {
+            d->linger(c->fd);
+            return queue(connection, out);
+        };
         if (length && !known)
-            return queue(connection, tooLarge());
+            return early(tooLarge());
         // A session that may not make this request at all is told so before
         // it sends its body. The time that takes (the session's reach may be
         // read from the file, behind a commit) is the server's, not the
@@ -264,12 +367,11 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
             const qint64 deadline = c->deadline.exchange(kNoDeadline);
             const qint64 started = nowNs();
             if (auto refused = d->server->refuseBeforeBody(m, c->target))
-                return queue(connection, *refused);
+                return early(*refused);
             c->deadline = deadline == kNoDeadline ? kNoDeadline : deadline + (nowNs() - started);
         }
         if (n > c->bodyLimit)
-            return queue(connection, signer == Signer::GoneSession && n <= d->limits.signedBodyBytes ? sessionGone()
-                                                                                                 : tooLarge());
+            return early(signer == Signer::GoneSession && n <= d->limits.signedBodyBytes ? sessionGone() : tooLarge());
         c->body.reserve(n);
         // A signed body may take its time; the header is complete.
         if (large)
@@ -280,6 +382,8 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
         // A body without Content-Length (chunked) is counted as it comes.
         if (c->body.size() + qint64(*uploadSize) > c->bodyLimit) {
             *uploadSize = 0;
+            c->body = QByteArray();
+            d->linger(c->fd);
             return queue(connection, tooLarge());
         }
         c->body.append(upload, qsizetype(*uploadSize));
@@ -385,6 +489,7 @@ bool HttpServer::start(quint16 port, bool served, int, QString* error)
     }
     d->acceptor = std::thread([impl = d.get()] { impl->acceptLoop(); });
     d->watchdog = std::thread([impl = d.get()] { impl->watch(); });
+    d->lingerer = std::thread([impl = d.get()] { impl->drainLingering(); });
     d_ = std::move(d);
     return true;
 }
@@ -406,6 +511,12 @@ void HttpServer::stop()
     // Closes every connection and joins their threads.
     MHD_stop_daemon(d_->daemon);
     d_->watchdog.join();
+    {
+        std::lock_guard<std::mutex> l(d_->lingerMutex);
+        d_->lingerStopping = true;
+    }
+    d_->lingerWake.notify_all();
+    d_->lingerer.join();
     d_.reset();
 }
 

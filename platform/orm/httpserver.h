@@ -36,8 +36,14 @@ public:
         // largest answer, so that whatever is stored can be read back. The
         // rest (the login exchange, unsigned requests) may carry only a
         // small one.
-        qint64 signedBodyBytes = qint64(64) << 20;
+        qint64 signedBodyBytes = qint64(96) << 20;
         qint64 unsignedBodyBytes = 64 * 1024;
+        // A request answered before its body was read (refused, or too
+        // large) keeps its connection this long, or until this much more of
+        // the body arrived and was thrown away, whichever comes first, so
+        // that a peer still sending reads the answer before the close.
+        int lingerMilliseconds = 2000;
+        qint64 lingerBytes = qint64(8) << 20;
     };
     // Takes effect at the next start.
     void setLimits(const Limits& limits) { limits_ = limits; }

@@ -488,6 +488,8 @@ Response RestClient::requestOnce(const QByteArray& method, const QByteArray& uri
     }
     Response r = transport_->send(method, full, body);
     lastStatus_ = r.status;
+    if (r.status == 507 || r.status == 413)
+        tooLarge_ = true;
     lastError_ = r.status >= 200 && r.status < 300 ? QString()
                                                    : parseObject(r.body).value(QStringLiteral("error")).toString();
     if (r.status == 0 && lastError_.isEmpty())
@@ -752,6 +754,7 @@ bool RestClient::refresh(CachedQuery& q, bool* changed, bool force)
 
 bool RestClient::transactionBegin(const TableInfo& t)
 {
+    tooLarge_ = false;
     return request("BEGIN", model_.root().toUtf8() + '/' + t.name().toUtf8()).status == 200;
 }
 

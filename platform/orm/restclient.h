@@ -133,6 +133,11 @@ public:
 
     int lastStatus() const { return lastStatus_; }
     QString lastError() const { return lastError_; }
+    // Whether a request since the last transactionBegin() was refused as too
+    // large to store or to answer (507, or 413 for its body), whatever the requests after it
+    // answered (the rollback of the save it stopped): a window then says
+    // what was too large, not that the database cannot be reached.
+    bool refusedAsTooLarge() const { return tooLarge_; }
 
 private:
     Response request(const QByteArray& method, const QByteArray& uri, const QByteArray& body = {});
@@ -152,6 +157,7 @@ private:
     bool retryIsDigest_ = false;
     int lastStatus_ = 0;
     QString lastError_;
+    bool tooLarge_ = false;
 };
 
 }  // namespace orm

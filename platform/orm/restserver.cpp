@@ -230,18 +230,21 @@ Response batchAnswer(const Database& db, bool written, int status, const QJsonAr
 }
 
 // Runs the write of one existing row as a write of `session` and answers
-// it: 200, 404 when no row changed, or the status of the database's refusal.
-Response writeRow(RestServer& server, quint32 session, const std::function<bool()>& write, qint64 carriedBytes)
+// it: 200, 404 when no row changed (unless `write` saw the row and found
+// nothing to change), or the status of the database's refusal.
+Response writeRow(RestServer& server, quint32 session, const std::function<bool(bool* seen)>& write,
+                  qint64 carriedBytes)
 {
     Database& db = server.database();
     int status = 200;
     const bool ok = server.runWrite(session, [&] {
-        if (!write()) {
+        bool seen = false;
+        if (!write(&seen)) {
             status = writeFailureStatus(db);
             return false;
         }
-        return db.changes() > 0;
-    }, &status, carriedBytes);
+        return seen || db.changes() > 0;
+    }, &status, carriedBytes, RestServer::WriteSteps::One);
     return ok ? Response::result(200)
               : Response::error(status, status == 404 ? QStringLiteral("no such record") : db.lastError());
 }
@@ -324,8 +327,8 @@ void RestServer::endSession(quint32 id)
             setTxOwner(0);
             txEnded_.notify_all();
         }
-        idleRolledBack_.remove(id);
-        idleToTell_ = !idleRolledBack_.isEmpty();
+        rolledBack_.remove(id);
+        rolledBackToTell_ = !rolledBack_.isEmpty();
     }
     sessions_.close(id);
 }
@@ -343,20 +346,24 @@ void RestServer::endIdleTransaction()
         || std::chrono::steady_clock::now() - txLastUse_ < std::chrono::milliseconds(options_.idleTransactionMs))
         return;
     db_.rollback();
-    idleRolledBack_.insert(txOwner_);
-    idleToTell_ = true;
+    rolledBack_.insert(txOwner_, QStringLiteral("the transaction was left idle for more than %1 s and was rolled back; "
+                                                "nothing of it was kept")
+                                     .arg(options_.idleTransactionMs / 1000.0));
+    rolledBackToTell_ = true;
     setTxOwner(0);
     txEnded_.notify_all();
 }
 
-bool RestServer::touchTransaction(quint32 session)
+bool RestServer::touchTransaction(quint32 session, QString* why)
 {
-    if (txOwnerSeen_ == 0 && !idleToTell_)
+    if (txOwnerSeen_ == 0 && !rolledBackToTell_)
         return true;
     std::unique_lock<std::mutex> l(txMutex_);
     endIdleTransaction();
-    if (idleRolledBack_.remove(session)) {
-        idleToTell_ = !idleRolledBack_.isEmpty();
+    if (rolledBack_.contains(session)) {
+        if (why)
+            *why = rolledBack_.take(session);
+        rolledBackToTell_ = !rolledBack_.isEmpty();
         return false;
     }
     if (txOwner_ == session)
@@ -440,11 +447,22 @@ bool RestServer::waitForTransaction(std::unique_lock<std::mutex>& lock, quint32 
     return true;
 }
 
-bool RestServer::runWrite(quint32 session, const std::function<bool()>& work, int* status, qint64 carriedBytes)
+StatementBudget RestServer::writeBudget(qint64 carriedBytes) const
 {
-    StatementBudget writeBudget = options_.statementBudget;
-    if (writeBudget.memoryBytes > 0)
-        writeBudget.memoryBytes += 3 * std::max<qint64>(0, carriedBytes);
+    // SQLite writes a row whole, so a write of any column of a row holding
+    // the largest value a request may store (the answer limit: whatever is
+    // stored can be read back) holds that value about three times: read from
+    // the row, made into the new row, and as changed pages.
+    StatementBudget b = options_.statementBudget;
+    if (b.memoryBytes > 0)
+        b.memoryBytes += 3 * std::max<qint64>({0, carriedBytes, options_.answerLimitBytes});
+    return b;
+}
+
+bool RestServer::runWrite(quint32 session, const std::function<bool()>& work, int* status, qint64 carriedBytes,
+                          WriteSteps steps)
+{
+    const StatementBudget budget = writeBudget(carriedBytes);
     std::unique_lock<std::mutex> l(txMutex_);
     if (!waitForTransaction(l, session)) {
         *status = 409;
@@ -452,39 +470,65 @@ bool RestServer::runWrite(quint32 session, const std::function<bool()>& work, in
     }
     Lock dbLock(db_.lock());
     const bool insideOwn = txOwner_ == session && session != 0;
-    if (insideOwn) {
-        // Inside the session's own transaction a failed write undoes only itself.
-        if (!db_.execute(QStringLiteral("SAVEPOINT qv_write"))) {
-            *status = 500;
-            return false;
-        }
-        bool ok;
-        {
-            Connection::Budget budget(db_.writer(), writeBudget);
-            ok = work();
-            if (!ok && budget.exhausted())
-                *status = 503;
-        }
-        if (!ok)
-            db_.execute(QStringLiteral("ROLLBACK TO qv_write"));
-        db_.execute(QStringLiteral("RELEASE qv_write"));
-        if (!ok && *status == 200)
-            *status = 404;
-        return ok;
+    // Inside the session's own transaction a failed write undoes only
+    // itself: SQLite undoes a failed statement by itself, and a write of
+    // several takes a savepoint. One statement takes none, since a savepoint
+    // keeps a copy of every page the statement changes in memory (temporary
+    // storage stays in memory for the page cipher's sake): a row holding a
+    // large file would be held once more.
+    const bool savepoint = insideOwn && steps == WriteSteps::Several;
+    if (savepoint && !db_.execute(QStringLiteral("SAVEPOINT qv_write"))) {
+        *status = 500;
+        return false;
     }
-    if (!db_.beginTransaction()) {
+    if (!insideOwn && !db_.beginTransaction()) {
         *status = 500;
         return false;
     }
     bool ok;
     {
-        Connection::Budget budget(db_.writer(), writeBudget);
+        if (steps == WriteSteps::One)
+            db_.writer().setCacheSpill(kOneRowCacheSpillPages);
+        Connection::Budget spent(db_.writer(), budget);
         ok = work();
-        if (!ok && budget.exhausted())
+        if (!ok && spent.exhausted())
             *status = 503;
+        if (steps == WriteSteps::One)
+            db_.writer().setCacheSpill(kWriterCacheSpillPages);
+    }
+    const bool outOfMemory = !ok && (db_.lastErrorCode() & 0xff) == SQLITE_NOMEM;
+    if (outOfMemory)
+        *status = 507;
+    if (!ok && insideOwn && !db_.inTransaction()) {
+        // SQLite gave the whole transaction up (out of memory, a full disk),
+        // and so does the session: its next request is told, so that nothing
+        // it sends later is kept as if the transaction still stood.
+        setTxOwner(0);
+        const QString why = outOfMemory ? tooLargeWrite(budget, true)
+                                        : QStringLiteral("%1; the whole transaction was rolled back, nothing of it "
+                                                         "was kept").arg(db_.lastError());
+        rolledBack_.insert(session, why);
+        rolledBackToTell_ = true;
+        txEnded_.notify_all();
+        db_.noteWrite();
+        db_.explainLastError(why);
+        return false;
+    }
+    if (outOfMemory)
+        db_.explainLastError(tooLargeWrite(budget, false));
+    if (insideOwn) {
+        if (!ok && savepoint)
+            db_.execute(QStringLiteral("ROLLBACK TO qv_write"));
+        if (savepoint)
+            db_.execute(QStringLiteral("RELEASE qv_write"));
+        if (!ok && *status == 200)
+            *status = 404;
+        return ok;
     }
     if (!ok) {
+        const QString why = db_.lastError();
         db_.rollback();
+        db_.explainLastError(why);
         if (*status == 200)
             *status = 404;
         return false;
@@ -494,6 +538,14 @@ bool RestServer::runWrite(quint32 session, const std::function<bool()>& work, in
         return false;
     }
     return true;
+}
+
+QString RestServer::tooLargeWrite(const StatementBudget& budget, bool wholeTransaction)
+{
+    return QStringLiteral("the values are too large: writing them needed more than %1 MiB of memory; %2")
+        .arg(budget.memoryBytes >> 20)
+        .arg(wholeTransaction ? QStringLiteral("the whole transaction was rolled back, nothing of it was kept")
+                              : QStringLiteral("nothing of the write was kept"));
 }
 
 Response RestServer::handle(const Request& request)
@@ -526,10 +578,8 @@ Response RestServer::handle(const Request& request)
             case SessionManager::Check::Ok:
                 if (s.remote != (request.origin == Origin::Http)) {
                     out = Response::error(403, QStringLiteral("the session belongs to another transport"));
-                } else if (!touchTransaction(s.id)) {
-                    out = Response::error(409, QStringLiteral("the transaction was left idle for more than %1 s and "
-                                                              "was rolled back; nothing of it was kept")
-                                                   .arg(options_.idleTransactionMs / 1000.0));
+                } else if (QString why; !touchTransaction(s.id, &why)) {
+                    out = Response::error(409, why);
                 } else {
                     if (options_.reachOf)
                         s.reach = options_.reachOf(s);
@@ -875,7 +925,7 @@ Response RestServer::handleTable(const Request& r, const QString& name, const QM
             if (id <= 0)
                 status = writeFailureStatus(db_);
             return id > 0;
-        }, &status, r.body.size());
+        }, &status, r.body.size(), WriteSteps::One);
         if (!ok)
             return Response::error(status, db_.lastError());
         QJsonObject o;
@@ -990,13 +1040,13 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
                 return false;
             }
             return db_.changes() > 0 || db_.retrieveValues(*t, id).has_value();
-        }, &status, r.body.size());
+        }, &status, r.body.size(), WriteSteps::One);
         return ok ? Response::result(200) : Response::error(status, refusal.isEmpty() ? db_.lastError() : refusal);
     }
     if (r.method == "DELETE") {
         if (!mayWrite(s, AccessRights::Delete, ti))
             return Response::error(403, QStringLiteral("no delete access to %1").arg(t->name()));
-        return writeRow(*this, s.id, [&] { return db_.remove(*t, id); }, 0);
+        return writeRow(*this, s.id, [&](bool*) { return db_.remove(*t, id); }, 0);
     }
     return Response::error(405, QStringLiteral("method not allowed on a record"));
 }
@@ -1031,7 +1081,8 @@ Response RestServer::handleBlob(const Request& r, const QString& name, qint64 id
     if (r.method == "PUT") {
         if (!mayUpdate(s, ti, id, {t->field(fi).name}))
             return Response::error(403, QStringLiteral("no update access to %1").arg(t->name()));
-        return writeRow(*this, s.id, [&] { return db_.updateBlob(*t, id, field, r.body); }, r.body.size());
+        return writeRow(*this, s.id, [&](bool* unchanged) { return db_.updateBlob(*t, id, field, r.body, unchanged); },
+                        r.body.size());
     }
     return Response::error(405, QStringLiteral("method not allowed on a blob"));
 }

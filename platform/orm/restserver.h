@@ -7,6 +7,7 @@
 #include "platform/orm/sessions.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -80,8 +81,11 @@ public:
         // 503), and memory (507). Over HTTP a read's values are also kept
         // within the answer limit.
         StatementBudget statementBudget{5000, 2'000'000'000, qint64(128) << 20};
-        // The largest answer a read sends; a larger one answers 507.
-        qint64 answerLimitBytes = qint64(64) << 20;
+        // The largest answer a read sends; a larger one answers 507. Sized
+        // from the largest value a window stores: a note holding a picture
+        // at the rich-text editor's 32 MiB limit, which RTF writes as
+        // hexadecimal lines, 65 MiB of text and more as JSON.
+        qint64 answerLimitBytes = qint64(96) << 20;
         // A transaction left without a request from its session this long is
         // rolled back; the session's next request answers 409 and says so.
         int idleTransactionMs = 30000;
@@ -112,6 +116,8 @@ public:
     void registerService(const QString& name, ServiceHandler handler);
 
     Database& database() { return db_; }
+    // Whether `session` holds the open transaction (read without waiting).
+    bool holdsTransaction(quint32 session) const { return session != 0 && txOwnerSeen_ == session; }
     SessionManager& sessions() { return sessions_; }
     LoginThrottle& loginThrottle() { return throttle_; }
     quint64 state() const;
@@ -122,10 +128,17 @@ public:
     // Runs `work` as a write of `session`: it waits (bounded) for another
     // session's transaction to end, and inside a transaction of its own
     // unless the session holds one. `work` answers whether to keep its changes.
-    // The memory budget of its statements grows by three times
-    // `carriedBytes`, the size of the values the request itself brings (a
-    // value is held as bound, as the row it becomes and in the page cache).
-    bool runWrite(quint32 session, const std::function<bool()>& work, int* status, qint64 carriedBytes = 0);
+    // The memory budget of its statements grows by three times the largest
+    // value a request may store, or `carriedBytes` (the values the request
+    // brings) when more: SQLite writes a row whole. A write the budget stops
+    // answers 507 and is undone; when SQLite gave up the session's whole
+    // transaction for it, the session is no longer in one and its next
+    // request answers 409 saying so. `steps` tells whether `work` is one
+    // statement that writes one row (no savepoint; its changed pages are
+    // written out early) or may be several.
+    enum class WriteSteps { One, Several };
+    bool runWrite(quint32 session, const std::function<bool()>& work, int* status, qint64 carriedBytes = 0,
+                  WriteSteps steps = WriteSteps::Several);
 
     // Ends every session whose time ran out, rolling back its transaction.
     void sweepExpiredSessions();
@@ -150,9 +163,12 @@ private:
     // under txMutex_.
     void endIdleTransaction();
     void setTxOwner(quint32 session);
-    // Notes the session's activity; false when its transaction was rolled
-    // back for idling since its last request (told once).
-    bool touchTransaction(quint32 session);
+    // Notes the session's activity; false, with the reason, when its
+    // transaction was rolled back since its last request (for idling, or by
+    // SQLite after a failed write); told once.
+    bool touchTransaction(quint32 session, QString* why);
+    StatementBudget writeBudget(qint64 carriedBytes) const;
+    static QString tooLargeWrite(const StatementBudget& budget, bool wholeTransaction);
     Database::Reader readerFor(const Request& r, const Session& s);
     StatementBudget readBudget(Origin origin) const;
     Response recordAnswer(Connection& c, const TableInfo& t, qint64 id, Origin origin, bool wantsObjects);
@@ -171,8 +187,10 @@ private:
     quint32 txOwner_ = 0;
     std::chrono::steady_clock::time_point txLastUse_;
     std::atomic<quint32> txOwnerSeen_{0};    // txOwner_, read without the lock
-    QSet<quint32> idleRolledBack_;           // sessions still to be told, under txMutex_
-    std::atomic<bool> idleToTell_{false};
+    // Sessions whose transaction was rolled back without their asking, with
+    // what their next request is told; under txMutex_.
+    QHash<quint32, QString> rolledBack_;
+    std::atomic<bool> rolledBackToTell_{false};
     std::atomic<qint64> lastSweep_{0};
 };
 

@@ -362,15 +362,16 @@ TEST_F(AccountingForms, EveryEditorStoresTheAmountTyped)
 }
 
 // A hidden movement is written whole or not at all: an update refused at
-// its second field leaves the row as it was, an add refused at a field
-// leaves no row; the editor stays open with its message.
+// its last field, after the description was written, leaves the row as it
+// was (the date, unchanged, is not written at all), an add refused at a
+// field leaves no row; the editor stays open with its message.
 TEST_F(AccountingForms, HiddenMovementIsNeverHalfWritten)
 {
     const qint64 carla = addUser("Carla");
     const qint64 id = addMovementB(anna, bruno, "5", "old");
     const auto snapshot = [&] { return *db->query("SELECT aaa, bbb, ccc, ddd, eee FROM MovementsB"); };
     const auto before = snapshot();
-    refuse("UPDATE OF ddd", "MovementsB");
+    refuse("UPDATE OF eee", "MovementsB");
     qvtest::ScriptedPrompter prompter;
     PageHarness<TMovementsBPage> page(own.get());
     page.page->Load(true);

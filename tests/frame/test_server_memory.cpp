@@ -5,6 +5,8 @@
 // each attack (each test runs in a process of its own).
 #include "data/passworddigest.h"
 #include "data/records.h"
+#include "records/documentslogic.h"
+#include "records/noteslogic.h"
 #include "platform/orm/database.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/signature.h"
@@ -14,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -33,10 +37,10 @@ constexpr qint64 kMiB = 1 << 20;
 constexpr qint64 kGrowthLimit = 128 * kMiB;
 constexpr const char* kGuestPassword = "a guest's own";
 
-// The process's peak resident size in bytes, from the kernel.
-qint64 peakResident()
+// A process's peak resident size in bytes, from the kernel.
+qint64 peakResident(const QString& process = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
@@ -46,19 +50,28 @@ qint64 peakResident()
 }
 
 // Starts the peak afresh at the present size, where the kernel allows it.
-void resetPeak()
+void resetPeak(const QString& process = QStringLiteral("self"))
 {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(process));
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
 }
 
-// Sends a request announcing `length` bytes of body; a server that answers
-// within a second of the header has refused it before its body, and gets
-// none of it. Otherwise zeros are sent from a small buffer for as long as the
-// server takes them. Answers the status of the answer, 0 when the connection
-// closed without one.
-int sendLargeBody(quint16 port, const QByteArray& method, const QByteArray& target, qint64 length)
+// How a client sends a body the server may refuse before reading it.
+enum class Sender {
+    // Reads while it sends, as curl does, and stops sending once an answer
+    // has come.
+    Watching,
+    // Sends the whole body before it looks for an answer, and gives up when
+    // the connection is reset under it, as most HTTP libraries do.
+    Blind,
+};
+
+// Sends a request announcing `length` bytes of body, then the body (zeros
+// from a small buffer) at once, without waiting for a word from the server.
+// Answers the status of the answer, 0 when the connection ended without one.
+int sendLargeBody(quint16 port, const QByteArray& method, const QByteArray& target, qint64 length,
+                  Sender sender = Sender::Watching)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
@@ -74,11 +87,12 @@ int sendLargeBody(quint16 port, const QByteArray& method, const QByteArray& targ
                             + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
     ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
     static const char zeros[64 * 1024] = {};
-    pollfd first{fd, POLLIN, 0};
-    qint64 sent = ::poll(&first, 1, 1000) > 0 ? length : 0;
+    qint64 sent = 0;
     QByteArray answer;
     for (;;) {
-        pollfd p{fd, short(POLLIN | (sent < length ? POLLOUT : 0)), 0};
+        const short events = sender == Sender::Blind && sent < length ? POLLOUT
+                                                                       : short(POLLIN | (sent < length ? POLLOUT : 0));
+        pollfd p{fd, events, 0};
         if (::poll(&p, 1, 30000) <= 0)
             break;
         if (p.revents & POLLIN) {
@@ -147,7 +161,7 @@ protected:
     qint64 document = 0;
 };
 
-TEST_F(ServerMemory, BodiesThatMayNotBeStoredAreRefusedBeforeTheyArrive)
+TEST_F(ServerMemory, BodiesThatMayNotBeStoredAreRefusedAndTheSenderReadsWhy)
 {
     const QByteArray uri = "root/Documents/" + QByteArray::number(document) + "/Document";
     // A guest may update nothing; an administrator may, but not past the
@@ -161,15 +175,28 @@ TEST_F(ServerMemory, BodiesThatMayNotBeStoredAreRefusedBeforeTheyArrive)
     std::vector<QByteArray> targets;
     for (int i = 0; i < 8; ++i)
         targets.push_back(signedTarget(*guest, "PUT", uri));
+    // Each client is still sending when the answer comes: it must read it,
+    // not a reset connection.
     std::atomic<int> refused{0};
+    QElapsedTimer clock;
+    clock.start();
     const qint64 growth = growthOf(8, [&](int i) {
         if (sendLargeBody(served->http->port(), "PUT", targets[size_t(i)], 100 * kMiB) == 403)
             ++refused;
     });
+    const qint64 ms = clock.elapsed();
     EXPECT_EQ(refused, 8);
     EXPECT_LT(growth, kGrowthLimit);
-    std::cout << "8 refused 100 MB bodies: peak resident size grew by " << growth / kMiB << " MiB\n";
+    std::cout << "8 refused 100 MB bodies sent at once: " << refused << " statuses 403 read in " << ms
+              << " ms; peak resident size grew by " << growth / kMiB << " MiB\n";
 
+    // A client that sends its whole body before it looks: the server takes
+    // the rest of a body of a few MB, so that the client is not reset while
+    // it sends, and then reads the answer.
+    clock.restart();
+    EXPECT_EQ(sendLargeBody(served->http->port(), "PUT", signedTarget(*guest, "PUT", uri), 6 * kMiB, Sender::Blind),
+              403);
+    std::cout << "a refused 6 MB body sent whole before reading: answer read after " << clock.elapsed() << " ms\n";
     EXPECT_EQ(sendLargeBody(served->http->port(), "PUT", signedTarget(*admin, "PUT", uri), 100 * kMiB), 413);
     EXPECT_TRUE(served->db->query(QStringLiteral("SELECT length(Document) FROM Documents WHERE ID=?"), {document})
                     ->value(0, 0)
@@ -208,6 +235,59 @@ TEST_F(ServerMemory, AStatementMakesNoValueBeyondTheAnswerLimitNorHoldsMoreThanI
     EXPECT_EQ(fits->int64(0, 0), 20000000);
 }
 
+// A write the memory budget stops inside a session's transaction (a row
+// rewritten whole beside its file): SQLite gives the whole transaction up,
+// and the answer says so, never that a savepoint is gone. The session is
+// told once more at its next request, nothing of the transaction was kept,
+// and the session goes on.
+TEST_F(ServerMemory, AWriteTheBudgetStopsRollsTheWholeTransactionBackAndSaysSo)
+{
+    const QByteArray file(12'000'000, 'd');
+    ASSERT_TRUE(served->db->updateBlob(TSQLDocuments::info(), document, QStringLiteral("Document"), file));
+    served->server->options().statementBudget.memoryBytes = qint64(4) << 20;
+    served->server->options().answerLimitBytes = qint64(1) << 20;
+    const auto titles = [&] {
+        QStringList t;
+        const auto rows = served->db->query(QStringLiteral("SELECT Title FROM Documents ORDER BY ID"));
+        for (int r = 0; rows && r < rows->rowCount(); ++r)
+            t << rows->value(r, 0).toString();
+        return t;
+    };
+    for (const bool overHttp : {false, true}) {
+        SCOPED_TRACE(overHttp ? "over HTTP" : "in process");
+        auto admin = served->client(overHttp);
+        ASSERT_TRUE(admin->transactionBegin(TSQLDocuments::info()));
+        TSQLDocuments added;
+        added.Title = QStringLiteral("Kept only with its transaction");
+        ASSERT_GT(admin->add(added), 0);
+        added.ID = 0;
+        TSQLDocuments edited;
+        edited.ID = document;
+        edited.Title = QStringLiteral("Statuto, as amended");
+        EXPECT_FALSE(admin->update(edited, {QStringLiteral("Title")}));
+        EXPECT_EQ(admin->lastStatus(), 507);
+        EXPECT_TRUE(admin->lastError().contains(QStringLiteral("too large"))) << admin->lastError().toStdString();
+        EXPECT_TRUE(admin->lastError().contains(QStringLiteral("whole transaction was rolled back")));
+        EXPECT_FALSE(admin->lastError().contains(QStringLiteral("savepoint")));
+        EXPECT_FALSE(admin->commit(TSQLDocuments::info()));
+        EXPECT_EQ(admin->lastStatus(), 409);
+        EXPECT_TRUE(admin->refusedAsTooLarge());
+        EXPECT_EQ(titles(), QStringList({"Statuto"}));
+        EXPECT_FALSE(served->db->inTransaction());
+
+        ASSERT_TRUE(admin->transactionBegin(TSQLDocuments::info()));
+        EXPECT_FALSE(admin->refusedAsTooLarge());
+        const qint64 id = admin->add(added);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(admin->commit(TSQLDocuments::info()));
+        EXPECT_EQ(titles(), QStringList({"Statuto", "Kept only with its transaction"}));
+        ASSERT_TRUE(served->db->execute(QStringLiteral("DELETE FROM Documents WHERE ID=?"), {id}));
+    }
+    QByteArray back;
+    ASSERT_TRUE(served->db->retrieveBlob(TSQLDocuments::info(), document, QStringLiteral("Document"), &back));
+    EXPECT_TRUE(back == file);
+}
+
 TEST_F(ServerMemory, ADocumentJustBelowTheLimitGoesAndComesBackWhole)
 {
     auto admin = served->client(true);
@@ -220,6 +300,140 @@ TEST_F(ServerMemory, ADocumentJustBelowTheLimitGoesAndComesBackWhole)
     ASSERT_TRUE(admin->retrieveBlob(TSQLDocuments::info(), document, QStringLiteral("Document"), &back))
         << admin->lastStatus();
     EXPECT_TRUE(back == bytes);
+}
+
+// The serving program alone, in a process of its own, so that what the
+// client holds (its copy of the file sent, of the file read back) does not
+// count in the server's peak resident size.
+class ServingProcess {
+public:
+    explicit ServingProcess(const QString& file)
+    {
+        process_.start(QStringLiteral(QV_SERVED_DATABASE_HELPER), {file});
+        if (process_.waitForReadyRead(30000))
+            port = quint16(process_.readLine().trimmed().toUInt());
+    }
+    ~ServingProcess()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    QString id() const { return QString::number(process_.processId()); }
+
+    quint16 port = 0;
+
+private:
+    QProcess process_;
+};
+
+// The largest file the documents page takes, but for a little: added with
+// its file, its description changed, and its file read back, in process and
+// over HTTP. SQLite writes the whole row, file included, when any column
+// changes; each step stays well within the memory budget and the server's
+// peak resident size grows by less than 128 MB for each.
+TEST(ServerMemoryDocument, A49MBDocumentIsAddedEditedAndReadBackWithinTheBudget)
+{
+    QByteArray content(49'000'000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char((i * 7 + i / 4096) & 0xff);
+    qvtest::TempDir dir;
+    for (const bool overHttp : {false, true}) {
+        SCOPED_TRACE(overHttp ? "over HTTP" : "in process");
+        // In process the server is this process; over HTTP the helper.
+        std::unique_ptr<qvtest::ServedDatabase> local;
+        std::unique_ptr<ServingProcess> remote;
+        std::unique_ptr<orm::RestClient> client;
+        QString server = QStringLiteral("self");
+        if (overHttp) {
+            remote = std::make_unique<ServingProcess>(dir.file("remote.qdb"));
+            ASSERT_NE(remote->port, 0);
+            server = remote->id();
+            static const auto model = CreateDatabaseModel();
+            client = std::make_unique<orm::RestClient>(
+                *model, std::make_unique<orm::HttpTransport>(QStringLiteral("127.0.0.1"), remote->port));
+            ASSERT_TRUE(client->login(QStringLiteral("administrator"), QString::fromLatin1(qvtest::kServedPassword)));
+        } else {
+            local = std::make_unique<qvtest::ServedDatabase>(dir.file("local.qdb"));
+            ASSERT_TRUE(local->ok()) << local->error.toStdString();
+            client = local->client(false);
+        }
+        const auto growth = [&](const std::function<void()>& step) {
+            resetPeak(server);
+            const qint64 before = peakResident(server);
+            step();
+            return peakResident(server) - before;
+        };
+
+        TSQLDocuments document;
+        document.Title = QStringLiteral("Statuto");
+        document.Filename = QStringLiteral("statuto.pdf");
+        document.Size = QStringLiteral("49000KB");
+        qint64 id = 0;
+        const qint64 added = growth([&] { id = qvdocuments::SaveDocument(*client, document, -1, &content); });
+        ASSERT_GT(id, 0) << client->lastStatus() << " " << client->lastError().toStdString();
+
+        document.Title = QStringLiteral("Statuto, as amended");
+        qint64 edited = 0;
+        const qint64 editGrowth = growth([&] { edited = qvdocuments::SaveDocument(*client, document, id, nullptr); });
+        EXPECT_EQ(edited, id) << client->lastStatus() << " " << client->lastError().toStdString();
+
+        QByteArray back;
+        TSQLDocuments stored;
+        const qint64 readGrowth = growth([&] {
+            EXPECT_TRUE(client->retrieve(id, stored));
+            EXPECT_TRUE(client->retrieveBlob(TSQLDocuments::info(), id, QStringLiteral("Document"), &back));
+        });
+        EXPECT_EQ(stored.Title, QStringLiteral("Statuto, as amended"));
+        EXPECT_EQ(stored.Filename, QStringLiteral("statuto.pdf"));
+        EXPECT_TRUE(back == content);
+
+        for (const qint64 g : {added, editGrowth, readGrowth})
+            EXPECT_LT(g, kGrowthLimit);
+        std::cout << "a 49 000 000-byte document " << (overHttp ? "over HTTP" : "in process")
+                  << ": the server's peak resident size grew by " << added / kMiB << " MiB to add it, "
+                  << editGrowth / kMiB << " MiB to change its description, " << readGrowth / kMiB
+                  << " MiB to read it back\n";
+    }
+}
+
+// The largest value a window stores: a note holding a picture at the
+// rich-text editor's 32 MiB limit, which its RTF writes as hexadecimal
+// lines, more than 64 MiB of text. Stored, changed and read back through the
+// notes page's own logic, in process and over HTTP.
+TEST(ServerMemoryNote, ANoteHoldingAPictureAtThePictureLimitIsStoredChangedAndReadBack)
+{
+    constexpr qsizetype kPicture = 32 * kMiB;
+    QByteArray rtf = "{\\rtf1\\ansi{\\pict\\pngblip\\picw1\\pich1";
+    rtf.reserve(rtf.size() + kPicture * 2 + kPicture / 64 + 64);
+    static const char digits[] = "0123456789abcdef";
+    for (qsizetype i = 0; i < kPicture; ++i) {
+        if (i % 64 == 0)
+            rtf += '\n';
+        const auto b = static_cast<unsigned char>((i * 13) >> 3);
+        rtf += digits[b >> 4];
+        rtf += digits[b & 15];
+    }
+    rtf += "}\\par A note}";
+    qvtest::TempDir dir;
+    qvtest::ServedDatabase served(dir.file("notes.qdb"));
+    ASSERT_TRUE(served.ok()) << served.error.toStdString();
+    for (const bool overHttp : {false, true}) {
+        SCOPED_TRACE(overHttp ? "over HTTP" : "in process");
+        auto client = served.client(overHttp);
+        const qint64 id = qvnotes::AddNote(*client, -1);
+        ASSERT_GT(id, 0);
+        for (const char* words : {"A note", "A note, changed"}) {
+            const QString note = QString::fromLatin1(rtf).replace(QStringLiteral("A note"), QLatin1String(words));
+            ASSERT_TRUE(qvnotes::SaveNote(*client, id, note, QLatin1String(words)))
+                << client->lastStatus() << " " << client->lastError().toStdString();
+            const std::optional<QString> back = qvnotes::ReadNote(*client, id);
+            ASSERT_TRUE(back) << client->lastStatus() << " " << client->lastError().toStdString();
+            EXPECT_TRUE(*back == note);
+        }
+    }
 }
 
 }  // namespace

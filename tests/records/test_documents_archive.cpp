@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 
 namespace accountingtest {
 namespace {
@@ -301,6 +302,56 @@ TEST_P(DocumentsArchive, RefusedFilesAndFailedWritesLeaveNothing)
         EXPECT_EQ(item<QLineEdit>(form, "insItemDescription")->text(), "Kept");
         EXPECT_EQ(count("Documents"), 0);
     }
+}
+
+// SQLite writes a row whole, its file included, whenever any column
+// changes: a description changed beside a file the server's memory budget
+// cannot rewrite is refused. The editor says the data is too large (not that
+// the database cannot be reached) and keeps what was typed; nothing of the
+// save is kept, and the session saves again once the file fits.
+TEST_P(DocumentsArchive, AnEditTheServerCannotRewriteSaysTheDataIsTooLargeAndKeepsTheRow)
+{
+    // Over HTTP a read may not make a value past the answer limit, which
+    // these small budgets would bring below the file: in process only.
+    if (GetParam())
+        GTEST_SKIP() << "the budgets are lowered in process";
+    auto& options = served->server->options();
+    const orm::StatementBudget budget = options.statementBudget;
+    const qint64 answerLimit = options.answerLimitBytes;
+    options.statementBudget.memoryBytes = qint64(16) << 20;
+    options.answerLimitBytes = qint64(1) << 20;
+    const QByteArray file(12'000'000, 's');
+    const qint64 id = addDocument("Statuto", "statuto.pdf", file);
+    PageHarness<TDocumentsPage> h(client.get());
+    h.page->Load(true);
+    h.inEditor = [this](QDialog& d) {
+        d.resize(840, 640);
+        auto* description = item<QLineEdit>(d, "insItemDescription");
+        description->setFocus();
+        description->end(false);
+        QTest::keyClicks(description, ", as amended");
+        prompter.clear();
+        QTest::mouseClick(item<QPushButton>(d, "btnOK"), Qt::LeftButton);
+        EXPECT_EQ(messageTexts(prompter),
+                  QStringList({"The data is too large for the database to store: nothing of it was saved."}));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(description->text(), "Statuto, as amended");
+    };
+    ASSERT_TRUE(h.click(h.grid().rowOfId(id)));
+    QTest::mouseClick(item<QPushButton>(*h.page, "btnDocumentEdit"), Qt::LeftButton);
+    TSQLDocuments stored;
+    ASSERT_TRUE(db->retrieve(id, stored));
+    EXPECT_EQ(stored.Title, "Statuto");
+    EXPECT_TRUE(storedBlob(id) == file);
+    EXPECT_EQ(h.grid().text(h.grid().rowOfId(id), clmDocumentTitle), "Statuto");
+
+    options.statementBudget = budget;
+    options.answerLimitBytes = answerLimit;
+    stored.Title = QStringLiteral("Statuto, as amended");
+    EXPECT_EQ(SaveDocument(*client, stored, id, nullptr), id) << client->lastError().toStdString();
+    ASSERT_TRUE(db->retrieve(id, stored));
+    EXPECT_EQ(stored.Title, "Statuto, as amended");
+    EXPECT_TRUE(storedBlob(id) == file);
 }
 
 TEST_P(DocumentsArchive, OkWritesTheRowInPlaceAndTheSelectionFollowsTheDocument)
