@@ -10,6 +10,7 @@
 #include "platform/orm/database.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/signature.h"
+#include "tests/frame/test_session_support.h"
 #include "tests/support/rawsession.h"
 #include "tests/support/serveddatabase.h"
 #include "tests/support/testsupport.h"
@@ -331,9 +332,10 @@ private:
 
 // The largest file the documents page takes, but for a little: added with
 // its file, its description changed, and its file read back, in process and
-// over HTTP. SQLite writes the whole row, file included, when any column
-// changes; each step stays well within the memory budget and the server's
-// peak resident size grows by less than 128 MB for each.
+// over HTTP, by a user who holds the documents area alone. SQLite writes the
+// whole row, file included, when any column changes; each step stays well
+// within the memory budget and the server's peak resident size grows by less
+// than 128 MB for each.
 TEST(ServerMemoryDocument, A49MBDocumentIsAddedEditedAndReadBackWithinTheBudget)
 {
     QByteArray content(49'000'000, Qt::Uninitialized);
@@ -347,18 +349,25 @@ TEST(ServerMemoryDocument, A49MBDocumentIsAddedEditedAndReadBackWithinTheBudget)
         std::unique_ptr<ServingProcess> remote;
         std::unique_ptr<orm::RestClient> client;
         QString server = QStringLiteral("self");
+        static const auto model = CreateDatabaseModel();
+        const QString file = dir.file(overHttp ? "remote.qdb" : "local.qdb");
         if (overHttp) {
-            remote = std::make_unique<ServingProcess>(dir.file("remote.qdb"));
+            remote = std::make_unique<ServingProcess>(file);
             ASSERT_NE(remote->port, 0);
             server = remote->id();
-            static const auto model = CreateDatabaseModel();
+        } else {
+            local = std::make_unique<qvtest::ServedDatabase>(file);
+            ASSERT_TRUE(local->ok()) << local->error.toStdString();
+        }
+        sessiontest::addUser(file, *model, QStringLiteral("archivist"), QString::fromLatin1(kGuestPassword), 2,
+                             {QStringLiteral("AccessReadDocuments"), QStringLiteral("AccessWriteDocuments")});
+        if (overHttp) {
             client = std::make_unique<orm::RestClient>(
                 *model, std::make_unique<orm::HttpTransport>(QStringLiteral("127.0.0.1"), remote->port));
-            ASSERT_TRUE(client->login(QStringLiteral("administrator"), QString::fromLatin1(qvtest::kServedPassword)));
+            ASSERT_TRUE(client->login(QStringLiteral("archivist"), QString::fromLatin1(kGuestPassword)))
+                << client->lastError().toStdString();
         } else {
-            local = std::make_unique<qvtest::ServedDatabase>(dir.file("local.qdb"));
-            ASSERT_TRUE(local->ok()) << local->error.toStdString();
-            client = local->client(false);
+            client = local->client(false, QStringLiteral("archivist"), QString::fromLatin1(kGuestPassword));
         }
         const auto growth = [&](const std::function<void()>& step) {
             resetPeak(server);
