@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 using qvi18n::MessageButton;
@@ -307,8 +308,15 @@ void TNotesPage::grdNotesCellClick(QTreeWidgetItem* item)
         return;
     const qint64 id = idOf(item);
     const std::optional<QString> rtf = qvnotes::ReadNote(*client, id, &guard_);
-    if (!rtf)
+    if (!rtf) {
+        // A note another user deleted is said to be gone and leaves the tree;
+        // the reload waits until this change of row is over.
+        if (guard_.Gone()) {
+            qvi18n::prompter().message(kCaption, MSG_ITEMNOLONGEREXISTS, MessageKind::Warning);
+            QTimer::singleShot(0, this, [this] { LoadNotes(false); });
+        }
         return;
+    }
     editor_->LoadRtf(*rtf);
     loadedId_ = id;
     editor_->SetEditable(true);

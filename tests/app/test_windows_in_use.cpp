@@ -25,6 +25,7 @@
 #include "platform/planner/dayplanner.h"
 #include "projects/projectspage.h"
 #include "records/documentspage.h"
+#include "records/notespage.h"
 #include "tests/support/serveddatabase.h"
 #include "tests/support/windowsupport.h"
 
@@ -41,6 +42,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <cerrno>
 #include <cstring>
@@ -62,11 +64,12 @@ protected:
         contacts = InstallContactsPage(*window);
         agenda = InstallAgendaPage(*window);
         documents = InstallDocumentsPage(*window);
+        notes = InstallNotesPage(*window);
 
         served = std::make_unique<qvtest::ServedDatabase>(dir.file("served.qdb"));
         ASSERT_TRUE(served->ok()) << served->error.toStdString();
-        // Anna holds projects, contacts, the agenda and documents; not the
-        // accounting, the vault, the notes or the reports.
+        // Anna holds projects, contacts, the agenda, documents and notes; not
+        // the accounting, the vault or the reports.
         TSQLAuthUser account;
         account.LogonName = QStringLiteral("anna");
         account.DisplayName = QStringLiteral("anna");
@@ -75,7 +78,8 @@ protected:
         ASSERT_GT(served->db->add(account), 0);
         anna = insert("INSERT INTO Users(AuthUserID, FullName, FirstName, AccessReadProject, AccessWriteProject, "
                       "AccessReadContacts, AccessWriteContacts, AccessReadAgenda, AccessWriteAgenda, "
-                      "AccessReadDocuments, AccessWriteDocuments) VALUES(?, 'Anna', 'Anna', 1, 1, 1, 1, 1, 1, 1, 1)",
+                      "AccessReadDocuments, AccessWriteDocuments, AccessReadNotes, AccessWriteNotes) "
+                      "VALUES(?, 'Anna', 'Anna', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1)",
                       {account.ID});
         other = served->client(true);
         ASSERT_NE(other, nullptr);
@@ -167,6 +171,7 @@ protected:
     TContactsPage* contacts = nullptr;
     TAgendaPage* agenda = nullptr;
     TDocumentsPage* documents = nullptr;
+    TNotesPage* notes = nullptr;
 };
 
 // A list page of the work area: its section, grid and buttons, and a row of
@@ -240,6 +245,26 @@ TEST_F(WindowsInUse, ARowDeletedByAnotherUserIsSaidToBeGoneAndThePageReloads)
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE ID = ?").arg(QLatin1String(c.table)), {kept}), 0);
         inModal = nullptr;
     }
+}
+
+// A note another user deleted, chosen in the notes tree: said to be gone,
+// nothing loaded, and the tree drops it.
+TEST_F(WindowsInUse, ANoteDeletedByAnotherUserIsSaidToBeGone)
+{
+    const qint64 note = insert("INSERT INTO Notes(Title, Kind, Parent, Note) VALUES('Promemoria', 1, -1, 'text')");
+    window->GoTo(TSectionLink::Notes);
+    forceDataUpdate();
+    auto* tree = notes->findChild<QTreeWidget*>(QStringLiteral("grdNotes"));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(notes->RowOfId(note), nullptr);
+    ASSERT_TRUE(other->remove(TSQLNotes::info(), note));
+    prompter.clear();
+    const QRect row = tree->visualItemRect(notes->RowOfId(note));
+    ASSERT_TRUE(row.isValid());
+    qvtest::mouseClick(tree->viewport(), row.center());
+    QApplication::processEvents();
+    EXPECT_EQ(shownTexts(), QStringList{MSG_ITEMNOLONGEREXISTS});
+    EXPECT_EQ(notes->RowOfId(note), nullptr);
 }
 
 // The project editor opened on a deleted project, and a task's Edit Event on
