@@ -493,25 +493,34 @@ QStringList NoteFiles(const TImportSettings& settings)
 
 void TextNote(QByteArray bytes, QTextDocument* doc, QString* rtf, QString* plain)
 {
-    // A few hundred lines at a time: the writer's RTF of each piece is its
-    // header, its paragraphs and the closing brace, and only the paragraphs
-    // of the pieces after the first are kept.
+    // A few hundred lines at a time, each decoded from the file's bytes only
+    // when its turn comes: the writer's RTF of each piece is its header, its
+    // paragraphs and the closing brace, and only the paragraphs of the pieces
+    // after the first are kept. Neither the whole text nor a document of it
+    // is ever held.
     constexpr qsizetype kPiece = 256 * 1024;
-    QString text = DecodeFileText(bytes);
-    bytes = QByteArray();
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        bytes = DecodeFileText(bytes).toUtf8();
+    else if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const qsizetype lines = bytes.count('\n') + 1;
     const QList<richtext::NamedStyle> sheet = NoteStyleSheet();
-    QByteArray out;
     QByteArray header;
     bool whole = true;
+    rtf->clear();
     plain->clear();
+    // Room for ASCII text as it comes out (each line a paragraph of some twenty
+    // more characters), so neither text grows by copies of itself.
+    rtf->reserve(bytes.size() + 24 * lines + 4096);
+    plain->reserve(bytes.size() + lines);
     for (qsizetype from = 0;;) {
-        qsizetype to = text.size();
+        qsizetype to = bytes.size();
         if (to - from > kPiece) {
-            const qsizetype cut = text.indexOf(QLatin1Char('\n'), from + kPiece);
-            to = cut < 0 ? text.size() : cut;
+            const qsizetype cut = bytes.indexOf('\n', from + kPiece);
+            to = cut < 0 ? bytes.size() : cut;
         }
         doc->clear();
-        doc->setPlainText(text.mid(from, to - from));
+        doc->setPlainText(QString::fromUtf8(QByteArrayView(bytes).sliced(from, to - from)));
         const QByteArray piece = richtext::writeRtf(doc, sheet);
         const qsizetype bodyAt = piece.indexOf("\n\\pard") + 1;
         const qsizetype end = piece.lastIndexOf('}');
@@ -521,29 +530,27 @@ void TextNote(QByteArray bytes, QTextDocument* doc, QString* rtf, QString* plain
         }
         if (header.isEmpty()) {
             header = piece.left(bodyAt);
-            out = header;
-            out.reserve(qsizetype(double(text.size()) * 1.3) + header.size() + 16);
+            rtf->append(QLatin1String(header));
         }
-        out.append(piece.constData() + bodyAt, end - bodyAt);
+        rtf->append(QLatin1String(QByteArrayView(piece).sliced(bodyAt, end - bodyAt)));
         if (from > 0)
             plain->append(QLatin1String("\r\n"));
         plain->append(richtext::plainText(doc));
-        if (to >= text.size())
+        if (to >= bytes.size())
             break;
         from = to + 1;
     }
     doc->clear();
     if (!whole) {
-        doc->setPlainText(text);
-        text = QString();
+        rtf->clear();
+        doc->setPlainText(QString::fromUtf8(bytes));
+        bytes = QByteArray();
         *rtf = QString::fromLatin1(richtext::writeRtf(doc, sheet));
         *plain = richtext::plainText(doc);
         doc->clear();
         return;
     }
-    text = QString();
-    out.append("}\n");
-    *rtf = QString::fromLatin1(out);
+    rtf->append(QLatin1String("}\n"));
 }
 
 QString PlainTextToRtf(const QString& text, QTextDocument* document)

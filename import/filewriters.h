@@ -41,8 +41,8 @@ TSQLAgenda EventFromCalendar(const TiCalendarItem& event);
 QStringList NoteFiles(const TImportSettings& settings);
 // The note of a text file's bytes: its RTF (as the writer makes it of the
 // text, each line a paragraph) and its plain text, made a piece at a time in
-// `doc` so that no document ever holds the whole text. The bytes are let go
-// as soon as they are decoded.
+// `doc` so that neither the whole text nor a document of it is ever held:
+// each piece is decoded from the bytes when its turn comes.
 void TextNote(QByteArray bytes, QTextDocument* doc, QString* rtf, QString* plain);
 // The RTF of a plain text, made in the job's note document (see
 // TImportJob::NoteDocument; a scratch document without one).
