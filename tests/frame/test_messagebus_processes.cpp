@@ -635,6 +635,10 @@ TEST_F(DeafMembers, ALineWithoutEndIsCutShortAndTheServerStaysFlat)
                 "VmHWM %lld KiB after\n", qint64(sent), rssBefore, peakAfter);
     EXPECT_LT(sent, 16 << 20);
     EXPECT_LT(peakAfter - rssBefore, 4 * 1024);
+    // The client sees the close before the server's bus thread has let the member go.
+    QDeadlineTimer gone(2000);
+    while (members() != 2 && !gone.hasExpired())
+        QThread::msleep(20);
     EXPECT_EQ(members(), 2);
 }
 
