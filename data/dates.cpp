@@ -176,6 +176,11 @@ QString UnreadableDateTip(const QString& stored)
 
 bool IsUnreadableDateText(const QString& shown) { return shown.startsWith(QStringLiteral("\u26A0 ")); }
 
+QString UnreadableDateTipOf(const QString& shown)
+{
+    return IsUnreadableDateText(shown) ? UnreadableDateTip(shown.mid(2)) : QString();
+}
+
 QString ShownDateTimeText(const QDateTime& value, const QString& stored)
 {
     return value.isValid() ? GridDateTimeText(value) : UnreadableDateText(stored);

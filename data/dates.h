@@ -91,6 +91,9 @@ QString UnreadableDateText(const QString& stored);
 QString UnreadableDateTip(const QString& stored);
 // Whether a shown text is such a marked stored text (no date shows so).
 bool IsUnreadableDateText(const QString& shown);
+// The tooltip of a shown text: UnreadableDateTip of the stored text behind
+// the mark; empty for any other text.
+QString UnreadableDateTipOf(const QString& shown);
 // A stored date-time as the grids show it: GridDateTimeText of the value
 // when it could be read, else the stored text marked as unreadable.
 QString ShownDateTimeText(const QDateTime& value, const QString& stored);

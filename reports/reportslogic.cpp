@@ -22,11 +22,9 @@ QDateTime wall(const QDateTime& at) { return QDateTime(at.date(), at.time(), Qt:
 
 TExactAmount number(const orm::ResultTable& t, int row, int column) { return SumValue(t.value(row, column)); }
 
-QString gridDay(const QString& stored)
-{
-    const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
-    return day.isValid() ? day.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
+// A stored date as the warnings show it: "dd/MM/yyyy", or the stored text
+// marked when it is no date.
+QString gridDay(const QString& stored) { return GridDateText(stored); }
 
 std::optional<QList<THiddenAmount>> loadHidden(orm::RestClient& client, const QString& sql)
 {

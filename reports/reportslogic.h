@@ -88,7 +88,7 @@ struct TWarningRow {
     TExactAmount withdrawalsOnInvoice;
     TExactAmount deposits;
     TExactAmount depositsOnInvoice;
-    QString from;  // "dd/MM/yyyy"
+    QString from;  // "dd/MM/yyyy"; a stored text that is no date, marked (GridDateText)
     QString to;
     // The pairs that differ are shown in red.
     bool withdrawalsDiffer() const { return MoneyText(withdrawals) != MoneyText(withdrawalsOnInvoice); }

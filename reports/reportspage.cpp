@@ -3,6 +3,7 @@
 #include "reports/reportscharts.h"
 #include "reports/reportslogic.h"
 #include "data/colors.h"
+#include "data/dates.h"
 #include "data/messages.h"
 #include "frame/icons.h"
 #include "frame/listpage.h"
@@ -652,8 +653,8 @@ void TReportsPage::LoadInvoiceWarnings()
         for (int i = 0; i < 4; ++i)
             if (pairs[i / 2])
                 g.item(r, 5 + i)->setForeground(kNegative);
-        cell(g, r, 9, w.from);
-        cell(g, r, 10, w.to);
+        cell(g, r, 9, w.from)->setToolTip(UnreadableDateTipOf(w.from));
+        cell(g, r, 10, w.to)->setToolTip(UnreadableDateTipOf(w.to));
     }
     finishGrid(g, 3);
 }

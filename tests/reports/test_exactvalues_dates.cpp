@@ -2,8 +2,9 @@
 // From is a day whose midnight the zone skips (run under TZ=America/Santiago,
 // America/Asuncion and Asia/Beirut, a ctest entry each) counts what that day
 // holds in the summaries, the charts and the advanced search, against a count
-// made here from the stored texts; and a search until 31/12/9999, typed in
-// the search window, finds the rows of that day.
+// made here from the stored texts; a search until 31/12/9999, typed in the
+// search window, finds the rows of that day; and a warning's end that is no
+// date is shown as stored.
 
 #include "data/dates.h"
 #include "data/moneysql.h"
@@ -232,6 +233,25 @@ TEST_F(ExactValues, TheLastDayOfTheCalendarIsAnInclusiveBound)
     date->setDate(last.addDays(-1));
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("btnSearch")), Qt::LeftButton);
     EXPECT_EQ(form.Grid().rowCount(), 2);
+}
+
+// A project listed in the warnings whose end is no date shows it as stored,
+// marked, never as another day or as nothing.
+TEST_F(ExactValues, AWarningShowsAnUnreadableEndAsStored)
+{
+    TSQLProjects p;
+    p.Title = QStringLiteral("odd end");
+    p.DateFrom = QStringLiteral("2026-05-02T00:00:00");
+    p.DateTo = QStringLiteral("01/05/2026");
+    ASSERT_GT(db->add(p), 0);
+    const TPeriod period = ReportPeriod(QDate(2026, 5, 1), QDate(2026, 5, 31));
+    const auto rows = LoadInvoiceWarnings(*http, period.from, period.to);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1);
+    EXPECT_EQ(rows->front().from, QStringLiteral("02/05/2026"));
+    EXPECT_EQ(rows->front().to, UnreadableDateText(QStringLiteral("01/05/2026")));
+    EXPECT_EQ(UnreadableDateTipOf(rows->front().to), UnreadableDateTip(QStringLiteral("01/05/2026")));
+    EXPECT_EQ(UnreadableDateTipOf(rows->front().from), QString());
 }
 
 }  // namespace
