@@ -9,7 +9,7 @@
 #include "frame/icons.h"
 #include "frame/listpage.h"
 #include "frame/pagecontext.h"
-#include "frame/settingsfile.h"
+#include "users/settingsfile.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
 #include "frame/pagehost.h"

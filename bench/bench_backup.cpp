@@ -10,7 +10,7 @@
 #include "bench/ratioreporter.h"
 #include "data/models.h"
 #include "data/pagecipher.h"
-#include "frame/backups.h"
+#include "database/backups.h"
 #include "platform/orm/database.h"
 
 #include <QCoreApplication>

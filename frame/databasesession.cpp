@@ -1,6 +1,6 @@
 #include "frame/databasesession.h"
 
-#include "frame/lanscan.h"
+#include "network/lanscan.h"
 
 #include "data/databasefile.h"
 #include "data/messages.h"
@@ -11,9 +11,9 @@
 #include "data/registry.h"
 #include "frame/databaseserver.h"
 #include "frame/decryptform.h"
-#include "frame/lanscan.h"
+#include "network/lanscan.h"
 #include "frame/loginform.h"
-#include "frame/sessionlog.h"
+#include "network/sessionlog.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/database.h"
 #include "platform/orm/httpserver.h"

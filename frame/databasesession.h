@@ -20,7 +20,7 @@
 // goes through TSessionHost, which the main window implements. While a local
 // file is open its server object is the import library's in-process target.
 
-#include "frame/messagebus.h"
+#include "network/messagebus.h"
 
 #include <QObject>
 #include <QPointer>

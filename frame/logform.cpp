@@ -1,7 +1,7 @@
 #include "frame/logform.h"
 
 #include "data/messages.h"
-#include "frame/sessionlog.h"
+#include "network/sessionlog.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
 #include "platform/os/atomicfile.h"

@@ -14,7 +14,7 @@
 #include "data/fiscalcoderequest.h"
 #include "frame/databasesession.h"
 #include "frame/pagequerycache.h"
-#include "frame/settingsfile.h"
+#include "users/settingsfile.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "data/dates.h"
 #include "data/messages.h"
 #include "frame/itemcontrols.h"
-#include "frame/usersformlogic.h"
+#include "users/usersformlogic.h"
 #include "frame/waitcursor.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"

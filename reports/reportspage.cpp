@@ -9,7 +9,7 @@
 #include "frame/listpage.h"
 #include "frame/pagecontext.h"
 #include "frame/pagehost.h"
-#include "frame/sessionlog.h"
+#include "network/sessionlog.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
 

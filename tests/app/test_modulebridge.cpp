@@ -6,7 +6,7 @@
 #include "data/records.h"
 #include "frame/listpage.h"
 #include "frame/modulebridge.h"
-#include "frame/sessionlog.h"
+#include "network/sessionlog.h"
 #include "import/notestyles.h"
 #include "platform/richtext/richtext.h"
 #include "contacts/contactspage.h"

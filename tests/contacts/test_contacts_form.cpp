@@ -4,7 +4,7 @@
 // defaults, the projects list, the note and picture files, and both
 // windows' texts in the shipped languages.
 
-#include "frame/settingsfile.h"
+#include "users/settingsfile.h"
 #include "platform/i18n/languagefile.h"
 #include "platform/i18n/languagemanager.h"
 #include "contacts/contactformlogic.h"

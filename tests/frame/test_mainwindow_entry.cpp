@@ -2,7 +2,7 @@
 // the settings file that the start reads.
 
 #include "frame/programentry.h"
-#include "frame/settingsfile.h"
+#include "users/settingsfile.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/os/singleinstance.h"
 #include "tests/support/testsupport.h"

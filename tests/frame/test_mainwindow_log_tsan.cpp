@@ -1,7 +1,7 @@
 // The in-memory log written by many threads while the main thread reads and
 // clears it, built with ThreadSanitizer: any unguarded access fails the run.
 
-#include "frame/sessionlog.h"
+#include "network/sessionlog.h"
 
 #include <gtest/gtest.h>
 

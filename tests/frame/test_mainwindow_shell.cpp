@@ -7,8 +7,8 @@
 #include "data/messages.h"
 #include "frame/alertwindow.h"
 #include "frame/betaform.h"
-#include "frame/lanviewform.h"
-#include "frame/networkbrowser.h"
+#include "network/lanviewform.h"
+#include "network/networkbrowser.h"
 #include "frame/logform.h"
 #include "platform/i18n/translatedwindow.h"
 

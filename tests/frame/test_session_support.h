@@ -11,7 +11,7 @@
 #include "data/records.h"
 #include "frame/databaseserver.h"
 #include "frame/databasesession.h"
-#include "frame/sessionlog.h"
+#include "network/sessionlog.h"
 #include "platform/orm/database.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testsupport.h"

@@ -7,7 +7,7 @@
 #include "data/moneysql.h"
 #include "data/records.h"
 #include "frame/pagehost.h"
-#include "frame/sessionlog.h"
+#include "network/sessionlog.h"
 #include "platform/orm/database.h"
 #include "platform/orm/restclient.h"
 #include "tests/support/windowsupport.h"
