@@ -285,6 +285,35 @@ TEST_F(NotesPageTest, TheTextIsSavedIntoTheNoteItCameFrom)
     }
 }
 
+// A note the server will not take whole (its pictures past the body limit,
+// here made small) is told as too large, not as a database out of reach:
+// the refusal comes before its body is read, and the client, still sending,
+// reads it. The stored note stays, the editor keeps what was typed.
+TEST_F(NotesPageTest, ANoteTooLargeToStoreSaysSoAndTheEditorKeepsIt)
+{
+    orm::HttpServer::Limits limits = served->http->limits();
+    limits.signedBodyBytes = 64 * 1024;
+    served->http->setLimits(limits);
+    ASSERT_TRUE(served->http->start(0, false));
+    auto remote = served->client(true);
+    Harness h(remote.get());
+    h.page->resize(840, 640);
+    h.page->show();
+    h.click(a);
+    h.editor().rtfEditor->setFocus();
+    QTest::keyClicks(h.editor().rtfEditor, "typed ");
+    h.type(QString(80 * 1024, QLatin1Char('x')));
+    ASSERT_TRUE(h.editor().Modified);
+    prompter.clear();
+    prompter.answerMessage(MessageButton::Yes);
+    h.page->pnlNoteEditorExit();
+    EXPECT_EQ(messageTexts(prompter), QStringList({MSG_TEXTCHANGED, MSG_DBTOOLARGE}));
+    EXPECT_EQ(stored(a).Text, "alpha");
+    EXPECT_TRUE(h.text().startsWith(QStringLiteral("typed alpha"))) << h.text().left(20).toStdString();
+    EXPECT_TRUE(h.text().endsWith(QStringLiteral("xxx")));
+    EXPECT_EQ(h.page->LoadedNoteId(), a);
+}
+
 TEST_F(NotesPageTest, EachAnswerLeavesRowsTextAndFlagAsItShould)
 {
     struct Case {
