@@ -6,6 +6,8 @@
 
 #include <QAbstractListModel>
 #include <QCalendarWidget>
+#include <QStyle>
+#include <QTimer>
 #include <QEvent>
 #include <QLayout>
 #include <QListView>
@@ -42,7 +44,9 @@ private:
 };
 
 // The calendar of the birth date, in Italian, with the button that goes back
-// to today.
+// to today. The calendar measures only its own rows, and the drop-down takes
+// its size from it: the button's room is added, or it would cover the last
+// week.
 class TItalianCalendar final : public QCalendarWidget {
 public:
     explicit TItalianCalendar(QWidget* parent = nullptr) : QCalendarWidget(parent)
@@ -50,15 +54,28 @@ public:
         setLocale(QLocale(QLocale::Italian, QLocale::Italy));
         setFirstDayOfWeek(Qt::Monday);
         setGridVisible(true);
-        auto* today = new QPushButton(QStringLiteral("Oggi"), this);
-        today->setObjectName(QStringLiteral("btnToday"));
-        connect(today, &QPushButton::clicked, this, [this] {
+        today_ = new QPushButton(QStringLiteral("Oggi"), this);
+        today_->setObjectName(QStringLiteral("btnToday"));
+        connect(today_, &QPushButton::clicked, this, [this] {
             setSelectedDate(QDate::currentDate());
             Q_EMIT clicked(QDate::currentDate());
         });
         if (layout())
-            layout()->addWidget(today);
+            layout()->addWidget(today_);
     }
+
+    QSize sizeHint() const override { return QCalendarWidget::sizeHint() + QSize(0, buttonRoom()); }
+    QSize minimumSizeHint() const override { return QCalendarWidget::minimumSizeHint() + QSize(0, buttonRoom()); }
+
+private:
+    int buttonRoom() const
+    {
+        const int spacing = layout() ? layout()->spacing() : 0;
+        return today_->sizeHint().height() +
+               (spacing >= 0 ? spacing : style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing, nullptr, this));
+    }
+
+    QPushButton* today_ = nullptr;
 };
 
 }  // namespace
@@ -69,8 +86,8 @@ TFiscalCodeForm::TFiscalCodeForm(orm::Database* archive, QWidget* parent)
     ui->setupUi(this);
     ui->btnInsert->hide();
     ui->cmbDate->setLocale(QLocale(QLocale::Italian, QLocale::Italy));
-    // The calendar is made when it first drops down: building it costs more
-    // than the rest of the window.
+    // The calendar is made once the window shows, or at the first key or
+    // press on the field: building it costs more than the rest of the window.
     ui->cmbDate->installEventFilter(this);
     ui->cmbDate->setDate(QDate::currentDate());
     ui->cmbSex->setCurrentIndex(0);
@@ -125,6 +142,15 @@ QCalendarWidget* TFiscalCodeForm::DateCalendar()
         ui->cmbDate->setCalendarWidget(calendar_);
     }
     return calendar_;
+}
+
+void TFiscalCodeForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Made once the window shows: made by the press on the field's arrow, it
+    // would come too late for that press to open it.
+    if (!calendar_)
+        QTimer::singleShot(0, this, [this] { DateCalendar(); });
 }
 
 bool TFiscalCodeForm::eventFilter(QObject* watched, QEvent* event)

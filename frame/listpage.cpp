@@ -742,6 +742,7 @@ void TListPage::fitColumns()
     sizing_ = true;
     baseWidths_.assign(size_t(columns.size()), 0);
     stretchColumn_ = -1;
+    freeColumns_.clear();
     for (int c = 0; c < columns.size(); ++c) {
         const TListColumn& column = columns[c];
         int width = column.width > 0 ? column.width : header->sectionSize(c);
@@ -778,11 +779,18 @@ void TListPage::fitColumns()
         }
         if (fitted)
             width = std::max({width, needed, header->sectionSizeHint(c)});
-        else if (isTextKind(column.kind) && !view_->isColumnHidden(c))
+        else if (isTextKind(column.kind) && !view_->isColumnHidden(c)) {
             stretchColumn_ = c;
+            freeColumns_.push_back(c);
+        }
         baseWidths_[size_t(c)] = width;
-        if (column.kind != TListColumnKind::Id)
+        if (column.kind != TListColumnKind::Id) {
             header->resizeSection(c, width);
+            // The header keeps a section at its least size (a picture
+            // column designed narrower): what is shown counts.
+            if (!view_->isColumnHidden(c))
+                baseWidths_[size_t(c)] = header->sectionSize(c);
+        }
     }
     if (stretchColumn_ >= 0)
         header->setStretchLastSection(false);
@@ -808,8 +816,41 @@ void TListPage::stretchFreeColumn()
         if (!view_->isColumnHidden(c))
             used += baseWidths_[size_t(c)];
     const int room = view_->viewport()->width() - used;
+    QHeaderView* header = view_->horizontalHeader();
     sizing_ = true;
-    view_->horizontalHeader()->resizeSection(stretchColumn_, baseWidths_[size_t(stretchColumn_)] + std::max(0, room));
+    if (room >= 0) {
+        for (int c : freeColumns_)
+            header->resizeSection(c, baseWidths_[size_t(c)]);
+        header->resizeSection(stretchColumn_, baseWidths_[size_t(stretchColumn_)] + room);
+    } else {
+        // Too narrow for every column: the free texts give up room, each
+        // down to its title, so that the dates and amounts stay whole in
+        // view; what a free text then cannot show its tip shows whole.
+        const QFontMetrics titles(header->font());
+        const int headerMargins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        std::vector<int> floors;
+        int spare = 0;
+        for (int c : freeColumns_) {
+            const QString title = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            const int floor = std::min(baseWidths_[size_t(c)],
+                                       std::max(titles.horizontalAdvance(title) + headerMargins,
+                                                titles.horizontalAdvance(QStringLiteral("Mmmm"))));
+            floors.push_back(floor);
+            spare += baseWidths_[size_t(c)] - floor;
+        }
+        const int wanted = std::min(-room, spare);
+        int given = 0;
+        for (size_t i = 0; i < freeColumns_.size(); ++i) {
+            const int c = freeColumns_[i];
+            const int own = baseWidths_[size_t(c)] - floors[i];
+            // Each gives in proportion to what it can spare; the last takes
+            // the rounding.
+            const int share = i + 1 == freeColumns_.size() ? wanted - given
+                                                            : (spare > 0 ? int(qint64(wanted) * own / spare) : 0);
+            given += share;
+            header->resizeSection(c, baseWidths_[size_t(c)] - share);
+        }
+    }
     sizing_ = false;
 }
 

@@ -284,9 +284,12 @@ public:
     void applyColumnLayout();
     // Sizes the columns to what they hold: the running number to the row
     // count's digits, fitted columns to their widest text (never below the
-    // designed width); free texts keep their width and elide, and the last
-    // free text column takes the room the viewport has left. Runs by itself
-    // after every reload, title change and resize of the view.
+    // designed width); free texts keep their width and elide (their tip
+    // shows them whole), and the last free text column takes the room the
+    // viewport has left. In a view too narrow for them all, the free texts
+    // give up room first, down to their titles, so that the fitted columns
+    // stay in view. Runs by itself after every reload, title change and
+    // resize of the view.
     void fitColumns();
     // The width the view needs to show every column whole, its frame and
     // vertical scroll bar included (a window sizes itself to it).
@@ -347,6 +350,7 @@ private:
     // stretched, and that column (-1: none).
     std::vector<int> baseWidths_;
     int stretchColumn_ = -1;
+    std::vector<int> freeColumns_;  // the free text columns shown, in order
     bool sizing_ = false;
 };
 

@@ -242,6 +242,11 @@ QVariant TProjectsGridModel::data(const QModelIndex& index, int role) const
         default:
             return data(index, Qt::DisplayRole);
         }
+    case Qt::ToolTipRole:
+        // A text the column is too narrow for reads whole from its tip.
+        if (column >= clmProjectTitle)
+            return data(index, Qt::DisplayRole);
+        return {};
     case Qt::DisplayRole:
         switch (column) {
         case clmProjectID:

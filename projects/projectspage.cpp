@@ -64,7 +64,10 @@ TProjectsPage::TProjectsPage(TProjectsPageContext context, QWidget* parent)
     view->setTreePosition(clmProjectTitle);
     view->setSortingEnabled(false);  // the page sorts, through the query
     view->header()->setSectionsClickable(true);
-    view->header()->setStretchLastSection(true);
+    // The title takes the room the other columns leave, so that a wide
+    // window shows long titles whole; a narrow one tips them.
+    view->header()->setStretchLastSection(false);
+    view->header()->setSectionResizeMode(clmProjectTitle, QHeaderView::Stretch);
     const QList<TListColumn>& columns = model_->columns();
     for (int i = 0; i < columns.size(); ++i) {
         if (columns[i].kind == TListColumnKind::Id)

@@ -271,7 +271,8 @@ QVariant TTreeGridModel::data(const QModelIndex& index, int role) const
         }
         [[fallthrough]];
     case TTreeColumnKind::Text:
-        if (role == Qt::DisplayRole)
+        // The tip shows a text the column is too narrow for.
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
             return texts_[size_t(node) * size_t(textCount_) + size_t(textSlot(index.column()))];
         break;
     }

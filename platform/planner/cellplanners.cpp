@@ -1,6 +1,8 @@
 #include "platform/planner/cellplanners.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -153,9 +155,7 @@ const QStaticText& TDayCellPlanner::barLabel(const TPlannerItem& item, int width
         t.start = item.startSecs;
         t.allDay = item.AllDay;
         t.width = width;
-        const QString label = item.AllDay ? item.Subject
-                                          : item.Start.toString(QStringLiteral("hh:mm ")) + item.Subject;
-        t.text = QStaticText(fontMetrics().elidedText(label, Qt::ElideRight, width));
+        t.text = QStaticText(fontMetrics().elidedText(PlannerBarLabel(item), Qt::ElideRight, width));
         t.text.setTextFormat(Qt::PlainText);
         t.text.prepare(QTransform(), font());
     }
@@ -182,16 +182,13 @@ void TDayCellPlanner::paintEvent(QPaintEvent*)
     painter.setPen(Qt::black);
     const QList<QPixmap> noImages;
     const QList<QPixmap>& images = Source() ? Source()->Images() : noImages;
-    // Icons only where the start time still fits beside them.
-    const int textRoom = fontMetrics().horizontalAdvance(QStringLiteral("00:00"));
     for (const TCellLayout& cell : cells_) {
         for (const TCellBar& b : cell.bars) {
             // The item's pictures at the bar's start, as the day planners
-            // draw them, where the bar has room for them and some text.
-            QRectF text = b.rect.adjusted(2, 0, -1, 0);
+            // draw them, where the bar has room for them and its text.
+            QRectF text = barTextRect(b);
             for (int icon : b.item->Icons) {
-                if (icon < 0 || icon >= images.size() || text.height() < images[icon].height()
-                    || text.width() - images[icon].width() - 1 < textRoom)
+                if (!iconFits(images, icon, text, *b.item))
                     continue;
                 painter.drawPixmap(QPointF(text.left(), std::round(text.top() + (text.height() - images[icon].height()) / 2)),
                                    images[icon]);
@@ -205,17 +202,101 @@ void TDayCellPlanner::paintEvent(QPaintEvent*)
             }
         }
         if (cell.hidden > 0) {
-            auto it = moreTexts_.find(cell.hidden);
-            if (it == moreTexts_.end()) {
-                it = moreTexts_.insert(cell.hidden, QStaticText(QStringLiteral("+%1").arg(cell.hidden)));
-                it->prepare(QTransform(), font());
+            // "+n" fits its line: in a narrow cell (the year's) it is drawn
+            // smaller, and the tip lists the items behind it.
+            const QString more = QStringLiteral("+%1").arg(cell.hidden);
+            const QFont small = moreFont(more, cell.moreRect.width());
+            if (small == font()) {
+                auto it = moreTexts_.find(cell.hidden);
+                if (it == moreTexts_.end()) {
+                    it = moreTexts_.insert(cell.hidden, QStaticText(more));
+                    it->prepare(QTransform(), font());
+                }
+                const QSizeF size = it->size();
+                painter.drawStaticText(cell.moreRect.center() - QPointF(size.width() / 2, size.height() / 2), *it);
+            } else {
+                painter.setFont(small);
+                painter.drawText(cell.moreRect.adjusted(-1, -2, 1, 2), Qt::AlignCenter | Qt::TextDontClip, more);
+                painter.setFont(font());
             }
-            const QSizeF size = it->size();
-            painter.drawStaticText(cell.moreRect.center() - QPointF(size.width() / 2, size.height() / 2), *it);
         }
     }
     if (dragKey_ != 0 && dragStarted_ && dragTo_ >= 0)
         painter.fillRect(DayRect(dragTo_), kDropTarget);
+}
+
+QRectF TDayCellPlanner::barTextRect(const TCellBar& bar) const { return bar.rect.adjusted(2, 0, -1, 0); }
+
+bool TDayCellPlanner::iconFits(const QList<QPixmap>& images, int icon, const QRectF& text,
+                               const TPlannerItem& item) const
+{
+    if (icon < 0 || icon >= images.size() || text.height() < images[icon].height() - 1)
+        return false;
+    const qreal keep = barText() ? PlannerBarTextRoom(item, [this](const QString& t) {
+        return qreal(fontMetrics().horizontalAdvance(t));
+    }) : 0;
+    return text.width() - images[icon].width() - 1 >= keep;
+}
+
+QFont TDayCellPlanner::moreFont(const QString& more, qreal width) const
+{
+    QFont f = font();
+    // Down to six points; below that the tip tells the count.
+    while (QFontMetricsF(f).horizontalAdvance(more) > width && f.pointSizeF() > 6)
+        f.setPointSizeF(std::max(6.0, f.pointSizeF() - 0.5));
+    return f;
+}
+
+TDayCellPlanner::DrawnBar TDayCellPlanner::BarDrawn(const TCellBar& bar) const
+{
+    DrawnBar out;
+    const QList<QPixmap> noImages;
+    const QList<QPixmap>& images = Source() ? Source()->Images() : noImages;
+    QRectF text = barTextRect(bar);
+    for (int icon : bar.item->Icons) {
+        if (!iconFits(images, icon, text, *bar.item))
+            continue;
+        text.setLeft(text.left() + images[icon].width() + 1);
+        ++out.icons;
+    }
+    out.textRect = text;
+    if (barText())
+        out.text = fontMetrics().elidedText(PlannerBarLabel(*bar.item), Qt::ElideRight, int(text.width()));
+    return out;
+}
+
+QString TDayCellPlanner::ToolTipAt(const QPoint& p) const
+{
+    const int day = DayAt(p);
+    if (day < 0 || day >= int(cells_.size()))
+        return {};
+    const TCellLayout& cell = cells_[size_t(day)];
+    for (const TCellBar& b : cell.bars)
+        if (b.rect.contains(p))
+            return PlannerBarLabel(*b.item);
+    if (cell.hidden > 0 && cell.moreRect.contains(p)) {
+        QStringList labels;
+        for (const TPlannerItem* item : cell.more)
+            labels << PlannerBarLabel(*item);
+        return labels.join(QLatin1Char('\n'));
+    }
+    return {};
+}
+
+bool TDayCellPlanner::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = ToolTipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this);
+        }
+        return true;
+    }
+    return TPlannerView::event(event);
 }
 
 // ---------------------------------------------------------------------------
@@ -291,6 +372,15 @@ QDate TYearPlanner::FirstDay() const { return QDate(Date().year(), 1, 1); }
 int TYearPlanner::DayCount() const { return QDate(Date().year(), 1, 1).daysInYear(); }
 
 int TYearPlanner::headerHeight() const { return fontMetrics().height() + 6; }
+
+qreal TYearPlanner::barHeight() const
+{
+    int tallest = 5;
+    if (Source())
+        for (const QPixmap& image : Source()->Images())
+            tallest = std::max(tallest, image.height() + 1);
+    return tallest;
+}
 
 int TYearPlanner::labelWidth() const { return fontMetrics().horizontalAdvance(QStringLiteral("Sep ")) + 8; }
 

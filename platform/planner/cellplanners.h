@@ -27,6 +27,18 @@ public:
     // An item's bar in a day (the first shown when day is -1); empty when not drawn.
     QRect ItemRect(qint64 key, int day = -1) const;
     const TCellLayout& Cell(int day) const { return cells_[size_t(day)]; }
+    // What a bar shows as drawn at the widget's size: its text (elided) and
+    // the rectangle the text has; the text is empty in a planner without bar
+    // texts.
+    struct DrawnBar {
+        QString text;
+        QRectF textRect;
+        int icons = 0;
+    };
+    DrawnBar BarDrawn(const TCellBar& bar) const;
+    // The tip at a point: an item's whole label on its bar, the labels of the
+    // items behind "+n" on it; empty elsewhere.
+    QString ToolTipAt(const QPoint& p) const;
 
 protected:
     virtual qreal cellTop() const = 0;   // room above the bars (the day number)
@@ -41,6 +53,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     qint64 keyAt(const QPoint& p, int* day) const;
@@ -56,6 +69,12 @@ private:
         QStaticText text;
     };
     const QStaticText& barLabel(const TPlannerItem& item, int width);
+    QRectF barTextRect(const TCellBar& bar) const;
+    // Whether a picture goes on a bar whose text has `text` left: it must
+    // be as tall as the bar and leave the time and the subject's start.
+    bool iconFits(const QList<QPixmap>& images, int icon, const QRectF& text, const TPlannerItem& item) const;
+    // The font "+n" is drawn in to fit a width: the widget's, or smaller.
+    QFont moreFont(const QString& more, qreal width) const;
 
     std::vector<TCellLayout> cells_;
     QHash<qint64, BarText> texts_;
@@ -97,7 +116,8 @@ public:
 
 protected:
     qreal cellTop() const override { return 2; }
-    qreal barHeight() const override { return 5; }
+    // As tall as the items' pictures, which the bars show where they fit.
+    qreal barHeight() const override;
     bool barText() const override { return false; }
     void paintFrame(QPainter& painter) override;
 

@@ -167,7 +167,23 @@ TCellLayout LayoutCell(const std::vector<const TPlannerItem*>& dayItems, const Q
     out.hidden = n - shown;
     if (out.hidden > 0)
         out.moreRect = QRectF(cell.left() + 1, cell.top() + top + shown * barHeight, cell.width() - 2, barHeight);
+    out.more.assign(dayItems.begin() + shown, dayItems.end());
     return out;
+}
+
+QString PlannerBarLabel(const TPlannerItem& item)
+{
+    return item.AllDay ? item.Subject : item.Start.toString(QStringLiteral("hh:mm ")) + item.Subject;
+}
+
+qreal PlannerBarTextRoom(const TPlannerItem& item, const std::function<qreal(const QString&)>& widthOf)
+{
+    // The time and three letters of the subject, or the whole label when it
+    // is shorter than that.
+    constexpr int kLetters = 3;
+    const QString subject = item.Subject.size() > kLetters ? item.Subject.left(kLetters) + QChar(0x2026)
+                                                           : item.Subject;
+    return widthOf(item.AllDay ? subject : item.Start.toString(QStringLiteral("hh:mm ")) + subject);
 }
 
 QRectF PlannerMoreBox(const TMoreMark& mark, const QSizeF& textSize)

@@ -100,9 +100,18 @@ struct TCellLayout {
     std::vector<TCellBar> bars;
     int hidden = 0;
     QRectF moreRect;
+    // The items behind "+n", in order.
+    std::vector<const TPlannerItem*> more;
 };
 TCellLayout LayoutCell(const std::vector<const TPlannerItem*>& dayItems, const QRectF& cell, qreal top,
                        qreal barHeight);
+
+// The text of a month bar, and what it keeps when the bar is narrow: its
+// start time (none for an all-day item) with the subject, and the room that
+// the time and the first letters of the subject need, so that the item's
+// pictures give way before the text does.
+QString PlannerBarLabel(const TPlannerItem& item);
+qreal PlannerBarTextRoom(const TPlannerItem& item, const std::function<qreal(const QString&)>& widthOf);
 
 // The title of a day column: the weekday with the whole date when it fits
 // `width` as measured by widthOf, else the weekday with day and month, else

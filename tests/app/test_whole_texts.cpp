@@ -1,0 +1,385 @@
+// Texts read whole as a person sees them: every page of the main window at
+// 840 x 640 and at 1600 x 1000, reached with the mouse, shows each visible
+// cell's text whole or gives it a tip that shows it whole (measured with the
+// cell's own font); the month planner's bars keep their start time and the
+// beginning of their title, the year planner shows its "+n" and the events'
+// pictures; the alarm window shows its Duration without a scroll bar; the
+// fiscal-code calendar shows its last week above "Oggi".
+//
+// With QV_SHOTS set to a folder, each page and window is also saved there as
+// a picture at both sizes.
+
+#include "accounting/accountingpages.h"
+#include "agenda/agendapage.h"
+#include "agenda/allarmform.h"
+#include "contacts/contactspage.h"
+#include "contacts/fiscalcodeform.h"
+#include "frame/listpage.h"
+#include "platform/orm/database.h"
+#include "platform/planner/cellplanners.h"
+#include "projects/projectspage.h"
+#include "records/documentspage.h"
+#include "records/notespage.h"
+#include "records/passwordspage.h"
+#include "reports/reportspage.h"
+#include "tests/support/windowsupport.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTest>
+#include <QToolTip>
+#include <QTreeView>
+
+namespace {
+
+// The style option a delegate paints a cell with.
+struct OptionOf : QStyledItemDelegate {
+    using QStyledItemDelegate::initStyleOption;
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// Saves what a widget shows when QV_SHOTS names a folder.
+void shoot(QWidget& w, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("QV_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    w.grab().save(QDir(folder).filePath(QStringLiteral("%1-%2x%3.png").arg(name).arg(w.width()).arg(w.height())));
+}
+
+// The cells of the visible grids of a window that show less than their text
+// and have no tip that shows it whole; one line per fault.
+QStringList hiddenTexts(QWidget& window)
+{
+    QStringList faults;
+    for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || !view->model() || view->visibleRegion().isEmpty() ||
+            view->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        QHeaderView* header = nullptr;
+        if (auto* table = qobject_cast<QTableView*>(view))
+            header = table->horizontalHeader();
+        else if (auto* tree = qobject_cast<QTreeView*>(view))
+            header = tree->header();
+        if (!header)
+            continue;
+        const QRect seen = view->viewport()->rect();
+        const QAbstractItemModel* model = view->model();
+        // The rows in view: a tree's shown rows, a table's rows.
+        QModelIndexList rows;
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int r = 0; r < model->rowCount(parent); ++r) {
+                const QModelIndex index = model->index(r, 0, parent);
+                rows << index;
+                auto* tree = qobject_cast<QTreeView*>(view);
+                if (tree && tree->isExpanded(index))
+                    walk(index);
+            }
+        };
+        walk(QModelIndex());
+        for (const QModelIndex& row : rows) {
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->isSectionHidden(c))
+                    continue;
+                const QModelIndex cell = row.siblingAtColumn(c);
+                const QRect rect = view->visualRect(cell);
+                if (!rect.isValid() || !seen.intersects(rect))
+                    continue;
+                QStyleOptionViewItem option;
+                option.initFrom(view);
+                option.rect = rect;
+                option.widget = view;
+                option.font = view->font();
+                auto* delegate = qobject_cast<QStyledItemDelegate*>(view->itemDelegateForIndex(cell));
+                if (!delegate)
+                    continue;
+                (delegate->*&OptionOf::initStyleOption)(&option, cell);
+                const auto* table = qobject_cast<QTableView*>(view);
+                const auto* tree = qobject_cast<QTreeView*>(view);
+                if ((table && table->wordWrap()) || (tree && tree->wordWrap()))
+                    option.features |= QStyleOptionViewItem::WrapText;
+                if (option.text.isEmpty())
+                    continue;
+                // What a person sees of the cell: the part inside the viewport.
+                QStyleOptionViewItem inView = option;
+                inView.rect = rect.intersected(seen);
+                const QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &inView, view);
+                const QFontMetrics metrics(option.font);
+                int widest = 0;
+                const QStringList lines = option.text.split(QChar::LineSeparator).join('\n').split('\n');
+                for (const QString& line : lines)
+                    widest = std::max(widest, metrics.horizontalAdvance(line));
+                bool whole = widest <= room.width() &&
+                             int(lines.size()) * metrics.lineSpacing() <= rect.height() + metrics.leading() + 2;
+                if (!whole && (option.features & QStyleOptionViewItem::WrapText)) {
+                    // A wrapping cell shows its words on as many lines as it has room for.
+                    const QRect wrapped = metrics.boundingRect(room, Qt::TextWordWrap, option.text);
+                    whole = wrapped.width() <= room.width() && wrapped.height() <= rect.height();
+                }
+                if (whole)
+                    continue;
+                const QString tip = cell.data(Qt::ToolTipRole).toString();
+                if (tip.contains(cell.data(Qt::DisplayRole).toString()) && !tip.isEmpty())
+                    continue;
+                faults << QStringLiteral("%1 \"%2\": \"%3\" cut at %4 px without a tip")
+                              .arg(view->objectName(), model->headerData(c, Qt::Horizontal).toString(), option.text)
+                              .arg(room.width());
+                break;
+            }
+        }
+    }
+    return faults;
+}
+
+// What the month and year planners of a window hide: a month bar that lost
+// its time or its title with no tip showing it whole, a "+n" cut with no tip;
+// `pictures` counts the bars that show pictures.
+QStringList plannerFaults(QWidget& window, int* pictures)
+{
+    QStringList faults;
+    for (TDayCellPlanner* planner : window.findChildren<TDayCellPlanner*>()) {
+        if (!planner->isVisible())
+            continue;
+        const QString name = planner->objectName();
+        const QFontMetrics metrics(planner->font());
+        for (int day = 0; day < planner->DayCount(); ++day) {
+            const TCellLayout& cell = planner->Cell(day);
+            for (const TCellBar& bar : cell.bars) {
+                const TDayCellPlanner::DrawnBar drawn = planner->BarDrawn(bar);
+                *pictures += drawn.icons > 0 ? 1 : 0;
+                if (drawn.text.isEmpty() && qobject_cast<TMonthPlanner*>(planner) == nullptr)
+                    continue;
+                const QString label = PlannerBarLabel(*bar.item);
+                const QString time = bar.item->AllDay ? QString() : bar.item->Start.toString("hh:mm ");
+                if (!drawn.text.startsWith(time + bar.item->Subject.left(1)))
+                    faults << QStringLiteral("%1 bar \"%2\" drawn as \"%3\"").arg(name, label, drawn.text);
+                if (metrics.horizontalAdvance(drawn.text) > drawn.textRect.width() + 1)
+                    faults << QStringLiteral("%1 bar \"%2\" wider than its bar").arg(name, drawn.text);
+                if (drawn.text != label && planner->ToolTipAt(bar.rect.center().toPoint()) != label)
+                    faults << QStringLiteral("%1 bar \"%2\" cut without a tip").arg(name, label);
+            }
+            if (cell.hidden > 0) {
+                const QString more = QStringLiteral("+%1").arg(cell.hidden);
+                QFont f = planner->font();
+                while (QFontMetricsF(f).horizontalAdvance(more) > cell.moreRect.width() && f.pointSizeF() > 6)
+                    f.setPointSizeF(std::max(6.0, f.pointSizeF() - 0.5));
+                const QString tip = planner->ToolTipAt(cell.moreRect.center().toPoint());
+                if (QFontMetricsF(f).horizontalAdvance(more) > cell.moreRect.width() + 2 &&
+                    tip.count('\n') + 1 != cell.hidden)
+                    faults << QStringLiteral("%1 \"%2\" cut without a tip").arg(name, more);
+                if (tip.count('\n') + 1 != cell.hidden)
+                    faults << QStringLiteral("%1 \"%2\" tips %3 items").arg(name, more).arg(tip.count('\n') + 1);
+            }
+        }
+    }
+    return faults;
+}
+
+class WindowsInUse : public windowtest::InTheWindow {
+protected:
+    void SetUp() override
+    {
+        InTheWindow::SetUp();
+        InstallProjectsPage(*window);
+        InstallContactsPage(*window, {});
+        InstallAccountingPages(*window);
+        InstallDocumentsPage(*window);
+        InstallPasswordsPage(*window);
+        InstallNotesPage(*window);
+        agenda = InstallAgendaPage(*window);
+        InstallReportsPage(*window, {});
+        InstallFiscalCode(*window);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_PROGRAM_DIR "/example.qdb"), dir.file("office.qdb")));
+        ASSERT_TRUE(window->Session().OpenLocalDatabase(false, 0, dir.file("office.qdb"), false, false, {}, {}, false));
+        orm::Database* db = window->Session().Database();
+        ASSERT_NE(db, nullptr);
+        // Today's month full: a dozen timed events a day on its first days,
+        // some with long titles, three with alarms due now.
+        // From today on: the agenda leaves past events out.
+        const QDate first = QDate::currentDate();
+        ASSERT_TRUE(db->beginTransaction());
+        for (int i = 0; i < 60; ++i) {
+            const QDate day = first.addDays(i % 5);
+            const QString from = day.toString("yyyy-MM-dd'T'") + QStringLiteral("%1:00:00").arg(8 + i % 10, 2, 10, QChar('0'));
+            const QString to = day.toString("yyyy-MM-dd'T'") + QStringLiteral("%1:30:00").arg(8 + i % 10, 2, 10, QChar('0'));
+            const QString title = i % 3 == 0 ? QStringLiteral("Sopralluogo cantiere via Garibaldi %1").arg(i)
+                                             : QStringLiteral("Riunione %1").arg(i);
+            ASSERT_TRUE(db->execute("INSERT INTO Agenda (Title, Place, DateFrom, DateTo, Color, Allarm, AllarmWhen, "
+                                    "AllarmWhenKind, Priority, Kind) VALUES (?, ?, ?, ?, '#FFFFFF', 0, 2, 2, ?, ?)",
+                                    {title, QStringLiteral("Sala riunioni"), from, to, i % 3, i % 2}));
+        }
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(db->execute(
+                "INSERT INTO Agenda (Title, Place, DateFrom, DateTo, Color, Allarm, AllarmWhen, AllarmWhenKind) "
+                "VALUES (?, ?, ?, ?, '#FFFFFF', 1, 2, 2)",
+                {QStringLiteral("Consegna progetto esecutivo %1").arg(i), QStringLiteral("Ufficio tecnico comunale"),
+                 now.addSecs(60).toString("yyyy-MM-dd'T'HH:mm:ss"),
+                 now.addDays(2).addSecs(3 * 3600 + 17 * 60).toString("yyyy-MM-dd'T'HH:mm:ss")}));
+        ASSERT_TRUE(db->commit());
+        window->mnuForceDataUpdateClick();
+    }
+
+    // A click on a section of the bar, then on one of its links.
+    void go(int section, const char* link)
+    {
+        auto* bar = window->findChild<QListWidget*>("outSections");
+        ASSERT_NE(bar, nullptr);
+        QTest::mouseClick(bar->viewport(), Qt::LeftButton, {}, bar->visualItemRect(bar->item(section)).center());
+        settle();
+        if (link) {
+            auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(link));
+            ASSERT_NE(button, nullptr) << link;
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        settle();
+    }
+
+    TAgendaPage* agenda = nullptr;
+};
+
+TEST_F(WindowsInUse, EveryPageShowsItsTextsWholeOrTipsThemAtBothSizes)
+{
+    struct Page {
+        const char* name;
+        int section;
+        const char* link;
+    };
+    const Page pages[] = {
+        {"home", 0, nullptr},
+        {"projects", 1, nullptr},
+        {"contacts", 2, nullptr},
+        {"agenda-list", 3, "lnkAgendaList"},
+        {"agenda-day", 3, "lnkAgendaDay"},
+        {"agenda-week", 3, "lnkAgendaWeek"},
+        {"agenda-month", 3, "lnkAgendaMonth"},
+        {"agenda-year", 3, "lnkAgendaYear"},
+        {"reports-summary", 4, "lnkSummary"},
+        {"reports-warning", 4, "lnkWarning"},
+        {"common-cash-flows", 5, "lnkCommonCashFlows"},
+        {"movements", 5, "lnkMovements"},
+        {"documents", 6, "lnkDocuments"},
+        {"passwords", 6, "lnkPasswords"},
+        {"notes", 6, "lnkNotes"},
+    };
+    for (const QSize size : {QSize(840, 640), QSize(1600, 1000)}) {
+        window->resize(size);
+        window->show();
+        settle();
+        int pictures = 0;
+        for (const Page& p : pages) {
+            SCOPED_TRACE(p.name);
+            go(p.section, p.link);
+            const QStringList faults = hiddenTexts(*window) + plannerFaults(*window, &pictures);
+            EXPECT_TRUE(faults.isEmpty()) << size.width() << "x" << size.height() << "\n"
+                                          << faults.join('\n').toStdString();
+            shoot(*window, QString::fromLatin1(p.name));
+            if (QString::fromLatin1(p.name) == "agenda-year")
+                EXPECT_GT(pictures, 0) << "the year shows no event's pictures";
+        }
+    }
+}
+
+// The month bars keep the time and the title's start where the pictures
+// would have taken the room; the mouse resting on a bar shows it whole.
+TEST_F(WindowsInUse, AMonthBarShowsTimeAndTitleAndTipsTheWholeOfIt)
+{
+    window->resize(840, 640);
+    window->show();
+    go(3, "lnkAgendaMonth");
+    TMonthPlanner* month = window->findChild<TMonthPlanner*>();
+    ASSERT_TRUE(month && month->isVisible());
+    const TCellBar* longest = nullptr;
+    for (int day = 0; day < month->DayCount() && !longest; ++day)
+        for (const TCellBar& bar : month->Cell(day).bars)
+            if (bar.item->Subject.startsWith("Sopralluogo"))
+                longest = &bar;
+    ASSERT_NE(longest, nullptr);
+    const TDayCellPlanner::DrawnBar drawn = month->BarDrawn(*longest);
+    EXPECT_TRUE(drawn.text.startsWith(longest->item->Start.toString("hh:mm ") + "Sop")) << drawn.text.toStdString();
+    const QPoint at = longest->rect.center().toPoint();
+    QHelpEvent help(QEvent::ToolTip, at, month->mapToGlobal(at));
+    QApplication::sendEvent(month, &help);
+    EXPECT_EQ(QToolTip::text(), PlannerBarLabel(*longest->item));
+    QToolTip::hideText();
+}
+
+TEST_F(WindowsInUse, TheAlarmWindowShowsItsDurationWithoutAScrollBar)
+{
+    window->resize(840, 640);
+    window->show();
+    bool opened = false;
+    inModal = [&](QDialog& d) {
+        if (!qobject_cast<TAllarmForm*>(&d))
+            return;
+        opened = true;
+        settle();
+        auto* grid = d.findChild<QTableView*>("grdAllarms");
+        ASSERT_NE(grid, nullptr);
+        ASSERT_GT(grid->model()->rowCount(), 0);
+        const int last = grid->model()->columnCount() - 1;
+        EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width())
+            << "Duration ends beyond the grid's view";
+        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(hiddenTexts(d), QStringList());
+        shoot(d, "alarm-window");
+    };
+    window->mnuViewAllarmsClick();
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(WindowsInUse, TheFiscalCodeCalendarShowsItsLastWeekAboveToday)
+{
+    bool opened = false;
+    inModal = [&](QDialog& d) {
+        if (!qobject_cast<TFiscalCodeForm*>(&d))
+            return;
+        opened = true;
+        auto* field = d.findChild<QDateTimeEdit*>("cmbDate");
+        ASSERT_NE(field, nullptr);
+        // A month of six weeks: the last one is the one "Oggi" covered.
+        field->setDate(QDate(2026, 8, 15));
+        QApplication::setActiveWindow(&d);
+        settle();
+        QStyleOptionComboBox box;
+        box.initFrom(field);
+        box.editable = true;
+        box.subControls = QStyle::SC_All;
+        const QRect arrow = field->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxArrow, field);
+        QTest::mouseClick(field, Qt::LeftButton, {}, arrow.center());
+        settle();
+        QCalendarWidget* calendar = field->calendarWidget();
+        ASSERT_TRUE(calendar && calendar->isVisible());
+        auto* days = calendar->findChild<QTableView*>("qt_calendar_calendarview");
+        auto* today = calendar->findChild<QPushButton*>("btnToday");
+        ASSERT_TRUE(days && today);
+        const QAbstractItemModel* model = days->model();
+        const QRect lastWeek = days->visualRect(model->index(model->rowCount() - 1, 1));
+        const QRect inCalendar(days->viewport()->mapTo(calendar, lastWeek.topLeft()), lastWeek.size());
+        EXPECT_LE(lastWeek.bottom(), days->viewport()->height()) << "the last week is cut by its grid";
+        EXPECT_LE(inCalendar.bottom(), today->geometry().top()) << "\"Oggi\" covers the last week";
+        EXPECT_TRUE(today->isVisible());
+        shoot(*calendar->window(), "fiscal-code-calendar");
+        calendar->window()->close();
+    };
+    window->mnuFiscalCodeClick();
+    EXPECT_TRUE(opened);
+}
+
+}  // namespace
