@@ -56,9 +56,8 @@ struct BrokenText {
     double lineHeight = 0;  // mm
 };
 
-// The lines a text takes in its box's width (at word boundaries, inside a
-// word only when it is wider than the box) and the height of one line.
-BrokenText breakLines(const ReportObject& o, const QString& text)
+// What texts are measured on: a picture at the measuring resolution.
+QImage& measureDevice()
 {
     static QImage device = [] {
         QImage image(1, 1, QImage::Format_RGB32);
@@ -66,6 +65,14 @@ BrokenText breakLines(const ReportObject& o, const QString& text)
         image.setDotsPerMeterY(int(kMeasureDpi / 0.0254));
         return image;
     }();
+    return device;
+}
+
+// The lines a text takes in its box's width (at word boundaries, inside a
+// word only when it is wider than the box) and the height of one line.
+BrokenText breakLines(const ReportObject& o, const QString& text)
+{
+    QImage& device = measureDevice();
     const QFont font = measuredFont(o);
     const double pxPerMm = kMeasureDpi / 25.4;
     QString shown = text;
@@ -90,6 +97,56 @@ BrokenText breakLines(const ReportObject& o, const QString& text)
     if (out.lines.empty())
         out.lines.emplace_back();
     return out;
+}
+
+// A text a person reads as a number: an amount, a percentage, a count.
+bool isNumber(QStringView text)
+{
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digit = true;
+        else if (!QStringView(u" .,'+-%\u20AC$").contains(c))
+            return false;
+    }
+    return digit;
+}
+
+// A text drawn smaller than its object's size keeps this much of it at least;
+// a number that would need less refuses the report.
+constexpr double kLeastShrink = 0.5;
+// What a text's measured width is taken up by before it is compared with its
+// box: the outputs draw with hinted glyphs a little wider than measured.
+constexpr double kFitSlack = 1.03;
+
+// The width the text needs whole, in mm, at the object's size: its widest
+// line when it does not wrap, its widest number when it does (a wrapped word
+// is never broken by the painter). `number` tells whether that widest piece
+// is a number.
+double neededWidth(const ReportObject& o, const QString& text, bool* number)
+{
+    const QFontMetricsF metrics(measuredFont(o), &measureDevice());
+    const double pxPerMm = kMeasureDpi / 25.4;
+    double widest = 0;
+    *number = false;
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const QStringList pieces =
+            o.wrap ? line.split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList{line};
+        for (const QString& piece : pieces) {
+            const bool figure = isNumber(piece);
+            if (o.wrap && !figure)
+                continue;
+            const double width = metrics.horizontalAdvance(piece) / pxPerMm * kFitSlack;
+            if (width > widest) {
+                widest = width;
+                *number = figure;
+            }
+        }
+    }
+    return widest;
 }
 
 struct Token {
@@ -385,8 +442,24 @@ private:
                 if (!text)
                     return std::nullopt;
                 d.text = *text;
+                d.fontSize = o.fontSize;
                 if (!o.name.isEmpty())
                     doc_->named.insert(o.name, d.text);
+                bool number = false;
+                // A growing text that wraps breaks even a long number into
+                // lines and shows it whole.
+                const double needed = d.text.isEmpty() || (o.wrap && o.grow) ? 0 : neededWidth(o, d.text, &number);
+                if (needed > o.box.width()) {
+                    const double scale = o.box.width() / needed;
+                    if (scale < kLeastShrink && number) {
+                        fault_ = {QStringLiteral("the number \"%1\" does not fit its box of %2 mm")
+                                      .arg(d.text)
+                                      .arg(o.box.width(), 0, 'f', 1)};
+                        faultLine_ = o.line;
+                        return std::nullopt;
+                    }
+                    d.fontSize = o.fontSize * std::max(scale, kLeastShrink);
+                }
                 if (o.grow) {
                     BrokenText broken = breakLines(o, d.text);
                     d.lines = std::move(broken.lines);
@@ -633,6 +706,8 @@ QString ReportDocument::describe() const
                        .arg(d.box.height(), 0, 'f', 1);
             if (d.object->kind == ObjectKind::Text)
                 out += QStringLiteral(" \"%1\"").arg(d.text);
+            if (d.object->kind == ObjectKind::Text && d.fontSize > 0 && d.fontSize < d.object->fontSize)
+                out += QStringLiteral(" at %1 pt").arg(d.fontSize, 0, 'f', 1);
             out += QLatin1Char('\n');
         }
     }

@@ -22,6 +22,8 @@ namespace qvreport {
 
 namespace {
 
+double drawnSize(const DrawnObject& d) { return d.fontSize > 0 ? d.fontSize : d.object->fontSize; }
+
 void paintText(QPainter& painter, const DrawnObject& d, const QRectF& r, double pxPerMm)
 {
     const ReportObject& o = *d.object;
@@ -29,7 +31,8 @@ void paintText(QPainter& painter, const DrawnObject& d, const QRectF& r, double 
     // Points are the device's: the wanted height in device pixels, turned into
     // points at the device's own resolution.
     const double dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
-    f.setPointSizeF(std::max(0.5, o.fontSize * 25.4 / 72.0 * pxPerMm * 72.0 / dpi));
+    const double size = drawnSize(d);
+    f.setPointSizeF(std::max(0.5, size * 25.4 / 72.0 * pxPerMm * 72.0 / dpi));
     f.setBold(o.bold);
     f.setItalic(o.italic);
     painter.setPen(Qt::black);
@@ -49,10 +52,15 @@ void paintText(QPainter& painter, const DrawnObject& d, const QRectF& r, double 
         for (size_t i = 0; i < d.lines.size(); ++i)
             painter.drawText(QRectF(r.left(), top + double(i) * line, r.width(), line), horizontal, d.lines[i]);
     } else {
+        // A text the layout drew smaller was measured unhinted to fit its
+        // box: drawn the same way, and never clipped by a pixel of rounding.
+        const bool fitted = size < o.fontSize;
+        if (fitted)
+            f.setHintingPreference(QFont::PreferNoHinting);
         painter.setFont(f);
         QString text = d.text;
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        painter.drawText(r, int(o.align) | (o.wrap ? Qt::TextWordWrap : 0), text);
+        painter.drawText(r, int(o.align) | (o.wrap ? Qt::TextWordWrap : 0) | (fitted ? Qt::TextDontClip : 0), text);
     }
     if (o.frame) {
         painter.setPen(QPen(Qt::black, std::max(1.0, o.lineWidth * pxPerMm)));
@@ -210,7 +218,7 @@ void BuildRtfDocument(const ReportDocument& doc, QTextDocument* out)
                 cell.setBlockFormat(align);
                 QTextCharFormat chars;
                 chars.setFontFamilies({texts[k]->object->fontFamily});
-                chars.setFontPointSize(texts[k]->object->fontSize);
+                chars.setFontPointSize(drawnSize(*texts[k]));
                 chars.setFontWeight(texts[k]->object->bold ? QFont::Bold : QFont::Normal);
                 chars.setFontItalic(texts[k]->object->italic);
                 const QStringList lines = QString(texts[k]->text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n'));

@@ -112,6 +112,9 @@ struct DrawnObject {
     // height that was measured on every output. Empty for other objects.
     std::vector<QString> lines;
     double lineHeight = 0;
+    // The points the text is drawn at: the object's own, or less where its
+    // text would not fit the box's width whole (see LayoutReport).
+    double fontSize = 0;
 };
 
 struct DrawnPage {
@@ -133,11 +136,14 @@ struct ReportDocument {
 
 // Lays the template out over the data. A band that does not fit below the
 // bands before it starts a new page; one taller than a page's free height is
-// split between lines of its growing texts across pages. Nothing, with the
-// error, on a fault of a text's expression (an unknown object, a division by
-// zero, a number too large), for a band taller than a page that cannot be
-// split there (named with its record), or when the report runs past its page
-// limit.
+// split between lines of its growing texts across pages. A text never cuts a
+// number: a line of a text that does not wrap (or a number in one that
+// wraps) wider than its box is drawn smaller, down to half the object's
+// size, so that it fits whole. Nothing, with the error, on a fault of a
+// text's expression (an unknown object, a division by zero, a number too
+// large), for a number that does not fit its box even at half its size, for
+// a band taller than a page that cannot be split there (named with its
+// record), or when the report runs past its page limit.
 std::optional<ReportDocument> LayoutReport(const ReportTemplate& tmpl, const ReportData& data, ReportError* error);
 
 // Paints one page into `target` (device units), scaled to fit its width.

@@ -431,6 +431,104 @@ TEST_P(ShippedTemplates, ALongDescriptionPrintsWholeUnderTheColumnTitlesOfEveryP
 
 INSTANTIATE_TEST_SUITE_P(Both, ShippedTemplates, ::testing::Values("Fattura.frf", "Invoice.frf"));
 
+// ---------------------------------------------------------------------------
+// Numbers whole in their boxes
+
+// A number wider than its box is drawn smaller, down to half its size;
+// beyond that the report refuses, naming the line; a text that is no number
+// shrinks as far and is never refused.
+TEST(ReportLayout, ANumberWiderThanItsBoxShrinksToFitOrRefuses)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        double width;  // mm
+        bool wrap;
+        double smallest, largest;  // the drawn size, in points
+        QString fault;
+    };
+    const Case cases[] = {
+        {"fits as it is", "1234.50", 30, false, 10, 10, {}},
+        {"twelve digits in 30 mm", "-123456789012.34", 30, false, 5, 9.5, {}},
+        {"a number in a wrapping text", "Totale 123456789012.34", 20, true, 5, 9.5, {}},
+        {"beyond half its size", "123456789012345678.90", 15, false, 0, 0,
+         "t.frf:3: the number \"123456789012345678.90\" does not fit its box of 15.0 mm"},
+        {"a word is cut, never refused", "Ristrutturazione straordinaria", 10, false, 5, 5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray body = QStringLiteral("band title height=10\n"
+                                               "text box=0,0,%1,5 size=10 align=right%2 text=\"%3\"\n")
+                                    .arg(c.width)
+                                    .arg(c.wrap ? " wrap" : "")
+                                    .arg(c.text)
+                                    .toUtf8();
+        QString error;
+        const auto doc = layout(body, nullptr, {}, &error);
+        if (!c.fault.isEmpty()) {
+            EXPECT_FALSE(doc);
+            EXPECT_EQ(error, c.fault);
+            continue;
+        }
+        ASSERT_TRUE(doc) << error.toStdString();
+        const qvreport::DrawnObject& drawn = doc->pages[0].objects[0];
+        EXPECT_EQ(drawn.text, c.text);
+        EXPECT_GE(drawn.fontSize, c.smallest);
+        EXPECT_LE(drawn.fontSize, c.largest);
+    }
+}
+
+// The due amount of both invoices at twelve digits: whole in its 30 mm box,
+// on the page's picture that the preview, the printer and PDF all draw.
+class WindowsInUse : public ShippedTemplates {};
+
+TEST_P(WindowsInUse, ATwelveDigitDueAmountPrintsWholeInItsBox)
+{
+    qvreport::ReportError e;
+    auto t = qvreport::LoadTemplate(path(), &e);
+    ASSERT_TRUE(t) << e.text().toStdString();
+    MapData data = invoice();
+    data.values["Invoice.TotalWithdrawals"] = "935000000000.00";
+    data.values["Invoice.TotalDeposits"] = "0";
+    data.datasets["WithdrawalsDB"] = {{{"Description", "Opera"}, {"Amount", "935000000000.00"}, {"Date", "01/12/2026"}}};
+    auto doc = qvreport::LayoutReport(*t, data, &e);
+    ASSERT_TRUE(doc) << e.text().toStdString();
+    const QString due = doc->named.value("EditDue");
+    ASSERT_EQ(due.indexOf('.'), 12) << due.toStdString();
+    const qvreport::DrawnObject* box = nullptr;
+    int page = 0;
+    for (size_t p = 0; p < doc->pages.size(); ++p)
+        for (const auto& o : doc->pages[p].objects)
+            if (o.object->name == "EditDue") {
+                box = &o;
+                page = int(p);
+            }
+    ASSERT_NE(box, nullptr);
+    EXPECT_DOUBLE_EQ(box->box.width(), 30.0);
+    EXPECT_LT(box->fontSize, box->object->fontSize);
+
+    // On the picture: ink in the box's row starts inside the box, clear of
+    // its left edge, and none of it lies right of the box.
+    const double dpi = 300, px = dpi / 25.4;
+    const QImage picture = qvreport::RenderPage(*doc, page, dpi);
+    const int top = int(box->box.top() * px) + 1, bottom = int(box->box.bottom() * px) - 1;
+    const int left = int((box->box.left() - 10) * px), right = int(picture.width() - 1);
+    int firstInk = -1, lastInk = -1;
+    for (int x = left; x <= right; ++x)
+        for (int y = top; y <= bottom; ++y)
+            if (qGray(picture.pixel(x, y)) < 128) {
+                if (firstInk < 0)
+                    firstInk = x;
+                lastInk = x;
+                break;
+            }
+    ASSERT_GE(firstInk, 0) << "no amount drawn";
+    EXPECT_GT(firstInk, int(box->box.left() * px) + 1) << "the amount is cut at the box's left edge";
+    EXPECT_LE(lastInk, int(box->box.right() * px) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, WindowsInUse, ::testing::Values("Fattura.frf", "Invoice.frf"));
+
 TEST(ReportRtf, PagesBreakAndLinesBecomeTableRows)
 {
     MapData data;
