@@ -138,10 +138,12 @@ class LanguageManager;
     X(MSG_TASKEVENTDEL, "Remove the event associated with the selected task?") \
     X(MSG_TEXTCHANGED, "The text was changed. Save changes?") \
     X(MSG_TEXTEDITORCLEAR, "Delete the current text?") \
+    X(MSG_TEXTEDITORIMAGETOOLARGE, "The picture is too large: at most 32 MB. Nothing was changed.") \
     X(MSG_TEXTEDITORNOFOUND, "Cannot find the words!") \
     X(MSG_TEXTEDITORNOIMAGE, "Cannot load this image!") \
     X(MSG_TEXTEDITORNOOPEN, "Cannot open the file!") \
     X(MSG_TEXTEDITORNOSAVE, "Cannot save the file!") \
+    X(MSG_TEXTEDITORPASTEADDRESS, "Pictures named by a file or web address were not pasted: copy the picture itself.") \
     X(MSG_TRAYDBOPEN, "opening database. Wait ...") \
     X(MSG_UNSHOWNVALUE, "The stored value \u201C%1\u201D cannot be shown here; it is kept unless you change it.") \
     X(MSG_UPDATECAPTION, "Update available!") \

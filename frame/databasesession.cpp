@@ -749,19 +749,23 @@ bool TDatabaseSession::CheckAccess(int Code)
         if (SessionLocked)
             return false;
     }
+    if (HoldsAccess(Code))
+        return true;
+    showMessage(ConnectionMode() == cmClient ? MSG_DBNOTPERMISSION : MSG_DBNOTOPEN, MessageKind::Information);
+    return false;
+}
+
+bool TDatabaseSession::HoldsAccess(int Code) const
+{
     switch (ConnectionMode()) {
     case cmLocal:
     case cmLocalServed:
         return true;
     case cmClient: {
         TUserRight right;
-        if (UserData.LoggedIn && AccessCodeRight(Code, &right) && UserData.Right(right))
-            return true;
-        showMessage(MSG_DBNOTPERMISSION, MessageKind::Information);
-        return false;
+        return UserData.LoggedIn && AccessCodeRight(Code, &right) && UserData.Right(right);
     }
     default:
-        showMessage(MSG_DBNOTOPEN, MessageKind::Information);
         return false;
     }
 }

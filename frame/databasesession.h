@@ -219,6 +219,9 @@ public:
     // ---- login and rights -----------------------------------------------------
     bool LoadUserData(const QString& UserName, const QString& Password, bool PasswordIsHash, bool AdminOnly);
     bool CheckAccess(int Code);
+    // Whether CheckAccess would grant the code to the user logged in now,
+    // without asking or showing anything (a locked session counts as its user).
+    bool HoldsAccess(int Code) const;
     // The client's authentication-failure hook (local files only).
     bool AuthenticationFailed(int Attempt, QString& UserName, QString& Password);
     // Steps of "Show Quorvel" that lock or unlock the session. Answers false

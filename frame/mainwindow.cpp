@@ -826,12 +826,37 @@ void TMainForm::outSectionsSelect(int section)
             ShowSection(0);
             return;
         }
-        ShowSection(section);
         if (section == 6) {
-            ui_->ntbTools->setCurrentWidget(ui_->pagDocuments);
-            PaintLinks({ui_->lnkPasswords, ui_->lnkNotes}, ui_->lnkDocuments);
+            // The tools open on the first sheet the user may read, each asked
+            // through its own link; a user who may read none is told so by
+            // the documents' gate and stays where the refusal leaves them.
+            using Link = void (TMainForm::*)();
+            const std::pair<int, Link> sheets[] = {{AccessCode::ReadDocuments, &TMainForm::lnkDocumentsClick},
+                                                   {AccessCode::ReadPasswords, &TMainForm::lnkPasswordsClick},
+                                                   {AccessCode::ReadNotes, &TMainForm::lnkNotesClick}};
+            Link open = nullptr;
+            for (const auto& [code, link] : sheets)
+                if (!open && session_->HoldsAccess(code))
+                    open = link;
+            if (!open && session_->IsOpen()) {
+                if (!session_->CheckAccess(AccessCode::ReadDocuments)) {
+                    ShowSection(0);
+                    return;
+                }
+                open = &TMainForm::lnkDocumentsClick;
+            }
+            ShowSection(section);
+            if (open) {
+                (this->*open)();
+            } else {
+                // Without a database the sheets are empty and free to look at.
+                ui_->ntbTools->setCurrentWidget(ui_->pagDocuments);
+                PaintLinks({ui_->lnkPasswords, ui_->lnkNotes}, ui_->lnkDocuments);
+            }
             SizeNoteEditor();
+            return;
         }
+        ShowSection(section);
     } catch (...) {
         // A page that fails to show leaves the window as it is.
     }

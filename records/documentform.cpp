@@ -49,6 +49,8 @@ TDocumentProgress::TDocumentProgress(QWidget* parent) : parent_(parent) {}
 
 TDocumentProgress::~TDocumentProgress() = default;
 
+void TDocumentProgress::close() { dialog_.reset(); }
+
 qvdocuments::TDocumentStep TDocumentProgress::step()
 {
     return [this](qint64 done, qint64 total) {
@@ -154,7 +156,10 @@ bool TDocumentForm::btnOKClick()
     QByteArray content;
     if (fileChange_ == 1) {
         TDocumentProgress progress(this);
-        if (refuseFile(qvdocuments::ReadDocumentFile(fileName_, &content, progress.step())))
+        const qvdocuments::TFileRead read = qvdocuments::ReadDocumentFile(fileName_, &content, progress.step());
+        // The message stands alone, never behind the progress window.
+        progress.close();
+        if (refuseFile(read))
             return false;
         document.Filename = QFileInfo(fileName_).fileName();
         document.Size = FileSizeText(fileName_, 1);

@@ -36,6 +36,8 @@ public:
     TDocumentProgress& operator=(const TDocumentProgress&) = delete;
 
     qvdocuments::TDocumentStep step();
+    // Takes the window away (a message follows); a further step shows it again.
+    void close();
 
 private:
     QWidget* parent_;

@@ -72,12 +72,15 @@ void TDocumentsPage::btnDocumentExportClick()
     TDocumentProgress progress(this);
     const auto result = qvdocuments::ExportDocument(
         *client, model_->rowId(row), folder,
-        [&prompter] {
+        [&prompter, &progress] {
+            progress.close();
             return prompter.message(QString(), kExportReplace, MessageKind::Confirmation,
                                     MessageButton::Yes | MessageButton::No)
                    == MessageButton::Yes;
         },
         progress.step());
+    // The message stands alone, never behind the progress window.
+    progress.close();
     if (result == qvdocuments::TExportResult::Written)
         prompter.message(QString(), kExportDone, MessageKind::Information);
     else if (result == qvdocuments::TExportResult::Failed)

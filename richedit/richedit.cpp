@@ -1,5 +1,6 @@
 #include "richedit/richedit.h"
 
+#include "richedit/richeditfiles.h"
 #include "richedit/richeditlogic.h"
 
 #include "platform/richtext/lists.h"
@@ -8,6 +9,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -207,4 +209,38 @@ void TRichEdit::mouseMoveEvent(QMouseEvent* event)
     QTextEdit::mouseMoveEvent(event);
     const bool onLink = (event->modifiers() & Qt::ControlModifier) && !anchorAt(event->position().toPoint()).isEmpty();
     viewport()->setCursor(onLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source && !isReadOnly() && qvricheditor::CanPaste(*source);
+}
+
+void TRichEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || isReadOnly())
+        return;
+    const qvricheditor::TPaste paste = qvricheditor::ReadPaste(*source, document());
+    if (paste.refusal != qvricheditor::PasteRefusal::None) {
+        Q_EMIT PasteProblem(int(paste.refusal), 0);
+        return;
+    }
+    if (!paste.fragment.isEmpty()) {
+        QTextCursor cursor = textCursor();
+        cursor.insertFragment(paste.fragment);
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
+    if (paste.leftOut > 0)
+        Q_EMIT PasteProblem(int(qvricheditor::PasteRefusal::None), paste.leftOut);
+}
+
+QVariant TRichEdit::loadResource(int, const QUrl& name)
+{
+    // The pictures of the document are added under this scheme; the document
+    // looks nothing up for it. Anything else answers empty, which keeps the
+    // document from reading the file or address itself.
+    if (name.scheme() == QLatin1String("rtfpicture"))
+        return QVariant();
+    return QByteArray();
 }

@@ -9,6 +9,7 @@
 // format of the text the link stands in, however it got there, unless the
 // user placed it inside the link and reached the end by typing or deleting
 // (then the link goes on, as it does when typing inside it).
+// A paste takes what the clipboard carries, never a file a picture names.
 // Qt 6.4 counts every list from one when it draws a list's numbers; the RTF
 // reader keeps a list's first number in the list's format, and this editor
 // draws the numbers the document means over the ones Qt drew.
@@ -40,11 +41,22 @@ public:
     // the paragraph's mark, from which Qt takes its own.
     QList<ListLabel> ListLabels(const QRectF& area = {}) const;
 
+    // The document reads no file and no address: its pictures are its own
+    // resources, and a name it does not hold draws nothing.
+    QVariant loadResource(int type, const QUrl& name) override;
+
 Q_SIGNALS:
     // A link was Ctrl+clicked; `target` is its href.
     void Jump(const QString& target);
+    // A paste or drop was refused (a qvricheditor::PasteRefusal), or took
+    // what it could and left out `leftOut` pictures named by an address.
+    void PasteProblem(int refusal, int leftOut);
 
 protected:
+    // A paste or a drop takes only what the clipboard's data carries itself
+    // (qvricheditor::ReadPaste).
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;

@@ -3,18 +3,23 @@
 #include "data/codepage.h"
 #include "platform/os/atomicfile.h"
 #include "platform/richtext/docwalk.h"
+#include "platform/richtext/pictures.h"
 #include "platform/richtext/richtext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QHash>
+#include <QImage>
+#include <QMimeData>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QUrl>
 
 namespace qvricheditor {
 
@@ -332,6 +337,184 @@ std::optional<QTextImageFormat> LoadPicture(QTextDocument* doc, const QString& p
     // The picture stands on the text's baseline.
     image->setVerticalAlignment(QTextCharFormat::AlignBaseline);
     return image;
+}
+
+namespace {
+
+// A document that reads no resource: the HTML of a paste is read into it, and
+// whatever its pictures name stays unread.
+class TUnloadingDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int, const QUrl&) override { return QByteArray(); }
+};
+
+// The bytes of a data: address, or nothing when it is none or carries more
+// than the picture limit (`tooLarge` set).
+std::optional<QByteArray> dataUrlBytes(const QString& name, bool* tooLarge)
+{
+    if (!name.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+        return std::nullopt;
+    const qsizetype comma = name.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return std::nullopt;
+    const QStringView header = QStringView(name).mid(5, comma - 5);
+    const QStringView payload = QStringView(name).mid(comma + 1);
+    const bool base64 = header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive);
+    // Checked before decoding: a base64 text is a third longer than its bytes.
+    if ((base64 ? payload.size() / 4 * 3 : payload.size() / 3) > kMaxPictureBytes) {
+        *tooLarge = true;
+        return std::nullopt;
+    }
+    QByteArray bytes = base64 ? QByteArray::fromBase64(payload.toLatin1())
+                              : QByteArray::fromPercentEncoding(payload.toUtf8());
+    if (bytes.size() > kMaxPictureBytes) {
+        *tooLarge = true;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The clipboard's own picture bytes: those of an image format it carries,
+// else its image encoded as PNG; empty when it has none.
+QByteArray clipboardPicture(const QMimeData& data, bool* tooLarge)
+{
+    QStringList formats;
+    for (const QString& f : data.formats())
+        if (f.startsWith(QLatin1String("image/")))
+            formats << f;
+    // The forms kept as they are first, then what becomes PNG.
+    std::stable_sort(formats.begin(), formats.end(), [](const QString& a, const QString& b) {
+        const auto rank = [](const QString& f) {
+            return f == QLatin1String("image/png") || f == QLatin1String("image/jpeg") ? 0 : 1;
+        };
+        return rank(a) < rank(b);
+    });
+    for (const QString& f : formats) {
+        const QByteArray bytes = data.data(f);
+        if (bytes.size() > kMaxPictureBytes) {
+            *tooLarge = true;
+            return {};
+        }
+        if (!bytes.isEmpty())
+            return bytes;
+    }
+    if (!data.hasImage())
+        return {};
+    const QImage image = qvariant_cast<QImage>(data.imageData());
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return {};
+    if (png.size() > kMaxPictureBytes) {
+        *tooLarge = true;
+        return {};
+    }
+    return png;
+}
+
+TPaste refused(PasteRefusal why)
+{
+    TPaste p;
+    p.refusal = why;
+    return p;
+}
+
+// The pictures of pasted HTML made the target document's own: those whose
+// bytes came with it are added to `doc`, those of `doc` stay, the others are
+// taken out. Refuses the whole paste for a picture over the limit, before
+// anything is added.
+TPaste takePictures(QTextDocument& pasted, QTextDocument* doc)
+{
+    struct Found {
+        int position;
+        QTextImageFormat format;
+        std::optional<QByteArray> bytes;  // set: a picture of its own
+    };
+    std::vector<Found> found;
+    for (QTextBlock b = pasted.begin(); b.isValid(); b = b.next())
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            const QTextImageFormat image = fragment.charFormat().toImageFormat();
+            bool tooLarge = false;
+            std::optional<QByteArray> bytes = dataUrlBytes(image.name(), &tooLarge);
+            if (tooLarge)
+                return refused(PasteRefusal::PictureTooLarge);
+            // An image fragment holds one character per picture.
+            for (int i = 0; i < fragment.length(); ++i)
+                found.push_back({fragment.position() + i, image, bytes});
+        }
+    TPaste out;
+    // From the end, so that taking a picture out moves none still to come.
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        QTextCursor at(&pasted);
+        at.setPosition(it->position);
+        at.setPosition(it->position + 1, QTextCursor::KeepAnchor);
+        const QUrl name(it->format.name());
+        std::optional<QTextImageFormat> own;
+        if (it->bytes)
+            own = richtext::addPicture(doc, *it->bytes);
+        else if (name.scheme() == QLatin1String("rtfpicture")
+                 && !doc->resource(QTextDocument::ImageResource, name).isNull())
+            own = it->format;  // a picture of this document, copied and pasted
+        if (!own) {
+            at.removeSelectedText();
+            ++out.leftOut;
+            continue;
+        }
+        QTextImageFormat format = it->format;
+        format.setName(own->name());
+        for (int property : {int(richtext::pictures::kKindProperty), int(richtext::pictures::kPicwProperty),
+                             int(richtext::pictures::kPichProperty), int(richtext::pictures::kMapModeProperty)})
+            if (own->hasProperty(property))
+                format.setProperty(property, own->property(property));
+        at.setCharFormat(format);
+    }
+    out.fragment = QTextDocumentFragment(&pasted);
+    return out;
+}
+
+}  // namespace
+
+bool CanPaste(const QMimeData& data)
+{
+    if (data.hasImage() || data.hasHtml() || data.hasText())
+        return true;
+    for (const QString& f : data.formats())
+        if (f.startsWith(QLatin1String("image/")))
+            return true;
+    return false;
+}
+
+TPaste ReadPaste(const QMimeData& data, QTextDocument* doc)
+{
+    bool tooLarge = false;
+    const QByteArray picture = clipboardPicture(data, &tooLarge);
+    if (tooLarge)
+        return refused(PasteRefusal::PictureTooLarge);
+    if (!picture.isEmpty()) {
+        std::optional<QTextImageFormat> image = richtext::addPicture(doc, picture);
+        if (!image)
+            return refused(PasteRefusal::NotAPicture);
+        image->setVerticalAlignment(QTextCharFormat::AlignBaseline);
+        QTextDocument one;
+        QTextCursor(&one).insertImage(*image);
+        TPaste p;
+        p.fragment = QTextDocumentFragment(&one);
+        return p;
+    }
+    if (data.hasHtml()) {
+        TUnloadingDocument pasted;
+        pasted.setHtml(data.html());
+        return takePictures(pasted, doc);
+    }
+    if (data.hasText()) {
+        TPaste p;
+        p.fragment = QTextDocumentFragment::fromPlainText(data.text());
+        return p;
+    }
+    return refused(PasteRefusal::Nothing);
 }
 
 }  // namespace qvricheditor

@@ -8,10 +8,12 @@
 
 #include <QString>
 #include <QTextCharFormat>
+#include <QTextDocumentFragment>
 #include <QTextImageFormat>
 
 #include <optional>
 
+class QMimeData;
 class QTextCursor;
 class QTextDocument;
 
@@ -66,5 +68,28 @@ enum class PictureError { None, Unreadable, TooLarge, NotAPicture };
 // other formats (BMP, ICO, ...) become PNG. Nothing, with the reason, when
 // the file cannot be read, is over 32 MB or is no picture.
 std::optional<QTextImageFormat> LoadPicture(QTextDocument* doc, const QString& path, PictureError* error = nullptr);
+
+// What a paste takes from the clipboard: only what the clipboard's data
+// carries itself. Its own picture bytes (a picture copied alone, or a
+// picture written into its HTML as a data: address) become pictures of the
+// document; its HTML gives text and formatting, its plain text the rest. A
+// picture that the HTML only names by a file or web address is left out and
+// never read, so a note pasted from a web page or a crafted clipboard cannot
+// carry a local file into the shared database. A picture over 32 MB refuses
+// the whole paste, as the Insert menu refuses it.
+enum class PasteRefusal { None, PictureTooLarge, NotAPicture, Nothing };
+struct TPaste {
+    PasteRefusal refusal = PasteRefusal::None;
+    // The pictures named by an address that were left out.
+    int leftOut = 0;
+    // What to insert (empty on a refusal); its pictures are resources of
+    // the target document.
+    QTextDocumentFragment fragment;
+};
+// Reads the clipboard's data for `doc`: the pictures it takes are added to
+// `doc` as resources, nothing else of `doc` changes.
+TPaste ReadPaste(const QMimeData& data, QTextDocument* doc);
+// Whether a paste could take anything from the data.
+bool CanPaste(const QMimeData& data);
 
 }  // namespace qvricheditor

@@ -5,6 +5,7 @@
 #include <QTextLength>
 
 #include <algorithm>
+#include <vector>
 
 namespace qvricheditor {
 
@@ -236,6 +237,42 @@ QTextCharFormat LinkFormat(QTextCharFormat base, const QString& target)
     base.setAnchor(true);
     base.setAnchorHref(target);
     return base;
+}
+
+int ShowLinksAsLinks(QTextDocument* doc)
+{
+    struct Piece {
+        int from, to;
+        QTextCharFormat look;
+    };
+    std::vector<Piece> pieces;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat f = fragment.charFormat();
+            if (!f.isAnchor() || f.anchorHref().isEmpty() || f.isImageFormat())
+                continue;
+            QTextCharFormat look;
+            if (!f.hasProperty(QTextFormat::ForegroundBrush))
+                look.setForeground(kLinkColour);
+            if (!f.hasProperty(QTextFormat::TextUnderlineStyle) && !f.fontUnderline())
+                look.setFontUnderline(true);
+            if (!look.properties().isEmpty())
+                pieces.push_back({fragment.position(), fragment.position() + fragment.length(), look});
+        }
+    if (pieces.empty())
+        return 0;
+    // The look comes with the document, not as a step the user could undo.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    for (const Piece& p : pieces) {
+        QTextCursor c(doc);
+        c.setPosition(p.from);
+        c.setPosition(p.to, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(p.look);
+    }
+    doc->setUndoRedoEnabled(undo);
+    return int(pieces.size());
 }
 
 QString LinkBefore(const QTextDocument* doc, int pos)

@@ -121,6 +121,10 @@ bool ApplyLink(QTextCursor& range, const QString& shown, const QString& target);
 
 // The link format of a format: blue, underlined, an anchor to `target`.
 QTextCharFormat LinkFormat(QTextCharFormat base, const QString& target);
+// Gives the links of a document that carry no colour or underline of their
+// own (as many RTF files write them) the look of a link; answers how many
+// pieces of text it changed. A colour or underline the file gave stays.
+int ShowLinksAsLinks(QTextDocument* doc);
 
 // The target of the link the character before / after a position belongs
 // to; empty when it is no link or the position begins / ends its paragraph.

@@ -109,6 +109,7 @@ TRichEditorForm::TRichEditorForm(QWidget* parent)
     connect(rtfEditor, &QTextEdit::currentCharFormatChanged, this, [this] { rtfEditorCurTextStyleChanged(); });
     connect(rtfEditor, &QTextEdit::cursorPositionChanged, this, [this] { rtfEditorCurTextStyleChanged(); });
     connect(rtfEditor, &TRichEdit::Jump, this, &TRichEditorForm::rtfEditorJump);
+    connect(rtfEditor, &TRichEdit::PasteProblem, this, &TRichEditorForm::rtfEditorPasteProblem);
     ApplyTranslation();
     rtfEditorCurTextStyleChanged();
     Modified = false;
@@ -187,11 +188,13 @@ void TRichEditorForm::setUpToolbars()
         bar->setIconSize(QSize(16, 16));
     }
 
-    // Ctrl+B, Ctrl+I and Ctrl+U work wherever the focus is in the window,
-    // the text above all, not only on the toolbar.
+    // Ctrl+B, Ctrl+I and Ctrl+U act on the text only while the text has the
+    // focus: the editor sits inside the main window, so a shortcut of the
+    // window would change the note while the user types in a search box or
+    // walks the notes' tree.
     for (QAction* style : {ui->btnBold, ui->btnItalic, ui->btnUnderline, ui->btnStrike}) {
-        style->setShortcutContext(Qt::WindowShortcut);
-        addAction(style);
+        style->setShortcutContext(Qt::WidgetShortcut);
+        rtfEditor->addAction(style);
         connect(style, &QAction::triggered, this, [this, style] { btnBoldClick(style); });
     }
     auto* alignments = new QActionGroup(this);
@@ -257,6 +260,7 @@ void TRichEditorForm::LoadRtf(const QString& rtf)
 void TRichEditorForm::adoptDocument(QTextDocument* doc)
 {
     const QPointer<QTextDocument> old = rtfEditor->document();
+    ShowLinksAsLinks(doc);
     loading_ = true;
     rtfEditor->setDocument(doc);
     loading_ = false;
@@ -623,10 +627,30 @@ void TRichEditorForm::mnuInsertImageClick()
     PictureError error = PictureError::None;
     const std::optional<QTextImageFormat> image = LoadPicture(rtfEditor->document(), file, &error);
     if (!image) {
-        qvi18n::prompter().message(kCaption, MSG_TEXTEDITORNOIMAGE, MessageKind::Error);
+        qvi18n::prompter().message(
+            kCaption, error == PictureError::TooLarge ? MSG_TEXTEDITORIMAGETOOLARGE : MSG_TEXTEDITORNOIMAGE,
+            MessageKind::Error);
         return;
     }
     rtfEditor->textCursor().insertImage(*image);
+}
+
+void TRichEditorForm::rtfEditorPasteProblem(int refusal, int leftOut)
+{
+    switch (PasteRefusal(refusal)) {
+    case PasteRefusal::PictureTooLarge:
+        qvi18n::prompter().message(kCaption, MSG_TEXTEDITORIMAGETOOLARGE, MessageKind::Error);
+        return;
+    case PasteRefusal::NotAPicture:
+        qvi18n::prompter().message(kCaption, MSG_TEXTEDITORNOIMAGE, MessageKind::Error);
+        return;
+    case PasteRefusal::Nothing:
+        return;
+    case PasteRefusal::None:
+        break;
+    }
+    if (leftOut > 0)
+        qvi18n::prompter().message(kCaption, MSG_TEXTEDITORPASTEADDRESS, MessageKind::Warning);
 }
 
 void TRichEditorForm::mnuInsertLinkClick()

@@ -99,6 +99,8 @@ public:
     void btnIdentIncClick();
     // ---- editor events ----
     void rtfEditorJump(const QString& target);
+    // A paste refused, or one that left out pictures named by an address: says why.
+    void rtfEditorPasteProblem(int refusal, int leftOut);
 
     // The colours the pickers hold now (invalid: none).
     QColor FontColor() const { return fontColour_; }

@@ -35,7 +35,7 @@ TEST(MessageCatalogue, HoldsEveryNameOnceInOrderWithRealLineBreaks)
 {
     restoreEnglish();
     const auto catalogue = messageCatalogue();
-    ASSERT_EQ(catalogue.size(), 133u);
+    ASSERT_EQ(catalogue.size(), 135u);
     QSet<QString> names;
     QSet<const QString*> texts;
     for (size_t i = 0; i < catalogue.size(); ++i) {
@@ -48,8 +48,8 @@ TEST(MessageCatalogue, HoldsEveryNameOnceInOrderWithRealLineBreaks)
         EXPECT_FALSE(hasEscape(*catalogue[i].text)) << catalogue[i].name;
         EXPECT_FALSE(catalogue[i].text->isEmpty()) << catalogue[i].name;
     }
-    EXPECT_EQ(names.size(), 133);
-    EXPECT_EQ(texts.size(), 133);
+    EXPECT_EQ(names.size(), 135);
+    EXPECT_EQ(texts.size(), 135);
     EXPECT_EQ(MSG_ADMINDEL, QStringLiteral("The selected user is an administrator!\nYou cannot delete an administrator."));
     // Two names, one text, two entries.
     EXPECT_EQ(MSG_DECRYPTOK, MSG_ENCRYPTOK);

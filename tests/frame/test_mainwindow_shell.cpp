@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTest>
 
 namespace mainwindowtest {
 namespace {
@@ -130,11 +131,50 @@ TEST_F(NavigationTest, TheSectionBarAsksTheGateAndGoesHomeOnARefusal)
     control<QListWidget>("outSections")->setCurrentRow(4);
     EXPECT_EQ(shown(), (Shown{0, QStringLiteral("tabSliderHome"), QStringLiteral("pagHome"), QStringLiteral("pagDocuments")}));
     EXPECT_EQ(shownTexts(), QStringList{MSG_DBNOTPERMISSION});
-    // The tools section opens on the documents, their link the active one.
+    // The tools section opens on the documents for a user who may read
+    // them, their link the active one.
+    client({urReadContacts, urReadAgenda, urReadDocuments});
     w.outSectionsSelect(6);
     EXPECT_EQ(shown(), (Shown{6, QStringLiteral("tabSliderTools"), QStringLiteral("pagTools"), QStringLiteral("pagDocuments")}));
     EXPECT_TRUE(control<QPushButton>("lnkDocuments")->styleSheet().contains(QLatin1String("#fe8f00")));
     EXPECT_TRUE(control<QPushButton>("lnkNotes")->styleSheet().contains(QLatin1String("#003db2")));
+}
+
+// The tools open on the first sheet the user may read; the documents are
+// shown only to a user the gate lets read them.
+TEST_F(NavigationTest, TheToolsOpenOnTheFirstSheetTheUserMayRead)
+{
+    struct Case {
+        const char* what;
+        QList<TUserRight> rights;
+        Shown expected;
+        QString refusal;
+    };
+    const auto tools = [](const char* sheet) {
+        return Shown{6, QStringLiteral("tabSliderTools"), QStringLiteral("pagTools"), QString::fromLatin1(sheet)};
+    };
+    const Case cases[] = {
+        {"documents first", {urReadDocuments, urReadNotes}, tools("pagDocuments"), {}},
+        {"notes only", {urReadNotes}, tools("pagNotes"), {}},
+        {"passwords and notes", {urReadPasswords, urReadNotes}, tools("pagPasswords"), {}},
+        {"none of them", {urReadContacts},
+         {0, QStringLiteral("tabSliderHome"), QStringLiteral("pagHome"), QStringLiteral("pagPasswords")},
+         MSG_DBNOTPERMISSION},
+    };
+    TMainForm& w = start();
+    w.resize(840, 640);
+    w.show();
+    auto* bar = control<QListWidget>("outSections");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.ShowSection(0);
+        control<QStackedWidget>("ntbTools")->setCurrentWidget(control("pagPasswords"));
+        prompter.clear();
+        client(c.rights);
+        QTest::mouseClick(bar->viewport(), Qt::LeftButton, {}, bar->visualItemRect(bar->item(6)).center());
+        EXPECT_EQ(shown(), c.expected);
+        EXPECT_EQ(shownTexts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
+    }
 }
 
 TEST_F(NavigationTest, TheHomeLinksAskTheWriteRightBeforeTheyAdd)
