@@ -58,10 +58,12 @@ TPasswordsPage::TPasswordsPage(TGridPageContext context, QWidget* parent)
     TTreeGridView* grid = ui->grdPassword;
     grid->setModel(model_);
     grid->applyColumnLayout();
-    // The title takes the room left over: the last column keeps its width,
-    // so its button stands beside the password, not at the grid's far edge.
+    // The title and the site share the room left over: the last column keeps
+    // its width, so its button stands beside the password, not at the grid's
+    // far edge; the title alone would be left a few letters at 840 x 640.
     grid->header()->setStretchLastSection(false);
     grid->header()->setSectionResizeMode(cTitle, QHeaderView::Stretch);
+    grid->header()->setSectionResizeMode(cSite, QHeaderView::Stretch);
     ui->btnPasswordSearch->setIcon(qvicons::standardIcon(*this, QStyle::SP_FileDialogContentsView));
     ui->btnPasswordSearchClear->setIcon(qvicons::standardIcon(*this, QStyle::SP_LineEditClearButton));
     qvfolderpages::MakeAddMenu(*this, QStringLiteral("Password"), [this] { mnuPasswordAddNodeClick(); },

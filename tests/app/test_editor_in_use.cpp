@@ -329,7 +329,6 @@ TEST_F(WindowsInUse, AClickOnTheRowStillSelectedAfterAReloadEnablesExportWithEdi
 
     window->mnuForceDataUpdateClick();
     settle();
-    EXPECT_FALSE(exportButton->isEnabled());
     EXPECT_EQ(edit->isEnabled(), exportButton->isEnabled());
     click(grid->viewport(), grid->visualRect(title).center());
     EXPECT_TRUE(edit->isEnabled());

@@ -232,7 +232,20 @@ protected:
                 {QStringLiteral("Consegna progetto esecutivo %1").arg(i), QStringLiteral("Ufficio tecnico comunale"),
                  now.addSecs(60).toString("yyyy-MM-dd'T'HH:mm:ss"),
                  now.addDays(2).addSecs(3 * 3600 + 17 * 60).toString("yyyy-MM-dd'T'HH:mm:ss")}));
+        // The accounting's largest amounts and long titles.
+        for (int i = 0; i < 4; ++i) {
+            const QString day = first.addDays(-i).toString("yyyy-MM-dd'T'00:00:00");
+            const QString amount = QStringLiteral("%1123456789012.%2").arg(i % 2 ? "-" : "").arg(10 + i);
+            ASSERT_TRUE(db->execute("INSERT INTO Movements (IDUserSender, IDUserRecipient, Title, Date, Value) "
+                                    "VALUES (1, 2, ?, ?, ?)",
+                                    {QStringLiteral("Rimborso spese trasferta cantiere di Bergamo %1").arg(i), day, amount}));
+            ASSERT_TRUE(db->execute("INSERT INTO CommonCashFlows (IDUser, SKU, Title, Date, Value, Kind) "
+                                    "VALUES (1, ?, ?, ?, ?, '0')",
+                                    {QStringLiteral("SKU-2026-000%1").arg(i),
+                                     QStringLiteral("Canone annuale manutenzione impianti %1").arg(i), day, amount}));
+        }
         ASSERT_TRUE(db->commit());
+        db->noteWrite();
         window->mnuForceDataUpdateClick();
     }
 

@@ -511,6 +511,9 @@ TEST_P(WindowsInUse, ATwelveDigitDueAmountPrintsWholeInItsBox)
     // its left edge, and none of it lies right of the box.
     const double dpi = 300, px = dpi / 25.4;
     const QImage picture = qvreport::RenderPage(*doc, page, dpi);
+    // The page as printed, for a person to look at, when QV_SHOTS names a folder.
+    if (const QString folder = qEnvironmentVariable("QV_SHOTS"); !folder.isEmpty())
+        picture.save(folder + "/invoice-due-" + QString(GetParam()).section('.', 0, 0) + ".png");
     const int top = int(box->box.top() * px) + 1, bottom = int(box->box.bottom() * px) - 1;
     const int left = int((box->box.left() - 10) * px), right = int(picture.width() - 1);
     int firstInk = -1, lastInk = -1;
