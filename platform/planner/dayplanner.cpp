@@ -1,5 +1,7 @@
 #include "platform/planner/dayplanner.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -414,6 +416,36 @@ bool TDayPlanner::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return TPlannerView::eventFilter(watched, event);
+}
+
+QString TDayPlanner::ToolTipAt(const QPoint& p) const
+{
+    const Hit hit = hitAt(p);
+    if (hit.key == 0)
+        return {};
+    for (const TDayBox& b : layout_.boxes)
+        if (b.item->Key == hit.key)
+            return PlannerBarLabel(*b.item);
+    for (const TAllDayBar& b : layout_.allDay)
+        if (b.item->Key == hit.key)
+            return PlannerBarLabel(*b.item);
+    return {};
+}
+
+bool TDayPlanner::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = ToolTipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this);
+        }
+        return true;
+    }
+    return TPlannerView::event(event);
 }
 
 // ---------------------------------------------------------------------------

@@ -43,6 +43,9 @@ public:
     QRect ItemRect(qint64 key) const;
     QPoint PointOf(const QDateTime& moment) const;
     const TDayLayout& Layout() const { return layout_; }
+    // The tip at a point: the whole label (start time and subject) of the
+    // item there, which a narrow box shows only in part; empty elsewhere.
+    QString ToolTipAt(const QPoint& p) const;
 
 protected:
     void relayout() override;
@@ -55,6 +58,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     enum class Drag { None, Range, Move, Resize, MoveDays };

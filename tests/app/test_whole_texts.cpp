@@ -17,6 +17,7 @@
 #include "frame/listpage.h"
 #include "platform/orm/database.h"
 #include "platform/planner/cellplanners.h"
+#include "platform/planner/dayplanner.h"
 #include "projects/projectspage.h"
 #include "records/documentspage.h"
 #include "records/notespage.h"
@@ -134,10 +135,13 @@ QStringList hiddenTexts(QWidget& window)
                 }
                 if (whole)
                     continue;
+                // A date or an amount is read whole in its cell; another text
+                // may leave the rest to its tip.
                 const QString tip = cell.data(Qt::ToolTipRole).toString();
-                if (tip.contains(cell.data(Qt::DisplayRole).toString()) && !tip.isEmpty())
+                if (!ListTextIsFigure(option.text) && tip.contains(cell.data(Qt::DisplayRole).toString()) &&
+                    !tip.isEmpty())
                     continue;
-                faults << QStringLiteral("%1 \"%2\": \"%3\" cut at %4 px without a tip")
+                faults << QStringLiteral("%1 \"%2\": \"%3\" cut at %4 px")
                               .arg(view->objectName(), model->headerData(c, Qt::Horizontal).toString(), option.text)
                               .arg(room.width());
                 break;
@@ -191,6 +195,25 @@ QStringList plannerFaults(QWidget& window, int* pictures)
     return faults;
 }
 
+// The day and week planners: a box that cannot show its whole label tips it.
+QStringList dayPlannerFaults(QWidget& window)
+{
+    QStringList faults;
+    for (TDayPlanner* planner : window.findChildren<TDayPlanner*>()) {
+        if (!planner->isVisible())
+            continue;
+        for (const TDayBox& box : planner->Layout().boxes) {
+            const QRect rect = planner->ItemRect(box.item->Key);
+            if (!rect.isValid() || !planner->rect().contains(rect.center()))
+                continue;
+            const QString label = PlannerBarLabel(*box.item);
+            if (planner->ToolTipAt(rect.center()) != label)
+                faults << QStringLiteral("%1 box \"%2\" without its tip").arg(planner->objectName(), label);
+        }
+    }
+    return faults;
+}
+
 class WindowsInUse : public windowtest::InTheWindow {
 protected:
     void SetUp() override
@@ -235,7 +258,8 @@ protected:
         // The accounting's largest amounts and long titles.
         for (int i = 0; i < 4; ++i) {
             const QString day = first.addDays(-i).toString("yyyy-MM-dd'T'00:00:00");
-            const QString amount = QStringLiteral("%1123456789012.%2").arg(i % 2 ? "-" : "").arg(10 + i);
+            const QString amount = (i % 2 ? QStringLiteral("-") : QString()) + QStringLiteral("123456789012.") +
+                                   QString::number(10 + i);
             ASSERT_TRUE(db->execute("INSERT INTO Movements (IDUserSender, IDUserRecipient, Title, Date, Value) "
                                     "VALUES (1, 2, ?, ?, ?)",
                                     {QStringLiteral("Rimborso spese trasferta cantiere di Bergamo %1").arg(i), day, amount}));
@@ -299,7 +323,8 @@ TEST_F(WindowsInUse, EveryPageShowsItsTextsWholeOrTipsThemAtBothSizes)
         for (const Page& p : pages) {
             SCOPED_TRACE(p.name);
             go(p.section, p.link);
-            const QStringList faults = hiddenTexts(*window) + plannerFaults(*window, &pictures);
+            const QStringList faults =
+                hiddenTexts(*window) + plannerFaults(*window, &pictures) + dayPlannerFaults(*window);
             EXPECT_TRUE(faults.isEmpty()) << size.width() << "x" << size.height() << "\n"
                                           << faults.join('\n').toStdString();
             shoot(*window, QString::fromLatin1(p.name));
