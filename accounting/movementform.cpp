@@ -72,15 +72,15 @@ void TTransferEditor::CreateItems()
     qvaccounting::FillUserItem(*items_.recipient, FUserList);
 }
 
-void TTransferEditor::ShowItems(qint64 userId, qint64 recipientId, const QDate& date, const QString& amount,
-                                std::initializer_list<const QWidget*> also)
+void TTransferEditor::ShowItems(qint64 userId, qint64 recipientId, const QDate& date, const QString& storedDate,
+                                const QString& amount, std::initializer_list<const QWidget*> also)
 {
     qvitems::SetListData(items_.user, userId);
     qvitems::SetListData(items_.recipient, recipientId);
     if (date.isValid())
         items_.date->setDate(date);
     else
-        qvitems::ShowUnreadableDate(items_.date);
+        qvitems::ShowUnreadableDate(items_.date, storedDate);
     qvaccounting::ShowAmountItem(*items_.value, amount);
     shown_.clear();
     shown_.take({items_.user, items_.recipient, items_.date, items_.value});
@@ -155,7 +155,7 @@ void TMovementForm::FormShow()
     }
     stored_ = std::make_shared<TSQLMovements>(movement);
     ui->insItemDescription->setText(movement.Title);
-    ShowItems(movement.IDUserSender, movement.IDUserRecipient, qvaccounting::StoredDay(movement.Date),
+    ShowItems(movement.IDUserSender, movement.IDUserRecipient, qvaccounting::StoredDay(movement.Date), movement.Date,
               movement.Value, {ui->insItemDescription});
 }
 
@@ -242,7 +242,9 @@ void TMovementBForm::FormShow()
         ui->insItemDescription->setToolTip(qvitems::UnshownValueTip(QStringLiteral("?")));
     const std::optional<QDate> date =
         fields->dateRead ? qvaccounting::ReadMovementBDate(fields->dateText) : std::nullopt;
+    // A date that did not decipher has no text to show: it stays "?".
     ShowItems(fields->userId, fields->recipientId, date.value_or(QDate()),
+              fields->dateRead ? fields->dateText : QString(),
               fields->amountRead ? fields->amountText : QStringLiteral("?"), {ui->insItemDescription});
 }
 

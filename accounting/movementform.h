@@ -58,9 +58,10 @@ protected:
     std::optional<QString> CheckItems(qvaccounting::TAmountRefusedText refusedText = nullptr);
     // Shows an existing movement's users, date and amount; an invalid date or
     // an amount that is not one leaves its item marked as holding a stored
-    // value it cannot show. Then takes what the items show, with `also`.
-    void ShowItems(qint64 userId, qint64 recipientId, const QDate& date, const QString& amount,
-                   std::initializer_list<const QWidget*> also);
+    // value it cannot show, the date item showing storedDate as unreadable
+    // ("?" when empty). Then takes what the items show, with `also`.
+    void ShowItems(qint64 userId, qint64 recipientId, const QDate& date, const QString& storedDate,
+                   const QString& amount, std::initializer_list<const QWidget*> also);
     // Whether the user changed an item since ShowItems (always for a new movement).
     bool Edited(const QWidget* item) const { return shown_.edited(item); }
     // The message of a failed save; true when the user chose to reload the

@@ -44,6 +44,7 @@ protected:
         ASSERT_NE(clerk, nullptr);
     }
 
+public:
     // Types into the focused field as a person does, one key event a
     // character (keyClicks takes Latin-1 keys only).
     static void type(QWidget* field, const QString& text)
@@ -53,6 +54,7 @@ protected:
             QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 
+protected:
     std::unique_ptr<orm::RestClient> clerk;
     qint64 anna = 0;
     qint64 bruno = 0;
@@ -167,6 +169,60 @@ TEST_F(ExactValues, AnUnreadableStoredDateIsShownAsStoredAndKept)
     const auto stored = db->query(QStringLiteral("SELECT Title, Date FROM CommonCashFlows WHERE ID = ?"), {id});
     EXPECT_EQ(stored->text(0, 0), QStringLiteral("renamed"));
     EXPECT_EQ(stored->text(0, 1), unreadable);
+}
+
+
+// The movement editors, opened on the row a click chose, show the stored
+// date text as unreadable too, and a new amount typed and OK write the date
+// back as it was stored.
+template <class Page>
+void OpenTypeAmountAndOk(PageHarness<Page>& page, QString& shown, QString& tip)
+{
+    page.page->Load(true);
+    ASSERT_EQ(page.grid().rowCount(), 1);
+    ASSERT_TRUE(page.click(0));
+    page.inEditor = [&](QDialog& d) {
+        d.resize(840, 640);
+        auto* date = accountingtest::item<QDateEdit>(d, "insItemDate");
+        shown = date->text();
+        tip = date->toolTip();
+        auto* value = accountingtest::item<QLineEdit>(d, "insItemValue");
+        value->selectAll();
+        ExactValues::type(value, QStringLiteral("7"));
+        QTest::mouseClick(accountingtest::item<QPushButton>(d, "btnOK"), Qt::LeftButton);
+    };
+    page.page->EditClick();
+}
+
+TEST_F(ExactValues, AMovementsUnreadableStoredDateIsShownAsStoredAndKept)
+{
+    const QString unreadable = QStringLiteral("31/12/2026");
+    const qint64 id = addMovement(anna, bruno, QStringLiteral("5"));
+    ASSERT_TRUE(db->execute(QStringLiteral("UPDATE Movements SET Date = ? WHERE ID = ?"), {unreadable, id}));
+    PageHarness<TMovementsPage> page(own.get());
+    QString shown, tip;
+    OpenTypeAmountAndOk(page, shown, tip);
+    EXPECT_EQ(shown, UnreadableDateText(unreadable));
+    EXPECT_EQ(tip, UnreadableDateTip(unreadable));
+    const auto stored = db->query(QStringLiteral("SELECT Value, Date FROM Movements WHERE ID = ?"), {id});
+    EXPECT_EQ(stored->text(0, 0), QStringLiteral("7.00"));
+    EXPECT_EQ(stored->text(0, 1), unreadable);
+}
+
+TEST_F(ExactValues, AHiddenMovementsUnreadableDateIsShownAsStoredAndKept)
+{
+    const QString unreadable = QStringLiteral("2026-13-45");
+    const qint64 id = addMovementB(anna, bruno, QStringLiteral("5"), QStringLiteral("b"), unreadable);
+    const QByteArray before = db->query("SELECT ddd FROM MovementsB WHERE ID = ?", {id})->value(0, 0).toByteArray();
+    PageHarness<TMovementsBPage> page(own.get());
+    QString shown, tip;
+    OpenTypeAmountAndOk(page, shown, tip);
+    EXPECT_EQ(shown, UnreadableDateText(unreadable));
+    EXPECT_EQ(tip, UnreadableDateTip(unreadable));
+    QByteArray amount = db->query("SELECT eee FROM MovementsB WHERE ID = ?", {id})->value(0, 0).toByteArray();
+    ASSERT_TRUE(CryptText(amount, false));
+    EXPECT_EQ(amount, QByteArray("7.00"));
+    EXPECT_EQ(db->query("SELECT ddd FROM MovementsB WHERE ID = ?", {id})->value(0, 0).toByteArray(), before);
 }
 
 }  // namespace
