@@ -123,7 +123,8 @@ void TImportWriter::SendBatch()
     batch.reserve(records_.size());
     for (const auto& r : records_)
         batch.push_back(r.get());
-    if (client_.batchAdd(batch)) {
+    // The writer's own copies: their texts may go as soon as they are in the request.
+    if (client_.batchAddReleasingTexts(batch)) {
         for (const orm::Record* r : batch)
             outcome_.results.append(r->ID);
     } else {

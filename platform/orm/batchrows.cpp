@@ -103,11 +103,11 @@ private:
     const char* end_;
 };
 
-// The text of a string's bytes between its quotes, escapes resolved, as the
-// general reader makes it.
-bool unescaped(const char* p, const char* end, QString* out)
+// A string's bytes between its quotes with its escapes resolved; the bytes
+// of a lone surrogate's escape are not valid UTF-8.
+bool unescapedBytes(const char* p, const char* end, QByteArray* out)
 {
-    QByteArray bytes;
+    QByteArray& bytes = *out;
     bytes.reserve(end - p);
     while (p < end) {
         const char c = *p++;
@@ -118,7 +118,6 @@ bool unescaped(const char* p, const char* end, QString* out)
         if (!appendJsonEscape(p, end, &bytes))
             return false;
     }
-    *out = utf8Text(bytes);
     return true;
 }
 
@@ -190,10 +189,17 @@ bool readValue(Cursor& in, std::deque<QByteArray>& kept, BatchValue* v)
         if (startsWith(s, size, "\xEF\xBF\xB0"))
             return false;
         if (escaped) {
-            QString text;
-            if (!unescaped(s, s + size, &text) || text.startsWith(QChar(0xFFF0)))
+            QByteArray bytes;
+            if (!unescapedBytes(s, s + size, &bytes))
                 return false;
-            kept.push_back(text.toUtf8());
+            if (!bytes.isValidUtf8()) {
+                // A lone surrogate's escape: its text as the general reader makes it.
+                const QString text = utf8Text(bytes);
+                bytes = text.toUtf8();
+            }
+            if (bytes.startsWith("\xEF\xBF\xB0"))
+                return false;
+            kept.push_back(std::move(bytes));
             s = kept.back().constData();
             size = int(kept.back().size());
         }

@@ -39,8 +39,14 @@ extern "C" QvRequestResult QvInProcessRequest(const char* url, const char* metho
         orm::RestServer* server = target.load();
         if (!server || !url || !method)
             return {501, 0};
+        // The body is read where the caller holds it, not copied: it lives
+        // until this call returns and the server keeps nothing of a request
+        // once it has answered it, while a batch of a long text would
+        // otherwise be held twice for the length of the write.
+        const QByteArray bodyText =
+            body ? QByteArray::fromRawData(body, qsizetype(std::strlen(body))) : QByteArray();
         const orm::Response r = server->handle(
-            orm::Request{QByteArray(method), QByteArray(url), body ? QByteArray(body) : QByteArray(), orm::Origin::InProcess});
+            orm::Request{QByteArray(method), QByteArray(url), bodyText, orm::Origin::InProcess});
         if (response)
             *response = copyOut(r.body);
         if (headers) {

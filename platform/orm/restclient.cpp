@@ -104,12 +104,8 @@ public:
     AppendRowVisitor(const std::vector<QByteArray>& names, BatchText& out) : names_(names), out_(out) {}
     void field(int i, const QString& v) override
     {
-        if (name(i) && !appendAsciiString(v)) {
-            QByteArray text;
-            const QByteArray u = v.toUtf8();
-            appendJsonString(text, u.constData(), u.size());
-            out_.append(text);
-        }
+        if (name(i) && !appendAsciiString(v))
+            appendText(v);
     }
     void field(int i, qint32 v) override { if (name(i)) appendNumber(v); }
     void field(int i, qint64 v) override { if (name(i)) appendNumber(v); }
@@ -169,6 +165,26 @@ private:
         *d = '"';
         return true;
     }
+    // Any other text in pieces, each converted and escaped on its own, so a
+    // long text is never held again whole as UTF-8 and as JSON beside the
+    // batch; a surrogate pair stays within one piece.
+    void appendText(const QString& v)
+    {
+        constexpr qsizetype kPiece = 64 * 1024;
+        out_.append('"');
+        QByteArray piece;
+        for (qsizetype at = 0; at < v.size();) {
+            qsizetype n = std::min(kPiece, v.size() - at);
+            if (at + n < v.size() && v.at(at + n - 1).isHighSurrogate())
+                ++n;
+            const QByteArray u = QStringView(v).sliced(at, n).toUtf8();
+            piece.clear();
+            appendJsonString(piece, u.constData(), u.size());
+            out_.append(piece.constData() + 1, piece.size() - 2);  // without its quotes
+            at += n;
+        }
+        out_.append('"');
+    }
     void appendNumber(qint64 v)
     {
         char digits[24];
@@ -188,6 +204,25 @@ private:
     const std::vector<QByteArray>& names_;
     BatchText& out_;
     bool first_ = true;
+};
+
+// Writes a row as AppendRowVisitor does and lets each text go once it is
+// written, for a caller that needs nothing of its records but their IDs.
+class ReleasingRowVisitor final : public FieldVisitor {
+public:
+    explicit ReleasingRowVisitor(AppendRowVisitor& out) : out_(out) {}
+    void field(int i, QString& v) override
+    {
+        out_.field(i, v);
+        v = QString();
+    }
+    void field(int i, qint32& v) override { out_.field(i, v); }
+    void field(int i, qint64& v) override { out_.field(i, v); }
+    void field(int i, bool& v) override { out_.field(i, v); }
+    void field(int i, QByteArray& v) override { out_.field(i, v); }
+
+private:
+    AppendRowVisitor& out_;
 };
 
 // How a record's field reads a value of the wire object.
@@ -625,7 +660,7 @@ namespace {
 // A batch's text (docs/PROTOCOL.md, "Batches"), written as the rows are
 // visited: by table, each run of rows of one table under one list of its
 // columns, or one object per row, as servers before batches by table take it.
-QByteArray batchText(const std::vector<Record*>& records, bool byTable)
+QByteArray batchText(const std::vector<Record*>& records, bool byTable, bool releaseTexts = false)
 {
     BatchText body;
     if (byTable)
@@ -675,7 +710,12 @@ QByteArray batchText(const std::vector<Record*>& records, bool byTable)
                 body.append(head);
             }
             AppendRowVisitor v(names, body);
-            r->visit(v);
+            if (releaseTexts) {
+                ReleasingRowVisitor releasing(v);
+                records[k]->visit(releasing);
+            } else {
+                r->visit(v);
+            }
             if (byTable ? withId : r->ID > 0)
                 v.id(r->ID, byTable);
             if (byTable)
@@ -694,16 +734,57 @@ QByteArray batchText(const std::vector<Record*>& records, bool byTable)
     return body.take();
 }
 
+// The rows of a batch by table as one object each, as servers from before
+// batches by table take them: the same names and values, an ID only where
+// the row asks for one.
+QByteArray rowObjectsText(const QByteArray& byTable)
+{
+    QJsonArray rows;
+    const QJsonArray runs = QJsonDocument::fromJson(byTable).object().value(QStringLiteral("tables")).toArray();
+    for (const QJsonValue& run : runs) {
+        const QJsonObject o = run.toObject();
+        const QJsonArray fields = o.value(QStringLiteral("fields")).toArray();
+        for (const QJsonValue& row : o.value(QStringLiteral("rows")).toArray()) {
+            const QJsonArray cells = row.toArray();
+            QJsonObject values;
+            for (qsizetype c = 0; c < fields.size() && c < cells.size(); ++c) {
+                const QString name = fields[c].toString();
+                if (name != QLatin1String("ID") || cells[c].toInteger() > 0)
+                    values.insert(name, cells[c]);
+            }
+            rows.append(QJsonObject{{QStringLiteral("table"), o.value(QStringLiteral("table"))},
+                                    {QStringLiteral("values"), values}});
+        }
+    }
+    return toJson(rows);
+}
+
 }  // namespace
 
 bool RestClient::batchAdd(const std::vector<Record*>& records)
 {
+    return sendBatch(records, false);
+}
+
+bool RestClient::batchAddReleasingTexts(const std::vector<Record*>& records)
+{
+    return sendBatch(records, true);
+}
+
+bool RestClient::sendBatch(const std::vector<Record*>& records, bool releaseTexts)
+{
     const QByteArray uri = model_.root().toUtf8() + "/Batch";
-    Response resp = request("POST", uri, batchText(records, true));
+    QByteArray body = batchText(records, true, releaseTexts);
+    Response resp = request("POST", uri, body);
     // A server from before batches by table refuses one as it refuses any
-    // body that is no array: the rows go again, one object each.
-    if (resp.status == 400 && lastError_ == QLatin1String("a batch is a JSON array"))
-        resp = request("POST", uri, batchText(records, false));
+    // body that is no array: the rows go again, one object each (made from
+    // the body when the records' texts are gone).
+    if (resp.status == 400 && lastError_ == QLatin1String("a batch is a JSON array")) {
+        const QByteArray rows = releaseTexts ? rowObjectsText(body) : batchText(records, false);
+        body = QByteArray();
+        resp = request("POST", uri, rows);
+    }
+    body = QByteArray();
     if (resp.status != 200)
         return false;
     const QJsonArray ids = parseObject(resp.body).value(QStringLiteral("ids")).toArray();

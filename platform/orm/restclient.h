@@ -106,6 +106,11 @@ public:
     bool touchIfUnchanged(const TableInfo& table, qint64 id, const QByteArray& version);
     // All or nothing, in one request; sets each record's ID.
     bool batchAdd(const std::vector<Record*>& records);
+    // The same for records the caller needs only the IDs of: each text is
+    // emptied as soon as it is written into the request, so a record of a
+    // long text is not held as UTF-16 and as the request at once. The records
+    // keep their other columns; their texts are empty, whatever the answer.
+    bool batchAddReleasingTexts(const std::vector<Record*>& records);
 
     // A read-only list query with bound values.
     std::optional<ResultTable> query(const QString& sql, const QVariantList& values = {});
@@ -141,6 +146,7 @@ public:
 
 private:
     Response request(const QByteArray& method, const QByteArray& uri, const QByteArray& body = {});
+    bool sendBatch(const std::vector<Record*>& records, bool releaseTexts);
     Response requestOnce(const QByteArray& method, const QByteArray& uri, const QByteArray& body);
     bool loginDigest(const QString& user, const QString& digest);
     QByteArray recordUri(const TableInfo& t, qint64 id) const;

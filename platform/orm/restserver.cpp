@@ -1107,7 +1107,7 @@ Response RestServer::handleBatch(const Request& r, const Session& s)
                 ids.append(id);
             }
             return true;
-        }, &status, r.body.size());
+        }, &status, r.body.size(), rows.rows.size() == 1 ? WriteSteps::One : WriteSteps::Several);
         return batchAnswer(db_, ok, status, ids);
     }
     std::vector<PlainBatchItem> read;

@@ -577,6 +577,51 @@ TEST_F(ServerTest, AClientSendsRowsOneObjectEachToAServerThatTakesNoBatchByTable
     EXPECT_EQ(db->query("SELECT group_concat(Title) FROM Notes ORDER BY ID")->text(0, 0), QStringLiteral("first,second"));
 }
 
+// A batch whose records' texts go as soon as they are written stores what one
+// that keeps them stores, a long text written in pieces with a surrogate pair
+// across a cut among them, to this server and to one from before batches by
+// table (whose rows are then made from the request); the records keep their
+// IDs and other columns.
+TEST_F(ServerTest, ABatchThatLetsItsTextsGoStoresWhatItWasGiven)
+{
+    struct Gate : orm::Transport {
+        std::unique_ptr<orm::Transport> inner;
+        bool older = false;
+        orm::Response send(const QByteArray& method, const QByteArray& uri, const QByteArray& body) override
+        {
+            if (older && uri.contains("/Batch") && !body.startsWith('['))
+                return orm::Response::error(400, QStringLiteral("a batch is a JSON array"));
+            return inner->send(method, uri, body);
+        }
+    };
+    const QString longText = QString(64 * 1024 - 1, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80")
+                           + QStringLiteral("\r\n\"\\ \u00E9\u0001 end");
+    for (const bool older : {false, true}) {
+        auto gate = std::make_unique<Gate>();
+        gate->inner = transport(Via::InProcess);
+        gate->older = older;
+        RestClient c(*model, std::move(gate));
+        ASSERT_TRUE(c.login(QStringLiteral("administrator"), QString::fromLatin1(qvtest::kServedPassword)));
+        TSQLNotes a, b;
+        a.Title = QStringLiteral("plain");
+        a.Kind = 1;
+        b.Title = QStringLiteral("long");
+        b.Text = longText;
+        b.Kind = 1;
+        ASSERT_TRUE(c.batchAddReleasingTexts({&a, &b})) << older << c.lastError().toStdString();
+        EXPECT_GT(b.ID, a.ID) << older;
+        EXPECT_TRUE(a.Title.isEmpty() && b.Text.isEmpty()) << older;
+        EXPECT_EQ(b.Kind, 1) << older;
+        const auto stored = db->query(QStringLiteral("SELECT Title, Text, Kind FROM Notes WHERE ID IN (?, ?) ORDER BY ID"),
+                                      {a.ID, b.ID});
+        ASSERT_TRUE(stored && stored->rowCount() == 2) << older;
+        EXPECT_EQ(stored->text(0, 0), QStringLiteral("plain")) << older;
+        EXPECT_EQ(stored->text(1, 0), QStringLiteral("long")) << older;
+        EXPECT_TRUE(stored->text(1, 1) == longText) << older;
+        EXPECT_EQ(stored->int64(1, 2), 1) << older;
+    }
+}
+
 // A list query can only read: SQLite itself judges the statement.
 TEST_P(EveryTransport, ListQueriesOnlyRead)
 {
