@@ -1,5 +1,6 @@
 #include "invoicing/invoicelistlogic.h"
 
+#include "data/dates.h"
 #include "data/invoiceperiod.h"
 #include "data/numbers.h"
 #include "frame/listpage.h"
@@ -22,7 +23,8 @@ QString where() { return QStringLiteral(" WHERE InvoicesUsers.IDUser = ? AND ") 
 
 QString money(const QString& text) { return FormatDecimalText(text.trimmed(), 2); }
 
-// The date as the list shows it, dd/MM/yyyy; empty when unreadable. The
+// The date as the list shows it, dd/MM/yyyy; the stored text marked as
+// unreadable when it is no date, never another date or nothing. The
 // stored form is sliced without a date-time in between, since a list of
 // thousands of invoices spends a good share of its load on that round trip.
 QString shownDate(const QString& iso)
@@ -52,7 +54,7 @@ QString shownDate(const QString& iso)
         }
     }
     const QDateTime date = orm::fromIsoText(iso);
-    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : UnreadableDateText(iso);
 }
 
 }  // namespace
@@ -132,6 +134,7 @@ std::optional<std::vector<TInvoiceListRow>> LoadInvoiceRows(orm::RestClient& cli
             row.parameters[p] = money(t.text(r, 3 + p));
         row.fee = money(t.text(r, 8));
         row.date = shownDate(t.text(r, 9));
+        row.storedDate = t.text(r, 9);
         // The invoice names its project even when the project is gone.
         row.projectId = t.int64(r, 14);
         row.project = t.text(r, 11);
@@ -154,6 +157,8 @@ TListRows InvoiceListRows(const std::vector<TInvoiceListRow>& rows)
         t[0] = row.project;
         t[1] = row.clients;
         t[2] = row.date;
+        if (IsUnreadableDateText(row.date))
+            list.setTip(2, UnreadableDateTip(row.storedDate));
         t[3] = row.number;
         t[4] = row.kind;
         t[5] = row.withdrawals;

@@ -46,7 +46,8 @@ struct TInvoiceListRow {
     qint64 projectId = 0;
     QString project;   // empty when the project is gone
     QString clients;   // full names, CR LF between them
-    QString date;      // dd/MM/yyyy
+    QString date;      // dd/MM/yyyy, or the stored text marked as unreadable
+    QString storedDate;
     QString number;
     QString kind;
     QString withdrawals, deposits, fee;  // two decimals

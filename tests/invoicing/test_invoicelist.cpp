@@ -1,6 +1,7 @@
 // The invoice list: the loader over a served database (in-process and over
 // HTTP), the window with its columns, colours and buttons.
 
+#include "data/dates.h"
 #include "data/records.h"
 #include "frame/listpage.h"
 #include "platform/orm/database.h"
@@ -187,6 +188,27 @@ TEST_P(InvoiceListWindow, ShowsTheRowsWithTheirColumnsAndColours)
     EXPECT_EQ(m.data(m.index(1, clmInvoicesListFee), Qt::TextAlignmentRole).toInt(),
               int(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_TRUE(prompter.shown().isEmpty());
+}
+
+// A stored date that is no date (an hour 25 still falls in the period as
+// text) is shown as stored, marked, with a tooltip; the readable one as a day.
+TEST_P(InvoiceListWindow, AnUnreadableDateIsShownAsStoredWithATip)
+{
+    const QString unreadable = QStringLiteral("2026-03-15T25:00:00");
+    addInvoice(project, 7, "2026-03-02T00:00:00", "1");
+    const qint64 odd = addInvoice(project, 7, unreadable, "2");
+    TInvoiceListForm form(context);
+    form.resize(840, 640);
+    form.show();
+    form.LoadInvoices(7, at("2026-03-01T00:00:00"), at("2026-03-31T23:59:59"));
+    TListGridModel& m = form.Grid();
+    ASSERT_EQ(m.rowCount(), 2);
+    const int r = m.rowId(0) == odd ? 0 : 1;
+    EXPECT_EQ(m.rowId(r), odd);
+    EXPECT_EQ(m.text(1 - r, clmInvoicesListDate), "02/03/2026");
+    EXPECT_EQ(m.data(m.index(1 - r, clmInvoicesListDate), Qt::ToolTipRole).toString(), "02/03/2026");
+    EXPECT_EQ(m.text(r, clmInvoicesListDate), UnreadableDateText(unreadable));
+    EXPECT_EQ(m.data(m.index(r, clmInvoicesListDate), Qt::ToolTipRole).toString(), UnreadableDateTip(unreadable));
 }
 
 TEST_P(InvoiceListWindow, ButtonsAskTheGateOpenAndReloadWithTheListsOwnArguments)
