@@ -1,6 +1,7 @@
 #include "accounting/cashflowform.h"
 
 #include "frame/typedvalues.h"
+#include "data/requestfailure.h"
 #include "accounting/accountingitems.h"
 #include "data/messages.h"
 #include "data/rowguard.h"
@@ -127,7 +128,7 @@ bool TCommonCashFlowForm::btnOKClick()
                 FormShow();
             return false;
         }
-        prompter.message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        ReportFailure(context_.client, kCaption);
         return false;
     }
     CashFlowID = saved;

@@ -4,6 +4,7 @@
 #include "accounting/accountingitems.h"
 #include "accounting/accountingpagelogic.h"
 #include "data/messages.h"
+#include "data/requestfailure.h"
 #include "data/numbers.h"
 #include "data/records.h"
 #include "platform/i18n/prompter.h"
@@ -106,11 +107,15 @@ std::optional<QString> TTransferEditor::CheckItems(qvaccounting::TAmountRefusedT
 }
 
 bool TTransferEditor::ReportFailedSave(const qvaccounting::TSaveResult& result, const QString& writeFailedText,
-                                       const TRowGuard& guard, const TGuardTexts* guardTexts)
+                                       const TRowGuard& guard, const TGuardTexts* guardTexts) const
 {
     bool reload = false;
     if (AskAfterStoppedSave(guard, kCaption, &reload, guardTexts) != TGuardStop::None)
         return reload;
+    if (result.writeFailed && FailureMessage(context_.client).cause == TFailureCause::Refused) {
+        ReportFailure(context_.client, kCaption);
+        return false;
+    }
     qvi18n::prompter().message(kCaption, result.writeFailed ? writeFailedText : kTransferNotSaved, MessageKind::Error);
     return false;
 }

@@ -66,8 +66,8 @@ protected:
     bool Edited(const QWidget* item) const { return shown_.edited(item); }
     // The message of a failed save; true when the user chose to reload the
     // stored movement after another user's change.
-    static bool ReportFailedSave(const qvaccounting::TSaveResult& result, const QString& writeFailedText,
-                                 const TRowGuard& guard, const TGuardTexts* guardTexts = nullptr);
+    bool ReportFailedSave(const qvaccounting::TSaveResult& result, const QString& writeFailedText,
+                          const TRowGuard& guard, const TGuardTexts* guardTexts = nullptr) const;
 
     TAccountingFormContext context_;
     Items items_;

@@ -1,5 +1,6 @@
 #include "agenda/agendaalarms.h"
 
+#include "data/requestfailure.h"
 #include "agenda/agendapage.h"
 #include "agenda/agendapagelogic.h"
 #include "agenda/allarmform.h"
@@ -113,7 +114,7 @@ void TAgendaAlarms::ShowAlarms(bool automatic, bool sound)
         QApplication::restoreOverrideCursor();
     }
     if (!ok) {
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, qvi18n::MessageKind::Error);
+        ReportFailure(client, kCaption);
         return;
     }
     for (qint64 id : ids)

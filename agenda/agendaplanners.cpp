@@ -1,5 +1,6 @@
 #include "agenda/agendaplanners.h"
 
+#include "data/requestfailure.h"
 #include "agenda/agendapage.h"
 #include "agenda/agendapictures.h"
 #include "data/messages.h"
@@ -270,7 +271,7 @@ bool TAgendaPlanners::PlannerSourceItemSave(const TPlannerItem& item)
     orm::RestClient* client = client_ ? client_() : nullptr;
     TPlannerSaved saved;
     if (!client || !SavePlannerEvent(*client, edit, &saved)) {
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        ReportFailure(client, kCaption);
         return false;
     }
     page_.EventMoved(item.Key, saved.title, orm::fromIsoText(saved.dateFrom), orm::fromIsoText(saved.dateTo));

@@ -1,5 +1,6 @@
 #include "agenda/eventform.h"
 
+#include "data/requestfailure.h"
 #include "agenda/agendapictures.h"
 #include "data/colors.h"
 #include "data/messages.h"
@@ -328,7 +329,7 @@ void TEventForm::btnOKClick()
                 FormShow();
             return;
         }
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, qvi18n::MessageKind::Error);
+        ReportFailure(context_.client, kCaption);
         return;
     }
     EventID = id;

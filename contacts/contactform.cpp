@@ -1,5 +1,6 @@
 #include "contacts/contactform.h"
 
+#include "data/requestfailure.h"
 #include "data/codepage.h"
 #include "data/messages.h"
 #include "data/rowguard.h"
@@ -312,7 +313,7 @@ bool TContactForm::btnOKClick()
                 FormShow();
             return false;
         }
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        ReportFailure(context_.client, kCaption);
         return false;
     }
     ContactID = id;

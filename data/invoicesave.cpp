@@ -57,6 +57,11 @@ bool InvoiceSaveFromJson(const QByteArray& json, TInvoiceSave* s)
     s->projectId = o.value(QStringLiteral("project")).toInteger();
     s->kind = o.value(QStringLiteral("kind")).toString();
     s->invoice = o.value(QStringLiteral("invoice")).toObject().toVariantMap();
+    // The new invoice's ID is the database's to give, as for any record
+    // added over the network; one named in the body is refused, not dropped.
+    for (auto it = s->invoice.cbegin(); it != s->invoice.cend(); ++it)
+        if (it.key().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            return false;
     s->userId = o.value(QStringLiteral("user")).toInteger();
     const QJsonArray uv = o.value(QStringLiteral("userVariables")).toArray();
     for (int i = 0; i < 3; ++i)

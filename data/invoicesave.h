@@ -41,7 +41,8 @@ struct TInvoiceSave {
 
 enum class TInvoiceSaveResult { Saved, BilledElsewhere, OtherProject, Invalid, Failed };
 
-// The request body of the service and back; false for a body that is not one.
+// The request body of the service and back; false for a body that is not one
+// (an "ID" among the invoice's columns included).
 QByteArray InvoiceSaveToJson(const TInvoiceSave& save);
 bool InvoiceSaveFromJson(const QByteArray& json, TInvoiceSave* save);
 

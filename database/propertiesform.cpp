@@ -1,6 +1,7 @@
 // The database properties window.
 #include "database/propertiesform.h"
 
+#include "data/requestfailure.h"
 #include "data/messages.h"
 #include "frame/itemcontrols.h"
 #include "frame/typedvalues.h"
@@ -231,7 +232,7 @@ void TPropertiesForm::btnOKClick()
                 FormShow();
             return;
         }
-        qvi18n::prompter().message(QStringLiteral("Quorvel"), MSG_DBNOTCONNECTION, qvi18n::MessageKind::Error);
+        ReportFailure(&client_);
         return;
     }
     accept();

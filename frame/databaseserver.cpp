@@ -65,9 +65,11 @@ QVariantList conditionValues(const orm::ServiceCall& call, bool* ok)
 
 // Compiles one statement limited to `table` and runs it with its values bound.
 // Over HTTP the condition sees the password digests as NULL, as a list query
-// does: whether a row changed must not tell what a digest holds.
+// does: whether a row changed must not tell what a digest holds. A statement
+// that touches what the session may not sets `*status` to 403, so that the
+// caller tells a refusal from a statement that failed.
 bool runGuarded(orm::Database& db, const QString& table, const QString& sql, const QVariantList& values,
-                const orm::ServiceCall& call)
+                const orm::ServiceCall& call, int* status)
 {
     std::lock_guard<std::recursive_mutex> l(db.lock());
     orm::SqlGuard::Rules rules;
@@ -83,7 +85,11 @@ bool runGuarded(orm::Database& db, const QString& table, const QString& sql, con
     int changed = 0;
     {
         orm::GuardedStatement st(db.handle(), std::move(rules), sql);
-        if (st.denied() || !st->ok() || st->hasTail() || !st->bindAll(values) || st->step() != SQLITE_DONE)
+        if (st.denied()) {
+            *status = 403;
+            return false;
+        }
+        if (!st->ok() || st->hasTail() || !st->bindAll(values) || st->step() != SQLITE_DONE)
             return false;
         changed = sqlite3_changes(db.handle());
     }
@@ -223,11 +229,11 @@ orm::Response TSQLRestServerDBWithService::ServiceRecordsUpdate(const orm::Servi
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE (%3)").arg(t->name(), assignments.join(','), condition);
     int status = 200;
     const bool ok = runWrite(call.session.id, [&] {
-        return runGuarded(database(), t->name(), sql, values + whereValues, call);
+        return runGuarded(database(), t->name(), sql, values + whereValues, call, &status);
     }, &status);
     if (status == 503)
         return stoppedAnswer();
-    return orm::Response::result(ok ? 200 : 404);
+    return orm::Response::result(ok ? 200 : status == 403 ? 403 : 404);
 }
 
 orm::Response TSQLRestServerDBWithService::ServiceRecordsDelete(const orm::ServiceCall& call)
@@ -251,7 +257,7 @@ orm::Response TSQLRestServerDBWithService::ServiceRecordsDelete(const orm::Servi
     if (ok && t && orm::isSingleExpression(condition)) {
         const QString sql = QStringLiteral("DELETE FROM %1 WHERE (%2)").arg(t->name(), condition);
         ok = runWrite(call.session.id, [&] {
-            return runGuarded(database(), t->name(), sql, whereValues, call);
+            return runGuarded(database(), t->name(), sql, whereValues, call, &status);
         }, &status);
     } else {
         ok = false;
@@ -262,6 +268,10 @@ orm::Response TSQLRestServerDBWithService::ServiceRecordsDelete(const orm::Servi
     }
     if (status == 503)
         return stoppedAnswer();
+    if (status == 403) {
+        log(QStringLiteral("Finish ServiceRecordsDelete function: code 403 (not allowed to the user)."));
+        return orm::Response::result(403);
+    }
     log(QStringLiteral("Finish ServiceRecordsDelete function: code 404 (parameters Table: \"%1\", Codition: \"%2\").")
             .arg(table, condition));
     return orm::Response::result(404);
@@ -284,10 +294,13 @@ orm::Response TSQLRestServerDBWithService::ServiceInvoiceSave(const orm::Service
     for (const auto& [verb, table] : needs)
         if (!call.session.rights.allows(verb, m.tableIndex(QString::fromLatin1(table))))
             return orm::Response::result(403);
-    // An account narrowed to its areas needs invoicing; billing the flows
-    // is part of storing the invoice.
-    if (call.session.reach && !call.session.reach->writes(m.tableIndex(QStringLiteral("ProjectsInvoices"))))
-        return orm::Response::result(403);
+    // An account narrowed to its areas needs an action that issues
+    // invoices (frame/accessactions.h); billing the flows is part of storing
+    // the invoice.
+    if (call.session.reach)
+        for (const auto& [verb, table] : needs)
+            if (!call.session.reach->writes(m.tableIndex(QString::fromLatin1(table))))
+                return orm::Response::result(403);
 
     TInvoiceSaveResult result = TInvoiceSaveResult::Failed;
     qint64 id = 0;

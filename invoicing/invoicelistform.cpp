@@ -1,5 +1,6 @@
 #include "invoicing/invoicelistform.h"
 
+#include "data/requestfailure.h"
 #include "data/messages.h"
 #include "frame/databasesession.h"
 #include "frame/listpage.h"
@@ -74,7 +75,7 @@ void TInvoiceListForm::LoadInvoices(qint64 userId, const QDateTime& from, const 
         rows = LoadInvoiceRows(*context_.client, userId, from, to);
     if (!rows) {
         list_->setRows(TListRows(14));
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, qvi18n::MessageKind::Error);
+        ReportFailure(context_.client, kCaption);
         return;
     }
     list_->setRows(InvoiceListRows(*rows));

@@ -1,5 +1,6 @@
 #include "invoicing/invoicingformlogic.h"
 
+#include "data/requestfailure.h"
 #include "data/dates.h"
 #include "data/messages.h"
 #include "frame/itemcontrols.h"
@@ -286,7 +287,7 @@ bool TInvoiceBuilder::Load(const QDate& today)
         ok = loadStored() && ok;
     NeedsUpdate = true;
     if (!ok)
-        say(MSG_DBNOTCONNECTION, qvi18n::MessageKind::Error);
+        ReportFailure(client_, kCaption);
     return ok;
 }
 
@@ -504,7 +505,7 @@ bool TInvoiceBuilder::Draw()
     }
     TSQLUsers user;
     if (!client_->retrieve(users[size_t(entries.user)].id, user)) {
-        say(MSG_DBNOTCONNECTION, qvi18n::MessageKind::Error);
+        ReportFailure(client_, kCaption);
         return false;
     }
     records_.user.ID = user.ID;
@@ -633,7 +634,7 @@ TInvoiceBuilder::TSaveOutcome TInvoiceBuilder::Save(const QString& billedMessage
     case TInvoiceSaveResult::Failed:
         break;
     }
-    say(MSG_DBNOTCONNECTION, qvi18n::MessageKind::Error);
+    ReportFailure(client_, kCaption);
     return TSaveOutcome::Failed;
 }
 

@@ -1,5 +1,6 @@
 #include "projects/projectform.h"
 
+#include "data/requestfailure.h"
 #include "data/messages.h"
 #include "data/records.h"
 #include "frame/icons.h"
@@ -1613,10 +1614,7 @@ bool TProjectForm::btnOKClick()
         }
         // A chosen file that could not be read is named; nothing was written.
         if (draft_.failedFile.isEmpty())
-            qvi18n::prompter().message(kCaption,
-                                       context_.client && context_.client->refusedAsTooLarge() ? MSG_DBTOOLARGE
-                                                                                                : MSG_DBNOTCONNECTION,
-                                       MessageKind::Error);
+            ReportFailure(context_.client, kCaption);
         else
             qvi18n::prompter().message(kCaption,
                                        (draft_.failedFileCheck == TFileCheck::TooLarge ? MSG_DOCUMENTTOOLARGE

@@ -1,6 +1,7 @@
 #include "records/documentform.h"
 
 #include "frame/typedvalues.h"
+#include "data/requestfailure.h"
 #include "data/dates.h"
 #include "records/documentslogic.h"
 #include "data/files.h"
@@ -181,9 +182,7 @@ bool TDocumentForm::btnOKClick()
             }
             return false;
         }
-        // A file the server may not take says so: the connection is fine.
-        const bool tooLarge = context_.client && context_.client->refusedAsTooLarge();
-        qvi18n::prompter().message(kCaption, tooLarge ? MSG_DBTOOLARGE : MSG_DBNOTCONNECTION, MessageKind::Error);
+        ReportFailure(context_.client, kCaption);
         return false;
     }
     DocumentID = saved;

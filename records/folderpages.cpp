@@ -1,6 +1,7 @@
 #include "records/folderpages.h"
 
 #include "data/messages.h"
+#include "data/requestfailure.h"
 #include "platform/i18n/prompter.h"
 
 #include <QAbstractButton>
@@ -56,6 +57,6 @@ bool ConfirmDelete(bool folder)
            == MessageButton::Yes;
 }
 
-void ReportWriteFailed() { qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error); }
+void ReportWriteFailed(const orm::RestClient* client) { ReportFailure(client, kCaption); }
 
 }  // namespace qvfolderpages

@@ -9,6 +9,10 @@
 #include <functional>
 #include <optional>
 
+namespace orm {
+class RestClient;
+}
+
 class QAbstractButton;
 class QWidget;
 
@@ -25,7 +29,7 @@ void PopupAddMenu(QWidget& page, const QString& name, const QAbstractButton& but
 std::optional<QString> AskFolderTitle(QWidget* parent, const QString& current = QString());
 // Asks whether the selected row (a folder when folder is true) goes.
 bool ConfirmDelete(bool folder);
-// Tells that a write did not reach the database.
-void ReportWriteFailed();
+// Tells why a write of `client` did not reach the database.
+void ReportWriteFailed(const orm::RestClient* client);
 
 }  // namespace qvfolderpages

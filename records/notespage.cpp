@@ -235,13 +235,8 @@ TNotesPage::SaveResult TNotesPage::SaveCurrentNote()
     if (!saved) {
         asking_ = true;
         bool reload = false;
-        if (AskAfterStoppedSave(guard_, kCaption, &reload) == TGuardStop::None) {
-            // A note too large to store (its pictures) says so; the editor keeps it.
-            if (client->refusedAsTooLarge())
-                qvi18n::prompter().message(kCaption, MSG_DBTOOLARGE, MessageKind::Error);
-            else
-                qvfolderpages::ReportWriteFailed();
-        }
+        if (AskAfterStoppedSave(guard_, kCaption, &reload) == TGuardStop::None)
+            qvfolderpages::ReportWriteFailed(Client());
         asking_ = false;
         if (reload) {
             if (const std::optional<QString> rtf = qvnotes::ReadNote(*client, loadedId_, &guard_)) {
@@ -388,7 +383,7 @@ void TNotesPage::mnuNoteAddItemClick()
 void TNotesPage::AddFailed()
 {
     // Most likely the folder went meanwhile: the tree is shown as stored.
-    qvfolderpages::ReportWriteFailed();
+    qvfolderpages::ReportWriteFailed(Client());
     LoadNotes(true);
 }
 
@@ -410,7 +405,7 @@ void TNotesPage::btnNoteDeleteClick()
         loadedGoes = p == item;
     const bool ok = note ? qvnotes::DeleteNote(*client, id) : qvnotes::DeleteFolder(*client, id);
     if (!ok) {
-        qvfolderpages::ReportWriteFailed();
+        qvfolderpages::ReportWriteFailed(Client());
         return;
     }
     delete item;  // its rows below go with it

@@ -1,6 +1,7 @@
 #include "records/passwordform.h"
 
 #include "frame/typedvalues.h"
+#include "data/requestfailure.h"
 #include "records/passwordslogic.h"
 #include "data/messages.h"
 #include "data/rowguard.h"
@@ -86,7 +87,7 @@ bool TPasswordForm::btnOKClick()
             return false;
         }
         WriteFailed = true;
-        qvi18n::prompter().message(QStringLiteral("Quorvel"), MSG_DBNOTCONNECTION, qvi18n::MessageKind::Error);
+        ReportFailure(context_.client);
         return false;
     }
     PasswordID = saved;

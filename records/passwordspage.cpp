@@ -184,7 +184,7 @@ void TPasswordsPage::mnuPasswordAddNodeClick()
     const qint64 id = qvpasswords::AddFolder(*client, model_->id(folder), *title);
     if (id <= 0) {
         // Most likely the folder went meanwhile: the tree is shown as stored.
-        qvfolderpages::ReportWriteFailed();
+        qvfolderpages::ReportWriteFailed(client);
         LoadPasswords(true);
         return;
     }
@@ -253,7 +253,7 @@ void TPasswordsPage::btnPasswordEditClick()
     if (!title)
         return;
     if (!qvpasswords::RenameFolder(*client, id, *title)) {
-        qvfolderpages::ReportWriteFailed();
+        qvfolderpages::ReportWriteFailed(client);
         return;
     }
     model_->setText(node, cTitle, *title);
@@ -271,7 +271,7 @@ void TPasswordsPage::btnPasswordDeleteClick()
     const qint64 id = model_->id(node);
     const bool ok = entry ? qvpasswords::DeleteEntry(*client, id) : qvpasswords::DeleteFolder(*client, id);
     if (!ok) {
-        qvfolderpages::ReportWriteFailed();
+        qvfolderpages::ReportWriteFailed(client);
         return;
     }
     model_->removeNode(node);  // its rows below go with it

@@ -1,6 +1,7 @@
 // The users manager.
 #include "users/usersform.h"
 
+#include "data/requestfailure.h"
 #include "data/countries.h"
 #include "data/dates.h"
 #include "data/messages.h"
@@ -401,7 +402,7 @@ void TUsersForm::btnAddClick()
         id = qvusers::AddUser(*context_.client, variables);
     }
     if (id <= 0) {
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        ReportFailure(context_.client, kCaption);
         return;
     }
     rows_.append({id, QStringLiteral("New User"), uiUser});
@@ -461,7 +462,7 @@ void TUsersForm::ReportFailedWrite(qint64 id)
 {
     bool reload = false;
     if (AskAfterStoppedSave(guard_, kCaption, &reload) == TGuardStop::None)
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        ReportFailure(context_.client, kCaption);
     else if (reload)
         LoadUser(id);
 }
@@ -504,7 +505,7 @@ void TUsersForm::btnDeleteClick()
         LoadUsers(id);
         return;
     case TUserDeleteResult::Failed:
-        qvi18n::prompter().message(kCaption, MSG_DBNOTCONNECTION, MessageKind::Error);
+        ReportFailure(context_.client, kCaption);
         return;
     }
 }

@@ -153,6 +153,34 @@ void TableReach::setOwnRow(int t, qint64 id, bool writable, const QStringList& f
         ownRowFixed_.insert(c.toLower());
 }
 
+void TableReach::allowOwnAdd(int t, const QString& column)
+{
+    if (t >= 0 && t < int(tables_.size()))
+        tables_[size_t(t)].ownAddColumn = column.toLower();
+}
+
+bool TableReach::addsOwnOnly(int t) const
+{
+    return t >= 0 && t < int(tables_.size()) && !tables_[size_t(t)].write && !tables_[size_t(t)].ownAddColumn.isEmpty()
+           && ownRow_ > 0;
+}
+
+bool TableReach::addsRow(int t, const QVariantMap& values) const
+{
+    if (writes(t))
+        return true;
+    if (!addsOwnOnly(t))
+        return false;
+    const QString& column = tables_[size_t(t)].ownAddColumn;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (it.key().toLower() == column) {
+            bool ok = false;
+            const qint64 v = it.value().toLongLong(&ok);
+            return ok && v == ownRow_;
+        }
+    return false;
+}
+
 bool TableReach::readsAll(int t) const { return t >= 0 && t < int(tables_.size()) && tables_[size_t(t)].readAll; }
 
 bool TableReach::readsColumn(int t, const QString& column) const

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <vector>
 
@@ -48,7 +49,9 @@ private:
 // servers that narrow some accounts further (by table index): a table is read
 // whole, or only some of its columns, or not at all; it is written or not.
 // One row of one table may be the account's own: read whole, and updated but
-// for some fixed columns when that is allowed. The group's rights still apply.
+// for some fixed columns when that is allowed. A table may also take new rows
+// only when one column holds that own row's ID (the account's own records in
+// a table of other users' records). The group's rights still apply.
 class TableReach {
 public:
     explicit TableReach(int tableCount = 0);
@@ -57,6 +60,8 @@ public:
     void allowColumn(int tableIndex, const QString& column);
     void allowWrite(int tableIndex);
     void setOwnRow(int tableIndex, qint64 id, bool writable, const QStringList& fixedColumns);
+    // New rows of the table whose `column` is the own row's ID.
+    void allowOwnAdd(int tableIndex, const QString& column);
 
     bool readsAll(int tableIndex) const;
     // A column of a table; the empty name asks whether the table may be
@@ -64,6 +69,11 @@ public:
     // column allows.
     bool readsColumn(int tableIndex, const QString& column) const;
     bool writes(int tableIndex) const;
+    // Whether the table takes some new rows: every row, or the account's own.
+    bool addsSome(int tableIndex) const { return writes(tableIndex) || addsOwnOnly(tableIndex); }
+    bool addsOwnOnly(int tableIndex) const;
+    // Whether this new row (column name -> value) may be added.
+    bool addsRow(int tableIndex, const QVariantMap& values) const;
     bool readsRow(int tableIndex, qint64 id) const { return readsAll(tableIndex) || isOwnRow(tableIndex, id); }
     bool isOwnRow(int tableIndex, qint64 id) const { return tableIndex == ownTable_ && id == ownRow_ && id > 0; }
     // Whether the own row may be updated with these columns: never one of
@@ -75,6 +85,7 @@ private:
         bool readAll = false;
         bool write = false;
         QSet<QString> columns;  // lower-cased
+        QString ownAddColumn;   // lower-cased; empty: no own rows
     };
     std::vector<Table> tables_;
     int ownTable_ = -1;

@@ -525,6 +525,8 @@ Response RestClient::requestOnce(const QByteArray& method, const QByteArray& uri
     lastStatus_ = r.status;
     if (r.status == 507 || r.status == 413)
         tooLarge_ = true;
+    if (r.status < 200 || r.status >= 300)
+        lastFailedStatus_ = r.status;
     lastError_ = r.status >= 200 && r.status < 300 ? QString()
                                                    : parseObject(r.body).value(QStringLiteral("error")).toString();
     if (r.status == 0 && lastError_.isEmpty())

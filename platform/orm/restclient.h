@@ -143,6 +143,11 @@ public:
     // answered (the rollback of the save it stopped): a window then says
     // what was too large, not that the database cannot be reached.
     bool refusedAsTooLarge() const { return tooLarge_; }
+    // The status of the latest request that did not succeed (0 when none
+    // reached the server), kept through the successful requests after it
+    // (the rollback that follows a refused write), so a window can tell why
+    // its work failed.
+    int lastFailedStatus() const { return lastFailedStatus_; }
 
 private:
     Response request(const QByteArray& method, const QByteArray& uri, const QByteArray& body = {});
@@ -162,6 +167,7 @@ private:
     QString retryUser_, retryPassword_;
     bool retryIsDigest_ = false;
     int lastStatus_ = 0;
+    int lastFailedStatus_ = 0;
     QString lastError_;
     bool tooLarge_ = false;
 };

@@ -83,6 +83,26 @@ bool mayWrite(const Session& s, AccessRights::Verb verb, int table)
     return s.rights.allows(verb, table) && (!s.reach || s.reach->writes(table));
 }
 
+// Whether the session may add some rows to the table (before the rows are
+// known), and this row once it is.
+bool mayAddSome(const Session& s, int table)
+{
+    return s.rights.allows(AccessRights::Add, table) && (!s.reach || s.reach->addsSome(table));
+}
+
+bool mayAddRow(const Session& s, int table, const QVariantMap& values)
+{
+    return s.rights.allows(AccessRights::Add, table) && (!s.reach || s.reach->addsRow(table, values));
+}
+
+// Whether the session may hold a transaction on the table: it writes it in
+// some way.
+bool mayTransact(const Session& s, int table)
+{
+    return mayWrite(s, AccessRights::Update, table) || mayWrite(s, AccessRights::Add, table)
+           || mayWrite(s, AccessRights::Delete, table) || mayAddSome(s, table);
+}
+
 // An update of the row `id` with these columns: the account's own row is
 // judged by its own rules.
 bool mayUpdate(const Session& s, int table, qint64 id, const QStringList& columns)
@@ -637,12 +657,11 @@ std::optional<Response> RestServer::refuseBeforeBody(const QByteArray& method, c
     if (segments.size() == 2) {
         bool allowed = true;
         if (method == "POST")
-            allowed = mayWrite(s, AccessRights::Add, ti);
+            allowed = mayAddSome(s, ti);
         else if (method == "GET")
             allowed = mayRead(s, ti, 0);
         else if (method == "BEGIN" || method == "END" || method == "ABORT")
-            allowed = mayWrite(s, AccessRights::Update, ti) || mayWrite(s, AccessRights::Add, ti)
-                   || mayWrite(s, AccessRights::Delete, ti);
+            allowed = mayTransact(s, ti);
         return allowed ? std::nullopt : std::optional<Response>(refuse());
     }
     const QString idText = QString::fromUtf8(segments[2]);
@@ -909,11 +928,13 @@ Response RestServer::handleTable(const Request& r, const QString& name, const QM
         return recordAnswer(*reader.get(), *t, id, r.origin, r.wantsObjects);
     }
     if (r.method == "POST") {
-        if (!mayWrite(s, AccessRights::Add, ti))
+        if (!mayAddSome(s, ti))
             return Response::error(403, QStringLiteral("no add access to %1").arg(t->name()));
         QVariantMap values;
         if (!parseObject(r.body, &values))
             return Response::error(400, QStringLiteral("the record is not a JSON object"));
+        if (!mayAddRow(s, ti, values))
+            return Response::error(403, QStringLiteral("no add access to this row of %1").arg(t->name()));
         qint64 forced = 0;
         const QString problem = checkRow(*t, values, r.origin, &forced);
         if (!problem.isEmpty())
@@ -1140,7 +1161,7 @@ Response RestServer::handleBatch(const Request& r, const Session& s)
         const TableInfo* t = db_.model().findTable(name);
         if (!t)
             return Response::error(404, QStringLiteral("no table %1").arg(name));
-        if (!mayWrite(s, AccessRights::Add, db_.model().tableIndex(name)))
+        if (!mayAddRow(s, db_.model().tableIndex(name), item.values))
             return Response::error(403, QStringLiteral("no add access to %1").arg(t->name()));
         qint64 forced = 0;
         const QString problem = checkRow(*t, item.values, r.origin, &forced);
@@ -1167,8 +1188,7 @@ Response RestServer::handleBatch(const Request& r, const Session& s)
 Response RestServer::handleTransaction(const QByteArray& method, const QString& table, const Session& s)
 {
     const int ti = db_.model().tableIndex(table);
-    if (!mayWrite(s, AccessRights::Update, ti) && !mayWrite(s, AccessRights::Add, ti)
-        && !mayWrite(s, AccessRights::Delete, ti))
+    if (!mayTransact(s, ti))
         return Response::error(403, QStringLiteral("no write access to %1").arg(table));
     std::unique_lock<std::mutex> l(txMutex_);
     if (method == "BEGIN") {

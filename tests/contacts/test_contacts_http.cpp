@@ -4,6 +4,11 @@
 
 #include "tests/contacts/test_contacts_support.h"
 
+#include "data/passworddigest.h"
+
+#include <QTableView>
+#include <QTest>
+
 namespace contactstest {
 namespace {
 
@@ -83,6 +88,61 @@ TEST_F(ContactsOverHttp, ASecondInstanceWritesAndTheFirstSeesItOnRefresh)
     EXPECT_EQ(c.FullName, "Rossi Mario");
     EXPECT_TRUE(c.Document.startsWith("\xFF\xD8"));
     EXPECT_EQ(count("Contacts"), 1);
+}
+
+// A clerk edits a contact from a second instance while the administrator
+// takes the clerk's contacts write right away: the server refuses the save,
+// the editor says so in the gate's words and keeps what was typed, and the
+// stored contact stays as it was.
+TEST_F(ContactsOverHttp, ARightTakenAwayMeanwhileIsToldAsTheGateTellsIt)
+{
+    qvtest::ScriptedPrompter prompter;
+    const qint64 contact = addContact("Bianchi", "Anna");
+    TSQLAuthUser account;
+    account.LogonName = QStringLiteral("clerk");
+    account.DisplayName = QStringLiteral("clerk");
+    account.PasswordHashHexa = PasswordDigest(QStringLiteral("clerk's own"));
+    account.GroupRights = 2;
+    ASSERT_GT(db->add(account), 0);
+    const qint64 clerk = db->addValues(TSQLUsers::info(), {{"AuthUserID", account.ID}, {"FullName", "Clerk"},
+                                                           {"AccessReadContacts", 1}, {"AccessWriteContacts", 1}});
+    auto remote = served->client(true, QStringLiteral("clerk"), QStringLiteral("clerk's own"));
+    ASSERT_NE(remote, nullptr);
+    PageHarness there(remote.get());
+    there.page->resize(840, 640);
+    there.page->show();
+    there.page->LoadContacts(false);
+    ASSERT_EQ(there.lastNames(), QStringList{"Bianchi"});
+    const auto before = db->query(QStringLiteral("SELECT * FROM Contacts ORDER BY ID"));
+
+    QString typed, shownAfter;
+    bool stillOpen = false;
+    there.whileModal = [&](QDialog& d) {
+        d.resize(840, 640);
+        QLineEdit* last = d.findChild<QLineEdit*>("insItemPrivateLastName");
+        ASSERT_NE(last, nullptr);
+        // The right goes while the editor is open.
+        ASSERT_TRUE(db->execute(QStringLiteral("UPDATE Users SET AccessWriteContacts=0 WHERE ID=?"), {clerk}));
+        last->selectAll();
+        QTest::keyClicks(last, QStringLiteral("Verdi"));
+        typed = last->text();
+        QTest::mouseClick(d.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+        stillOpen = d.isVisible() && d.result() == 0;
+        shownAfter = last->text();
+    };
+    QTableView* view = there.list().view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, qvcontacts::clmContactLastName)).center());
+    QTest::mouseClick(there.control<QPushButton>("btnContactEdit"), Qt::LeftButton);
+
+    EXPECT_EQ(there.modals, 1);
+    EXPECT_EQ(typed, "Verdi");
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(shownAfter, "Verdi");
+    EXPECT_EQ(messageTexts(prompter), QStringList{MSG_DBNOTPERMISSION});
+    EXPECT_EQ(db->query(QStringLiteral("SELECT * FROM Contacts ORDER BY ID")), before);
+    TSQLContacts c;
+    ASSERT_TRUE(db->retrieve(contact, c));
+    EXPECT_EQ(c.PrivateLastName, "Bianchi");
 }
 
 }  // namespace

@@ -48,27 +48,37 @@ const QStringList kProjectTables = {"Projects",          "ProjectsCustomers", "P
                                     "ProjectsFlows",     "ProjectsDocuments", "ListProjectsFiles", "ListProjectsTypes"};
 const QStringList kInvoiceTables = {"ProjectsInvoices", "InvoicesCustomers", "InvoicesUsers"};
 const QStringList kAgendaTables = {"Agenda", "AgendaUsers", "AgendaAllarms", "ListAgendaPlaces"};
-const QStringList kAccountingTables = {"Movements", "MovementsB", "ProjectsFlowsB", "CommonCashFlows",
-                                       "ListCommonCashFlows"};
+// What the invoice builder reads and writes, whoever opens it.
+const QStringList kBuilderReads = {"Projects",      "ProjectsCustomers", "ProjectsUsers",    "Contacts",
+                                   "Users",         "ProjectsFlows",     "ListInvoicesTypes"};
+const QStringList kBuilderWrites = kInvoiceTables + QStringList{"ListInvoicesTypes", "ProjectsFlows"};
 
 const std::vector<AreaRow>& areaRows()
 {
     static const std::vector<AreaRow> rows = {
         {"none", {}, {}, {}},
-        {"projects", {"AccessReadProject", "AccessWriteProject"}, kProjectTables + kInvoiceTables, kProjectTables},
+        // The editor's hidden flows and the delete's cascade, the invoice builder it opens.
+        {"projects", {"AccessReadProject", "AccessWriteProject"},
+         kProjectTables + kInvoiceTables + kBuilderReads + QStringList{"ProjectsFlowsB"},
+         kProjectTables + kBuilderWrites + QStringList{"ProjectsFlowsB"}},
         {"contacts", {"AccessReadContacts", "AccessWriteContacts"}, {"Contacts"}, {"Contacts"}},
         {"agenda", {"AccessReadAgenda", "AccessWriteAgenda"}, kAgendaTables, kAgendaTables},
-        {"settings", {"AccessReadSettings", "AccessWriteSettings"}, {"Users"}, {"Version"}},
-        {"accounting", {"AccessReadAccouting", "AccessWriteAccouting"}, kAccountingTables, kAccountingTables},
+        // "Make an Invoice" and the accounting section ask the settings read
+        // code; the database properties are an administrator's.
+        {"settings", {"AccessReadSettings", "AccessWriteSettings"},
+         kBuilderReads + kInvoiceTables + QStringList{"CommonCashFlows", "Movements", "MovementsB"}, kBuilderWrites},
+        // Common cash flows are written under a code no network account holds.
+        {"accounting", {"AccessReadAccouting", "AccessWriteAccouting"}, {"Movements", "MovementsB"},
+         {"Movements", "MovementsB"}},
         {"documents", {"AccessReadDocuments", "AccessWriteDocuments"}, {"Documents"}, {"Documents"}},
         {"passwords", {"AccessReadPassword", "AccessWritePassword"}, {"Password"}, {"Password"}},
         {"notes", {"AccessReadNotes", "AccessWriteNotes"}, {"Notes"}, {"Notes"}},
-        {"invoicing", {"InvoiceUse"},
-         kInvoiceTables + QStringList{"ListInvoicesTypes", "Contacts", "Users", "ProjectsFlows"},
-         kInvoiceTables + QStringList{"ListInvoicesTypes"}},
+        // Invoicing chooses who may issue a project's invoices; no action asks it.
+        {"invoicing", {"InvoiceUse"}, {}, {}},
+        // The reports open the invoice list.
         {"reports", {"AccessReadReports", "AccessWriteReports"},
-         {"Projects", "ProjectsFlows", "ProjectsInvoices", "InvoicesUsers", "ProjectsFlowsB", "CommonCashFlows",
-          "Movements", "MovementsB"},
+         {"Projects", "ProjectsFlows", "ProjectsInvoices", "InvoicesUsers", "InvoicesCustomers", "ProjectsFlowsB",
+          "CommonCashFlows", "Movements", "MovementsB"},
          {}},
     };
     return rows;
@@ -251,7 +261,9 @@ TEST_F(ServerAreas, EachAreaReachesExactlyItsTablesThroughEveryRequest)
         for (int ti = 0; ti < model.tableCount(); ++ti) {
             const orm::TableInfo& t = model.table(ti);
             const bool reads = area.reads.contains(t.name()) || t.name() == QLatin1String("Version");
-            const bool writes = area.writes.contains(t.name());
+            // Every account records its own alarm confirmations, in a
+            // transaction of their own.
+            const bool ownRows = t.name() == QLatin1String("AgendaAllarms");
             for (const Operation& op : operations()) {
                 // A row of its own for every write; a shared one for reads.
                 const qint64 id = freshRow(t.name());
@@ -259,14 +271,13 @@ TEST_F(ServerAreas, EachAreaReachesExactlyItsTablesThroughEveryRequest)
                 const int status = op.run(*session, t, id);
                 if (status < 0)
                     continue;  // the table has no blob
+                const bool writes = area.writes.contains(t.name()) || (ownRows && op.name == std::string("begin"));
                 const bool allowed = op.writes ? writes : reads;
-                const bool service = QByteArray(op.name).endsWith("service");
-                const int refused = service ? 404 : 403;
                 if (allowed)
                     EXPECT_TRUE(status >= 200 && status < 300)
                         << area.area << " " << op.name << " " << t.name().toStdString() << ": " << status;
                 else
-                    EXPECT_EQ(status, refused) << area.area << " " << op.name << " " << t.name().toStdString();
+                    EXPECT_EQ(status, 403) << area.area << " " << op.name << " " << t.name().toStdString();
             }
         }
     }
@@ -305,8 +316,8 @@ TEST_F(ServerAreas, NobodyButAnAdministratorChangesRights)
         {"flags through the service", "GET",
          "root/ServiceRecordsUpdate?a=Users&b=" + enc("ID=?") + "&c=" + enc(R"(["AccessReadPassword"])") + "&d="
              + enc(R"(["1"])") + "&e=" + enc(QStringLiteral("[%1]").arg(own)) + "&f=json",
-         {}, 404},
-        {"users through the delete service", "GET", "root/ServiceRecordsDelete?a=Users&b=" + enc("ID>0"), {}, 404},
+         {}, 403},
+        {"users through the delete service", "GET", "root/ServiceRecordsDelete?a=Users&b=" + enc("ID>0"), {}, 403},
     };
     for (const Case& c : cases)
         EXPECT_EQ(s->send(c.method, c.uri, c.body).status, c.status) << c.name;
@@ -397,7 +408,7 @@ TEST_F(ServerAreas, EveryPageLoadsForAUserOfItsAreaAlone)
              return c.query(qvagenda::AgendaWatchSql()) && qvagenda::LoadAgendaEvents(c, f)
                     && qvagenda::LoadEventUsers(c) && qvagenda::LoadEventPlaces(c);
          }},
-        {"accounting", {"AccessReadAccouting"},
+        {"accounting", {"AccessReadSettings"},
          all({qvaccounting::CommonCashFlowsSql(), qvaccounting::MovementsSql(), qvaccounting::MovementsBSql()})},
         {"documents", {"AccessReadDocuments"}, all({qvdocuments::DocumentsSql()})},
         {"passwords", {"AccessReadPassword"}, all({qvpasswords::PasswordsSql()})},

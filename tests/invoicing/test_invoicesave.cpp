@@ -162,6 +162,9 @@ TEST_P(InvoiceSave, AnotherProjectsInvoiceOrAColumnThatDoesNotFitIsRefusedAndNot
         {"a fraction in an integer column", with("Parameter1", 1.5), 400},
         {"a text in an integer column", with("Parameter2", QStringLiteral("many")), 400},
         {"a column invoices do not have", with("NoSuchColumn", QStringLiteral("x")), 400},
+        // The database gives the new invoice its ID, as to any record added.
+        {"an ID of its own", with("ID", 777), 400},
+        {"an ID of another invoice", with("id", mine), 400},
     };
     for (const auto& c : cases)
         EXPECT_EQ(client->postService(QStringLiteral("ServiceInvoiceSave"), InvoiceSaveToJson(c.save)), c.status)

@@ -1,0 +1,28 @@
+#include "data/requestfailure.h"
+
+#include "data/messages.h"
+#include "platform/orm/restclient.h"
+
+namespace {
+
+// What the server answers to a request the account's rights do not allow.
+constexpr int kRefused = 403;
+
+}  // namespace
+
+TFailureMessage FailureMessage(const orm::RestClient* client)
+{
+    // A value the server may not take says so: the connection is fine.
+    if (client && client->refusedAsTooLarge())
+        return {TFailureCause::TooLarge, MSG_DBTOOLARGE, qvi18n::MessageKind::Error};
+    // The gate shows its refusal as information; a refusal met later reads the same.
+    if (client && client->lastFailedStatus() == kRefused)
+        return {TFailureCause::Refused, MSG_DBNOTPERMISSION, qvi18n::MessageKind::Information};
+    return {TFailureCause::Connection, MSG_DBNOTCONNECTION, qvi18n::MessageKind::Error};
+}
+
+void ReportFailure(const orm::RestClient* client, const QString& caption)
+{
+    const TFailureMessage m = FailureMessage(client);
+    qvi18n::prompter().message(caption, m.text, m.kind);
+}
