@@ -352,6 +352,51 @@ TEST_F(ServerAreas, AnAccountWithoutSettingsReadsOnlyItsOwnUsersRow)
               403);
 }
 
+// Confirming an alarm asks no code: every account records its own
+// confirmations, and only its own, whichever way the rows travel.
+TEST_F(ServerAreas, EveryAccountConfirmsItsOwnAlarmsAndNoOneElses)
+{
+    const qint64 own = addClerk(*served->db, QStringLiteral("alarmed"), {});
+    const qint64 other = addClerk(*served->db, QStringLiteral("absent"), {});
+    const qint64 event = served->db->addValues(TSQLAgenda::info(), {{"Title", "Scadenza"}, {"Allarm", 1}});
+    auto s = logIn(QStringLiteral("alarmed"));
+    const auto row = [event](qint64 user) {
+        return QJsonObject{{"IDEvent", event}, {"IDUser", user}, {"Date", "2026-03-10T09:00:00"}};
+    };
+    const auto batch = [&](std::initializer_list<qint64> users) {
+        QJsonArray items;
+        for (qint64 u : users)
+            items.append(QJsonObject{{"table", "AgendaAllarms"}, {"values", row(u)}});
+        return json(items);
+    };
+    const struct {
+        const char* name;
+        QByteArray method, uri, body;
+        int status;
+    } cases[] = {
+        {"its own, alone", "POST", "root/AgendaAllarms", json(row(own)), 201},
+        {"its own, in a batch", "POST", "root/Batch", batch({own, own}), 200},
+        {"another user's", "POST", "root/AgendaAllarms", json(row(other)), 403},
+        {"no user named", "POST", "root/AgendaAllarms", json(QJsonObject{{"IDEvent", event}}), 403},
+        {"another user's among its own", "POST", "root/Batch", batch({own, other}), 403},
+        {"changing one", "PUT", "root/AgendaAllarms/1", json(row(own)), 403},
+        {"deleting one", "DELETE", "root/AgendaAllarms/1", {}, 403},
+        {"through the delete service", "GET", "root/ServiceRecordsDelete?a=AgendaAllarms&b=" + enc("ID>0"), {}, 403},
+    };
+    for (const auto& c : cases) {
+        const qint64 before = served->db->query(QStringLiteral("SELECT COUNT(*) FROM AgendaAllarms"))->int64(0, 0);
+        const int status = s->send(c.method, c.uri, c.body).status;
+        EXPECT_EQ(status, c.status) << c.name;
+        if (status == 403)
+            EXPECT_EQ(served->db->query(QStringLiteral("SELECT COUNT(*) FROM AgendaAllarms"))->int64(0, 0), before)
+                << c.name;
+    }
+    EXPECT_EQ(served->db->query(QStringLiteral("SELECT COUNT(*) FROM AgendaAllarms WHERE IDUser=?"), {own})->int64(0, 0),
+              3);
+    EXPECT_EQ(served->db->query(QStringLiteral("SELECT COUNT(*) FROM AgendaAllarms WHERE IDUser<>?"), {own})->int64(0, 0),
+              0);
+}
+
 // Each page and editor as it loads, with nothing but its own area: the
 // names it shows from other areas come with it.
 TEST_F(ServerAreas, EveryPageLoadsForAUserOfItsAreaAlone)
