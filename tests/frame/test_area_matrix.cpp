@@ -17,8 +17,6 @@
 #include "data/moneysql.h"
 #include "data/requestfailure.h"
 #include "frame/accessactions.h"
-#include "frame/propertiesformlogic.h"
-#include "frame/usersformlogic.h"
 #include "invoicing/invoicelistlogic.h"
 #include "invoicing/invoicingformlogic.h"
 #include "projects/projectformlogic.h"
