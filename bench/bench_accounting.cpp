@@ -23,7 +23,6 @@
 #include "bench/benchserved.h"
 #include "bench/officedata.h"
 #include "bench/pageload.h"
-#include "bench/ratioreporter.h"
 #include "frame/databaseserver.h"
 #include "frame/pagequerycache.h"
 #include "platform/orm/restclient.h"
@@ -156,39 +155,23 @@ struct Loaders {
 
 std::unique_ptr<Loaders> theLoaders;
 
-// A base is measured the same way as its variant: alternating with itself.
-void load(benchmark::State& state, Kind kind, Kind base)
-{
-    qvbench::LoadAlternating(state, [kind, base](bool own) { return (*theLoaders)(own ? kind : base); });
-}
-
 }  // namespace
 
+// A base is measured the same way as its variant: alternating with itself.
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    theLoaders = std::make_unique<Loaders>();
-    const struct {
-        const char* name;
-        Kind kind;
-        Kind base;
-    } cases[] = {
-        {"Movements/base", Kind::MovementsRaw, Kind::MovementsRaw},
-        {"Movements/client", Kind::MovementsClient, Kind::MovementsRaw},
-        {"Movements/grid", Kind::MovementsGrid, Kind::MovementsRaw},
-        {"Movements/page", Kind::MovementsPage, Kind::MovementsRaw},
-        {"Movements/http", Kind::MovementsHttp, Kind::MovementsRaw},
-        {"Hidden/base", Kind::SmallMovementsPage, Kind::SmallMovementsPage},
-        {"Hidden/page", Kind::HiddenPage, Kind::SmallMovementsPage},
-    };
-    for (const auto& c : cases)
-        benchmark::RegisterBenchmark(c.name, load, c.kind, c.base)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(2);
-    const int status = qvbench::runWithRatios(argc, argv, "base");
-    theLoaders.reset();
-    return status;
+    return qvbench::RunPageBench<Kind>(
+        argc, argv, "base",
+        {{"Movements/base", Kind::MovementsRaw, Kind::MovementsRaw},
+         {"Movements/client", Kind::MovementsClient, Kind::MovementsRaw},
+         {"Movements/grid", Kind::MovementsGrid, Kind::MovementsRaw},
+         {"Movements/page", Kind::MovementsPage, Kind::MovementsRaw},
+         {"Movements/http", Kind::MovementsHttp, Kind::MovementsRaw},
+         {"Hidden/base", Kind::SmallMovementsPage, Kind::SmallMovementsPage},
+         {"Hidden/page", Kind::HiddenPage, Kind::SmallMovementsPage}},
+        [] {
+            theLoaders = std::make_unique<Loaders>();
+            return [](Kind kind) { return (*theLoaders)(kind); };
+        },
+        [] { theLoaders.reset(); });
 }

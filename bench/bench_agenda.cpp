@@ -15,7 +15,6 @@
 #include "agenda/agendapagelogic.h"
 #include "bench/agendaoffice.h"
 #include "bench/pageload.h"
-#include "bench/ratioreporter.h"
 #include "data/models.h"
 #include "data/records.h"
 #include "frame/databaseserver.h"
@@ -89,27 +88,22 @@ qint64 run(Kind kind)
     return -1;
 }
 
-void load(benchmark::State& state, Kind kind)
-{
-    qvbench::LoadAlternating(state, [kind](bool own) { return run(own ? kind : Kind::Raw); });
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    theEnv = std::make_unique<Env>();
-    thePage = std::make_unique<Page>(env().client.get());
-    theHttpPage = std::make_unique<Page>(env().remote.get());
-    for (const auto& [name, kind] : {std::pair{"AgendaLoad/raw", Kind::Raw}, std::pair{"AgendaLoad/page", Kind::Page},
-                                     std::pair{"AgendaLoad/http", Kind::Http}})
-        benchmark::RegisterBenchmark(name, load, kind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-    const int status = qvbench::runWithRatios(argc, argv, "raw");
-    theHttpPage.reset();
-    thePage.reset();
-    theEnv.reset();
-    return status;
+    return qvbench::RunPageBench<Kind>(
+        argc, argv, "raw",
+        {{"AgendaLoad/raw", Kind::Raw, Kind::Raw}, {"AgendaLoad/page", Kind::Page, Kind::Raw}, {"AgendaLoad/http", Kind::Http, Kind::Raw}},
+        [] {
+            theEnv = std::make_unique<Env>();
+            thePage = std::make_unique<Page>(env().client.get());
+            theHttpPage = std::make_unique<Page>(env().remote.get());
+            return run;
+        },
+        [] {
+            theHttpPage.reset();
+            thePage.reset();
+            theEnv.reset();
+        });
 }

@@ -14,7 +14,6 @@
 #include "bench/benchserved.h"
 #include "bench/officedata.h"
 #include "bench/pageload.h"
-#include "bench/ratioreporter.h"
 #include "data/models.h"
 #include "data/newdatabase.h"
 #include "data/records.h"
@@ -119,28 +118,24 @@ struct Loader {
 
 std::unique_ptr<Loader> theLoader;
 
-Loader& loader() { return *theLoader; }
-
-void load(benchmark::State& state, Kind kind)
-{
-    qvbench::LoadAlternating(state, [kind](bool own) { return loader()(own ? kind : Kind::Raw); });
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    theEnv = std::make_unique<Env>();
-    theLoader = std::make_unique<Loader>();
-    for (const auto& [name, kind] : {std::pair{"ContactsLoad/raw", Kind::Raw}, std::pair{"ContactsLoad/client", Kind::Client},
-                                     std::pair{"ContactsLoad/page", Kind::Page}, std::pair{"ContactsLoad/http", Kind::Http},
-                                     std::pair{"ContactsLoad/grid", Kind::Grid}})
-        benchmark::RegisterBenchmark(name, load, kind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-    const int status = qvbench::runWithRatios(argc, argv, "raw");
-    theLoader.reset();
-    theEnv.reset();
-    return status;
+    return qvbench::RunPageBench<Kind>(
+        argc, argv, "raw",
+        {{"ContactsLoad/raw", Kind::Raw, Kind::Raw},
+         {"ContactsLoad/client", Kind::Client, Kind::Raw},
+         {"ContactsLoad/page", Kind::Page, Kind::Raw},
+         {"ContactsLoad/http", Kind::Http, Kind::Raw},
+         {"ContactsLoad/grid", Kind::Grid, Kind::Raw}},
+        [] {
+            theEnv = std::make_unique<Env>();
+            theLoader = std::make_unique<Loader>();
+            return [](Kind kind) { return (*theLoader)(kind); };
+        },
+        [] {
+            theLoader.reset();
+            theEnv.reset();
+        });
 }

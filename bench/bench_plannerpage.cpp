@@ -16,7 +16,6 @@
 #include "agenda/agendaplanners.h"
 #include "bench/agendaoffice.h"
 #include "bench/pageload.h"
-#include "bench/ratioreporter.h"
 #include "frame/pagequerycache.h"
 #include "platform/planner/plannerview.h"
 
@@ -89,28 +88,22 @@ qint64 run(Kind kind)
     return -1;
 }
 
-void load(benchmark::State& state, Kind kind)
-{
-    qvbench::LoadAlternating(state, [kind](bool own) { return run(own ? kind : Kind::Raw); });
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    theEnv = std::make_unique<Env>();
-    thePage = std::make_unique<Page>(theEnv->client.get());
-    theHttpPage = std::make_unique<Page>(theEnv->remote.get());
-    for (const auto& [name, kind] : {std::pair{"MonthPlannerLoad/raw", Kind::Raw},
-                                     std::pair{"MonthPlannerLoad/page", Kind::Page},
-                                     std::pair{"MonthPlannerLoad/http", Kind::Http}})
-        benchmark::RegisterBenchmark(name, load, kind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-    const int status = qvbench::runWithRatios(argc, argv, "raw");
-    theHttpPage.reset();
-    thePage.reset();
-    theEnv.reset();
-    return status;
+    return qvbench::RunPageBench<Kind>(
+        argc, argv, "raw",
+        {{"MonthPlannerLoad/raw", Kind::Raw, Kind::Raw}, {"MonthPlannerLoad/page", Kind::Page, Kind::Raw}, {"MonthPlannerLoad/http", Kind::Http, Kind::Raw}},
+        [] {
+            theEnv = std::make_unique<Env>();
+            thePage = std::make_unique<Page>((*theEnv).client.get());
+            theHttpPage = std::make_unique<Page>((*theEnv).remote.get());
+            return run;
+        },
+        [] {
+            theHttpPage.reset();
+            thePage.reset();
+            theEnv.reset();
+        });
 }

@@ -15,7 +15,6 @@
 #include "bench/benchserved.h"
 #include "bench/officedata.h"
 #include "bench/pageload.h"
-#include "bench/ratioreporter.h"
 #include "data/models.h"
 #include "data/records.h"
 #include "frame/databaseserver.h"
@@ -109,28 +108,24 @@ struct Loader {
 
 std::unique_ptr<Loader> theLoader;
 
-Loader& loader() { return *theLoader; }
-
-void load(benchmark::State& state, Kind kind)
-{
-    qvbench::LoadAlternating(state, [kind](bool own) { return loader()(own ? kind : Kind::Raw); });
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    theEnv = std::make_unique<Env>();
-    theLoader = std::make_unique<Loader>();
-    for (const auto& [name, kind] : {std::pair{"ProjectsLoad/raw", Kind::Raw}, std::pair{"ProjectsLoad/client", Kind::Client},
-                                     std::pair{"ProjectsLoad/page", Kind::Page}, std::pair{"ProjectsLoad/http", Kind::Http},
-                                     std::pair{"ProjectsLoad/rebuild", Kind::Rebuild}})
-        benchmark::RegisterBenchmark(name, load, kind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-    const int status = qvbench::runWithRatios(argc, argv, "raw");
-    theLoader.reset();
-    theEnv.reset();
-    return status;
+    return qvbench::RunPageBench<Kind>(
+        argc, argv, "raw",
+        {{"ProjectsLoad/raw", Kind::Raw, Kind::Raw},
+         {"ProjectsLoad/client", Kind::Client, Kind::Raw},
+         {"ProjectsLoad/page", Kind::Page, Kind::Raw},
+         {"ProjectsLoad/http", Kind::Http, Kind::Raw},
+         {"ProjectsLoad/rebuild", Kind::Rebuild, Kind::Raw}},
+        [] {
+            theEnv = std::make_unique<Env>();
+            theLoader = std::make_unique<Loader>();
+            return [](Kind kind) { return (*theLoader)(kind); };
+        },
+        [] {
+            theLoader.reset();
+            theEnv.reset();
+        });
 }

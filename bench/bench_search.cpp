@@ -24,7 +24,6 @@
 #include "bench/benchdata.h"
 #include "bench/benchserved.h"
 #include "bench/pageload.h"
-#include "bench/ratioreporter.h"
 #include "data/records.h"
 #include "frame/listpage.h"
 #include "platform/orm/database.h"
@@ -237,42 +236,28 @@ qint64 run(Kind kind)
     return -1;
 }
 
-void measure(benchmark::State& state, Kind own, Kind baseline)
-{
-    qvbench::LoadAlternating(state, [own, baseline](bool mine) { return run(mine ? own : baseline); });
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    theEnv = std::make_unique<Env>();
-    theWindow = std::make_unique<Window>(env().client.get());
-    theHttpWindow = std::make_unique<Window>(env().remote.get());
-    const struct {
-        const char* name;
-        Kind own;
-        Kind baseline;
-    } cases[] = {
-        {"SearchContacts/raw", Kind::ContactsRaw, Kind::ContactsRaw},
-        {"SearchContacts/window", Kind::ContactsWindow, Kind::ContactsRaw},
-        {"SearchContacts/http", Kind::ContactsHttp, Kind::ContactsRaw},
-        {"SearchCustomers/raw", Kind::CustomersJoin, Kind::CustomersJoin},
-        {"SearchCustomers/search", Kind::CustomersSearch, Kind::CustomersJoin},
-        {"SearchTitle/raw", Kind::TitleBare, Kind::TitleBare},
-        {"SearchTitle/linked", Kind::TitleLinked, Kind::TitleBare},
-    };
-    for (const auto& c : cases)
-        benchmark::RegisterBenchmark(c.name, measure, c.own, c.baseline)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(2);
-    const int status = qvbench::runWithRatios(argc, argv, "raw");
-    theHttpWindow.reset();
-    theWindow.reset();
-    theEnv.reset();
-    return status;
+    return qvbench::RunPageBench<Kind>(
+        argc, argv, "raw",
+        {{"SearchContacts/raw", Kind::ContactsRaw, Kind::ContactsRaw},
+         {"SearchContacts/window", Kind::ContactsWindow, Kind::ContactsRaw},
+         {"SearchContacts/http", Kind::ContactsHttp, Kind::ContactsRaw},
+         {"SearchCustomers/raw", Kind::CustomersJoin, Kind::CustomersJoin},
+         {"SearchCustomers/search", Kind::CustomersSearch, Kind::CustomersJoin},
+         {"SearchTitle/raw", Kind::TitleBare, Kind::TitleBare},
+         {"SearchTitle/linked", Kind::TitleLinked, Kind::TitleBare}},
+        [] {
+            theEnv = std::make_unique<Env>();
+            theWindow = std::make_unique<Window>(env().client.get());
+            theHttpWindow = std::make_unique<Window>(env().remote.get());
+            return run;
+        },
+        [] {
+            theHttpWindow.reset();
+            theWindow.reset();
+            theEnv.reset();
+        });
 }

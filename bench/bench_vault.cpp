@@ -15,7 +15,6 @@
 #include "bench/benchdata.h"
 #include "bench/benchserved.h"
 #include "bench/pageload.h"
-#include "bench/ratioreporter.h"
 #include "data/records.h"
 #include "frame/databaseserver.h"
 #include "frame/listpage.h"
@@ -155,35 +154,19 @@ qint64 run(Kind kind)
     return -1;
 }
 
-void load(benchmark::State& state, Kind kind, Kind base)
-{
-    qvbench::LoadAlternating(state, [kind, base](bool own) { return run(own ? kind : base); });
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    theEnv = std::make_unique<Env>();
-    const struct {
-        const char* name;
-        Kind kind;
-        Kind base;
-    } cases[] = {
-        {"Vault/base", Kind::Flat, Kind::Flat},
-        {"Vault/tree", Kind::Tree, Kind::Flat},
-        {"Document/base", Kind::File, Kind::File},
-        {"Document/store", Kind::Store, Kind::File},
-    };
-    for (const auto& c : cases)
-        benchmark::RegisterBenchmark(c.name, load, c.kind, c.base)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(2);
-    const int status = qvbench::runWithRatios(argc, argv, "base");
-    theEnv.reset();
-    return status;
+    return qvbench::RunPageBench<Kind>(
+        argc, argv, "base",
+        {{"Vault/base", Kind::Flat, Kind::Flat},
+         {"Vault/tree", Kind::Tree, Kind::Flat},
+         {"Document/base", Kind::File, Kind::File},
+         {"Document/store", Kind::Store, Kind::File}},
+        [] {
+            theEnv = std::make_unique<Env>();
+            return run;
+        },
+        [] { theEnv.reset(); });
 }

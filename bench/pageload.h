@@ -1,16 +1,21 @@
 #pragma once
 
 // What the page benchmarks share: the raw baseline (a query stepped with
-// SQLite's C API, every column read) and the alternating measurement.
+// SQLite's C API, every column read), the alternating measurement, and the
+// harness that runs a page benchmark from start to end (RunPageBench).
+
+#include "bench/ratioreporter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QString>
 
 #include <sqlite3.h>
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 
 namespace qvbench {
 
@@ -62,6 +67,40 @@ inline void LoadAlternating(benchmark::State& state, const std::function<qint64(
         state.SetIterationTime(best);
     }
     state.counters["rows"] = double(rows);
+}
+
+// One case of a page benchmark: its name ("<load>/<variant>"), the kind it
+// loads, and the kind it is measured against in the same iteration (a base
+// against itself).
+template <class Kind>
+struct PageCase {
+    const char* name;
+    Kind kind;
+    Kind base;
+};
+
+// A page benchmark from start to end. Qt runs offscreen unless the caller
+// chose a platform; setUp makes the fixture once the application exists and
+// answers the loader (one whole load of a kind, answering its rows); each
+// case is measured by LoadAlternating against its base, in milliseconds over
+// two iterations; the ratios are printed against the variant named baseline;
+// tearDown ends the fixture before the application.
+template <class Kind>
+int RunPageBench(int argc, char** argv, const char* baseline, std::initializer_list<PageCase<Kind>> cases,
+                 const std::function<std::function<qint64(Kind)>()>& setUp, const std::function<void()>& tearDown)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::function<qint64(Kind)> load = setUp();
+    for (const PageCase<Kind>& c : cases) {
+        benchmark::RegisterBenchmark(c.name, [load, c](benchmark::State& state) {
+            LoadAlternating(state, [&](bool own) { return load(own ? c.kind : c.base); });
+        })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+    }
+    const int status = runWithRatios(argc, argv, baseline);
+    tearDown();
+    return status;
 }
 
 }  // namespace qvbench

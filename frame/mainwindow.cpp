@@ -1,38 +1,38 @@
 #include "frame/mainwindow.h"
 
-#include "data/messages.h"
-#include "data/models.h"
-#include "frame/aboutform.h"
-#include "frame/alertwindow.h"
 #include "data/databasefile.h"
 #include "data/drives.h"
+#include "data/messages.h"
+#include "data/models.h"
 #include "data/registry.h"
 #include "database/backups.h"
 #include "database/databasecommands.h"
-#include "frame/betaform.h"
-#include "frame/chatform.h"
 #include "database/encryptform.h"
 #include "database/propertiesform.h"
+#include "database/recentdatabases.h"
+#include "database/usbcopyform.h"
+#include "frame/aboutform.h"
+#include "frame/alertwindow.h"
+#include "frame/betaform.h"
+#include "frame/chatform.h"
 #include "frame/databaseserver.h"
 #include "frame/hiddenmode.h"
 #include "frame/icons.h"
 #include "frame/logform.h"
-#include "database/recentdatabases.h"
 #include "frame/waitcursor.h"
-#include "network/sessionlog.h"
-#include "users/settingsfile.h"
-#include "network/serverform.h"
-#include "users/settingsform.h"
-#include "database/usbcopyform.h"
 #include "network/lanviewform.h"
 #include "network/networkbrowser.h"
-#include "users/usersform.h"
+#include "network/serverform.h"
+#include "network/sessionlog.h"
 #include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
 #include "platform/i18n/translatedwindow.h"
 #include "platform/orm/database.h"
 #include "platform/orm/inprocessentry.h"
 #include "platform/orm/restclient.h"
+#include "users/settingsfile.h"
+#include "users/settingsform.h"
+#include "users/usersform.h"
 
 #include "ui_mainwindow.h"
 
@@ -74,22 +74,55 @@ const QString kCaption = QStringLiteral("Quorvel");
 const QColor kLinkActive(0xFE, 0x8F, 0x00);
 const QColor kLinkInactive(0x00, 0x3D, 0xB2);
 
-// The colour of the work area in each scheme: 2 is the usual one, 3 the
-// one of the hidden accounting.
-QColor schemePanelColour(int scheme)
-{
-    switch (scheme) {
-    case 3:
-        return QColor(0xE4, 0xE4, 0xE6);
-    case 2:
-    default:
-        return QColor(0xE9, 0xF0, 0xFA);
-    }
-}
-
 // The gate code of each section of the navigation bar; 0 asks nothing.
 constexpr int kSectionCodes[7] = {0, AccessCode::ReadProjects, AccessCode::ReadContacts, AccessCode::ReadAgenda,
                                   AccessCode::ReadReports, AccessCode::ReadSettings, 0};
+
+// The links of the section pages, each in its group (the links of one
+// stack, painted together): a link shows its page in the group's stack and is
+// painted active, the other links of its group inactive. A link that is not
+// painted (the hidden movements' link keeps its own grey) leaves every link of
+// its group inactive. The gate code is asked first; 0 asks nothing.
+enum TPageLinkId {
+    plNone = -1,
+    plAgendaList,
+    plAgendaDay,
+    plAgendaWeek,
+    plAgendaMonth,
+    plAgendaYear,
+    plSummary,
+    plWarning,
+    plCommonCashFlows,
+    plMovements,
+    plMovementsB,
+    plDocuments,
+    plPasswords,
+    plNotes,
+    plCount
+};
+struct TPageLink {
+    QPushButton* Ui::TMainForm::*link;
+    QStackedWidget* Ui::TMainForm::*group;
+    QWidget* Ui::TMainForm::*page;
+    int code;
+    bool painted;
+};
+using U = Ui::TMainForm;
+const TPageLink kPageLinks[plCount] = {
+    {&U::lnkAgendaList, &U::pagPagesAgenda, &U::pagAgendaList, 0, true},
+    {&U::lnkAgendaDay, &U::pagPagesAgenda, &U::pagAgendaToday, 0, true},
+    {&U::lnkAgendaWeek, &U::pagPagesAgenda, &U::pagAgendaWeek, 0, true},
+    {&U::lnkAgendaMonth, &U::pagPagesAgenda, &U::pagAgendaMonth, 0, true},
+    {&U::lnkAgendaYear, &U::pagPagesAgenda, &U::pagAgendaYear, 0, true},
+    {&U::lnkSummary, &U::ntbReports, &U::pagSummary, 0, true},
+    {&U::lnkWarning, &U::ntbReports, &U::pagStatistics, 0, true},
+    {&U::lnkCommonCashFlows, &U::ntbAccounting, &U::pagCommonCashFlows, 0, true},
+    {&U::lnkMovements, &U::ntbAccounting, &U::pagMovements, 0, true},
+    {&U::lnkMovementsB, &U::ntbAccounting, &U::pagMovementsB, 0, false},
+    {&U::lnkDocuments, &U::ntbTools, &U::pagDocuments, AccessCode::ReadDocuments, true},
+    {&U::lnkPasswords, &U::ntbTools, &U::pagPasswords, AccessCode::ReadPasswords, true},
+    {&U::lnkNotes, &U::ntbTools, &U::pagNotes, AccessCode::ReadNotes, true},
+};
 
 // The Go To menu, in the order of TSectionLink: each item's action, the gate
 // code it asks (0 asks nothing: the tools pages ask their own codes, after
@@ -98,24 +131,114 @@ struct TGoTo {
     QAction* Ui::TMainForm::*action;
     int code;
     int section;
-    void (TMainForm::*link)();
+    TPageLinkId link;
 };
 const TGoTo kGoTo[int(TSectionLink::Count)] = {
-    {&Ui::TMainForm::mnuGoToOverview, 0, 0, nullptr},
-    {&Ui::TMainForm::mnuGoToProjects, AccessCode::ReadProjects, 1, nullptr},
-    {&Ui::TMainForm::mnuGoToContacts, AccessCode::ReadContacts, 2, nullptr},
-    {&Ui::TMainForm::mnuGoToAgendaList, AccessCode::ReadAgenda, 3, &TMainForm::lnkAgendaListClick},
-    {&Ui::TMainForm::mnuGoToAgendaDay, AccessCode::ReadAgenda, 3, &TMainForm::lnkAgendaDayClick},
-    {&Ui::TMainForm::mnuGoToAgendaWeek, AccessCode::ReadAgenda, 3, &TMainForm::lnkAgendaWeekClick},
-    {&Ui::TMainForm::mnuGoToAgendaMonth, AccessCode::ReadAgenda, 3, &TMainForm::lnkAgendaMonthClick},
-    {&Ui::TMainForm::mnuGoToAgendaYear, AccessCode::ReadAgenda, 3, &TMainForm::lnkAgendaYearClick},
-    {&Ui::TMainForm::mnuGoToSummary, AccessCode::ReadReports, 4, &TMainForm::lnkSummaryClick},
-    {&Ui::TMainForm::mnuGoToStatistics, AccessCode::ReadReports, 4, &TMainForm::lnkWarningClick},
-    {&Ui::TMainForm::mnuGoToCommonCashFlows, AccessCode::ReadSettings, 5, &TMainForm::lnkCommonCashFlowsClick},
-    {&Ui::TMainForm::mnuGoToMovements, AccessCode::ReadSettings, 5, &TMainForm::lnkMovementsClick},
-    {&Ui::TMainForm::mnuGoToDocuments, 0, 6, &TMainForm::lnkDocumentsClick},
-    {&Ui::TMainForm::mnuGoToPasswords, 0, 6, &TMainForm::lnkPasswordsClick},
-    {&Ui::TMainForm::mnuGoToNotes, 0, 6, &TMainForm::lnkNotesClick},
+    {&U::mnuGoToOverview, 0, 0, plNone},
+    {&U::mnuGoToProjects, AccessCode::ReadProjects, 1, plNone},
+    {&U::mnuGoToContacts, AccessCode::ReadContacts, 2, plNone},
+    {&U::mnuGoToAgendaList, AccessCode::ReadAgenda, 3, plAgendaList},
+    {&U::mnuGoToAgendaDay, AccessCode::ReadAgenda, 3, plAgendaDay},
+    {&U::mnuGoToAgendaWeek, AccessCode::ReadAgenda, 3, plAgendaWeek},
+    {&U::mnuGoToAgendaMonth, AccessCode::ReadAgenda, 3, plAgendaMonth},
+    {&U::mnuGoToAgendaYear, AccessCode::ReadAgenda, 3, plAgendaYear},
+    {&U::mnuGoToSummary, AccessCode::ReadReports, 4, plSummary},
+    {&U::mnuGoToStatistics, AccessCode::ReadReports, 4, plWarning},
+    {&U::mnuGoToCommonCashFlows, AccessCode::ReadSettings, 5, plCommonCashFlows},
+    {&U::mnuGoToMovements, AccessCode::ReadSettings, 5, plMovements},
+    {&U::mnuGoToDocuments, 0, 6, plDocuments},
+    {&U::mnuGoToPasswords, 0, 6, plPasswords},
+    {&U::mnuGoToNotes, 0, 6, plNotes},
+};
+
+// The menu commands: each action, what it needs before it is enabled (an open
+// database, an administrator, the local file itself; the others are always
+// enabled) and its handler.
+enum TMenuNeeds { mnAlways, mnDatabase, mnAdministrator, mnLocalFile };
+struct TMenuCommand {
+    QAction* Ui::TMainForm::*action;
+    TMenuNeeds needs;
+    void (TMainForm::*handler)();
+};
+const TMenuCommand kMenuCommands[] = {
+    // File
+    {&U::mnuDatabaseNew, mnAlways, &TMainForm::mnuDatabaseNewClick},
+    {&U::mnuDatabaseOpen, mnAlways, &TMainForm::mnuDatabaseOpenClick},
+    {&U::mnListaDatabase1, mnAlways, &TMainForm::mnListaDatabase1Click},
+    {&U::mnListaDatabase2, mnAlways, &TMainForm::mnListaDatabase2Click},
+    {&U::mnListaDatabase3, mnAlways, &TMainForm::mnListaDatabase3Click},
+    {&U::mnListaDatabase4, mnAlways, &TMainForm::mnListaDatabase4Click},
+    {&U::mnListaDatabase5, mnAlways, &TMainForm::mnListaDatabase5Click},
+    {&U::mnuDatabaseConnect, mnAlways, &TMainForm::mnuDatabaseConnectClick},
+    {&U::mnuDatabaseClose, mnDatabase, &TMainForm::mnuDatabaseCloseClick},
+    {&U::mnuDatabaseSaveAs, mnAdministrator, &TMainForm::mnuDatabaseSaveAsClick},
+    {&U::mnuDatabaseProperties, mnAlways, &TMainForm::mnuDatabasePropertiesClick},
+    {&U::mnuEncrypt, mnLocalFile, &TMainForm::mnuEncryptClick},
+    {&U::sql, mnLocalFile, &TMainForm::sqlClick},
+    {&U::mnuCompact, mnLocalFile, &TMainForm::mnuCompactClick},
+    {&U::mnuRepair, mnLocalFile, &TMainForm::mnuRepairClick},
+    {&U::mnuImport, mnAdministrator, &TMainForm::mnuImportClick},
+    {&U::mnuExport, mnAdministrator, &TMainForm::mnuExportClick},
+    {&U::mnuPrint, mnAlways, &TMainForm::mnuPrintClick},
+    {&U::mnuClose, mnAlways, &TMainForm::mnuCloseClick},
+    // View
+    {&U::mnuViewNavigationPanel, mnAlways, &TMainForm::mnuViewNavigationPanelClick},
+    {&U::mnuViewStatusBar, mnAlways, &TMainForm::mnuViewStatusBarClick},
+    {&U::mnuViewAllarms, mnAlways, &TMainForm::mnuViewAllarmsClick},
+    // Tools
+    {&U::mnuAdvancedSearch, mnDatabase, &TMainForm::mnuAdvancedSearchClick},
+    {&U::mnuForceDataUpdate, mnDatabase, &TMainForm::mnuForceDataUpdateClick},
+    {&U::mnuResetLoginData, mnAlways, &TMainForm::mnuResetLoginDataClick},
+    {&U::mnuFiscalCode, mnAlways, &TMainForm::mnuFiscalCodeClick},
+    {&U::mnuLanView, mnAlways, &TMainForm::mnuLanViewClick},
+    {&U::mnuUsersManager, mnAdministrator, &TMainForm::mnuUsersManagerClick},
+    {&U::mnuReportEditor, mnAlways, &TMainForm::mnuReportEditorClick},
+    {&U::mnuURLAuthorization, mnAlways, &TMainForm::mnuURLAuthorizationClick},
+    {&U::mnuDatabaseUpdate, mnAlways, &TMainForm::mnuDatabaseUpdateClick},
+    {&U::mnuCopyToUsb, mnAlways, &TMainForm::mnuCopyToUsbClick},
+    {&U::mnuSettings, mnAlways, &TMainForm::mnuSettingsClick},
+    // Info
+    {&U::mnuHelp, mnAlways, &TMainForm::mnuHelpClick},
+    {&U::mnuWebsite, mnAlways, &TMainForm::mnuWebsiteClick},
+    {&U::mnuCheckUpdate, mnAlways, &TMainForm::mnuCheckUpdateClick},
+    {&U::mnuShowLog, mnAlways, &TMainForm::mnuShowLogClick},
+    {&U::mnuAbout, mnAlways, &TMainForm::mnuAboutClick},
+};
+
+// The Add, Edit and Delete buttons of the pages: each button, its page and
+// the page's hook it runs.
+struct TPageButton {
+    QPushButton* Ui::TMainForm::*button;
+    TWorkPage page;
+    std::function<void()> TPageHooks::*hook;
+};
+const TPageButton kPageButtons[] = {
+    {&U::btnProjectAdd, wpProjects, &TPageHooks::Add},
+    {&U::btnProjectEdit, wpProjects, &TPageHooks::Edit},
+    {&U::btnProjectDelete, wpProjects, &TPageHooks::Delete},
+    {&U::btnContactAdd, wpContacts, &TPageHooks::Add},
+    {&U::btnContactEdit, wpContacts, &TPageHooks::Edit},
+    {&U::btnContactDelete, wpContacts, &TPageHooks::Delete},
+    {&U::btnAgendaAdd, wpAgenda, &TPageHooks::Add},
+    {&U::btnAgendaEdit, wpAgenda, &TPageHooks::Edit},
+    {&U::btnAgendaDelete, wpAgenda, &TPageHooks::Delete},
+    {&U::btnCommonCashFlowAdd, wpCommonCashFlows, &TPageHooks::Add},
+    {&U::btnCommonCashFlowEdit, wpCommonCashFlows, &TPageHooks::Edit},
+    {&U::btnCommonCashFlowDelete, wpCommonCashFlows, &TPageHooks::Delete},
+    {&U::btnMovementAdd, wpMovements, &TPageHooks::Add},
+    {&U::btnMovementEdit, wpMovements, &TPageHooks::Edit},
+    {&U::btnMovementDelete, wpMovements, &TPageHooks::Delete},
+    {&U::btnMovementBAdd, wpMovementsB, &TPageHooks::Add},
+    {&U::btnMovementBEdit, wpMovementsB, &TPageHooks::Edit},
+    {&U::btnMovementBDelete, wpMovementsB, &TPageHooks::Delete},
+    {&U::btnDocumentAdd, wpDocuments, &TPageHooks::Add},
+    {&U::btnDocumentEdit, wpDocuments, &TPageHooks::Edit},
+    {&U::btnDocumentDelete, wpDocuments, &TPageHooks::Delete},
+    {&U::btnPasswordAdd, wpPasswords, &TPageHooks::Add},
+    {&U::btnPasswordEdit, wpPasswords, &TPageHooks::Edit},
+    {&U::btnPasswordDelete, wpPasswords, &TPageHooks::Delete},
+    {&U::btnNoteAdd, wpNotes, &TPageHooks::Add},
+    {&U::btnNoteDelete, wpNotes, &TPageHooks::Delete},
 };
 
 void setLinkColour(QWidget* link, const QColor& colour)
@@ -174,51 +297,10 @@ void TMainForm::ConnectControls()
         connect(b, &QAbstractButton::clicked, this, slot);
     };
 
-    // File
-    on(u.mnuDatabaseNew, &TMainForm::mnuDatabaseNewClick);
-    on(u.mnuDatabaseOpen, &TMainForm::mnuDatabaseOpenClick);
-    on(u.mnListaDatabase1, &TMainForm::mnListaDatabase1Click);
-    on(u.mnListaDatabase2, &TMainForm::mnListaDatabase2Click);
-    on(u.mnListaDatabase3, &TMainForm::mnListaDatabase3Click);
-    on(u.mnListaDatabase4, &TMainForm::mnListaDatabase4Click);
-    on(u.mnListaDatabase5, &TMainForm::mnListaDatabase5Click);
-    on(u.mnuDatabaseConnect, &TMainForm::mnuDatabaseConnectClick);
-    on(u.mnuDatabaseClose, &TMainForm::mnuDatabaseCloseClick);
-    on(u.mnuDatabaseSaveAs, &TMainForm::mnuDatabaseSaveAsClick);
-    on(u.mnuDatabaseProperties, &TMainForm::mnuDatabasePropertiesClick);
-    on(u.mnuEncrypt, &TMainForm::mnuEncryptClick);
-    on(u.sql, &TMainForm::sqlClick);
-    on(u.mnuCompact, &TMainForm::mnuCompactClick);
-    on(u.mnuRepair, &TMainForm::mnuRepairClick);
-    on(u.mnuImport, &TMainForm::mnuImportClick);
-    on(u.mnuExport, &TMainForm::mnuExportClick);
-    on(u.mnuPrint, &TMainForm::mnuPrintClick);
-    on(u.mnuClose, &TMainForm::mnuCloseClick);
-    // View
-    on(u.mnuViewNavigationPanel, &TMainForm::mnuViewNavigationPanelClick);
-    on(u.mnuViewStatusBar, &TMainForm::mnuViewStatusBarClick);
-    on(u.mnuViewAllarms, &TMainForm::mnuViewAllarmsClick);
-    // Go To
+    for (const TMenuCommand& command : kMenuCommands)
+        on(u.*command.action, command.handler);
     for (int i = 0; i < int(TSectionLink::Count); ++i)
         connect(u.*kGoTo[i].action, &QAction::triggered, this, [this, i] { GoTo(TSectionLink(i)); });
-    // Tools
-    on(u.mnuAdvancedSearch, &TMainForm::mnuAdvancedSearchClick);
-    on(u.mnuForceDataUpdate, &TMainForm::mnuForceDataUpdateClick);
-    on(u.mnuResetLoginData, &TMainForm::mnuResetLoginDataClick);
-    on(u.mnuFiscalCode, &TMainForm::mnuFiscalCodeClick);
-    on(u.mnuLanView, &TMainForm::mnuLanViewClick);
-    on(u.mnuUsersManager, &TMainForm::mnuUsersManagerClick);
-    on(u.mnuReportEditor, &TMainForm::mnuReportEditorClick);
-    on(u.mnuURLAuthorization, &TMainForm::mnuURLAuthorizationClick);
-    on(u.mnuDatabaseUpdate, &TMainForm::mnuDatabaseUpdateClick);
-    on(u.mnuCopyToUsb, &TMainForm::mnuCopyToUsbClick);
-    on(u.mnuSettings, &TMainForm::mnuSettingsClick);
-    // Info
-    on(u.mnuHelp, &TMainForm::mnuHelpClick);
-    on(u.mnuWebsite, &TMainForm::mnuWebsiteClick);
-    on(u.mnuCheckUpdate, &TMainForm::mnuCheckUpdateClick);
-    on(u.mnuShowLog, &TMainForm::mnuShowLogClick);
-    on(u.mnuAbout, &TMainForm::mnuAboutClick);
 
     // Navigation. The section bar reports a choice made by the user only.
     for (int i = 0; i < u.outSections->count(); ++i)
@@ -234,19 +316,8 @@ void TMainForm::ConnectControls()
     click(u.lnkHomeNewContact, &TMainForm::lnkHomeNewContactClick);
     click(u.lnkHomeNewEvent, &TMainForm::lnkHomeNewEventClick);
     click(u.lnkHomeNewProject, &TMainForm::lnkHomeNewProjectClick);
-    click(u.lnkAgendaList, &TMainForm::lnkAgendaListClick);
-    click(u.lnkAgendaDay, &TMainForm::lnkAgendaDayClick);
-    click(u.lnkAgendaWeek, &TMainForm::lnkAgendaWeekClick);
-    click(u.lnkAgendaMonth, &TMainForm::lnkAgendaMonthClick);
-    click(u.lnkAgendaYear, &TMainForm::lnkAgendaYearClick);
-    click(u.lnkSummary, &TMainForm::lnkSummaryClick);
-    click(u.lnkWarning, &TMainForm::lnkWarningClick);
-    click(u.lnkCommonCashFlows, &TMainForm::lnkCommonCashFlowsClick);
-    click(u.lnkMovements, &TMainForm::lnkMovementsClick);
-    click(u.lnkMovementsB, &TMainForm::lnkMovementsBClick);
-    click(u.lnkDocuments, &TMainForm::lnkDocumentsClick);
-    click(u.lnkPasswords, &TMainForm::lnkPasswordsClick);
-    click(u.lnkNotes, &TMainForm::lnkNotesClick);
+    for (int i = 0; i < plCount; ++i)
+        connect(u.*kPageLinks[i].link, &QAbstractButton::clicked, this, [this, i] { ShowPageLink(i); });
     click(u.lnkProjectsHighlights, &TMainForm::lnkProjectsHighlightsClick);
     click(u.lnkProjectsExpand, &TMainForm::lnkProjectsExpandClick);
     click(u.lnkContactsMap, &TMainForm::lnkContactsMapClick);
@@ -259,32 +330,9 @@ void TMainForm::ConnectControls()
     setLinkColour(u.lnkMovementsB, QColor(0x80, 0x80, 0x80));
 
     // Pages.
-    click(u.btnProjectAdd, &TMainForm::btnProjectAddClick);
-    click(u.btnProjectEdit, &TMainForm::btnProjectEditClick);
-    click(u.btnProjectDelete, &TMainForm::btnProjectDeleteClick);
-    click(u.btnContactAdd, &TMainForm::btnContactAddClick);
-    click(u.btnContactEdit, &TMainForm::btnContactEditClick);
-    click(u.btnContactDelete, &TMainForm::btnContactDeleteClick);
-    click(u.btnAgendaAdd, &TMainForm::btnAgendaAddClick);
-    click(u.btnAgendaEdit, &TMainForm::btnAgendaEditClick);
-    click(u.btnAgendaDelete, &TMainForm::btnAgendaDeleteClick);
-    click(u.btnCommonCashFlowAdd, &TMainForm::btnCommonCashFlowAddClick);
-    click(u.btnCommonCashFlowEdit, &TMainForm::btnCommonCashFlowEditClick);
-    click(u.btnCommonCashFlowDelete, &TMainForm::btnCommonCashFlowDeleteClick);
-    click(u.btnMovementAdd, &TMainForm::btnMovementAddClick);
-    click(u.btnMovementEdit, &TMainForm::btnMovementEditClick);
-    click(u.btnMovementDelete, &TMainForm::btnMovementDeleteClick);
-    click(u.btnMovementBAdd, &TMainForm::btnMovementBAddClick);
-    click(u.btnMovementBEdit, &TMainForm::btnMovementBEditClick);
-    click(u.btnMovementBDelete, &TMainForm::btnMovementBDeleteClick);
-    click(u.btnDocumentAdd, &TMainForm::btnDocumentAddClick);
-    click(u.btnDocumentEdit, &TMainForm::btnDocumentEditClick);
-    click(u.btnDocumentDelete, &TMainForm::btnDocumentDeleteClick);
-    click(u.btnPasswordAdd, &TMainForm::btnPasswordAddClick);
-    click(u.btnPasswordEdit, &TMainForm::btnPasswordEditClick);
-    click(u.btnPasswordDelete, &TMainForm::btnPasswordDeleteClick);
-    click(u.btnNoteAdd, &TMainForm::btnNoteAddClick);
-    click(u.btnNoteDelete, &TMainForm::btnNoteDeleteClick);
+    for (const TPageButton& button : kPageButtons)
+        connect(u.*button.button, &QAbstractButton::clicked, this,
+                [this, page = button.page, hook = button.hook] { RunPageHook(page, hook); });
 
     // Timers.
     const auto timer = [this](const char* name, int interval, bool once, void (TMainForm::*slot)()) {
@@ -461,10 +509,8 @@ void TMainForm::FormCreate()
     ui_->pcReports->setCurrentIndex(0);
     ui_->pcSummary->setCurrentIndex(0);
     // The links of the pages shown first are the active ones.
-    PaintLinks({ui_->lnkAgendaDay, ui_->lnkAgendaWeek, ui_->lnkAgendaMonth, ui_->lnkAgendaYear}, ui_->lnkAgendaList);
-    PaintLinks({ui_->lnkWarning}, ui_->lnkSummary);
-    PaintLinks({ui_->lnkMovements}, ui_->lnkCommonCashFlows);
-    PaintLinks({ui_->lnkPasswords, ui_->lnkNotes}, ui_->lnkDocuments);
+    for (int link : {plAgendaList, plSummary, plCommonCashFlows, plDocuments})
+        PaintPageLinks(link);
     // 14.
     ApplyColorScheme(2);
     FHighlightProjects = false;
@@ -707,97 +753,6 @@ void TMainForm::WMEndSession(bool sessionEnds)
 }
 
 // ---------------------------------------------------------------------------
-// Reloading
-
-void TMainForm::SetPageHooks(TWorkPage page, TPageHooks hooks) { pageHooks_[std::size_t(page)] = std::move(hooks); }
-
-void TMainForm::ReloadPage(TWorkPage page, bool force)
-{
-    if (const auto& f = PageHooks(page).Load)
-        f(force);
-}
-void TMainForm::LoadProjects(bool force) { ReloadPage(wpProjects, force); }
-void TMainForm::LoadCommonCashFlows(bool force) { ReloadPage(wpCommonCashFlows, force); }
-void TMainForm::LoadContacts(bool force) { ReloadPage(wpContacts, force); }
-void TMainForm::LoadAgenda(bool force) { ReloadPage(wpAgenda, force); }
-void TMainForm::LoadMovements(bool force) { ReloadPage(wpMovements, force); }
-void TMainForm::LoadMovementsB(bool force) { ReloadPage(wpMovementsB, force); }
-void TMainForm::LoadDocuments(bool force) { ReloadPage(wpDocuments, force); }
-void TMainForm::LoadPasswords(bool force) { ReloadPage(wpPasswords, force); }
-void TMainForm::LoadNotes(bool force) { ReloadPage(wpNotes, force); }
-void TMainForm::RefreshSummaries()
-{
-    if (RefreshSummariesHook)
-        RefreshSummariesHook();
-}
-
-void TMainForm::SetReportsHooks(std::function<void()> refreshSummaries,
-                                std::function<void(const QStringList& names)> invoiceParameterNames)
-{
-    RefreshSummariesHook = std::move(refreshSummaries);
-    InvoiceParameterNamesHook = std::move(invoiceParameterNames);
-}
-
-qvi18n::Prompter& TMainForm::Prompter() { return qvi18n::prompter(); }
-
-void TMainForm::RefreshAllData(bool force)
-{
-    const qint32 mode = session_->ConnectionMode();
-    const bool open = mode == cmLocal || mode == cmLocalServed || (mode == cmClient && session_->UserData.LoggedIn);
-    if (!open)
-        return;
-    // A loader that shows a message lets the timers run; a reload that
-    // starts then would rebuild the pages under the one still running.
-    if (refreshing_)
-        return;
-    refreshing_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{refreshing_};
-    RepaintStatusBar();
-    TimerUltimoDB->stop();
-    // The hidden movements are reloaded by the hidden accounting only.
-    LoadProjects(force);
-    LoadCommonCashFlows(force);
-    LoadContacts(force);
-    LoadAgenda(force);
-    LoadMovements(force);
-    LoadDocuments(force);
-    LoadPasswords(force);
-    LoadNotes(force);
-    LoadUserList();
-    RefreshSummaries();
-}
-
-void TMainForm::LoadUserList()
-{
-    FUserList.clear();
-    QComboBox* filters[] = {ui_->insItemSummaryInvoicesUser, ui_->insItemSummaryProjectsUser};
-    for (QComboBox* f : filters) {
-        f->clear();
-        f->addItem(MSG_ALL, qint64(0));
-    }
-    orm::RestClient* client = session_->DatabaseClient();
-    if (!client)
-        return;
-    const auto rows = client->query(QStringLiteral("SELECT ID, FullName FROM Users ORDER BY FullName"));
-    if (!rows)
-        return;
-    for (int r = 0; r < rows->rowCount(); ++r) {
-        const qint64 id = rows->int64(r, 0);
-        const QString name = rows->text(r, 1);
-        FUserList.append({name, id});
-        for (QComboBox* f : filters)
-            f->addItem(name, id);
-    }
-}
-
-void TMainForm::mnuForceDataUpdateClick() { RefreshAllData(true); }
-
-void TMainForm::TimerGUITimer() { RefreshAllData(false); }
-
-// ---------------------------------------------------------------------------
 // Navigation
 
 void TMainForm::ShowSection(int section)
@@ -851,7 +806,7 @@ void TMainForm::outSectionsSelect(int section)
             } else {
                 // Without a database the sheets are empty and free to look at.
                 ui_->ntbTools->setCurrentWidget(ui_->pagDocuments);
-                PaintLinks({ui_->lnkPasswords, ui_->lnkNotes}, ui_->lnkDocuments);
+                PaintPageLinks(plDocuments);
             }
             SizeNoteEditor();
             return;
@@ -879,8 +834,8 @@ void TMainForm::GoTo(TSectionLink link)
 
 void TMainForm::ShowLink(TSectionLink link)
 {
-    if (const auto show = kGoTo[std::size_t(link)].link)
-        (this->*show)();
+    if (const int show = kGoTo[std::size_t(link)].link; show != plNone)
+        ShowPageLink(show);
 }
 
 void TMainForm::mnuGoToOverviewClick() { GoTo(TSectionLink::Overview); }
@@ -924,91 +879,68 @@ void TMainForm::lnkHomeNewProjectClick()
     btnProjectAddClick();
 }
 
-void TMainForm::PaintLinks(const QList<QWidget*>& others, QWidget* active)
+void TMainForm::PaintPageLinks(int link)
 {
-    for (QWidget* w : others)
-        setLinkColour(w, kLinkInactive);
-    setLinkColour(active, kLinkActive);
+    const TPageLink& entry = kPageLinks[link];
+    for (const TPageLink& other : kPageLinks) {
+        if (other.group == entry.group && other.painted && &other != &entry)
+            setLinkColour(ui_.get()->*other.link, kLinkInactive);
+    }
+    if (entry.painted)
+        setLinkColour(ui_.get()->*entry.link, kLinkActive);
+}
+
+void TMainForm::ShowPageLink(int link)
+{
+    const TPageLink& entry = kPageLinks[link];
+    if (entry.code != 0 && !session_->CheckAccess(entry.code))
+        return;
+    PaintPageLinks(link);
+    (ui_.get()->*entry.group)->setCurrentWidget(ui_.get()->*entry.page);
+    // The note editor lies over its page's panel and follows its size.
+    if (entry.page == &U::pagNotes)
+        SizeNoteEditor();
 }
 
 // The links of the section pages show their page; the pages add their own
 // work to them.
-void TMainForm::lnkAgendaListClick()
-{
-    PaintLinks({ui_->lnkAgendaDay, ui_->lnkAgendaWeek, ui_->lnkAgendaMonth, ui_->lnkAgendaYear}, ui_->lnkAgendaList);
-    ui_->pagPagesAgenda->setCurrentWidget(ui_->pagAgendaList);
-}
-void TMainForm::lnkAgendaDayClick()
-{
-    PaintLinks({ui_->lnkAgendaList, ui_->lnkAgendaWeek, ui_->lnkAgendaMonth, ui_->lnkAgendaYear}, ui_->lnkAgendaDay);
-    ui_->pagPagesAgenda->setCurrentWidget(ui_->pagAgendaToday);
-}
-void TMainForm::lnkAgendaWeekClick()
-{
-    PaintLinks({ui_->lnkAgendaList, ui_->lnkAgendaDay, ui_->lnkAgendaMonth, ui_->lnkAgendaYear}, ui_->lnkAgendaWeek);
-    ui_->pagPagesAgenda->setCurrentWidget(ui_->pagAgendaWeek);
-}
-void TMainForm::lnkAgendaMonthClick()
-{
-    PaintLinks({ui_->lnkAgendaList, ui_->lnkAgendaDay, ui_->lnkAgendaWeek, ui_->lnkAgendaYear}, ui_->lnkAgendaMonth);
-    ui_->pagPagesAgenda->setCurrentWidget(ui_->pagAgendaMonth);
-}
-void TMainForm::lnkAgendaYearClick()
-{
-    PaintLinks({ui_->lnkAgendaList, ui_->lnkAgendaDay, ui_->lnkAgendaWeek, ui_->lnkAgendaMonth}, ui_->lnkAgendaYear);
-    ui_->pagPagesAgenda->setCurrentWidget(ui_->pagAgendaYear);
-}
-void TMainForm::lnkSummaryClick()
-{
-    PaintLinks({ui_->lnkWarning}, ui_->lnkSummary);
-    ui_->ntbReports->setCurrentWidget(ui_->pagSummary);
-}
-void TMainForm::lnkWarningClick()
-{
-    PaintLinks({ui_->lnkSummary}, ui_->lnkWarning);
-    ui_->ntbReports->setCurrentWidget(ui_->pagStatistics);
-}
-void TMainForm::lnkCommonCashFlowsClick()
-{
-    PaintLinks({ui_->lnkMovements}, ui_->lnkCommonCashFlows);
-    ui_->ntbAccounting->setCurrentWidget(ui_->pagCommonCashFlows);
-}
-void TMainForm::lnkMovementsClick()
-{
-    PaintLinks({ui_->lnkCommonCashFlows}, ui_->lnkMovements);
-    ui_->ntbAccounting->setCurrentWidget(ui_->pagMovements);
-}
-void TMainForm::lnkMovementsBClick()
-{
-    PaintLinks({ui_->lnkCommonCashFlows}, ui_->lnkMovements);
-    setLinkColour(ui_->lnkMovements, kLinkInactive);
-    ui_->ntbAccounting->setCurrentWidget(ui_->pagMovementsB);
-}
-void TMainForm::lnkDocumentsClick()
-{
-    if (!session_->CheckAccess(AccessCode::ReadDocuments))
-        return;
-    PaintLinks({ui_->lnkPasswords, ui_->lnkNotes}, ui_->lnkDocuments);
-    ui_->ntbTools->setCurrentWidget(ui_->pagDocuments);
-}
-void TMainForm::lnkPasswordsClick()
-{
-    if (!session_->CheckAccess(AccessCode::ReadPasswords))
-        return;
-    PaintLinks({ui_->lnkDocuments, ui_->lnkNotes}, ui_->lnkPasswords);
-    ui_->ntbTools->setCurrentWidget(ui_->pagPasswords);
-}
-void TMainForm::lnkNotesClick()
-{
-    if (!session_->CheckAccess(AccessCode::ReadNotes))
-        return;
-    PaintLinks({ui_->lnkDocuments, ui_->lnkPasswords}, ui_->lnkNotes);
-    ui_->ntbTools->setCurrentWidget(ui_->pagNotes);
-    SizeNoteEditor();
-}
+void TMainForm::lnkAgendaListClick() { ShowPageLink(plAgendaList); }
+void TMainForm::lnkAgendaDayClick() { ShowPageLink(plAgendaDay); }
+void TMainForm::lnkAgendaWeekClick() { ShowPageLink(plAgendaWeek); }
+void TMainForm::lnkAgendaMonthClick() { ShowPageLink(plAgendaMonth); }
+void TMainForm::lnkAgendaYearClick() { ShowPageLink(plAgendaYear); }
+void TMainForm::lnkSummaryClick() { ShowPageLink(plSummary); }
+void TMainForm::lnkWarningClick() { ShowPageLink(plWarning); }
+void TMainForm::lnkCommonCashFlowsClick() { ShowPageLink(plCommonCashFlows); }
+void TMainForm::lnkMovementsClick() { ShowPageLink(plMovements); }
+void TMainForm::lnkMovementsBClick() { ShowPageLink(plMovementsB); }
+void TMainForm::lnkDocumentsClick() { ShowPageLink(plDocuments); }
+void TMainForm::lnkPasswordsClick() { ShowPageLink(plPasswords); }
+void TMainForm::lnkNotesClick() { ShowPageLink(plNotes); }
 void TMainForm::lnkProjectsHighlightsClick() {}
 void TMainForm::lnkProjectsExpandClick() {}
 void TMainForm::lnkContactsMapClick() {}
+
+void TMainForm::SetDatabaseMenus(bool databaseMenus, bool administrativeMenus)
+{
+    Ui::TMainForm& u = *ui_;
+    u.mnuGoTo->menuAction()->setEnabled(databaseMenus);
+    u.mnuView->menuAction()->setEnabled(databaseMenus);
+    u.mnuDatabaseManagement->menuAction()->setEnabled(administrativeMenus);
+    // A client's SQL is read-only: these work on the local file alone.
+    const bool local = session_ && session_->Database();
+    for (const TMenuCommand& command : kMenuCommands) {
+        QAction* action = u.*command.action;
+        switch (command.needs) {
+        case mnAlways: break;
+        case mnDatabase: action->setEnabled(databaseMenus); break;
+        case mnAdministrator: action->setEnabled(administrativeMenus); break;
+        case mnLocalFile: action->setEnabled(local); break;
+        }
+    }
+    u.mnuPrint->setEnabled(false);
+}
+
 
 void TMainForm::RunPageHook(TWorkPage page, const std::function<void()> TPageHooks::*which)
 {
@@ -1049,861 +981,3 @@ void TMainForm::SizeNoteEditor()
         FNoteEditor->setGeometry(ui_->pnlNoteEditor->contentsRect());
 }
 
-// ---------------------------------------------------------------------------
-// Menus whose windows arrive with their own work
-
-void TMainForm::mnuDatabaseNewClick()
-{
-    qvi18n::FileRequest request;
-    request.caption = QStringLiteral("Nuovo Quorvel Database");
-    request.filter = QStringLiteral("Quorvel database (*.qdb)");
-    request.parent = this;
-    QString name = qvi18n::prompter().saveFileName(request);
-    if (name.isEmpty())
-        return;
-    // The dialog asked about the name as typed; the completed one may be another file.
-    const QString completed = CompletedDatabaseName(name);
-    if (completed != name && QFileInfo::exists(completed)
-        && qvi18n::prompter().message(kCaption, MSG_DATABASEOVERWRITE.arg(QFileInfo(completed).fileName()),
-                                      MessageKind::Confirmation, MessageButton::Yes | MessageButton::No)
-               != MessageButton::Yes)
-        return;
-    // The folder must take the file before the open database is given up.
-    QString why;
-    if (!qvdbcommands::ReserveNewDatabaseFile(completed, &why)) {
-        sessionLog_->AddLogLine(QStringLiteral("New database not created: ") + why);
-        qvi18n::prompter().message(kCaption, MSG_NEWDATABASEERR + QLatin1Char('\n') + why, MessageKind::Error);
-        return;
-    }
-    session_->SessionLocked = false;
-    TimerUltimoDB->stop();
-    const int port = Settings().ReadInteger(QStringLiteral("Advanced"), QStringLiteral("DatabasePort"),
-                                            kDefaultDatabasePort);
-    WaitCursor wait;
-    if (!session_->OpenLocalDatabase(false, port, completed, true, true, QString(), QString(), false)) {
-        session_->CloseDatabase();
-        QFile::remove(completed);
-    }
-}
-
-void TMainForm::mnuDatabaseOpenClick()
-{
-    qvi18n::FileRequest request;
-    request.caption = QStringLiteral("Apri Quorvel Database");
-    request.filter = QStringLiteral("Quorvel database (*.qdb)");
-    request.parent = this;
-    const QString name = qvi18n::prompter().openFileName(request);
-    if (name.isEmpty() || !QFileInfo(name).isFile())
-        return;
-    TimerUltimoDB->stop();
-    const int port = Settings().ReadInteger(QStringLiteral("Advanced"), QStringLiteral("DatabasePort"),
-                                            kDefaultDatabasePort);
-    WaitCursor wait;
-    session_->OpenLocalDatabase(false, port, name, false, false, QString(), QString(), false);
-}
-void TMainForm::mnListaDatabase1Click() { OpenRecentDatabase(1); }
-void TMainForm::mnListaDatabase2Click() { OpenRecentDatabase(2); }
-void TMainForm::mnListaDatabase3Click() { OpenRecentDatabase(3); }
-void TMainForm::mnListaDatabase4Click() { OpenRecentDatabase(4); }
-void TMainForm::mnListaDatabase5Click() { OpenRecentDatabase(5); }
-void TMainForm::mnuDatabaseConnectClick()
-{
-    TServerFormContext context;
-    context.settingsPath = Settings().FileName();
-    context.actions.connect = [this](const QString& host, int port, const QString& user, const QString& password) {
-        TimerUltimoDB->stop();
-        WaitCursor wait;
-        return session_->OpenRemoteDatabase(host, port, user, password, false);
-    };
-    context.actions.serve = [this](int port, const QString& file, const QString& user, const QString& password) {
-        TimerUltimoDB->stop();
-        WaitCursor wait;
-        return session_->OpenLocalDatabase(true, port, file, false, false, user, password, false);
-    };
-    context.browse = ShowLanView;
-    TServerForm form(std::move(context), this);
-    ServerForm = &form;
-    ExecModal(form);
-    ServerForm = nullptr;
-}
-void TMainForm::mnuDatabaseCloseClick()
-{
-    if (qvi18n::prompter().message(kCaption, MSG_CLOSEDATABASE, MessageKind::Confirmation,
-                                   MessageButton::Yes | MessageButton::No)
-        != MessageButton::Yes)
-        return;
-    // A file closed on purpose stays closed.
-    TimerUltimoDB->stop();
-    session_->CloseDatabase();
-}
-void TMainForm::mnuDatabaseSaveAsClick()
-{
-    if (session_->ConnectionMode() != cmLocal) {
-        qvi18n::prompter().message(kCaption, MSG_SAVEONLYLOCAL, MessageKind::Warning);
-        return;
-    }
-    qvi18n::FileRequest request;
-    request.caption = QStringLiteral("Salva Quorvel Database");
-    request.filter = QStringLiteral("Quorvel database (*.qdb)");
-    request.parent = this;
-    const QString name = qvi18n::prompter().saveFileName(request);
-    if (name.isEmpty())
-        return;
-    const QString target = CompletedDatabaseName(name);
-    if (target != name && QFileInfo::exists(target)
-        && qvi18n::prompter().message(kCaption, MSG_DATABASEOVERWRITE.arg(QFileInfo(target).fileName()),
-                                      MessageKind::Confirmation, MessageButton::Yes | MessageButton::No)
-               != MessageButton::Yes)
-        return;
-    const QString current = session_->DatabaseData.FileName;
-    const int port = Settings().ReadInteger(QStringLiteral("Advanced"), QStringLiteral("DatabasePort"),
-                                            kDefaultDatabasePort);
-    TimerUltimoDB->stop();
-    WaitCursor wait;
-    session_->CloseDatabase();
-    // Onto the open file itself a copy would destroy it: the file is opened again as it is.
-    QString error;
-    if (!qvdbcommands::SameFile(current, target) && !qvdbcommands::CopyDatabaseFile(current, target, &error)) {
-        AddLogLine(QStringLiteral("Save As: ") + error);
-        qvi18n::prompter().message(kCaption, MSG_SAVENOT, MessageKind::Error);
-        return;
-    }
-    session_->OpenLocalDatabase(false, port, target, false, false, QString(), QString(), false);
-}
-void TMainForm::mnuDatabasePropertiesClick()
-{
-    orm::RestClient* client = session_->DatabaseClient();
-    if (!client)
-        return;
-    TPropertiesForm form(*client, session_->DatabaseData.FileName, this);
-    ExecModal(form);
-}
-
-void TMainForm::mnuEncryptClick()
-{
-    // A client has no file of its own to encipher.
-    if (!session_->Database())
-        return;
-    TEncryptFormContext context;
-    context.fileName = session_->DatabaseData.FileName;
-    context.closeDatabase = [this] {
-        // A file closed on purpose stays closed.
-        TimerUltimoDB->stop();
-        session_->CloseDatabase();
-    };
-    context.log = [](const QString& line) { AddLogLine(line); };
-    TEncryptForm form(std::move(context), this);
-    ExecModal(form);
-}
-
-void TMainForm::sqlClick()
-{
-    if (!session_->Database())
-        return;
-    const QString fileName = session_->DatabaseData.FileName;
-    if (!IsDatabaseFileEnciphered(fileName)) {
-        qvi18n::prompter().message(kCaption, MSG_NOENCRYPTED, MessageKind::Warning);
-        return;
-    }
-    QString password;
-    if (!loginPrompter_->AskPassword(password, this) || password.isEmpty())
-        return;
-    TimerUltimoDB->stop();
-    session_->CloseDatabase();
-    QString error;
-    qvdbcommands::TPasswordChange result;
-    {
-        WaitCursor wait;
-        result = qvdbcommands::ChangeFilePassword(fileName, password, QString(), &error);
-    }
-    // The file stays as it was unless it reads plain afterwards.
-    if (result == qvdbcommands::TPasswordChange::NotChanged) {
-        AddLogLine(QStringLiteral("Decrypt: ") + error);
-        qvi18n::prompter().message(kCaption, MSG_DECRYPTFALIED, MessageKind::Error);
-        return;
-    }
-    if (result == qvdbcommands::TPasswordChange::NoVersionRow)
-        AddLogLine(QStringLiteral("Decrypt: ") + error);
-    qvi18n::prompter().message(kCaption, MSG_DECRYPTOK, MessageKind::Information);
-}
-void TMainForm::mnuCompactClick()
-{
-    orm::Database* db = session_->Database();
-    if (!db)
-        return;
-    if (qvi18n::prompter().message(kCaption, MSG_DATABASECOMPACT, MessageKind::Confirmation,
-                                   MessageButton::Yes | MessageButton::No)
-        != MessageButton::Yes)
-        return;
-    QString error;
-    bool compacted = false;
-    {
-        WaitCursor wait;
-        compacted = qvdbcommands::CompactDatabase(*db, &error);
-    }
-    if (!compacted)
-        qvi18n::prompter().message(kCaption, MSG_DATABASECOMPACTFAILED + QLatin1Char('\n') + error, MessageKind::Error);
-}
-
-void TMainForm::mnuRepairClick()
-{
-    orm::Database* db = session_->Database();
-    if (!db)
-        return;
-    if (qvi18n::prompter().message(kCaption, MSG_DATABASEREPAIR, MessageKind::Confirmation,
-                                   MessageButton::Yes | MessageButton::No)
-        != MessageButton::Yes)
-        return;
-    QStringList problems;
-    {
-        WaitCursor wait;
-        problems = qvdbcommands::CheckDatabase(*db);
-    }
-    if (problems.isEmpty())
-        qvi18n::prompter().message(kCaption, qvdbcommands::kRepairSound, MessageKind::Information);
-    else
-        qvi18n::prompter().message(kCaption, qvdbcommands::kRepairProblems + QLatin1Char('\n') + problems.join(QLatin1Char('\n')),
-                                   MessageKind::Warning);
-}
-// ---------------------------------------------------------------------------
-// The modules of the program folder
-
-TModuleBridge TMainForm::Modules()
-{
-    TModuleBridge::Context context;
-    context.programFolder = ProgramFolder;
-    context.languageFolder = qvi18n::languageManager().folder();
-    context.languageCode = qvi18n::languageManager().LanguageCode();
-    context.registerServer = [this] {
-        if (TSQLRestServerDBWithService* server = session_->DatabaseServer())
-            orm::setInProcessTarget(server);
-    };
-    context.log = [this](const QString& line) { sessionLog_->AddLogLine(line); };
-    return TModuleBridge(std::move(context));
-}
-
-void TMainForm::mnuImportClick()
-{
-    switch (Modules().Import()) {
-    case 0:
-        LoadProjects(false);
-        break;
-    case 1:
-        LoadContacts(false);
-        break;
-    case 2:
-        LoadAgenda(false);
-        break;
-    case 3:
-        LoadPasswords(false);
-        break;
-    case 4:
-        LoadNotes(false);
-        break;
-    default:
-        break;
-    }
-}
-
-void TMainForm::mnuExportClick()
-{
-    const auto checked = [this](TWorkPage page) {
-        QStringList ids;
-        if (const auto& hook = pageHooks_[std::size_t(page)].CheckedIds) {
-            for (qint64 id : hook())
-                ids.append(QString::number(id));
-        }
-        return ids.join(QStringLiteral(", "));
-    };
-    Modules().Export(checked(wpProjects), checked(wpContacts), checked(wpAgenda));
-}
-
-void TMainForm::mnuPrintClick()
-{
-    Modules().Print();
-}
-
-bool TMainForm::CheckForUpdate(bool Silent, bool ShowAlert)
-{
-    const auto found = Modules().CheckUpdate(Silent, QStringLiteral("1.99.55"));
-    if (found == TModuleBridge::UpdateCheck::Failed && Silent) {
-        // A checker that fails inside its call would fail again every ten
-        // minutes; the timer gives up on it for this run.
-        UpdateTimer->stop();
-        return false;
-    }
-    if (found != TModuleBridge::UpdateCheck::UpdateAvailable)
-        return false;
-    UpdateTimer->stop();
-    if (ShowAlert)
-        this->ShowAlert(MSG_UPDATECAPTION, MSG_UPDATEMESSAGE, 1, true);
-    return true;
-}
-
-void TMainForm::mnuCheckUpdateClick()
-{
-    CheckForUpdate(false, true);
-}
-
-void TMainForm::UpdateTimerTimer()
-{
-    CheckForUpdate(true, true);
-}
-
-void TMainForm::mnuReportEditorClick()
-{
-    Modules().StartProgram(QStringLiteral("qvdesign"));
-}
-
-void TMainForm::mnuURLAuthorizationClick()
-{
-    Modules().StartProgram(QStringLiteral("qvauth"));
-}
-
-void TMainForm::mnuDatabaseUpdateClick()
-{
-    Modules().StartProgram(QStringLiteral("qvdbfix"));
-}
-
-void TMainForm::mnuViewAllarmsClick()
-{
-    if (AgendaHooks.ShowAlarmsMenu)
-        AgendaHooks.ShowAlarmsMenu();
-}
-QDialog* TMainForm::SearchForm() const { return FSearchForm; }
-
-void TMainForm::mnuAdvancedSearchClick()
-{
-    // The window lives from its first use to the end of the run.
-    if (!FSearchForm && SearchHooks.Create)
-        FSearchForm = SearchHooks.Create(this);
-    if (FSearchForm)
-        ExecModal(*FSearchForm);
-}
-void TMainForm::mnuFiscalCodeClick()
-{
-    if (FiscalCodeHook)
-        FiscalCodeHook();
-}
-void TMainForm::mnuLanViewClick()
-{
-    TLANViewForm form(CreateProgramNetworkBrowser(), {}, this);
-    ExecModal(form);
-}
-void TMainForm::mnuUsersManagerClick()
-{
-    TUsersFormContext context;
-    context.client = session_->DatabaseClient();
-    context.programFolder = ProgramFolder;
-    context.readVariable = [this](const QString& key, const QString& fallback) {
-        return Settings().ReadString(QStringLiteral("Variables"), key, fallback);
-    };
-    context.fiscalCode = ToolHooks.FiscalCode;
-    if (ToolHooks.TagString)
-        context.tagString = [tags = ToolHooks.TagString](const QString& text) { return tags(1, text); };
-    {
-        TUsersForm form(std::move(context), this);
-        ExecModal(form);
-    }
-    // The report filters follow what it changed.
-    LoadUserList();
-}
-void TMainForm::mnuCopyToUsbClick()
-{
-    TUsbCopyContext context;
-    context.programFolder = ProgramFolder;
-    // The open database may lie in the program folder: while its file is
-    // copied nobody writes it (served clients wait) and no backup starts.
-    context.holdStill = [this]() -> std::shared_ptr<void> {
-        struct Still {
-            std::unique_lock<std::recursive_mutex> lock;
-            QPointer<QTimer> backup;
-            bool restart = false;
-            ~Still()
-            {
-                if (restart && backup)
-                    backup->start();
-            }
-        };
-        auto still = std::make_shared<Still>();
-        if (orm::Database* db = session_->Database())
-            still->lock = std::unique_lock(db->lock());
-        still->backup = TimerBackup;
-        still->restart = TimerBackup && TimerBackup->isActive();
-        if (still->restart)
-            TimerBackup->stop();
-        return still;
-    };
-    TUsbCopyForm form(std::move(context), this);
-    ExecModal(form);
-}
-void TMainForm::mnuSettingsClick()
-{
-    TSettingsFormContext context;
-    context.settingsPath = Settings().FileName();
-    context.programFolder = ProgramFolder;
-    context.backupTimer = TimerBackup;
-    context.refreshTimer = TimerGUI;
-    context.connectionMode = [this] { return int(session_->ConnectionMode()); };
-    context.tagString = ToolHooks.TagString;
-    TSettingsForm form(std::move(context), this);
-    ExecModal(form);
-}
-void TMainForm::mnuAboutClick()
-{
-    TAboutForm form(ProgramFolder, this);
-    ExecModal(form);
-}
-void TMainForm::mnuResetLoginDataClick() { session_->ResetLoginData(); }
-
-void TMainForm::OpenRecentDatabase(int entry)
-{
-    if (options_.openRecentDatabase) {
-        options_.openRecentDatabase(entry);
-        return;
-    }
-    if (session_->IsOpen())
-        session_->CloseDatabase();
-    const TSettingsFile settings = Settings();
-    const TRecentOpen open = RecentOpenFor(
-        ReadRecentEntry(settings, entry), settings.ReadBool(QStringLiteral("Start"), QStringLiteral("LastDBRetry"), true),
-        ReadSavedUsername(), ReadSavedPassword(), [](const QString& path) { return DriveOfPathExists(path); },
-        [](const QString& path) { return QFileInfo(path).isFile(); });
-    bool opened = false;
-    {
-        WaitCursor wait;
-        switch (open.kind) {
-        case TRecentOpen::None:
-            return;
-        case TRecentOpen::Local:
-        case TRecentOpen::Served:
-            opened = session_->OpenLocalDatabase(open.kind == TRecentOpen::Served, open.port, open.fileName, false,
-                                                 false, open.userName, open.digest, true);
-            break;
-        case TRecentOpen::Client:
-            opened = session_->OpenRemoteDatabase(open.server, open.port, open.userName, open.digest, true);
-            break;
-        }
-    }
-    if (opened ? open.retryAfterSuccess : open.retryAfterFailure)
-        TimerUltimoDB->start();
-}
-
-void TMainForm::FillRecentMenu()
-{
-    const QStringList captions = RecentMenuCaptions(Settings());
-    QAction* items[] = {ui_->mnListaDatabase1, ui_->mnListaDatabase2, ui_->mnListaDatabase3, ui_->mnListaDatabase4,
-                        ui_->mnListaDatabase5};
-    for (int i = 0; i < kRecentDatabases; ++i) {
-        items[i]->setText(captions.value(i));
-        items[i]->setVisible(!captions.value(i).isEmpty());
-    }
-}
-
-void TMainForm::TimerUltimoDBTimer()
-{
-    // Never an open inside another, nor one under a window that waits for the user.
-    if (session_->Busy() || QApplication::activeModalWidget())
-        return;
-    if (session_->IsOpen()) {
-        TimerUltimoDB->stop();
-        return;
-    }
-    OpenRecentDatabase(1);
-}
-
-void TMainForm::TimerBackupTimer()
-{
-    if (!session_->Busy())
-        BackupDatabase();
-}
-
-void TMainForm::BackupDatabase()
-{
-    const qint32 mode = session_->ConnectionMode();
-    orm::Database* db = session_->Database();
-    if ((mode != cmLocal && mode != cmLocalServed) || !db)
-        return;
-    QString error;
-    qvbackup::TBackupResult result;
-    {
-        WaitCursor wait;
-        result = qvbackup::BackupDatabase(*db, qvbackup::ReadBackupSettings(Settings()), QDateTime::currentDateTime(),
-                                          &error);
-    }
-    // Nothing here waits for the user: on a serving computer nobody may be
-    // there, and the next tick must run whatever happens to the alert.
-    if (result == qvbackup::TBackupResult::Postponed) {
-        AddLogLine(QStringLiteral("Backup postponed: a transaction is open; trying again in %1 s.")
-                       .arg(TimerBackupRetry->interval() / 1000));
-        TimerBackupRetry->start();
-        return;
-    }
-    TimerBackupRetry->stop();
-    if (result == qvbackup::TBackupResult::NotCopied) {
-        AddLogLine(QStringLiteral("Backup not made: ") + error);
-        ShowFailureAlert(QStringLiteral("backup copy"), kCaption,
-                         MSG_BACKUPNOTCOPY.toHtmlEscaped() + QStringLiteral("<br>") + error.toHtmlEscaped());
-    } else if (result == qvbackup::TBackupResult::NotRotated) {
-        AddLogLine(QStringLiteral("Old backup not deleted: ") + error);
-        ShowFailureAlert(QStringLiteral("backup rotation"), kCaption,
-                         MSG_BACKUPDELETEOLD.toHtmlEscaped() + QStringLiteral("<br>") + error.toHtmlEscaped());
-    }
-}
-void TMainForm::TimerAllarmeTimer()
-{
-    if (AgendaHooks.AlarmTick)
-        AgendaHooks.AlarmTick();
-}
-void TMainForm::TimerAggiornaBachecaTimer()
-{
-    if (AgendaHooks.OverviewTick)
-        AgendaHooks.OverviewTick();
-}
-void TMainForm::BClockTimer()
-{
-    BClock->stop();
-    ToggleHiddenMode();
-}
-
-// ---------------------------------------------------------------------------
-// View and Info
-
-void TMainForm::mnuViewNavigationPanelClick()
-{
-    const bool visible = !ui_->SliderBarPanel->isVisible();
-    ui_->SliderBarPanel->setVisible(visible);
-    ui_->mnuViewNavigationPanel->setChecked(visible);
-}
-
-void TMainForm::mnuViewStatusBarClick()
-{
-    const bool visible = !ui_->sbStatusBar->isVisible();
-    ui_->sbStatusBar->setVisible(visible);
-    ui_->mnuViewStatusBar->setChecked(visible);
-}
-
-void TMainForm::mnuHelpClick()
-{
-    const QString own = ProgramFolder + QStringLiteral("quorvel_") + qvi18n::languageManager().LanguageCode()
-                        + QStringLiteral(".chm");
-    const QString english = ProgramFolder + QStringLiteral("quorvel_en.chm");
-    for (const QString& file : {own, english}) {
-        if (QFileInfo(file).isFile()) {
-            qvi18n::prompter().openUrl(QUrl::fromLocalFile(file));
-            return;
-        }
-    }
-}
-
-void TMainForm::mnuWebsiteClick() { qvi18n::prompter().openUrl(QUrl(kProductWebsite)); }
-
-void TMainForm::mnuShowLogClick()
-{
-    TLogForm log(*sessionLog_, this);
-    ExecModal(log);
-}
-
-int TMainForm::ExecModal(QDialog& dialog)
-{
-    if (options_.runModal)
-        return options_.runModal(dialog);
-    return dialog.exec();
-}
-
-// ---------------------------------------------------------------------------
-// Languages
-
-void TMainForm::BuildLanguageMenu()
-{
-    QMenu* menu = ui_->mnuLanguages;
-    menu->clear();
-    qvi18n::LanguageManager& languages = qvi18n::languageManager();
-    for (const auto& language : languages.availableLanguages()) {
-        QAction* item = menu->addAction(language.name);
-        item->setData(language.code);
-        // The code rides as the item's hint; a status tip would push the status bar's panels aside.
-        item->setToolTip(language.code);
-        item->setCheckable(true);
-        item->setChecked(language.code == languages.LanguageCode());
-        connect(item, &QAction::triggered, this, [this, item] { LanguageItemClick(item); });
-    }
-}
-
-void TMainForm::LanguageItemClick(QAction* item)
-{
-    qvi18n::LanguageManager& languages = qvi18n::languageManager();
-    const bool ok = languages.setLanguage(item->data().toString());
-    // A language that could not be read leaves the one in use ticked.
-    for (QAction* a : ui_->mnuLanguages->actions())
-        a->setChecked(a->data().toString() == languages.LanguageCode());
-    if (!ok)
-        qvi18n::prompter().message(windowTitle(), languages.LastError(), MessageKind::Warning);
-    FormResize();
-    RepaintStatusBar();
-}
-
-void TMainForm::LanguageChanged()
-{
-    qvi18n::LanguageManager& languages = qvi18n::languageManager();
-    // The message boxes take their captions and buttons from the manager as they open.
-    UpdateLanguageConstants(languages);
-    languages.releaseConstants();
-    if (!languages.translateWindow(this))
-        qvi18n::prompter().message(windowTitle(), languages.LastError(), MessageKind::Warning);
-    qvi18n::notifyLanguageChanged();
-    RepaintStatusBar();
-}
-
-// ---------------------------------------------------------------------------
-// Alerts, colours, status bar
-
-void TMainForm::PlayAlarmSound()
-{
-    const QString wav = ProgramFolder + QStringLiteral("alarm.wav");
-    if (!QFileInfo(wav).isFile())
-        return;
-    TAlertSound* player = options_.alertSound;
-    if (!player) {
-        if (!ownAlertSound_)
-            ownAlertSound_ = std::make_unique<TSoundEffectPlayer>();
-        player = ownAlertSound_.get();
-    }
-    player->Play(wav);
-}
-
-void TMainForm::ShowAlert(const QString& title, const QString& htmlText, int kind, bool sound)
-{
-    if (sound)
-        PlayAlarmSound();
-    auto* alert = new TAlertWindow(title, htmlText, kind, this);
-    alerts_.append(alert);
-    alerts_.removeAll(nullptr);
-    alert->Popup();
-}
-
-void TMainForm::ShowFailureAlert(const QString& failure, const QString& title, const QString& htmlText)
-{
-    alerts_.removeAll(nullptr);
-    for (const QPointer<TAlertWindow>& a : alerts_)
-        if (a->Failure() == failure && a->isVisible()) {
-            a->Repeat(htmlText, QDateTime::currentDateTime());
-            return;
-        }
-    ShowAlert(title, htmlText, 0, false);
-    alerts_.last()->SetFailure(failure);
-}
-
-QList<TAlertWindow*> TMainForm::OpenAlerts() const
-{
-    QList<TAlertWindow*> open;
-    for (const auto& a : alerts_)
-        if (a)
-            open.append(a.data());
-    return open;
-}
-
-void TMainForm::ApplyColorScheme(int scheme)
-{
-    const bool changed = scheme != cScheme_;
-    cScheme_ = scheme;
-    QPalette p = ui_->ntbWork->palette();
-    p.setColor(QPalette::Window, schemePanelColour(scheme));
-    ui_->ntbWork->setPalette(p);
-    ui_->ntbWork->setAutoFillBackground(true);
-    if (changed)
-        cSchemeChange();
-}
-
-void TMainForm::cSchemeChange() { ApplyColorScheme(HiddenMode ? 3 : 2); }
-
-void TMainForm::PaintStatusPanel(int panel, QLabel* target)
-{
-    const QSize size(target->width(), std::max(target->height(), 20));
-    QPixmap canvas(size);
-    canvas.fill(palette().color(QPalette::Button));
-    QPainter g(&canvas);
-    g.setPen(palette().color(QPalette::ButtonText));
-    g.setFont(target->font());
-    QString text;
-    int image = 0;
-    if (panel == 0) {
-        text = MSG_STATUSBARDATABASE;
-        static constexpr int kModeImage[4] = {0, 3, 1, 2};
-        const qint32 mode = session_ ? session_->ConnectionMode() : cmNone;
-        image = (mode >= 0 && mode <= 3) ? kModeImage[mode] : 0;
-    } else {
-        text = MSG_STATUSBARWORK;
-        image = session_ && session_->Busy() ? 5 : 4;
-    }
-    const QRect textRect(2, 0, size.width() - 2, size.height());
-    QRect used;
-    g.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text, &used);
-    const QPixmap picture = qvicons::statusBarImage(image);
-    g.drawPixmap(used.right() + 4, (size.height() - picture.height()) / 2, picture);
-    g.end();
-    target->setPixmap(canvas);
-    target->setProperty("qvImage", image);
-}
-
-void TMainForm::RepaintStatusBar()
-{
-    if (!sbPanelDatabase)
-        return;
-    PaintStatusPanel(0, sbPanelDatabase);
-    PaintStatusPanel(1, sbPanelStatus);
-}
-
-// ---------------------------------------------------------------------------
-// What the database session asks of the window
-
-void TMainForm::BusyStateChanged(bool busy, const QString& trayHint, int trayIcon)
-{
-    ctiTray->setToolTip(trayHint);
-    ctiTray->setIcon(qvicons::trayIcon(trayIcon));
-    // The session sets the busy cursor itself.
-    Q_UNUSED(busy);
-    RepaintStatusBar();
-}
-
-void TMainForm::SetDatabaseMenus(bool databaseMenus, bool administrativeMenus)
-{
-    Ui::TMainForm& u = *ui_;
-    u.mnuGoTo->menuAction()->setEnabled(databaseMenus);
-    u.mnuView->menuAction()->setEnabled(databaseMenus);
-    u.mnuDatabaseClose->setEnabled(databaseMenus);
-    u.mnuForceDataUpdate->setEnabled(databaseMenus);
-    u.mnuAdvancedSearch->setEnabled(databaseMenus);
-    u.mnuDatabaseSaveAs->setEnabled(administrativeMenus);
-    u.mnuImport->setEnabled(administrativeMenus);
-    u.mnuExport->setEnabled(administrativeMenus);
-    u.mnuUsersManager->setEnabled(administrativeMenus);
-    u.mnuDatabaseManagement->menuAction()->setEnabled(administrativeMenus);
-    // A client's SQL is read-only: these work on the local file alone.
-    const bool local = session_ && session_->Database();
-    for (QAction* a : {u.mnuCompact, u.mnuRepair, u.mnuEncrypt, u.sql})
-        a->setEnabled(local);
-    u.mnuPrint->setEnabled(false);
-}
-
-void TMainForm::ShowMainPanel(bool visible)
-{
-    ui_->MainPanel->setVisible(visible);
-    ui_->ImageLogo->setVisible(!visible);
-    ui_->lblNoDatabase->setVisible(!visible);
-}
-
-void TMainForm::ApplyInvoiceParameterNames(const QStringList& names)
-{
-    if (InvoiceParameterNamesHook)
-        InvoiceParameterNamesHook(names);
-}
-void TMainForm::SetUpBackups()
-{
-    const qvbackup::TBackupSettings backup = qvbackup::ReadBackupSettings(Settings());
-    if (backup.start)
-        BackupDatabase();
-    TimerBackup->setInterval(backup.interval * 60 * 1000);
-    if (backup.enabled)
-        TimerBackup->start();
-    else
-        TimerBackup->stop();
-}
-void TMainForm::StopBackupTimer()
-{
-    TimerBackup->stop();
-    TimerBackupRetry->stop();
-}
-void TMainForm::PushRecentDatabase(const TDatabaseData& data)
-{
-    TSettingsFile settings = Settings();
-    QString error;
-    if (!::PushRecentDatabase(settings, data, &error))
-        AddLogLine(QStringLiteral("Cannot write the recent databases: ") + error);
-    FillRecentMenu();
-}
-void TMainForm::ShowDueAlarms()
-{
-    if (AgendaHooks.ShowDueAlarms)
-        AgendaHooks.ShowDueAlarms();
-}
-void TMainForm::LeavePages()
-{
-    for (const TPageHooks& hooks : pageHooks_)
-        if (hooks.Leave)
-            hooks.Leave();
-}
-
-void TMainForm::FreePageQueries()
-{
-    // The pages' unsaved work is offered while the client is still there;
-    // nothing is asked while the window is being destroyed.
-    if (!destroying_)
-        LeavePages();
-    PageQueryCache.FreeAll();
-    if (AgendaHooks.DatabaseClosed)
-        AgendaHooks.DatabaseClosed();
-    // No ID found in the database that closed may open a record of the next.
-    if (FSearchForm && SearchHooks.DatabaseClosed)
-        SearchHooks.DatabaseClosed(*FSearchForm);
-}
-
-void TMainForm::ToggleHiddenMode()
-{
-    if (session_->ConnectionMode() == cmNone)
-        return;
-    if (!HiddenMode && !AskHiddenModeCode(qvi18n::prompter(), this))
-        return;
-    qvi18n::prompter().beep();
-    if (HiddenMode)
-        SwitchHiddenModeOff();
-    else
-        SwitchHiddenModeOn();
-}
-
-void TMainForm::SwitchHiddenModeOn()
-{
-    if (HiddenMode)
-        return;
-    HiddenMode = true;
-    // Forced, so the rows come back also when nothing changed since the
-    // grid was emptied.
-    LoadMovementsB(true);
-    ui_->lnkMovementsB->show();
-    ShowHiddenSummaryColumns(true);
-    // The hidden column never shows figures of a computation made without it.
-    RefreshSummaries();
-    ApplyColorScheme(3);
-}
-
-void TMainForm::SwitchHiddenModeOff()
-{
-    if (!HiddenMode)
-        return;
-    HiddenMode = false;
-    if (const auto& clear = PageHooks(wpMovementsB).Clear)
-        clear();
-    ui_->lnkMovementsB->hide();
-    if (ui_->ntbAccounting->currentWidget() == ui_->pagMovementsB)
-        lnkMovementsClick();
-    ShowHiddenSummaryColumns(false);
-    RefreshSummaries();
-    ApplyColorScheme(2);
-}
-
-void TMainForm::ShowHiddenSummaryColumns(bool visible)
-{
-    // Columns 6 and 9 of the projects summary hold the hidden flows and the
-    // hidden movements.
-    if (auto* grid = findChild<QTableView*>(QStringLiteral("grdSummaryProjects"))) {
-        grid->setColumnHidden(6, !visible);
-        grid->setColumnHidden(9, !visible);
-    }
-}
-
-void TMainForm::ShowHomePage() { ShowSection(0); }
-
-int TMainForm::MessagePort()
-{
-    return Settings().ReadInteger(QStringLiteral("Advanced"), QStringLiteral("MessagePort"), kDefaultMessagePort);
-}

@@ -367,7 +367,11 @@ private:
     // One backup of the open local file with its rotation; warnings on failure.
     void BackupDatabase();
     void SizeNoteEditor();
-    void PaintLinks(const QList<QWidget*>& others, QWidget* active);
+    // Paints a link of the section pages active and the others of its group
+    // inactive (the index of the link in the table of links).
+    void PaintPageLinks(int link);
+    // Asks the link's gate code, paints the links and shows the link's page.
+    void ShowPageLink(int link);
     void PaintStatusPanel(int panel, QLabel* target);
     void RunPageHook(TWorkPage page, const std::function<void()> TPageHooks::*which);
     // The bridge to the modules of the program folder, for one call.
