@@ -18,14 +18,12 @@
 // than a few times the raw read)
 
 #include "bench/pageload.h"
-#include "bench/ratioreporter.h"
 #include "data/models.h"
 #include "data/records.h"
 #include "platform/orm/database.h"
 #include "contacts/fiscalcodeform.h"
 #include "contacts/fiscalcode.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QAbstractItemView>
 #include <QTest>
@@ -103,30 +101,22 @@ qint64 search()
     return found + qint64(form.PlaceLists().municipalities.size());
 }
 
-void open(benchmark::State& state, qint64 (*own)())
-{
-    qvbench::LoadAlternating(state, [own](bool mine) { return mine && own ? own() : raw(); });
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    theEnv = std::make_unique<Env>();
-    benchmark::RegisterBenchmark("FiscalCodeOpen/raw", open, nullptr)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-    benchmark::RegisterBenchmark("FiscalCodeOpen/window", open, &window)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-    benchmark::RegisterBenchmark("FiscalCodeOpen/empty", open, &empty)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-    benchmark::RegisterBenchmark("FiscalCodeOpen/lists", open, &lists)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-    benchmark::RegisterBenchmark("FiscalCodeOpen/search", open, &search)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-    const int status = qvbench::runWithRatios(argc, argv, "raw");
-    theEnv.reset();
-    return status;
+    // Each case's kind is the load itself.
+    using Load = qint64 (*)();
+    return qvbench::RunPageBench<Load>(
+        argc, argv, "raw",
+        {{"FiscalCodeOpen/raw", &raw, &raw},
+         {"FiscalCodeOpen/window", &window, &raw},
+         {"FiscalCodeOpen/empty", &empty, &raw},
+         {"FiscalCodeOpen/lists", &lists, &raw},
+         {"FiscalCodeOpen/search", &search, &raw}},
+        [] {
+            theEnv = std::make_unique<Env>();
+            return [](Load load) { return load(); };
+        },
+        [] { theEnv.reset(); }, {.iterations = 3});
 }

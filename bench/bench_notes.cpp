@@ -3,7 +3,8 @@
 // 10 000 notes (bench/officedata.h), loaded into the notes editor and saved
 // into its row through the in-process client, as the notes page does after a
 // Yes (the editor's RTF and plain text, one transaction). The baseline is the
-// RTF reader and writer alone on the same bytes in the same run.
+// RTF reader and writer alone on the same bytes in the same run; each round
+// trip alternates with it and reports its best round.
 // Run: build/bench/bench_notes   (the goal: editor at most 1.5x rtf)
 
 #include "records/noteslogic.h"
@@ -11,14 +12,15 @@
 #include "bench/benchpictures.h"
 #include "bench/benchserved.h"
 #include "bench/officedata.h"
-#include "bench/ratioreporter.h"
+#include "bench/pageload.h"
 #include "data/records.h"
 #include "platform/richtext/richtext.h"
 
-#include <QApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+
+#include <memory>
 
 namespace {
 
@@ -85,39 +87,37 @@ struct Env {
     qint64 id = 0;
     TRichEditorForm editor;
 };
-Env* env = nullptr;
 
-void BM_Editor(benchmark::State& state)
-{
-    for (auto _ : state) {
-        const std::optional<QString> stored = qvnotes::ReadNote(*env->served.client, env->id);
-        env->editor.LoadRtf(*stored);
-        const bool saved = qvnotes::SaveNote(*env->served.client, env->id, env->editor.Rtf(), env->editor.PlainText());
-        if (!saved)
-            state.SkipWithError("save failed");
-    }
-    state.counters["MB"] = double(env->rtf.size()) / 1e6;
-}
+std::unique_ptr<Env> env;
 
-void BM_Rtf(benchmark::State& state)
+enum class Kind { Editor, Rtf };
+
+// One round trip of the note; answers its bytes, or -1 when it failed.
+qint64 load(Kind kind)
 {
-    for (auto _ : state) {
+    if (kind == Kind::Rtf) {
         QTextDocument doc;
         richtext::readRtf(env->rtf, &doc);
         benchmark::DoNotOptimize(richtext::writeRtf(&doc).size());
+        return env->rtf.size();
     }
-    state.counters["MB"] = double(env->rtf.size()) / 1e6;
+    const std::optional<QString> stored = qvnotes::ReadNote(*env->served.client, env->id);
+    if (!stored)
+        return -1;
+    env->editor.LoadRtf(*stored);
+    const bool saved = qvnotes::SaveNote(*env->served.client, env->id, env->editor.Rtf(), env->editor.PlainText());
+    return saved ? env->rtf.size() : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    env = new Env;
-    benchmark::RegisterBenchmark("note_2mb/editor", BM_Editor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-    benchmark::RegisterBenchmark("note_2mb/rtf", BM_Rtf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-    return qvbench::runWithRatios(argc, argv, "rtf");
+    return qvbench::RunPageBench<Kind>(
+        argc, argv, "rtf", {{"note_2mb/editor", Kind::Editor, Kind::Rtf}, {"note_2mb/rtf", Kind::Rtf, Kind::Rtf}},
+        [] {
+            env = std::make_unique<Env>();
+            return load;
+        },
+        [] { env.reset(); }, {.iterations = 2, .counter = "bytes"});
 }

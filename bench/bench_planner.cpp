@@ -14,7 +14,6 @@
 // Run: build/bench/bench_planner
 
 #include "bench/pageload.h"
-#include "bench/ratioreporter.h"
 #include "platform/planner/cellplanners.h"
 #include "platform/planner/dayplanner.h"
 
@@ -158,37 +157,24 @@ qint64 run(Kind kind)
     return kRepeats;
 }
 
-void load(benchmark::State& state, Kind kind, Kind base)
-{
-    qvbench::LoadAlternating(state, [kind, base](bool own) { return run(own ? kind : base); });
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    setUp();
-    const struct {
-        const char* name;
-        Kind kind;
-        Kind base;
-    } cases[] = {
-        {"Month/base", Kind::MonthEmpty, Kind::MonthEmpty}, {"Month/full", Kind::MonthFull, Kind::MonthEmpty},
-        {"Week/base", Kind::WeekOwn, Kind::WeekOwn},        {"Week/full", Kind::WeekBig, Kind::WeekOwn},
-        {"Drag/base", Kind::Paint, Kind::Paint},            {"Drag/step", Kind::DragStep, Kind::Paint},
-    };
-    for (const auto& c : cases)
-        benchmark::RegisterBenchmark(c.name, load, c.kind, c.base)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(15);
-    const int status = qvbench::runWithRatios(argc, argv, "base");
-    monthEmpty.reset();
-    monthFull.reset();
-    weekOwn.reset();
-    weekBig.reset();
-    return status;
+    return qvbench::RunPageBench<Kind>(
+        argc, argv, "base",
+        {{"Month/base", Kind::MonthEmpty, Kind::MonthEmpty}, {"Month/full", Kind::MonthFull, Kind::MonthEmpty},
+         {"Week/base", Kind::WeekOwn, Kind::WeekOwn},        {"Week/full", Kind::WeekBig, Kind::WeekOwn},
+         {"Drag/base", Kind::Paint, Kind::Paint},            {"Drag/step", Kind::DragStep, Kind::Paint}},
+        [] {
+            setUp();
+            return run;
+        },
+        [] {
+            monthEmpty.reset();
+            monthFull.reset();
+            weekOwn.reset();
+            weekBig.reset();
+        },
+        {.iterations = 15});
 }

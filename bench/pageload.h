@@ -44,12 +44,15 @@ inline qint64 StepAll(sqlite3* handle, const QString& sql)
 // The machine is shared and its pace drifts: every iteration loads its own
 // way and the baseline way in alternating order, a few rounds, and reports
 // the best of its own, which a passing disturbance does not reach. load(own)
-// runs one whole load and answers its rows.
-inline void LoadAlternating(benchmark::State& state, const std::function<qint64(bool own)>& load)
+// runs one whole load and answers what it loaded (rows unless the caller
+// names the counter otherwise), or a negative number when it failed: a failed
+// load ends the case with an error instead of a time.
+inline void LoadAlternating(benchmark::State& state, const std::function<qint64(bool own)>& load,
+                            const char* counter = "rows")
 {
     constexpr int kRounds = 3;
     int turn = 0;
-    qint64 rows = 0;
+    qint64 loaded = 0;
     for (auto _ : state) {
         double best = 0;
         for (int k = 0; k < 2 * kRounds; ++k) {
@@ -57,8 +60,12 @@ inline void LoadAlternating(benchmark::State& state, const std::function<qint64(
             const auto start = std::chrono::steady_clock::now();
             const qint64 n = load(own);
             const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            if (n < 0) {
+                state.SkipWithError(own ? "the load failed" : "the baseline's load failed");
+                return;
+            }
             if (own) {
-                rows = n;
+                loaded = n;
                 if (best == 0 || elapsed.count() < best)
                     best = elapsed.count();
             }
@@ -66,8 +73,15 @@ inline void LoadAlternating(benchmark::State& state, const std::function<qint64(
         ++turn;
         state.SetIterationTime(best);
     }
-    state.counters["rows"] = double(rows);
+    state.counters[counter] = double(loaded);
 }
+
+// How a page benchmark runs its cases: the iterations of each, and the name
+// of the counter its loads answer.
+struct PageBenchRun {
+    int iterations = 2;
+    const char* counter = "rows";
+};
 
 // One case of a page benchmark: its name ("<load>/<variant>"), the kind it
 // loads, and the kind it is measured against in the same iteration (a base
@@ -83,20 +97,21 @@ struct PageCase {
 // chose a platform; setUp makes the fixture once the application exists and
 // answers the loader (one whole load of a kind, answering its rows); each
 // case is measured by LoadAlternating against its base, in milliseconds over
-// two iterations; the ratios are printed against the variant named baseline;
-// tearDown ends the fixture before the application.
+// run.iterations iterations; the ratios are printed against the variant
+// named baseline; tearDown ends the fixture before the application.
 template <class Kind>
 int RunPageBench(int argc, char** argv, const char* baseline, std::initializer_list<PageCase<Kind>> cases,
-                 const std::function<std::function<qint64(Kind)>()>& setUp, const std::function<void()>& tearDown)
+                 const std::function<std::function<qint64(Kind)>()>& setUp, const std::function<void()>& tearDown,
+                 PageBenchRun run = {})
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const std::function<qint64(Kind)> load = setUp();
     for (const PageCase<Kind>& c : cases) {
-        benchmark::RegisterBenchmark(c.name, [load, c](benchmark::State& state) {
-            LoadAlternating(state, [&](bool own) { return load(own ? c.kind : c.base); });
-        })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+        benchmark::RegisterBenchmark(c.name, [load, c, run](benchmark::State& state) {
+            LoadAlternating(state, [&](bool own) { return load(own ? c.kind : c.base); }, run.counter);
+        })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(run.iterations);
     }
     const int status = runWithRatios(argc, argv, baseline);
     tearDown();
