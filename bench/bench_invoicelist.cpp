@@ -9,12 +9,10 @@
 
 #include "bench/benchserved.h"
 #include "bench/pageload.h"
-#include "bench/ratioreporter.h"
 #include "data/records.h"
 #include "platform/orm/database.h"
 #include "invoicing/invoicelistlogic.h"
 
-#include <QApplication>
 
 namespace {
 
@@ -94,25 +92,20 @@ qint64 raw()
 qint64 load()
 {
     const auto rows = qvinvoices::LoadInvoiceRows(*theEnv->client, 1, kFrom, kTo);
-    return rows ? qint64(rows->size()) : 0;
-}
-
-void run(benchmark::State& state, bool own)
-{
-    qvbench::LoadAlternating(state, [own](bool mine) { return own && mine ? load() : raw(); });
+    return rows ? qint64(rows->size()) : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    theEnv = std::make_unique<Env>();
-    benchmark::RegisterBenchmark("InvoiceList/raw", run, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-    benchmark::RegisterBenchmark("InvoiceList/load", run, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-    const int status = qvbench::runWithRatios(argc, argv, "raw");
-    theEnv.reset();
-    return status;
+    // Each case's kind is the load itself.
+    using Load = qint64 (*)();
+    return qvbench::RunPageBench<Load>(
+        argc, argv, "raw", {{"InvoiceList/raw", &raw, &raw}, {"InvoiceList/load", &load, &raw}},
+        [] {
+            theEnv = std::make_unique<Env>();
+            return [](Load load) { return load(); };
+        },
+        [] { theEnv.reset(); });
 }

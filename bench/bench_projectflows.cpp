@@ -8,11 +8,9 @@
 
 #include "bench/benchserved.h"
 #include "bench/pageload.h"
-#include "bench/ratioreporter.h"
 #include "data/textcipher.h"
 #include "projects/projectflows.h"
 
-#include <QCoreApplication>
 
 namespace {
 
@@ -66,20 +64,16 @@ qint64 loadFlows(bool hidden)
     return qvprojects::LoadProjectCashFlows(*theEnv->client, 1, &rows) ? rows.size() : -1;
 }
 
-void load(benchmark::State& state, bool hidden, bool baseHidden)
-{
-    qvbench::LoadAlternating(state, [hidden, baseHidden](bool own) { return loadFlows(own ? hidden : baseHidden); });
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    theEnv = std::make_unique<Env>();
-    benchmark::RegisterBenchmark("Flows/plain", load, false, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-    benchmark::RegisterBenchmark("Flows/hidden", load, true, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-    const int status = qvbench::runWithRatios(argc, argv, "plain");
-    theEnv.reset();
-    return status;
+    // A case's kind: whether it loads the hidden flows.
+    return qvbench::RunPageBench<bool>(
+        argc, argv, "plain", {{"Flows/plain", false, false}, {"Flows/hidden", true, false}},
+        [] {
+            theEnv = std::make_unique<Env>();
+            return loadFlows;
+        },
+        [] { theEnv.reset(); }, {.iterations = 5});
 }

@@ -10,7 +10,6 @@
 // Run: build/bench/bench_reports   (the goal: qvmoney and exact at most 2x cast)
 
 #include "bench/pageload.h"
-#include "bench/ratioreporter.h"
 #include "data/moneysql.h"
 
 #include <sqlite3.h>
@@ -55,23 +54,18 @@ qint64 sum(Sum kind)
     return qvbench::StepAll(theDb, QStringLiteral("SELECT SUM(CAST(Value AS REAL)) FROM Flows"));
 }
 
-void run(benchmark::State& state, Sum kind)
-{
-    qvbench::LoadAlternating(state, [kind](bool own) { return sum(own ? kind : Sum::Cast); });
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    fill();
-    benchmark::RegisterBenchmark("Money/cast", run, Sum::Cast)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-    benchmark::RegisterBenchmark("Money/qvmoney", run, Sum::QvMoney)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(5);
-    benchmark::RegisterBenchmark("Money/exact", run, Sum::Exact)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-    const int status = qvbench::runWithRatios(argc, argv, "cast");
-    sqlite3_close(theDb);
-    return status;
+    return qvbench::RunPageBench<Sum>(
+        argc, argv, "cast",
+        {{"Money/cast", Sum::Cast, Sum::Cast},
+         {"Money/qvmoney", Sum::QvMoney, Sum::Cast},
+         {"Money/exact", Sum::Exact, Sum::Cast}},
+        [] {
+            fill();
+            return sum;
+        },
+        [] { sqlite3_close(theDb); }, {.iterations = 5});
 }

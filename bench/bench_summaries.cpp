@@ -15,14 +15,14 @@
 #include "reports/reportslogic.h"
 #include "bench/benchserved.h"
 #include "bench/pageload.h"
-#include "bench/ratioreporter.h"
 #include "data/moneysql.h"
 
-#include <QApplication>
 #include <QDate>
 
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -176,46 +176,37 @@ qint64 rawInvoices()
 qint64 loadProjects()
 {
     const auto rows = qvreports::LoadProjectsSummary(*theEnv->client, kFrom, kTo, false);
-    return rows ? qint64(rows->size()) : 0;
+    return rows ? qint64(rows->size()) : -1;
 }
 
 qint64 loadInvoices()
 {
     const auto rows = qvreports::LoadInvoicesSummary(*theEnv->client, kFrom, kTo);
-    return rows ? qint64(rows->size()) : 0;
-}
-
-void run(benchmark::State& state, qint64 (*raw)(), qint64 (*load)(), bool own)
-{
-    qvbench::LoadAlternating(state, [=](bool mine) { return own && mine ? load() : raw(); });
+    return rows ? qint64(rows->size()) : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InstallMoneyFunction();
-    theEnv = std::make_unique<Env>();
-    // The new file's administrator has a Users row of its own.
-    const qint64 projects = loadProjects(), invoices = loadInvoices();
-    if (projects < kUsers || invoices < kUsers) {
-        std::fprintf(stderr, "the summaries did not load: %lld and %lld rows\n", projects, invoices);
-        return 1;
-    }
-    const auto add = [](const char* name, qint64 (*raw)(), qint64 (*load)(), bool own) {
-        benchmark::RegisterBenchmark(name, run, raw, load, own)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(2);
-    };
-    add("ProjectsSummary/raw", rawProjects, loadProjects, false);
-    add("ProjectsSummary/load", rawProjects, loadProjects, true);
-    add("InvoicesSummary/raw", rawInvoices, loadInvoices, false);
-    add("InvoicesSummary/load", rawInvoices, loadInvoices, true);
-    const int status = qvbench::runWithRatios(argc, argv, "raw");
-    theEnv.reset();
-    return status;
+    // Each case's kind is the load itself.
+    using Load = qint64 (*)();
+    return qvbench::RunPageBench<Load>(
+        argc, argv, "raw",
+        {{"ProjectsSummary/raw", &rawProjects, &rawProjects},
+         {"ProjectsSummary/load", &loadProjects, &rawProjects},
+         {"InvoicesSummary/raw", &rawInvoices, &rawInvoices},
+         {"InvoicesSummary/load", &loadInvoices, &rawInvoices}},
+        [] {
+            InstallMoneyFunction();
+            theEnv = std::make_unique<Env>();
+            // The new file's administrator has a Users row of its own.
+            const qint64 projects = loadProjects(), invoices = loadInvoices();
+            if (projects < kUsers || invoices < kUsers) {
+                std::fprintf(stderr, "the summaries did not load: %lld and %lld rows\n", projects, invoices);
+                std::exit(1);
+            }
+            return [](Load load) { return load(); };
+        },
+        [] { theEnv.reset(); });
 }
