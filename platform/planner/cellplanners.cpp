@@ -1,8 +1,6 @@
 #include "platform/planner/cellplanners.h"
 
 #include <QApplication>
-#include <QHelpEvent>
-#include <QToolTip>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -281,22 +279,6 @@ QString TDayCellPlanner::ToolTipAt(const QPoint& p) const
         return labels.join(QLatin1Char('\n'));
     }
     return {};
-}
-
-bool TDayCellPlanner::event(QEvent* event)
-{
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QString tip = ToolTipAt(help->pos());
-        if (tip.isEmpty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            QToolTip::showText(help->globalPos(), tip, this);
-        }
-        return true;
-    }
-    return TPlannerView::event(event);
 }
 
 // ---------------------------------------------------------------------------

@@ -38,7 +38,7 @@ public:
     DrawnBar BarDrawn(const TCellBar& bar) const;
     // The tip at a point: an item's whole label on its bar, the labels of the
     // items behind "+n" on it; empty elsewhere.
-    QString ToolTipAt(const QPoint& p) const;
+    QString ToolTipAt(const QPoint& p) const override;
 
 protected:
     virtual qreal cellTop() const = 0;   // room above the bars (the day number)
@@ -53,7 +53,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     qint64 keyAt(const QPoint& p, int* day) const;

@@ -1,7 +1,5 @@
 #include "platform/planner/dayplanner.h"
 
-#include <QHelpEvent>
-#include <QToolTip>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -430,22 +428,6 @@ QString TDayPlanner::ToolTipAt(const QPoint& p) const
         if (b.item->Key == hit.key)
             return PlannerBarLabel(*b.item);
     return {};
-}
-
-bool TDayPlanner::event(QEvent* event)
-{
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QString tip = ToolTipAt(help->pos());
-        if (tip.isEmpty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            QToolTip::showText(help->globalPos(), tip, this);
-        }
-        return true;
-    }
-    return TPlannerView::event(event);
 }
 
 // ---------------------------------------------------------------------------

@@ -45,7 +45,7 @@ public:
     const TDayLayout& Layout() const { return layout_; }
     // The tip at a point: the whole label (start time and subject) of the
     // item there, which a narrow box shows only in part; empty elsewhere.
-    QString ToolTipAt(const QPoint& p) const;
+    QString ToolTipAt(const QPoint& p) const override;
 
 protected:
     void relayout() override;
@@ -58,7 +58,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     enum class Drag { None, Range, Move, Resize, MoveDays };

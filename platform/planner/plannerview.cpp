@@ -1,5 +1,8 @@
 #include "platform/planner/plannerview.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
+
 TPlannerView::TPlannerView(QWidget* parent) : QWidget(parent), date_(QDate::currentDate())
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -50,6 +53,24 @@ void TPlannerView::ClearSelection()
 bool TPlannerView::SelectedRange(QDateTime*, QDateTime*) const { return false; }
 
 void TPlannerView::CloseEditor(bool) {}
+
+QString TPlannerView::ToolTipAt(const QPoint&) const { return {}; }
+
+bool TPlannerView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = ToolTipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
 
 bool TPlannerView::moveItem(qint64 key, qint64 bySecs)
 {

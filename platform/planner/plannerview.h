@@ -42,6 +42,10 @@ public:
     // The colour of a selected item's frame.
     static QColor SelectionColour();
 
+    // The tip at a point (in widget coordinates); empty where there is none,
+    // and then no tip is shown.
+    virtual QString ToolTipAt(const QPoint& p) const;
+
 Q_SIGNALS:
     void doubleClicked();
     void selectionChanged();
@@ -49,6 +53,8 @@ Q_SIGNALS:
 protected:
     // The source or the date changed: lay out again.
     virtual void relayout() = 0;
+    // Answers tooltip events from ToolTipAt().
+    bool event(QEvent* event) override;
     // Moves an item by whole seconds through the source's save.
     bool moveItem(qint64 key, qint64 bySecs);
 
