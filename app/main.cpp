@@ -23,26 +23,12 @@
 
 #include <QApplication>
 
-int main(int argc, char* argv[])
+namespace {
+
+// Puts the pages and the tools of every module into the window and joins
+// them where one reaches another.
+void InstallPages(TMainForm& window)
 {
-    QApplication app(argc, argv);
-    // Before any database opens: every connection reads money as the program does.
-    InstallMoneyFunction();
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    // The window hides in the notification area; the program ends only
-    // through its exits, never because no window is shown.
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    qvos::SingleInstance instance(QString::fromLatin1(qventry::kInstanceName));
-    if (!qventry::TakeSingleInstance(instance, qvi18n::prompter()))
-        return 1;
-    qventry::SetUpLanguages(qvi18n::languageManager(), QCoreApplication::applicationDirPath());
-    qventry::SetUpStyle();
-
-    TMainForm window;
-    // The window has opened the last (or the example) database and shown
-    // itself; the pages fill once it is on the screen.
-    FillPagesAfterPainting(window);
     TProjectsPage* projects = InstallProjectsPage(window);
     InstallContactsPage(window, [projects](qint64 id) { return projects && projects->ShowProject(id); });
     InstallAccountingPages(window);
@@ -85,6 +71,32 @@ int main(int argc, char* argv[])
         projects->SetEventEditor([&window](const qvprojects::TTaskEventRequest& request) {
             return EditTaskEvent(window, request);
         });
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    // Before any database opens: every connection reads money as the program does.
+    InstallMoneyFunction();
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    // The window hides in the notification area; the program ends only
+    // through its exits, never because no window is shown.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    qvos::SingleInstance instance(QString::fromLatin1(qventry::kInstanceName));
+    if (!qventry::TakeSingleInstance(instance, qvi18n::prompter()))
+        return 1;
+    qventry::SetUpLanguages(qvi18n::languageManager(), QCoreApplication::applicationDirPath());
+    qventry::SetUpStyle();
+
+    TMainForm::Options options;
+    options.fillAfterPainting = true;
+    TMainForm window(options);
+    // The window has opened the last (or the example) database and shown
+    // itself; the pages are built once it is on the screen, and then fill.
+    RunWhenUsable(window, [&window] { InstallPages(window); }, TStartWork::Build);
     QObject::connect(&window, &TMainForm::ProgramEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     qventry::WatchTermination(&window, [&window] { window.WMEndSession(true); });
     return app.exec();

@@ -50,7 +50,7 @@ extern char** environ;
 namespace {
 
 constexpr double kTimeGoal = 3.0;     // the program's usable start against hello's
-constexpr double kMemoryGoalMb = 50;  // the program's memory after start
+constexpr double kMemoryGoalMb = 45;  // the program's memory after start
 
 double nowMs()
 {

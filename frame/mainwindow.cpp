@@ -19,6 +19,7 @@
 #include "frame/hiddenmode.h"
 #include "frame/icons.h"
 #include "frame/logform.h"
+#include "frame/pagehost.h"
 #include "frame/waitcursor.h"
 #include "network/lanviewform.h"
 #include "network/networkbrowser.h"
@@ -284,6 +285,8 @@ TMainForm::TMainForm(const Options& options, QWidget* parent)
 {
     ui_->setupUi(this);
     MainForm = this;
+    if (options_.fillAfterPainting)
+        FillPagesAfterPainting(*this);
     ConnectControls();
     SetUpTray();
     FormCreate();

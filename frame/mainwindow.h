@@ -79,6 +79,10 @@ public:
                            const QString& userName, const QString& password, bool passwordIsHash)>
             openLocalDatabase;
         std::function<void(int entry)> openRecentDatabase;
+        // The program's own start: what the window need not wait for (the
+        // pages' first loads, the backup of the database it opens) runs once
+        // it is on the screen (FillPagesAfterPainting).
+        bool fillAfterPainting = false;
     };
 
     explicit TMainForm(QWidget* parent = nullptr);

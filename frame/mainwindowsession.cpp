@@ -21,6 +21,7 @@
 #include "frame/hiddenmode.h"
 #include "frame/icons.h"
 #include "frame/logform.h"
+#include "frame/pagehost.h"
 #include "frame/waitcursor.h"
 #include "network/lanviewform.h"
 #include "network/networkbrowser.h"
@@ -298,8 +299,10 @@ void TMainForm::ApplyInvoiceParameterNames(const QStringList& names)
 void TMainForm::SetUpBackups()
 {
     const qvbackup::TBackupSettings backup = qvbackup::ReadBackupSettings(Settings());
+    // At the start the copy waits until the window is on the screen and its
+    // pages have filled: a large file takes a while to copy.
     if (backup.start)
-        BackupDatabase();
+        RunWhenUsable(*this, [this] { BackupDatabase(); }, TStartWork::Later);
     TimerBackup->setInterval(backup.interval * 60 * 1000);
     if (backup.enabled)
         TimerBackup->start();

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -38,14 +39,14 @@ public:
             new DeferredLoads(window);
     }
 
-    void add(QWidget& page, std::function<void()> load, bool first)
+    // In the order of `rank`, each after those of its rank already waiting.
+    void add(QWidget* page, std::function<void()> work, int rank)
     {
-        Pending p{QPointer<QWidget>(&page), std::move(load)};
-        if (first)
-            pending_.push_front(std::move(p));
-        else
-            pending_.push_back(std::move(p));
-        page.installEventFilter(this);
+        const auto at = std::upper_bound(pending_.begin(), pending_.end(), rank,
+                                         [](int r, const Pending& p) { return r < p.rank; });
+        pending_.insert(at, Pending{QPointer<QWidget>(page), page != nullptr, rank, std::move(work)});
+        if (page)
+            page->installEventFilter(this);
     }
 
 protected:
@@ -57,7 +58,7 @@ protected:
         } else if (event->type() == QEvent::Show && watched != window_) {
             // A page shown before its turn loads now.
             for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-                if (it->page == watched) {
+                if (it->forPage && it->page == watched) {
                     const std::function<void()> load = std::move(it->load);
                     pending_.erase(it);
                     watched->removeEventFilter(this);
@@ -72,6 +73,8 @@ protected:
 private:
     struct Pending {
         QPointer<QWidget> page;
+        bool forPage;  // a page's load, dropped when the page is gone
+        int rank;
         std::function<void()> load;
     };
 
@@ -96,9 +99,11 @@ private:
         while (!pending_.empty()) {
             Pending p = std::move(pending_.front());
             pending_.pop_front();
-            if (!p.page)
-                continue;
-            p.page->removeEventFilter(this);
+            if (p.forPage) {
+                if (!p.page)
+                    continue;
+                p.page->removeEventFilter(this);
+            }
             p.load();
             if (!pending_.empty()) {
                 QTimer::singleShot(0, this, &DeferredLoads::next);
@@ -134,10 +139,24 @@ void FillPagesAfterPainting(QWidget& window)
     DeferredLoads::start(window);
 }
 
+namespace {
+// The order of the waiting work: the pages are built before their loads are
+// asked for, and the start's own work waits behind the loads.
+enum TRank { rkBuild, rkFirstLoad, rkLoad, rkLater };
+}  // namespace
+
 void LoadWhenUsable(QWidget& page, std::function<void()> load, bool first)
 {
     if (DeferredLoads* loads = DeferredLoads::of(*page.window()))
-        loads->add(page, std::move(load), first);
+        loads->add(&page, std::move(load), first ? rkFirstLoad : rkLoad);
     else
         load();
+}
+
+void RunWhenUsable(QWidget& window, std::function<void()> work, TStartWork when)
+{
+    if (DeferredLoads* loads = DeferredLoads::of(window))
+        loads->add(nullptr, std::move(work), when == TStartWork::Build ? rkBuild : rkLater);
+    else
+        work();
 }

@@ -22,3 +22,10 @@ void FillPagesAfterPainting(QWidget& window);
 // open: after the window has painted when the entry asked for it (`first`
 // ones ahead of the others), else at once.
 void LoadWhenUsable(QWidget& page, std::function<void()> load, bool first = false);
+
+// Work of the start that the window need not wait for, when the entry asked
+// for it (FillPagesAfterPainting), in turn with the pages' first loads:
+// `Build` ahead of them (building the pages, which then ask for their
+// loads), `Later` behind them. At once otherwise, and once they have run.
+enum class TStartWork { Build, Later };
+void RunWhenUsable(QWidget& window, std::function<void()> work, TStartWork when);

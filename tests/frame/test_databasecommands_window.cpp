@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -72,9 +73,10 @@ protected:
         ASSERT_TRUE(qvtest::writeFile(dir.file("program/quorvel.ini"), "[Advanced]\nDatabasePort=0\n"));
     }
 
-    std::unique_ptr<TMainForm> start()
+    std::unique_ptr<TMainForm> start(bool fillAfterPainting = false)
     {
         TMainForm::Options options;
+        options.fillAfterPainting = fillAfterPainting;
         options.programFolder = dir.file("program");
         options.trayAvailable = false;
         options.loginPrompter = &login;
@@ -127,6 +129,28 @@ TEST_F(DatabaseCommands, TheSecondStartReopensTheDatabaseTheFirstOpened)
     second->TimerUltimoDBTimer();
     EXPECT_FALSE(second->findChild<QTimer*>("TimerUltimoDB")->isActive());  // and the open stops it
     EXPECT_EQ(ReadRecentEntry(settings(), 2).mode, 0);  // the same database is not pushed twice
+}
+
+// The program's own start copies the database it reopens only once the
+// window is on the screen: a large file takes a while to copy.
+TEST_F(DatabaseCommands, TheProgramsStartBacksTheReopenedDatabaseUpAfterTheWindowPainted)
+{
+    const QString program = dir.file("program");
+    {
+        auto first = start();
+        prompter.answerFile(dir.file("program/example.qdb"));
+        first->mnuDatabaseOpenClick();
+        ASSERT_TRUE(first->Session().IsOpen());
+    }
+    for (const QString& copy : snapshots(program))
+        ASSERT_TRUE(QFile::remove(QDir(program).filePath(copy)));
+
+    auto second = start(true);
+    ASSERT_TRUE(second->Session().IsOpen());
+    ASSERT_TRUE(second->isVisible());  // no notification area: the window shows
+    EXPECT_TRUE(snapshots(program).isEmpty()) << "copied before the window was on the screen";
+    EXPECT_TRUE(second->findChild<QTimer*>("TimerBackup")->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return snapshots(program).size() == 1; }, 5000));
 }
 
 // On a serving computer nobody may be there to answer: a transaction open at

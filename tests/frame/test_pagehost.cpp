@@ -75,4 +75,37 @@ TEST(PageFill, FirstLoadsWaitForThePaintRunFirstOnesFirstAndAShownPageAtOnce)
     EXPECT_TRUE(atOnce);
 }
 
+// The program builds its pages once the window is on the screen; what each
+// page asks for then runs in the same turns, and the start's own work waits
+// behind every load.
+TEST(PageFill, TheStartsWorkBuildsBeforeTheLoadsAndTheRestWaitsBehindThem)
+{
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    FillPagesAfterPainting(window);
+
+    QStringList done;
+    RunWhenUsable(window, [&] { done << "later"; }, TStartWork::Later);
+    RunWhenUsable(window, [&] {
+        done << "build";
+        auto* page = new QWidget(&window);  // made after the show: hidden
+        auto* overview = new QWidget(&window);
+        LoadWhenUsable(*page, [&] { done << "load"; });
+        LoadWhenUsable(*overview, [&] { done << "first load"; }, true);
+    }, TStartWork::Build);
+    EXPECT_TRUE(done.isEmpty()) << "nothing runs before the window is on the screen";
+
+    ASSERT_TRUE(turnUntil([&] { return done.size() == 4; })) << done.join(", ").toStdString();
+    EXPECT_EQ(done, QStringList({"build", "first load", "load", "later"}));
+    RunWhenUsable(window, [&] { done << "at once"; }, TStartWork::Later);
+    EXPECT_EQ(done.value(4), "at once");
+
+    // Without the entry's call nothing waits.
+    QWidget plain;
+    bool ran = false;
+    RunWhenUsable(plain, [&] { ran = true; }, TStartWork::Build);
+    EXPECT_TRUE(ran);
+}
+
 }  // namespace
