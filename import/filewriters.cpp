@@ -106,33 +106,46 @@ QString problemText(const TReadProblem& problem, const QString& fileName)
 }
 
 // One reading of a whole file of records: each readable record added to
-// the writer (none during the check, when the writer is null), how far the
-// reading stands given to `progress`, the readable ones counted and the
-// others listed in the problem. False when the file's structure is broken
-// or `progress` stopped it.
-using TRecordPass = std::function<bool(TImportWriter* writer, const std::function<bool(qint64 position)>& progress,
+// the writer while it has not failed, how far the reading stands given to
+// `progress`, the readable ones counted and the others listed in the
+// problem. False when the file's structure is broken or `progress` stopped it.
+using TRecordPass = std::function<bool(TImportWriter& writer, const std::function<bool(qint64 position)>& progress,
                                        qint64* readable, TReadProblem* problem)>;
 
-// The frame of the readers of records: the file read to its end before
-// anything is written, the question when some records cannot be read, then
-// the readable records written in one transaction. The progress runs over
-// both readings.
+// The frame of the readers of records. Most files read cleanly, so the file
+// is read once, its records written as they come inside the transaction,
+// which commits only once the file has been read to its end. When a record
+// cannot be read the writing stops there and the transaction is rolled back
+// before the user is asked (none stays open while the question waits); with
+// a yes the file is read again and only its readable records are written.
 TImportOutcome importWholeFile(TImportJob& job, const orm::TableInfo& table, qint64 size, const TRecordPass& pass)
 {
     TReadProblem problem;
     qint64 readable = 0;
-    const auto firstHalf = [&](qint64 position) { return job.Report(position, 2 * size); };
-    if (!pass(nullptr, firstHalf, &readable, &problem))
-        return TImportOutcome::Failure(problem.stopped() ? problemText(problem, job.settings.fileName) : MSG_CANCELLED);
+    QString stop;  // why the reading itself stopped: a broken structure or Cancel
+    const TImportOutcome once = TImportWriter::Run(job.client, table, {}, [&](TImportWriter& w, QString& error) {
+        const auto progress = [&](qint64 position) {
+            if (problem.skippedCount > 0)
+                w.Fail(QString());  // what was sent goes back with the rollback
+            return job.Report(position, size);
+        };
+        if (!pass(w, progress, &readable, &problem))
+            stop = problem.stopped() ? problemText(problem, job.settings.fileName) : MSG_CANCELLED;
+        error = stop;
+        return stop.isEmpty() && problem.skippedCount == 0 && readable > 0;
+    });
+    if (!stop.isEmpty())
+        return TImportOutcome::Failure(stop);
     if (readable == 0 && problem.skippedCount == 0)
         return TImportOutcome::Failure(MSG_ERRNOITEMS);
-    if (problem.skippedCount > 0 && (readable == 0 || !job.ConfirmPartial(problem, readable)))
+    if (problem.skippedCount == 0)
+        return once;
+    if (readable == 0 || !job.ConfirmPartial(problem, readable))
         return TImportOutcome::Failure(FormatText(MSG_NONEIMPORTED, {QString::number(problem.skippedCount)}));
     TImportOutcome outcome = TImportWriter::Run(job.client, table, {}, [&](TImportWriter& w, QString& error) {
         TReadProblem again;
         qint64 count = 0;
-        const auto secondHalf = [&](qint64 position) { return job.Report(size + position, 2 * size); };
-        if (pass(&w, secondHalf, &count, &again))
+        if (pass(w, [&](qint64 position) { return job.Report(position, size); }, &count, &again))
             return true;
         error = again.stopped() ? problemText(again, job.settings.fileName) : MSG_CANCELLED;
         return false;
@@ -163,11 +176,6 @@ TStepAnswer loadPreview(TImportJob& job, bool csv)
     QString error;
     if (!ReadImportFile(job.settings.fileName, &bytes, &error))
         return TStepAnswer::Refused(error);
-    // UTF-16 is judged whole: its line breaks are known only once it is read.
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        if (const qint64 bad = FirstUnreadableByte(bytes); bad >= 0)
-            return TStepAnswer::Refused(NotTextMessage(job.settings.fileName, bad));
-    }
     TReadProblem problem;
     const bool read = csv ? LoadCsvPreview(bytes, job.settings, &job.grid, &problem)
                           : LoadXmlPreview(bytes, job.settings, &job.grid, &problem);
@@ -186,8 +194,11 @@ TStepAnswer loadPreview(TImportJob& job, bool csv)
 
 QString ContactFullName(const QString& last, const QString& first, const QString& company)
 {
-    if (!last.isEmpty() && !first.isEmpty())
-        return last + QLatin1Char(' ') + first;
+    if (!last.isEmpty() && !first.isEmpty()) {
+        QString both;
+        both.reserve(last.size() + 1 + first.size());
+        return both.append(last).append(QLatin1Char(' ')).append(first);
+    }
     if (!last.isEmpty())
         return last;
     if (!first.isEmpty())
@@ -424,13 +435,13 @@ TStepAnswer ImportFromVCard(TImportJob& job)
         return TStepAnswer::Refused(error);
     return TStepAnswer::Done(importWholeFile(
         job, TSQLContacts::info(), bytes.size(),
-        [&](TImportWriter* w, const std::function<bool(qint64)>& progress, qint64* readable, TReadProblem* problem) {
+        [&](TImportWriter& w, const std::function<bool(qint64)>& progress, qint64* readable, TReadProblem* problem) {
             return ReadCards(bytes, [&](const TvCardItem& card, qint64 position) {
-                if (w)
-                    w->Add(ContactFromCard(card));
+                if (!w.Failed())
+                    w.Add(ContactFromCard(card));
                 ++*readable;
                 return progress(position);
-            }, problem, !w);
+            }, problem);
         }));
 }
 
@@ -458,15 +469,15 @@ TStepAnswer ImportFromICalendar(TImportJob& job)
     int floating = 0;
     TImportOutcome outcome = importWholeFile(
         job, TSQLAgenda::info(), bytes.size(),
-        [&](TImportWriter* w, const std::function<bool(qint64)>& progress, qint64* readable, TReadProblem* problem) {
+        [&](TImportWriter& w, const std::function<bool(qint64)>& progress, qint64* readable, TReadProblem* problem) {
             floating = 0;
             return ReadEvents(bytes, [&](const TiCalendarItem& event, qint64 position) {
-                if (w)
-                    w->Add(EventFromCalendar(event));
+                if (!w.Failed())
+                    w.Add(EventFromCalendar(event));
                 ++*readable;
                 floating += event.FloatingZone ? 1 : 0;
                 return progress(position);
-            }, problem, !w);
+            }, problem);
         });
     // Their times are as the file wrote them, in no zone: the user should know how many.
     if (floating > 0 && !outcome.failed)

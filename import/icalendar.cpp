@@ -370,15 +370,9 @@ bool isWord(const Property& p, const char* name, const char* value)
 
 }  // namespace
 
-bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* problem, bool checkOnly)
+bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* problem)
 {
     *problem = TReadProblem();
-    // A UTF-16 file is judged whole: its line breaks are known only once it is read.
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        problem->badByte = FirstUnreadableByte(bytes);
-        if (problem->badByte >= 0)
-            return false;
-    }
     const QByteArray text = TextAsUtf8(bytes);
     TZoneResolver zones;
     collectFileZones(text, &zones);
@@ -408,8 +402,6 @@ bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* p
         }
     };
     const auto close = [&] {
-        if (checkOnly)
-            return each(event, lines.Position());
         const QDateTime start = fromIso(event.Start);
         if (event.AllDay) {
             // DTEND is exclusive: the last day is the one before it.
@@ -447,7 +439,7 @@ bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* p
             // property: the first one counts, and the text stays as it was.
             if (const QString reason = NotTextReason(raw); !reason.isEmpty())
                 unreadable(reason);
-            else if (!checkOnly)
+            else
                 *continued += QLatin1Char('\n') + line;
             continue;
         }
@@ -504,8 +496,7 @@ bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* p
                 unreadable(reason);
                 return;
             }
-            if (!checkOnly)
-                *target = Unescape(value);
+            *target = Unescape(value);
             continued = target;
         };
         const auto dateTime = [&](QString* text, QString* target, bool* isDate) {

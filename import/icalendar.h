@@ -53,12 +53,12 @@ using TEventSink = std::function<bool(const TiCalendarItem& event, qint64 positi
 
 // Reads the events of a file's bytes one at a time, so a file of any length
 // needs the memory of one event; the events that cannot be read are left
-// out and listed in `problem`. False when the file's structure is broken (an
-// event or calendar never ended, a UTF-16 file with a byte that is not; the
-// problem says where), or when `each` stopped it (no problem then); the
-// events handed out before must then not be kept. With `checkOnly` the
-// file is only judged: the events handed out have their times but no texts.
-bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* problem, bool checkOnly = false);
+// out and listed in `problem` (in a UTF-16 file too: a unit that is no text
+// costs its event only). False when the file's structure is broken (an
+// event or calendar never ended; the problem says where), or when `each`
+// stopped it (no problem then); the events handed out before must then not
+// be kept.
+bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* problem);
 
 // Whether a property name (in capitals) is one of iCalendar's or an
 // extension ("X-..."); a line that starts with any other word and a colon

@@ -103,6 +103,75 @@ qint64 firstBadUtf16(const QByteArray& bytes)
     return -1;
 }
 
+// A UTF-16 unit that is no text comes out of the transcoding below as these
+// two bytes, which UTF-8 never holds, and its value in four hexadecimal
+// digits: the readers judge it where it stands, inside its record, like a
+// byte that is not UTF-8.
+constexpr char kBadUnit[] = "\xFF\xFF";
+
+void appendUtf8(QByteArray* out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out->append(char(cp));
+    } else if (cp < 0x800) {
+        out->append(char(0xC0 | cp >> 6));
+        out->append(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out->append(char(0xE0 | cp >> 12));
+        out->append(char(0x80 | (cp >> 6 & 0x3F)));
+        out->append(char(0x80 | (cp & 0x3F)));
+    } else {
+        out->append(char(0xF0 | cp >> 18));
+        out->append(char(0x80 | (cp >> 12 & 0x3F)));
+        out->append(char(0x80 | (cp >> 6 & 0x3F)));
+        out->append(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+void appendBadUnit(QByteArray* out, unsigned unit)
+{
+    out->append(kBadUnit);
+    out->append(QByteArray::number(unit, 16).toUpper().rightJustified(4, '0'));
+}
+
+// UTF-16 after its mark as UTF-8, line breaks where they were; a unit that
+// is no text by the rule (half a unit at the end, a lone surrogate, a C1
+// control) comes out marked, a C0 control as itself.
+QByteArray utf16AsUtf8(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const bool little = p[0] == 0xFF;
+    const qsizetype n = bytes.size();
+    const auto unit = [&](qsizetype i) { return little ? unsigned(p[i] | p[i + 1] << 8) : unsigned(p[i] << 8 | p[i + 1]); };
+    QByteArray out;
+    out.reserve(n + n / 2);
+    for (qsizetype i = 2; i < n; i += 2) {
+        if (i + 1 >= n) {
+            appendBadUnit(&out, p[i]);
+            break;
+        }
+        const unsigned u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < n) {
+            const unsigned low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                appendUtf8(&out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        if ((u >= 0xD800 && u <= 0xDFFF) || (u >= 0x80 && u < 0xA0))
+            appendBadUnit(&out, u);
+        else
+            appendUtf8(&out, u);
+    }
+    return out;
+}
+
+bool isHexDigit(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
 // The start of the logical line holding offset `at` (folded lines go back to
 // the line they continue) and its end (before the break that no fold follows).
 void logicalLine(const QByteArray& bytes, qsizetype at, qsizetype* start, qsizetype* end)
@@ -181,6 +250,13 @@ QString NotTextReason(QByteArrayView bytes, qint64 column0)
     const qsizetype bad = firstBadUtf8(p, 0, bytes.size());
     if (bad >= bytes.size())
         return QString();
+    if (bytes.size() - bad >= 6 && p[bad] == 0xFF && p[bad + 1] == 0xFF && isHexDigit(p[bad + 2])
+        && isHexDigit(p[bad + 3]) && isHexDigit(p[bad + 4]) && isHexDigit(p[bad + 5])) {
+        // A unit of a UTF-16 file, counted in characters as that file counts them.
+        const qsizetype before = QString::fromUtf8(bytes.first(bad)).size();
+        return FormatText(MSG_WHYNOTUTF16, {QString::number(column0 + before + 1),
+                                            QStringLiteral("0x") + QLatin1String(bytes.sliced(bad + 2, 4))});
+    }
     const QString column = QString::number(column0 + bad + 1);
     const QString code = QStringLiteral("0x%1").arg(unsigned(p[bad]), 2, 16, QLatin1Char('0')).toUpper().replace(
         QLatin1String("0X"), QLatin1String("0x"));
@@ -218,7 +294,7 @@ qint64 FirstUnreadableByte(const QByteArray& bytes, const TLineExemption& exempt
 QByteArray TextAsUtf8(const QByteArray& bytes)
 {
     if (hasUtf16Mark(bytes))
-        return DecodeFileText(bytes).toUtf8();
+        return utf16AsUtf8(bytes);
     if (hasUtf8Mark(bytes))
         return bytes.mid(3);
     return bytes;
@@ -391,6 +467,18 @@ QByteArrayView TrimmedRight(QByteArrayView line)
 
 namespace {
 
+// Whether `text` holds `word` in any case of its ASCII letters; unlike a
+// case-blind QLatin1String search it allocates nothing, and it runs on
+// every line of a card.
+bool containsNoCase(QByteArrayView text, QByteArrayView word)
+{
+    for (qsizetype i = 0; i + word.size() <= text.size(); ++i) {
+        if (qstrnicmp(text.data() + i, word.data(), size_t(word.size())) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Whether a content line's parameters (before the first ":" outside quotes) say QUOTED-PRINTABLE.
 bool saysQuotedPrintable(QByteArrayView line)
 {
@@ -399,7 +487,7 @@ bool saysQuotedPrintable(QByteArrayView line)
         if (line[i] == '"')
             quoted = !quoted;
         else if (line[i] == ':' && !quoted)
-            return QLatin1String(line.first(i)).contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
+            return containsNoCase(line.first(i), "QUOTED-PRINTABLE");
     }
     return false;
 }

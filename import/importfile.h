@@ -71,9 +71,9 @@ qint64 FirstUnreadableByte(const QByteArray& bytes, const TLineExemption& exempt
 // Whether `bytes` are valid UTF-8 with no control character (see above).
 bool IsCleanUtf8(QByteArrayView bytes);
 
-// The text of judged bytes as UTF-8 without a byte-order mark (UTF-16 is
-// converted; UTF-8 is shared, not copied). Bytes that break the rule come
-// out as U+FFFD.
+// The text of a file's bytes as UTF-8 without a byte-order mark (UTF-8 is
+// shared, not copied; UTF-16 is converted, each unit that is no text marked
+// so that NotTextReason finds it in its line and names it).
 QByteArray TextAsUtf8(const QByteArray& bytes);
 
 // The text of a file's bytes (a byte-order mark is dropped); bytes that break

@@ -133,6 +133,7 @@ namespace qvintake {
     X(MSG_CANCELLED, "The import was cancelled: nothing was written.") \
     X(MSG_WHYCONTROL, "column %s: a control character (%s)") \
     X(MSG_WHYNOTUTF8, "column %s: a byte that is not UTF-8 (%s) in a value that names no character set") \
+    X(MSG_WHYNOTUTF16, "column %s: a unit that is not UTF-16 text (%s)") \
     X(MSG_WHYCHARSET, "the character set \"%s\" is not one this program can read") \
     X(MSG_WHYDECODED, "the value of %s, once decoded, is not text in the character set %s") \
     X(MSG_WHYNODTSTART, "the event has no start (DTSTART)") \

@@ -26,31 +26,48 @@ struct ContentLine {
     QString value;          // raw, after the first ":" outside quotes
 };
 
-// Splits at a separator outside double quotes.
-QStringList splitOutsideQuotes(const QString& text, QChar separator)
+// Calls `each` with the parts of `text` between separators outside double quotes.
+template <class Each>
+void forEachOutsideQuotes(QByteArrayView text, char separator, const Each& each)
 {
-    QStringList parts;
     bool quoted = false;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('"'))
+        if (text[i] == '"')
             quoted = !quoted;
-        if (c == separator && !quoted) {
-            parts.append(text.mid(start, i - start));
+        else if (text[i] == separator && !quoted) {
+            each(text.sliced(start, i - start));
             start = i + 1;
         }
     }
-    parts.append(text.mid(start));
-    return parts;
+    each(text.sliced(start));
 }
 
-QString unquoted(QString v)
+QByteArrayView unquoted(QByteArrayView v)
 {
     v = v.trimmed();
-    if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
-        v = v.mid(1, v.size() - 2);
+    if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+        v = v.sliced(1, v.size() - 2);
     return v;
+}
+
+// A name or keyword in capitals; the names every card repeats come from a
+// table instead of a new text each time.
+QString upperLatin1(QByteArrayView text)
+{
+    static const char* const words[] = {"N",     "FN",    "ORG",  "ADR",  "TEL",   "EMAIL", "URL",      "NOTE", "VERSION",
+                                        "TITLE", "HOME",  "WORK", "VOICE", "CELL", "PREF",  "INTERNET", "FAX"};
+    static const QList<QString> texts = [] {
+        QList<QString> t;
+        for (const char* w : words)
+            t.append(QString::fromLatin1(w));
+        return t;
+    }();
+    for (size_t i = 0; i < std::size(words); ++i) {
+        if (qstrlen(words[i]) == size_t(text.size()) && qstrnicmp(text.data(), words[i], size_t(text.size())) == 0)
+            return texts[qsizetype(i)];
+    }
+    return QString::fromLatin1(text).toUpper();
 }
 
 // The position of the first ":" outside double quotes; -1 when there is none.
@@ -67,50 +84,44 @@ qsizetype valueColon(const Text& line)
     return -1;
 }
 
-bool parseLine(const QString& line, ContentLine* out)
+// A content line's head (its name and parameters, before the value's ":")
+// taken apart; the head is ASCII by the grammar and read as bytes.
+void parseHead(QByteArrayView head, ContentLine* out)
 {
-    const qsizetype colon = valueColon(line);
-    if (colon <= 0)
-        return false;
-    // Most lines name no parameter: no list of parts for them.
-    QStringList head;
-    QStringView name = QStringView(line).left(colon);
-    if (name.contains(QLatin1Char(';'))) {
-        head = splitOutsideQuotes(line.left(colon), QLatin1Char(';'));
-        name = head[0];
-    }
-    name = name.trimmed();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name = name.mid(dot + 1);
-    out->name = name.toString().toUpper();
-    out->value = line.mid(colon + 1);
-    for (qsizetype i = 1; i < head.size(); ++i) {
-        const QString param = head[i].trimmed();
-        const qsizetype eq = param.indexOf(QLatin1Char('='));
+    bool first = true;
+    forEachOutsideQuotes(head, ';', [&](QByteArrayView part) {
+        if (first) {
+            first = false;
+            QByteArrayView name = part.trimmed();
+            const qsizetype dot = name.lastIndexOf('.');
+            out->name = upperLatin1(dot < 0 ? name : name.sliced(dot + 1));
+            return;
+        }
+        const QByteArrayView param = part.trimmed();
+        const qsizetype eq = param.indexOf('=');
         if (eq < 0) {
             // A bare keyword of 2.1: a type, or the encoding.
-            const QString keyword = param.toUpper();
+            const QString keyword = upperLatin1(param);
             if (keyword == QLatin1String("QUOTED-PRINTABLE") || keyword == QLatin1String("BASE64")
                 || keyword == QLatin1String("8BIT"))
                 out->encoding = keyword;
             else if (!keyword.isEmpty())
                 out->types.append(keyword);
-            continue;
+            return;
         }
-        const QString key = param.left(eq).trimmed().toUpper();
-        const QString value = unquoted(param.mid(eq + 1));
-        if (key == QLatin1String("TYPE")) {
-            for (const QString& t : splitOutsideQuotes(value, QLatin1Char(',')))
-                if (!unquoted(t).isEmpty())
-                    out->types.append(unquoted(t).toUpper());
-        } else if (key == QLatin1String("ENCODING")) {
-            out->encoding = value.toUpper();
-        } else if (key == QLatin1String("CHARSET")) {
-            out->charset = value;
+        const QByteArrayView key = param.first(eq).trimmed();
+        const QByteArrayView value = unquoted(param.sliced(eq + 1));
+        if (key.compare("TYPE", Qt::CaseInsensitive) == 0) {
+            forEachOutsideQuotes(value, ',', [&](QByteArrayView t) {
+                if (const QByteArrayView type = unquoted(t); !type.isEmpty())
+                    out->types.append(upperLatin1(type));
+            });
+        } else if (key.compare("ENCODING", Qt::CaseInsensitive) == 0) {
+            out->encoding = upperLatin1(value);
+        } else if (key.compare("CHARSET", Qt::CaseInsensitive) == 0) {
+            out->charset = QString::fromLatin1(value);
         }
-    }
-    return true;
+    });
 }
 
 int hexDigit(QChar c)
@@ -276,6 +287,7 @@ void applyLine(const ContentLine& line, const QString& value, TvCardItem& card)
 QStringList SplitEscaped(const QString& text, QChar separator)
 {
     QStringList pieces;
+    pieces.reserve(text.count(separator) + 1);
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -393,38 +405,12 @@ bool sameWord(QByteArrayView text, const char* word)
     return text.size() == n && qstrnicmp(text.data(), word, n) == 0;
 }
 
-// isStored on a name as the head writes it, in any case.
-bool isStoredName(QByteArrayView name)
-{
-    for (const char* n : {"N", "FN", "ORG", "ADR", "TEL", "EMAIL", "URL"}) {
-        if (sameWord(name, n))
-            return true;
-    }
-    return false;
-}
-
-// Whether a head has a parameter that says how its value is written.
-bool saysHowWritten(QByteArrayView head)
-{
-    const QLatin1String h(head);
-    return h.contains(QLatin1String("CHARSET"), Qt::CaseInsensitive)
-           || h.contains(QLatin1String("ENCODING"), Qt::CaseInsensitive)
-           || h.contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive)
-           || h.contains(QLatin1String("BASE64"), Qt::CaseInsensitive);
-}
-
 
 }  // namespace
 
-bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* problem, bool checkOnly)
+bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* problem)
 {
     *problem = TReadProblem();
-    // A UTF-16 file is judged whole: its line breaks are known only once it is read.
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        problem->badByte = FirstUnreadableByte(bytes);
-        if (problem->badByte >= 0)
-            return false;
-    }
     const QByteArray text = TextAsUtf8(bytes);
     TContentLines lines(text, true);
     const auto notEnded = [&](qint64 line) {
@@ -487,17 +473,11 @@ bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* pro
             continue;
         }
         const bool agent = sameWord(name, "AGENT");
-        // A check judges the stored properties only, and needs of their
-        // parameters only those that say how the value is written.
-        if (checkOnly && !agent && (!why.isEmpty() || !isStoredName(name)))
-            continue;
         ContentLine content;
-        if (head.contains(';') && (!checkOnly || saysHowWritten(head))) {
-            if (!parseLine(QString::fromLatin1(head) + QLatin1Char(':'), &content))
-                continue;
-        } else {
-            content.name = QString::fromLatin1(name).toUpper();
-        }
+        if (head.contains(';'))
+            parseHead(head, &content);
+        else
+            content.name = upperLatin1(name);
         if (agent) {
             // The agent's own card, inline (2.1) or escaped in the value (3.0),
             // is the value of AGENT: it never ends this one, and is not kept.
@@ -519,15 +499,11 @@ bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* pro
                 faultLine = lines.Number();
                 continue;
             }
-        } else if (checkOnly) {
-            continue;  // nothing of it is judged, and no card is kept
         } else {
             content.value = QString::fromUtf8(rawValue);
             if (!valueText(content, &value))
                 value = content.value;
         }
-        if (checkOnly)
-            continue;
         // The first of a name, a formatted name or a company is the one
         // other programs show; a repeat changes nothing.
         bool* seen = content.name == QLatin1String("N")     ? &seenN

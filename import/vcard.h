@@ -91,12 +91,11 @@ using TCardSink = std::function<bool(const TvCardItem& card, qint64 position)>;
 
 // Reads the cards of a file's bytes one at a time, so a file of any length
 // needs the memory of one card; the cards that cannot be read are left out
-// and listed in `problem`. False when the file's structure is broken (a card
-// never ended, a UTF-16 file with a byte that is not; the problem says
-// where), or when `each` stopped it (no problem then); the cards handed out
-// before must then not be kept. With `checkOnly` the file is only judged:
-// the cards handed out are empty, each standing for one that can be read.
-bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* problem, bool checkOnly = false);
+// and listed in `problem` (in a UTF-16 file too: a unit that is no text
+// costs its card only). False when the file's structure is broken (a card
+// never ended; the problem says where), or when `each` stopped it (no
+// problem then); the cards handed out before must then not be kept.
+bool ReadCards(const QByteArray& bytes, const TCardSink& each, TReadProblem* problem);
 
 class TvCard {
 public:

@@ -67,10 +67,12 @@ private:
     std::vector<bool> wanted_;
 };
 
-// A batch's text as it is written: the bytes put straight into place, the
-// buffer growing by doubling (an import's batch is megabytes of small pieces).
+// A batch's text as it is written: the bytes put straight into place, in
+// room reserved for what the rows are expected to take, the buffer growing
+// by doubling past it (an import's batch is megabytes of small pieces).
 class BatchText {
 public:
+    void reserve(qsizetype n) { buf_.resize(std::max(buf_.size(), n)); }
     char* room(qsizetype n)
     {
         if (size_ + n > buf_.size())
@@ -92,6 +94,20 @@ public:
 private:
     QByteArray buf_;
     qsizetype size_ = 0;
+};
+
+// About what the rows' values take in a batch's text: a text's characters
+// and a sixteenth more for escapes, a number's digits, each with its name.
+// Reserved at once, so that a row of one long text (a note of a big file)
+// is not written into a buffer that doubled past it, twice its size.
+class BatchSizeVisitor final : public ConstFieldVisitor {
+public:
+    void field(int, const QString& v) override { size += 24 + v.size() + v.size() / 16; }
+    void field(int, qint32) override { size += 24; }
+    void field(int, qint64) override { size += 24; }
+    void field(int, bool) override { size += 24; }
+    void field(int, const QByteArray&) override {}
+    qsizetype size = 0;
 };
 
 // Writes a new row's values as a JSON object straight into the batch text:
@@ -665,6 +681,10 @@ namespace {
 QByteArray batchText(const std::vector<Record*>& records, bool byTable, bool releaseTexts = false)
 {
     BatchText body;
+    BatchSizeVisitor expected;
+    for (const Record* r : records)
+        r->visit(expected);
+    body.reserve(expected.size + 1024);
     if (byTable)
         body.append("{\"tables\":[", 11);
     else

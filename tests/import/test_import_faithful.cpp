@@ -384,6 +384,129 @@ TEST_F(ImportFaithful, CsvHeaderOnlyHoldsNothingAndUnreadableRowsAreAskedAbout)
     EXPECT_EQ(rows(QStringLiteral("Projects")), 2);
 }
 
+// A UTF-16 file follows the rule of UTF-8 ones: a unit that is no text
+// leaves its own record out, listed with its line, and the others come in.
+TEST_F(ImportFaithful, AUnitThatIsNoTextInAUtf16FileLeavesOnlyItsRecordOut)
+{
+    // `text` with each "#" made the unit `bad`, as little- or big-endian UTF-16 with its mark.
+    const auto utf16 = [](const QString& text, char16_t bad, bool little) {
+        QByteArray out = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar c : text) {
+            const char16_t u = c == QLatin1Char('#') ? bad : c.unicode();
+            out += little ? char(u & 0xFF) : char(u >> 8);
+            out += little ? char(u >> 8) : char(u & 0xFF);
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        TStepAnswer (*step)(TImportJob&);
+        int destination;
+        QByteArray bytes;
+        qint64 number, line;
+        QString why;
+        const char* query;
+        QList<QStringList> stored;
+    };
+    const Case cases[] = {
+        {"a lone high surrogate in a card, little-endian", ImportFromVCard, dsContacts,
+         utf16(QStringLiteral("BEGIN:VCARD\r\nN:Uno;A;;;\r\nEND:VCARD\r\nBEGIN:VCARD\r\nN:Du#e;B;;;\r\nEND:VCARD\r\n"
+                              "BEGIN:VCARD\r\nN:Tr\u00E8;C;;;\r\nEND:VCARD\r\n"),
+               0xD800, true),
+         2, 5, FormatText(MSG_WHYNOTUTF16, {"5", "0xD800"}), "SELECT FullName FROM Contacts ORDER BY ID",
+         {{"Uno A"}, {"Tr\u00E8 C"}}},
+        {"a C1 control in an event, big-endian", ImportFromICalendar, dsAgenda,
+         utf16(QStringLiteral("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20240101T100000\r\nSUMMARY:Ab#c\r\nEND:VEVENT\r\n"
+                              "BEGIN:VEVENT\r\nDTSTART:20240102T100000\r\nSUMMARY:Citt\u00E0\r\nEND:VEVENT\r\n"
+                              "END:VCALENDAR\r\n"),
+               0x85, false),
+         1, 4, FormatText(MSG_WHYNOTUTF16, {"11", "0x0085"}), "SELECT Title FROM Agenda ORDER BY ID",
+         {{"Citt\u00E0"}}},
+        {"a C0 control in a card", ImportFromVCard, dsContacts,
+         utf16(QStringLiteral("BEGIN:VCARD\r\nN:Uno;A;;;\r\nTEL:06#1\r\nEND:VCARD\r\nBEGIN:VCARD\r\nN:Due;B;;;\r\nEND:VCARD\r\n"),
+               0x01, true),
+         1, 3, FormatText(MSG_WHYCONTROL, {"7", "0x01"}), "SELECT FullName FROM Contacts ORDER BY ID", {{"Due B"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(served->db->execute(QStringLiteral("DELETE FROM Contacts")));
+        ASSERT_TRUE(served->db->execute(QStringLiteral("DELETE FROM Agenda")));
+        EXPECT_EQ(run(c.step, c.destination, c.bytes, true).outcome.FinishLines(),
+                  QStringList({FormatText(MSG_IMPORTED, {QString::number(c.stored.size()), QString::number(c.stored.size())}),
+                               "Import completed with errors.", FormatText(MSG_LEFTOUT, {"1"})}));
+        ASSERT_EQ(asked.skipped.size(), 1);
+        EXPECT_EQ(asked.skipped[0].number, c.number);
+        EXPECT_EQ(asked.skipped[0].line, c.line);
+        EXPECT_EQ(asked.skipped[0].why, c.why);
+        EXPECT_EQ(stored(QString::fromLatin1(c.query)), c.stored);
+    }
+
+    // A CSV row likewise: the preview lists it and shows the others.
+    settings = TImportSettings();
+    settings.fileName = dir.file(QStringLiteral("rows16.csv"));
+    ASSERT_TRUE(qvtest::writeFile(settings.fileName,
+                                  utf16(QStringLiteral("Ponte;uno\r\nDi#ga;due\r\nStrada;tre\r\n"), 0xDC00, true)));
+    settings.destination = dsProjects;
+    settings.inputType = itCsv;
+    TImportJob job{*client, settings, grid, &view};
+    ASSERT_TRUE(LoadCsvPreviewStep(job).accepted);
+    EXPECT_EQ(grid.rows, QList<QStringList>({{"Ponte", "uno"}, {"Strada", "tre"}}));
+    ASSERT_EQ(grid.skipped.skippedCount, 1);
+    EXPECT_EQ(grid.skipped.skipped[0].line, 2);
+    EXPECT_EQ(grid.skipped.skipped[0].why, FormatText(MSG_WHYNOTUTF16, {"3", "0xDC00"}));
+}
+
+// A second instance's clerk over HTTP, holding the contacts area only: the
+// readable cards of a file with unreadable ones come in when asked, field by
+// field; a file broken part-way writes nothing; and the agenda, which the
+// clerk may not write, is refused whole and never called a success.
+TEST_F(ImportFaithful, AClerkOverHttpImportsTheReadableCardsAndNothingOfABrokenFile)
+{
+    auto clerk = clerkOverHttp(QStringLiteral("clerk"), {"AccessReadContacts", "AccessWriteContacts"});
+    ASSERT_NE(clerk, nullptr);
+    const auto runAs = [&](TStepAnswer (*step)(TImportJob&), int destination, const QByteArray& bytes) {
+        const QString path = dir.file(QStringLiteral("clerk.dat"));
+        EXPECT_TRUE(qvtest::writeFile(path, bytes));
+        settings = TImportSettings();
+        settings.destination = destination;
+        settings.fileName = path;
+        asked = TReadProblem();
+        TImportJob job{*clerk, settings, grid, &view};
+        job.confirmPartial = [&](const TReadProblem& problem, qint64) {
+            asked = problem;
+            return true;
+        };
+        return step(job).outcome.FinishLines();
+    };
+
+    const QByteArray cards = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Rossi;Anna\r\nORG:Studio Rossi\r\nTEL;HOME:06 1234\r\n"
+                             "EMAIL;INTERNET:anna@example.com\r\nADR;HOME:;;Via Po 1;Torino;;10100;Italia\r\nEND:VCARD\r\n"
+                             "BEGIN:VCARD\r\nN:Caf\xE9;Bar\r\nEND:VCARD\r\n"
+                             "BEGIN:VCARD\r\nFN:Sample Person\r\nORG:Sample Ltd\r\nEND:VCARD\r\n";
+    EXPECT_EQ(runAs(ImportFromVCard, dsContacts, cards),
+              QStringList({"Imported 2/2 items.", "Import completed with errors.", FormatText(MSG_LEFTOUT, {"1"})}));
+    ASSERT_EQ(asked.skipped.size(), 1);
+    EXPECT_EQ(asked.skipped[0].number, 2);
+    EXPECT_EQ(asked.skipped[0].line, 10);
+    EXPECT_EQ(stored(QString::fromLatin1(kContactColumns)),
+              QList<QStringList>({{"Rossi Anna", "Rossi", "Anna", "Studio Rossi", "06 1234", "anna@example.com",
+                                   "Via Po 1", "", ""},
+                                  {"Sample Person", "", "", "Sample Ltd", "", "", "", "", ""}}));
+
+    const QByteArray broken = "BEGIN:VCARD\r\nN:Verdi;Carlo;;;\r\nEND:VCARD\r\nBEGIN:VCARD\r\nN:Neri;Dora;;;\r\n";
+    EXPECT_EQ(runAs(ImportFromVCard, dsContacts, broken),
+              QStringList({"Imported 0/0 items.", "Import completed with errors.",
+                           FormatText(MSG_ERRSTRUCTURE, {"4", "1", MSG_CARDNOTENDED})}));
+    EXPECT_EQ(rows(QStringLiteral("Contacts")), 2);
+
+    const QStringList agenda = runAs(ImportFromICalendar, dsAgenda,
+                                     "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20240101T100000\r\nSUMMARY:Riunione\r\n"
+                                     "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_GE(agenda.size(), 2);
+    EXPECT_EQ(agenda[1], QStringLiteral("Import completed with errors."));
+    EXPECT_EQ(rows(QStringLiteral("Agenda")), 0);
+}
+
 TEST(ImportFaithfulText, ADosEndOfFileIsDroppedAndOnlyThere)
 {
     qvtest::TempDir dir;

@@ -5,6 +5,7 @@
 // in-process entry.
 
 #include "data/passworddigest.h"
+#include "data/records.h"
 #include "import/entrytransport.h"
 #include "platform/orm/inprocessentry.h"
 #include "tests/support/serveddatabase.h"
@@ -36,6 +37,24 @@ protected:
     std::unique_ptr<orm::RestClient> entryClient(QvRequestEntry entry) const
     {
         return std::make_unique<orm::RestClient>(*served->model, std::make_unique<qvintake::TEntryTransport>(entry));
+    }
+
+    // A network account that is no administrator, with a Users row ticking
+    // the Users columns `rights`, and a client logged in to it over HTTP.
+    std::unique_ptr<orm::RestClient> clerkOverHttp(const QString& logon, const QStringList& rights) const
+    {
+        const QString password = QStringLiteral("a clerk's own");
+        TSQLAuthUser account;
+        account.LogonName = logon;
+        account.DisplayName = logon;
+        account.PasswordHashHexa = PasswordDigest(password);
+        account.GroupRights = 2;
+        EXPECT_GT(served->db->add(account), 0);
+        QVariantMap row{{"AuthUserID", account.ID}, {"FullName", logon}, {"AsAdministrator", 0}};
+        for (const QString& r : rights)
+            row.insert(r, 1);
+        EXPECT_GT(served->db->addValues(TSQLUsers::info(), row), 0);
+        return served->client(true, logon, password);
     }
 
     // The rows of a table, read past the library's client.

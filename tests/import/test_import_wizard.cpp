@@ -2,6 +2,7 @@
 // run without loading the shared library.
 
 #include "data/records.h"
+#include "import/filewriters.h"
 #include "import/importentry.h"
 #include "import/importform.h"
 #include "import/librarytexts.h"
@@ -9,6 +10,7 @@
 #include "tests/import/test_import_support.h"
 #include "tests/support/scriptedprompter.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -52,6 +55,72 @@ void press(TImportForm& form, const char* button)
     auto* b = control<QPushButton>(form, button);
     ASSERT_TRUE(b->isVisible() && b->isEnabled()) << button;
     b->click();
+}
+
+// What a person could not read or reach in the wizard as it stands: a text
+// wider or taller than its control, a control reaching past the window, two
+// controls over each other. One line per fault.
+QStringList layoutFaults(QWidget& form)
+{
+    QStringList faults;
+    QList<QWidget*> controls;
+    for (QWidget* w : form.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                             qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QProgressBar*>(w) ||
+                             qobject_cast<QTableWidget*>(w) || qobject_cast<QPlainTextEdit*>(w);
+        // The parts inside a combo, a spin box or a grid are theirs to lay out.
+        if (!control || !w->isVisible() || w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        controls.append(w);
+    }
+    const auto where = [&](QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
+    const auto fault = [&](QWidget* w, const QString& what) { faults.append(w->objectName() + QStringLiteral(": ") + what); };
+    for (QWidget* w : controls) {
+        if (!form.rect().contains(where(w)))
+            fault(w, QStringLiteral("reaches past the window"));
+        const QFontMetrics fm = w->fontMetrics();
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
+            const QRect room = label->contentsRect();
+            const bool fits = label->wordWrap() ? label->heightForWidth(room.width()) <= room.height()
+                                                : fm.horizontalAdvance(label->text()) <= room.width() && fm.height() <= room.height();
+            if (!fits)
+                fault(w, QStringLiteral("\"%1\" is cut (%2 wide for %3)")
+                             .arg(label->text())
+                             .arg(room.width())
+                             .arg(fm.horizontalAdvance(label->text())));
+        } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+            if (box->sizeHint().width() > box->width() || box->sizeHint().height() > box->height())
+                fault(w, QStringLiteral("\"%1\" is cut").arg(box->text()));
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            const QString text = QString(button->text()).remove(QLatin1Char('&'));
+            const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            if (fm.horizontalAdvance(text) + 2 * margin > button->width())
+                fault(w, QStringLiteral("\"%1\" is cut").arg(text));
+        } else if (auto* bar = qobject_cast<QProgressBar*>(w); bar && bar->isTextVisible()) {
+            if (fm.horizontalAdvance(bar->text()) > bar->contentsRect().width())
+                fault(w, QStringLiteral("\"%1\" is cut").arg(bar->text()));
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                               QStyle::SC_ComboBoxEditField, combo);
+            for (int i = 0; i < combo->count(); ++i) {
+                if (fm.horizontalAdvance(combo->itemText(i)) > field.width())
+                    fault(w, QStringLiteral("\"%1\" is cut").arg(combo->itemText(i)));
+            }
+        }
+    }
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            QWidget* a = controls[i];
+            QWidget* b = controls[j];
+            if (!a->isAncestorOf(b) && !b->isAncestorOf(a) && where(a).intersects(where(b)))
+                faults.append(a->objectName() + QStringLiteral(" lies over ") + b->objectName());
+        }
+    }
+    return faults;
 }
 
 const QString kVCard = QStringLiteral("vCard files (*.vcf; *.vcard)");
@@ -470,4 +539,149 @@ TEST_F(ImportWizard, AnXmlPageWithAnEmptyTagOrAFileOfEmptyRecordsSaysSoAndStays)
         ASSERT_EQ(prompter.shownOf(ScriptedPrompter::What::Message).size(), 1);
         EXPECT_EQ(prompter.shownOf(ScriptedPrompter::What::Message)[0].text, c.message);
     }
+}
+
+// Mouse clicks and keys, as a person uses the wizard.
+void clickOn(QWidget& form, const char* name)
+{
+    auto* b = form.findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_NE(b, nullptr) << name;
+    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+void keysInto(QWidget& form, const char* name, const QString& text)
+{
+    auto* edit = form.findChild<QLineEdit*>(QString::fromLatin1(name));
+    ASSERT_NE(edit, nullptr) << name;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+// Moves a combo to its item `index` with the arrow keys.
+void pickIndexWithKeys(QWidget& form, const char* name, int index)
+{
+    auto* combo = form.findChild<QComboBox*>(QString::fromLatin1(name));
+    ASSERT_NE(combo, nullptr) << name;
+    combo->setFocus();
+    while (combo->currentIndex() < index)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > index)
+        QTest::keyClick(combo, Qt::Key_Up);
+}
+
+// The fixed 497 x 421 window in English and in Italian, walked with the
+// mouse and the keys: the first page for every destination and input type,
+// each input type's own page, the CSV preview and formats, the progress bar
+// beside the buttons while a writer runs, and the finish page. Each shows
+// its texts whole, inside the window, no control over another.
+TEST_F(ImportWizard, EveryPageShowsItsTextsWholeInEnglishAndInItalian)
+{
+    const QString file = dir.file(QStringLiteral("projects.csv"));
+    ASSERT_TRUE(qvtest::writeFile(file, "Ponte;Civile\nDiga;Idraulica\n"));
+    // A CSV writer that reports progress until the user cancels it.
+    TImportHandlers csv{LoadCsvPreviewStep, [](TImportJob& job) {
+        return TStepAnswer::Done(TImportWriter::Run(job.client, TSQLProjects::info(), {}, [&](TImportWriter&, QString& error) {
+            QElapsedTimer clock;
+            clock.start();
+            for (qint64 i = 1; clock.elapsed() < 20000; ++i) {
+                if (!job.Report(i, 100000)) {
+                    error = MSG_CANCELLED;
+                    return false;
+                }
+                QThread::usleep(500);
+            }
+            return true;
+        }));
+    }};
+    for (const char* code : {"en", "it"}) {
+        SCOPED_TRACE(code);
+        ResetLibraryTexts();
+        qvi18n::LanguageManager languages(QStringLiteral("qvintake"));
+        languages.setFolder(QStringLiteral(QV_PROGRAM_DIR "/languages"));
+        ASSERT_TRUE(languages.setLanguage(QString::fromLatin1(code))) << languages.LastError().toStdString();
+        handlers_ = {{itCsv, csv}};
+        TImportFormContext context;
+        context.client = client.get();
+        context.prompter = &prompter;
+        context.languages = &languages;
+        context.handlers = [this](int type) -> const TImportHandlers& {
+            static const TImportHandlers none;
+            const auto it = handlers_.find(type);
+            return it == handlers_.end() ? none : it->second;
+        };
+        TImportForm form(context);
+        form.show();
+        ASSERT_EQ(form.size(), QSize(497, 421));
+        const auto expectWhole = [&](const QString& where) {
+            const QStringList faults = layoutFaults(form);
+            EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ": " << faults.join(QStringLiteral("; ")).toStdString();
+        };
+
+        // The first page, for every destination and every type it offers.
+        auto* destinations = control<QComboBox>(form, "cmbFormatDestination");
+        auto* types = control<QComboBox>(form, "cmbFormatInputType");
+        for (int d = 0; d < destinations->count(); ++d) {
+            pickIndexWithKeys(form, "cmbFormatDestination", d);
+            for (int t = 0; t < types->count(); ++t) {
+                pickIndexWithKeys(form, "cmbFormatInputType", t);
+                expectWhole(destinations->currentText() + QStringLiteral(" / ") + types->currentText());
+            }
+        }
+
+        // Each type's own page, reached with Next and left with "< Preview".
+        struct OwnPage {
+            int destination;
+            const char* type;
+            int page;
+        };
+        for (const OwnPage& o : {OwnPage{0, "XML files (*.xml)", pgFormatXML}, OwnPage{1, "Outlook", pgFormatOutlook},
+                                 OwnPage{1, "EssentialPIM files (*.epim)", pgFormatEssentialPIM}}) {
+            pickIndexWithKeys(form, "cmbFormatDestination", o.destination);
+            pickIndexWithKeys(form, "cmbFormatInputType", types->findText(QString::fromLatin1(o.type)));
+            if (control<QLineEdit>(form, "edtFormatFilename")->isVisible())
+                keysInto(form, "edtFormatFilename", file);
+            clickOn(form, "btnNext");
+            ASSERT_EQ(form.PageIndex(), o.page) << types->currentText().toStdString();
+            expectWhole(types->currentText());
+            clickOn(form, "btnPreview");
+            ASSERT_EQ(form.PageIndex(), pgFormatSelect);
+        }
+
+        // A CSV file through its pages into Projects.
+        pickIndexWithKeys(form, "cmbFormatDestination", 0);
+        pickIndexWithKeys(form, "cmbFormatInputType", 0);
+        keysInto(form, "edtFormatFilename", file);
+        clickOn(form, "btnNext");
+        ASSERT_EQ(form.PageIndex(), pgFormatCSV);
+        expectWhole(QStringLiteral("CSV options"));
+        clickOn(form, "btnNext");
+        ASSERT_EQ(form.PageIndex(), pgPreviewFile);
+        auto* grid = control<QTableWidget>(form, "grdPreview");
+        const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        pickIndexWithKeys(form, "cmbAssingTo", 1);
+        expectWhole(QStringLiteral("preview"));
+        clickOn(form, "btnNext");
+        ASSERT_EQ(form.PageIndex(), pgFormats);
+        expectWhole(QStringLiteral("formats"));
+
+        // While the writer runs: the bar beside the buttons, then Cancel.
+        QStringList running;
+        bool barShown = false;
+        QTimer::singleShot(300, &form, [&] {
+            barShown = control<QProgressBar>(form, "pbImport")->isVisible();
+            running = layoutFaults(form);
+            clickOn(form, "btnCancel");
+        });
+        clickOn(form, "btnImport");
+        EXPECT_TRUE(barShown);
+        EXPECT_TRUE(running.isEmpty()) << "while the writer runs: " << running.join(QStringLiteral("; ")).toStdString();
+        ASSERT_EQ(form.PageIndex(), pgFinish);
+        expectWhole(QStringLiteral("finish"));
+        EXPECT_EQ(rows(QStringLiteral("Projects")), 0);
+    }
+    ResetLibraryTexts();
 }
