@@ -321,9 +321,6 @@ void TMainForm::ConnectControls()
     click(u.lnkHomeNewProject, &TMainForm::lnkHomeNewProjectClick);
     for (int i = 0; i < plCount; ++i)
         connect(u.*kPageLinks[i].link, &QAbstractButton::clicked, this, [this, i] { ShowPageLink(i); });
-    click(u.lnkProjectsHighlights, &TMainForm::lnkProjectsHighlightsClick);
-    click(u.lnkProjectsExpand, &TMainForm::lnkProjectsExpandClick);
-    click(u.lnkContactsMap, &TMainForm::lnkContactsMapClick);
     foldUnder(u.lblContactsTools, u.grpContactsTools);
     foldUnder(u.lblProjectsTools, u.grpProjectsTools);
     for (QPushButton* link : findChildren<QPushButton*>()) {
@@ -920,9 +917,11 @@ void TMainForm::lnkMovementsBClick() { ShowPageLink(plMovementsB); }
 void TMainForm::lnkDocumentsClick() { ShowPageLink(plDocuments); }
 void TMainForm::lnkPasswordsClick() { ShowPageLink(plPasswords); }
 void TMainForm::lnkNotesClick() { ShowPageLink(plNotes); }
-void TMainForm::lnkProjectsHighlightsClick() {}
-void TMainForm::lnkProjectsExpandClick() {}
-void TMainForm::lnkContactsMapClick() {}
+// These links' work is their page's, attached to the link itself: the
+// handlers run it as a click on the link does.
+void TMainForm::lnkProjectsHighlightsClick() { ui_->lnkProjectsHighlights->click(); }
+void TMainForm::lnkProjectsExpandClick() { ui_->lnkProjectsExpand->click(); }
+void TMainForm::lnkContactsMapClick() { ui_->lnkContactsMap->click(); }
 
 void TMainForm::SetDatabaseMenus(bool databaseMenus, bool administrativeMenus)
 {

@@ -71,9 +71,11 @@ TEST_F(ContactsInTheWindow, ThePageRunsTheWindowsContactsCommands)
     role->setCurrentIndex(0);
     page->List().selectRow(1);
     window->findChild<QAbstractButton*>("lnkContactsMap")->click();
-    ASSERT_EQ(prompter.shownOf(What::Url).size(), 1);
-    EXPECT_EQ(QUrlQuery(QUrl(prompter.shownOf(What::Url)[0].text)).queryItemValue("q", QUrl::FullyDecoded),
-              "Via Roma 1 & C. #3, , , , ");
+    // The window's handler of the link does what a click does.
+    window->lnkContactsMapClick();
+    ASSERT_EQ(prompter.shownOf(What::Url).size(), 2);
+    for (const auto& shown : prompter.shownOf(What::Url))
+        EXPECT_EQ(QUrlQuery(QUrl(shown.text)).queryItemValue("q", QUrl::FullyDecoded), "Via Roma 1 & C. #3, , , , ");
 
     // The window's Edit and Delete commands reach the page.
     inEditor = [](TContactForm& form) {

@@ -63,6 +63,12 @@ TEST_F(ProjectsInTheWindow, ThePageRunsTheWindowsProjectsCommandsAndKeepsItsFlag
     EXPECT_EQ(highlight->text(), "Remove highlighting");
     EXPECT_EQ(expand->text(), "Comprimi progetti");
     EXPECT_TRUE(page->Grid().highlight());
+    // The window's handlers of those links do what a click does.
+    window->lnkProjectsHighlightsClick();
+    window->lnkProjectsExpandClick();
+    EXPECT_FALSE(window->FHighlightProjects);
+    EXPECT_FALSE(window->FExpandProjects);
+    EXPECT_FALSE(page->Grid().highlight());
 
     // The window's Delete reaches the page; a contact's project is shown on it.
     window->btnProjectDeleteClick();
