@@ -247,9 +247,12 @@ void TMovementBForm::FormShow()
         ui->insItemDescription->setToolTip(qvitems::UnshownValueTip(QStringLiteral("?")));
     const std::optional<QDate> date =
         fields->dateRead ? qvaccounting::ReadMovementBDate(fields->dateText) : std::nullopt;
-    // A date that did not decipher has no text to show: it stays "?".
-    ShowItems(fields->userId, fields->recipientId, date.value_or(QDate()),
-              fields->dateRead ? fields->dateText : QString(),
+    // A date that did not decipher is shown as the bytes it is stored as
+    // (never as clear text), marked as unreadable like any other.
+    const QString storedDate = fields->dateRead
+                                   ? fields->dateText
+                                   : QString::fromLatin1(fields->storedDate.value_or(QByteArray()).toHex(' ').toUpper());
+    ShowItems(fields->userId, fields->recipientId, date.value_or(QDate()), storedDate,
               fields->amountRead ? fields->amountText : QStringLiteral("?"), {ui->insItemDescription});
 }
 

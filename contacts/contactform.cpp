@@ -187,7 +187,7 @@ void TContactForm::LoadItems(const TSQLContacts& c)
         const QString value = c.value(table.fieldIndex(QString::fromLatin1(item.column))).toString();
         if (item.kind == qvcontacts::TContactItemKind::Date) {
             loadedDates_.insert(control, value);
-            SetItemDate(control, qvcontacts::StoredDate(value));
+            qvitems::SetItemStoredDate(this, control, value);
         } else {
             SetItemText(control, value);
         }

@@ -22,12 +22,13 @@ double DecimalBytesToFloat(const char* bytes, std::size_t size);
 
 // What an amount field takes: digits with an optional sign and one "." or
 // "," before the decimals (no exponent, no thousand separators), with no
-// more decimals than an amount column keeps and no more digits than a
-// double holds exactly, so that the stored text and every sum read from it
-// are the value typed. Zeros that change nothing (leading ones, trailing
-// decimals) do not count.
+// more decimals than an amount column keeps and no more digits than the
+// amounts an import writes: 18, which the exact sums (exactamount.h) and an
+// invoice's cents (64 bits) hold to the cent, so that the stored text and
+// every sum read from it are the value typed. Zeros that change nothing
+// (leading ones, trailing decimals) do not count.
 inline constexpr int kAmountDecimals = 2;
-inline constexpr int kAmountDigits = 15;
+inline constexpr int kAmountDigits = 18;
 enum class AmountFault { None, NoAmount, Decimals, Digits };
 struct TTypedAmount {
     AmountFault fault = AmountFault::None;

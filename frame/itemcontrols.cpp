@@ -17,11 +17,20 @@
 
 namespace qvitems {
 
+namespace {
+bool UnmarkDate(QDateTimeEdit* date);
+}  // namespace
+
 void SetUpDateItem(QDateEdit* date, QAbstractButton* none, QAbstractButton* today)
 {
     date->setMinimumDate(kNoDate);
     date->setDate(kNoDate);
-    QObject::connect(none, &QAbstractButton::clicked, date, [date] { date->setDate(kNoDate); });
+    // None on an item that shows a stored date it cannot read says "no date"
+    // as well, though the item already sits on its lowest date.
+    QObject::connect(none, &QAbstractButton::clicked, date, [date] {
+        UnmarkDate(date);
+        date->setDate(kNoDate);
+    });
     QObject::connect(today, &QAbstractButton::clicked, date, [date] { date->setDate(QDate::currentDate()); });
 }
 
@@ -33,8 +42,20 @@ QDate ItemDate(const QWidget* window, const QString& control)
 
 void SetItemDate(QWidget* window, const QString& control, const QDate& date)
 {
-    if (auto* edit = window->findChild<QDateEdit*>(control))
+    if (auto* edit = window->findChild<QDateEdit*>(control)) {
+        UnmarkDate(edit);
         edit->setDate(date.isValid() && date > kNoDate ? date : kNoDate);
+    }
+}
+
+void SetItemStoredDate(QWidget* window, const QString& control, const QString& stored)
+{
+    const QDate date = StoredDate(stored);
+    auto* edit = window->findChild<QDateEdit*>(control);
+    if (edit && !stored.isEmpty() && (!date.isValid() || date <= kNoDate))
+        ShowUnreadableDate(edit, stored);
+    else
+        SetItemDate(window, control, date);
 }
 
 QString StoredItemDate(const QDate& date, const QString& loaded)
@@ -103,6 +124,18 @@ bool Unmark(QWidget* control)
     return true;
 }
 
+// The special text a date item had before it showed an unreadable date
+// ("None" on the items that may hold no date).
+const char* const kDesignedSpecialText = "qvDesignedSpecialText";
+
+bool UnmarkDate(QDateTimeEdit* date)
+{
+    if (!Unmark(date))
+        return false;
+    date->setSpecialValueText(date->property(kDesignedSpecialText).toString());
+    return true;
+}
+
 // A list loses its mark when the user chooses an item.
 void WatchList(QComboBox* box)
 {
@@ -166,11 +199,15 @@ void ShowUnreadableDate(QDateTimeEdit* date, const QString& stored)
 {
     if (!date->property("qvUnshownWatched").toBool()) {
         date->setProperty("qvUnshownWatched", true);
-        QObject::connect(date, &QDateTimeEdit::dateTimeChanged, date, [date] {
-            if (Unmark(date))
-                date->setSpecialValueText(QString());
+        // The box says its value again on Enter: only another value than the
+        // lowest one it sits on is the user's.
+        QObject::connect(date, &QDateTimeEdit::dateTimeChanged, date, [date](const QDateTime& value) {
+            if (value != date->minimumDateTime())
+                UnmarkDate(date);
         });
     }
+    if (!HoldsUnshownValue(date))
+        date->setProperty(kDesignedSpecialText, date->specialValueText());
     const QSignalBlocker quiet(date);
     date->setDateTime(date->minimumDateTime());
     date->setSpecialValueText(stored.isEmpty() ? QStringLiteral("?") : UnreadableDateText(stored));

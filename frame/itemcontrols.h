@@ -31,6 +31,9 @@ void SetUpDateItem(QDateEdit* date, QAbstractButton* none, QAbstractButton* toda
 // The date of a date item; null for none (or no such item).
 QDate ItemDate(const QWidget* window, const QString& control);
 void SetItemDate(QWidget* window, const QString& control, const QDate& date);
+// A stored date into a date item: a text that is no date is shown as stored,
+// marked as unreadable (ShowUnreadableDate), never as "None" or another day.
+void SetItemStoredDate(QWidget* window, const QString& control, const QString& stored);
 // What a date item stores: the text it was loaded with while its date is
 // unchanged (so the time of day stays), else the date's own text.
 QString StoredItemDate(const QDate& date, const QString& loaded);

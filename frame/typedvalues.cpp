@@ -1,5 +1,7 @@
 #include "frame/typedvalues.h"
 
+#include "data/dates.h"
+#include "frame/itemcontrols.h"
 #include "platform/i18n/prompter.h"
 
 #include <QAbstractSpinBox>
@@ -8,10 +10,17 @@
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QKeyEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QHash>
+#include <QMenu>
 #include <QMetaProperty>
+#include <QMimeData>
+#include <QPointer>
+#include <QSpinBox>
 
 namespace qvitems {
 
@@ -52,6 +61,45 @@ struct Run {
     QVariant start;  // the box's value before the run
 };
 
+// What a box held when the focus came to it, which a half-typed text the
+// box would reset or fix up when the focus leaves gives way to.
+struct Held {
+    QVariant value;
+    bool unshown = false;  // a stored value it cannot show (itemcontrols.h)
+    qint64 number = 0;     // that value, for a spin box
+    QString special;       // its text, for a date box
+};
+
+QMetaProperty valueProperty(const QAbstractSpinBox* box) { return box->metaObject()->userProperty(); }
+
+Held heldBy(const QAbstractSpinBox* box)
+{
+    Held held{valueProperty(box).read(box), HoldsUnshownValue(box), 0, box->specialValueText()};
+    if (const auto* spin = qobject_cast<const QSpinBox*>(box))
+        held.number = SpinValue(spin);
+    return held;
+}
+
+void restore(QAbstractSpinBox* box, const Held& held)
+{
+    valueProperty(box).write(box, held.value);
+    if (!held.unshown || HoldsUnshownValue(box))
+        return;
+    if (auto* spin = qobject_cast<QSpinBox*>(box))
+        SetSpinValue(spin, held.number);
+    else if (auto* date = qobject_cast<QDateTimeEdit*>(box))
+        ShowUnreadableDate(date, IsUnreadableDateText(held.special) ? held.special.mid(2) : QString());
+}
+
+// Whether the box would take the text as it stands: not Invalid, and not
+// turned into another text (a day the month lacks made its last day).
+bool takes(const QAbstractSpinBox* box, const QString& text, int at)
+{
+    QString checked = text;
+    const QValidator::State state = box->validate(checked, at);
+    return state != QValidator::Invalid && (state != QValidator::Acceptable || checked == text);
+}
+
 class Guard : public QObject {
 public:
     using QObject::QObject;
@@ -59,16 +107,82 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Show && menuBox_) {
+            patchMenu(qobject_cast<QMenu*>(watched));
+            return false;
+        }
+        if (auto* line = qobject_cast<QLineEdit*>(watched)) {
+            if (event->type() == QEvent::Drop)
+                return refuseDrop(line, static_cast<QDropEvent*>(event));
+            return false;
+        }
         auto* box = qobject_cast<QAbstractSpinBox*>(watched);
         if (!box)
             return false;
-        if (event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
             runs_.remove(box);
+            // Back from its own menu or calendar, the box is still being edited.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+                held_[box] = heldBy(box);
+                watch(box);
+            }
+            return false;
+        case QEvent::FocusOut:
+            runs_.remove(box);
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+                refuseHalfTyped(box);
+            return false;
+        case QEvent::ContextMenu:
+            return runMenu(box, event);
+        case QEvent::KeyPress:
+            return refuseKey(box, static_cast<QKeyEvent*>(event));
+        default:
             return false;
         }
-        if (event->type() != QEvent::KeyPress)
+    }
+
+private:
+    void watch(QAbstractSpinBox* box)
+    {
+        if (box->property("qvTypedValueWatched").toBool())
+            return;
+        box->setProperty("qvTypedValueWatched", true);
+        connect(box, &QObject::destroyed, this, [this, box] {
+            runs_.remove(box);
+            held_.remove(box);
+        });
+    }
+
+    // Refuses a text about to go into the box at `at` (over `replaced`
+    // characters) that the box would drop or rewrite: the box keeps what it
+    // holds and the message says so once the current event is over.
+    bool refuseInsert(QAbstractSpinBox* box, const QString& text, int at, int replaced)
+    {
+        const QLineEdit* line = box->findChild<QLineEdit*>();
+        if (!line || box->isReadOnly() || text.isEmpty())
             return false;
-        const auto* key = static_cast<const QKeyEvent*>(event);
+        QString candidate = line->text();
+        candidate.replace(at, replaced, text);
+        if (takes(box, candidate, at + int(text.size())))
+            return false;
+        tell(box, candidate);
+        return true;
+    }
+
+    void tell(QAbstractSpinBox* box, const QString& typed)
+    {
+        QPointer<QAbstractSpinBox> alive(box);
+        const QString field = fieldName(box);
+        QMetaObject::invokeMethod(this, [alive, field, typed] {
+            qvi18n::prompter().message(QStringLiteral("Quorvel"),
+                                       TypedValueRefusedText(field, typed, alive ? alive->text() : QString()),
+                                       qvi18n::MessageKind::Warning);
+        }, Qt::QueuedConnection);
+    }
+
+    bool refuseKey(QAbstractSpinBox* box, const QKeyEvent* key)
+    {
         // A paste is judged as the keys of its text would be.
         const bool paste = key->matches(QKeySequence::Paste);
         const QString text = paste ? QGuiApplication::clipboard()->text() : key->text();
@@ -80,11 +194,11 @@ protected:
             runs_.remove(box);
             return false;
         }
-        const QMetaProperty value = box->metaObject()->userProperty();
+        const QMetaProperty value = valueProperty(box);
         Run& run = runs_[box];
         if (!run.open) {
             run = {true, false, value.read(box)};
-            connect(box, &QObject::destroyed, this, [this, box] { runs_.remove(box); }, Qt::UniqueConnection);
+            watch(box);
         }
         // The rest of a refused run is not typed into the box either: what
         // it would hold is not what the user meant.
@@ -107,9 +221,7 @@ protected:
         }
         candidate.insert(at, text);
         at += int(text.size());
-        QString checked = candidate;
-        const QValidator::State state = box->validate(checked, at);
-        if (state != QValidator::Invalid && (state != QValidator::Acceptable || checked == candidate))
+        if (takes(box, candidate, at))
             return false;
         run.refused = true;
         value.write(box, run.start);
@@ -120,8 +232,82 @@ protected:
         return true;
     }
 
-private:
+    // A text dropped on the box goes where the mouse let it go, over nothing.
+    bool refuseDrop(QLineEdit* line, QDropEvent* drop)
+    {
+        auto* box = qobject_cast<QAbstractSpinBox*>(line->parentWidget());
+        if (!box || drop->source() == line || !drop->mimeData()->hasText())
+            return false;
+        const int at = line->cursorPositionAt(drop->position().toPoint());
+        if (!refuseInsert(box, drop->mimeData()->text(), at, 0))
+            return false;
+        drop->setDropAction(Qt::IgnoreAction);
+        drop->accept();
+        return true;
+    }
+
+    // The box's own right-click menu runs here, so that its Paste can be
+    // judged before the box takes the text.
+    bool runMenu(QAbstractSpinBox* box, QEvent* event)
+    {
+        if (menuBox_)
+            return false;  // the menu this guard runs
+        menuBox_ = box;
+        qApp->installEventFilter(this);
+        QCoreApplication::sendEvent(box, event);
+        qApp->removeEventFilter(this);
+        menuBox_ = nullptr;
+        return true;
+    }
+
+    void patchMenu(QMenu* menu)
+    {
+        QLineEdit* line = menuBox_ ? menuBox_->findChild<QLineEdit*>() : nullptr;
+        if (!menu || !line || menu->parent() != line)
+            return;
+        QAction* paste = nullptr;
+        const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QLatin1String("edit-paste") || action->text().startsWith(pasteText))
+                paste = action;
+        if (!paste || paste->property("qvGuarded").toBool())
+            return;
+        paste->setProperty("qvGuarded", true);
+        disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        QPointer<QAbstractSpinBox> box(menuBox_);
+        connect(paste, &QAction::triggered, this, [this, box, line] {
+            if (!box)
+                return;
+            const int at = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+            const int replaced = line->hasSelectedText() ? int(line->selectedText().size()) : 0;
+            if (!refuseInsert(box, QGuiApplication::clipboard()->text(), at, replaced))
+                line->paste();
+        });
+    }
+
+    // A text left half typed (a number below the box's range begun, a date
+    // section emptied) would be reset or fixed up by the box as the focus
+    // leaves; it gives way to what the box held, and the user is told.
+    void refuseHalfTyped(QAbstractSpinBox* box)
+    {
+        const QLineEdit* line = box->findChild<QLineEdit*>();
+        const auto held = held_.constFind(box);
+        if (!line || box->isReadOnly() || held == held_.constEnd())
+            return;
+        const QString typed = line->text();
+        QString checked = typed;
+        int at = line->cursorPosition();
+        if (box->validate(checked, at) == QValidator::Acceptable && checked == typed)
+            return;
+        restore(box, *held);
+        // Shows the kept value's text at once, before the message names it.
+        box->setSpecialValueText(box->specialValueText());
+        tell(box, typed);
+    }
+
     QHash<const QObject*, Run> runs_;
+    QHash<const QObject*, Held> held_;
+    QAbstractSpinBox* menuBox_ = nullptr;
 };
 
 // One guard per window (or per grid cell's box), found again by its name.
@@ -137,17 +323,29 @@ QObject* guardOf(QWidget* owner)
 
 }  // namespace
 
+namespace {
+
+void guard(QAbstractSpinBox* box, QObject* guard)
+{
+    box->installEventFilter(guard);
+    // Drops land in the box's line edit.
+    if (QLineEdit* line = box->findChild<QLineEdit*>())
+        line->installEventFilter(guard);
+}
+
+}  // namespace
+
 void GuardTypedValues(QWidget* window)
 {
-    QObject* guard = guardOf(window);
+    QObject* g = guardOf(window);
     for (QAbstractSpinBox* box : window->findChildren<QAbstractSpinBox*>())
-        box->installEventFilter(guard);
+        guard(box, g);
 }
 
 void GuardTypedValue(QAbstractSpinBox* box, const QString& field)
 {
     box->setProperty(kFieldName, field);
-    box->installEventFilter(guardOf(box));
+    guard(box, guardOf(box));
 }
 
 QString TypedValueRefusedText(const QString& field, const QString& typed, const QString& kept)

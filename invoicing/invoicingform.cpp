@@ -1,10 +1,12 @@
 #include "invoicing/invoicingform.h"
 
+#include "data/dates.h"
 #include "data/messages.h"
 #include "frame/databasesession.h"
 #include "frame/itemcontrols.h"
 #include "frame/typedvalues.h"
 #include "frame/pagecontext.h"
+#include "invoicing/invoicereport.h"
 #include "platform/i18n/prompter.h"
 #include "platform/report/preview.h"
 #include "ui_invoicingform.h"
@@ -47,7 +49,11 @@ TInvoicingForm::TInvoicingForm(TInvoicingFormContext context, QWidget* parent)
 
     QTableWidget& grid = *ui->grdValues;
     grid.setColumnHidden(clmID, true);
-    grid.verticalHeader()->setSectionsMovable(true);
+    // The rows keep the order they were read in (by date, then ID), which is
+    // the order a stored invoice reads its lines back in: no column keeps
+    // another order, so rows moved here would print in an order the invoice
+    // could never show again.
+    grid.verticalHeader()->setSectionsMovable(false);
     grid.verticalHeader()->hide();
     grid.setSelectionBehavior(QAbstractItemView::SelectRows);
     grid.setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
@@ -98,7 +104,6 @@ TInvoicingForm::TInvoicingForm(TInvoicingFormContext context, QWidget* parent)
             && (item->flags() & Qt::ItemIsUserCheckable))
             item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
     });
-    connect(grid.verticalHeader(), &QHeaderView::sectionMoved, this, &TInvoicingForm::markChanged);
 
     ApplyTranslation();
     showButtons();
@@ -216,11 +221,7 @@ void TInvoicingForm::showValues()
 {
     showing_ = true;
     QTableWidget& grid = *ui->grdValues;
-    // Moved rows go back to their places before the grid is filled anew.
     grid.setRowCount(0);
-    QHeaderView* rows = grid.verticalHeader();
-    for (int v = 0; v < rows->count(); ++v)
-        rows->moveSection(rows->visualIndex(v), v);
     const auto& flows = builder_->entries.rows;
     grid.setRowCount(int(flows.size()));
     const QStyle::StandardPixmap pictures[3] = {QStyle::SP_BrowserStop, QStyle::SP_ArrowDown, QStyle::SP_ArrowUp};
@@ -255,7 +256,14 @@ void TInvoicingForm::showValues()
         cell(clmDescription, f.description, true);
         cell(clmUser, f.user, true);
         cell(clmCustomer, f.customer, true);
-        cell(clmDate, f.date, true);
+        // A date it cannot read is marked in the cell; the row keeps the
+        // stored text while the cell shows that mark.
+        const bool dateRead = f.date.isEmpty() || LineYear(f.date, QDate::currentDate());
+        QTableWidgetItem* date = cell(clmDate, dateRead ? f.date : UnreadableDateText(f.date), true);
+        if (!dateRead) {
+            date->setToolTip(UnreadableDateTip(f.date));
+            date->setData(Qt::UserRole, f.date);
+        }
         QTableWidgetItem* value = cell(clmValue, f.value, true);
         value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setData(Qt::UserRole, f.stored);
@@ -283,11 +291,9 @@ void TInvoicingForm::collect()
         e.recipients.push_back(box->isChecked());
     e.onlyCustomer = ui->rbFilterCustomer->isChecked();
     e.justPrior = ui->rbDatePrior->isChecked();
-    // The grid's rows in the order the user sees them.
     const QTableWidget& grid = *ui->grdValues;
     e.rows.clear();
-    for (int v = 0; v < grid.rowCount(); ++v) {
-        const int r = grid.verticalHeader()->logicalIndex(v);
+    for (int r = 0; r < grid.rowCount(); ++r) {
         const auto text = [&](int column) { return grid.item(r, column) ? grid.item(r, column)->text() : QString(); };
         TFlowItem f;
         f.id = grid.item(r, clmID)->data(Qt::UserRole).toLongLong();
@@ -298,6 +304,10 @@ void TInvoicingForm::collect()
         f.user = text(clmUser);
         f.customer = text(clmCustomer);
         f.date = text(clmDate);
+        if (const QString stored = grid.item(r, clmDate) ? grid.item(r, clmDate)->data(Qt::UserRole).toString()
+                                                         : QString();
+            !stored.isEmpty() && f.date == UnreadableDateText(stored))
+            f.date = stored;
         f.value = text(clmValue);
         f.stored = grid.item(r, clmValue) ? grid.item(r, clmValue)->data(Qt::UserRole).toString() : f.value;
         e.rows.push_back(std::move(f));
@@ -348,7 +358,7 @@ void TInvoicingForm::showRefusedValue()
         return;
     QTableWidget& grid = *ui->grdValues;
     ui->pcInvoice->setCurrentWidget(ui->tsValues);
-    grid.setCurrentCell(grid.verticalHeader()->logicalIndex(refused->row), clmValue);
+    grid.setCurrentCell(refused->row, clmValue);
     grid.setFocus();
 }
 

@@ -29,10 +29,12 @@ void say(const QString& text, qvi18n::MessageKind kind)
     qvi18n::prompter().message(kCaption, text, kind);
 }
 
+// A stored date as the grid and the drawing show it; a text that is no date
+// as it is stored, never another day or nothing.
 QString shortDate(const QString& stored)
 {
     const QDate d = StoredDate(stored);
-    return d.isValid() ? d.toString(kShortDate) : QString();
+    return d.isValid() ? d.toString(kShortDate) : stored;
 }
 
 std::optional<std::vector<TPersonItem>> people(orm::RestClient& client, const QString& sql, const QVariantList& values)
@@ -144,7 +146,7 @@ std::optional<std::vector<TFlowItem>> LoadValueRows(orm::RestClient& client, qin
         row.id = table->int64(r, 0);
         row.sku = table->text(r, 1);
         row.description = table->text(r, 2);
-        row.date = date.isValid() ? date.toString(kShortDate) : QString();
+        row.date = shortDate(table->text(r, 3));
         row.value = table->text(r, 4);
         row.stored = row.value;
         row.sign = signOf(row.value);
@@ -409,7 +411,9 @@ bool TInvoiceBuilder::loadStored()
         line.SKU = f.sku;
         line.Description = f.title;
         line.Date = shortDate(f.date);
-        line.Year = QString::number(StoredDate(f.date).year());
+        // As the drawing gives it (DrawLines), so the reopened line reads the same.
+        const std::optional<int> year = LineYear(line.Date, today_);
+        line.Year = year ? QString::number(*year) : line.Date;
         const qint64 cents = AmountCents(f.value);
         line.Amount = CentsText(cents < 0 ? -cents : cents);
         // By the drawing's rule, so the lines stand where they were printed

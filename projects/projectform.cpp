@@ -73,8 +73,14 @@ public:
             edit->setCalendarPopup(true);
             edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
             qvitems::GuardTypedValue(edit, index.model()->headerData(column, Qt::Horizontal).toString());
-            QObject::connect(edit, &QDateEdit::dateChanged, form_,
-                             [this, row, column](const QDate& day) { this->edit(row, column, day); });
+            // The box says its date again on Enter, and sits on its lowest
+            // date while it shows a stored date it cannot read: neither is a
+            // change of the user's.
+            QObject::connect(edit, &QDateEdit::dateChanged, form_, [this, row, column, edit](const QDate& day) {
+                if (day == dateOf(row) || (qvitems::HoldsUnshownValue(edit) && day == edit->minimumDate()))
+                    return;
+                this->edit(row, column, day);
+            });
             return edit;
         }
         if (grid_ == Documents && column == dcFilename) {
@@ -120,8 +126,18 @@ public:
             return;
         }
         if (auto* edit = qobject_cast<QDateEdit*>(editor)) {
+            // Only the user's own change writes the cell: showing the stored
+            // day must not (it would put a whole day in place of a stored
+            // time, or today in place of a date it cannot read).
+            const QSignalBlocker quiet(edit);
             const QDate day = dateOf(row);
-            edit->setDate(day.isValid() ? day : QDate::currentDate());
+            const QString stored = storedDateOf(row);
+            if (day.isValid())
+                edit->setDate(day);
+            else if (!stored.isEmpty())
+                qvitems::ShowUnreadableDate(edit, stored);
+            else
+                edit->setDate(QDate::currentDate());
             return;
         }
         if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
@@ -232,21 +248,26 @@ private:
         }
         return 0;
     }
-    QDate dateOf(int row) const
+    QString storedDateOf(int row) const
     {
         const TProjectDraft& d = form_->Draft();
         switch (grid_) {
         case Tasks:
-            return DayOfStored(d.tasks.value(row).date);
+            return d.tasks.value(row).date;
         case Flows:
-            return DayOfStored(d.flows.value(row).date);
+            return d.flows.value(row).date;
         case FlowsB:
-            return FlowBDate(d.flowsB.value(row).date);
+            return d.flowsB.value(row).date;
         case Documents:
-            return DayOfStored(d.documents.value(row).date);
+            return d.documents.value(row).date;
         default:
-            return QDate();
+            return QString();
         }
+    }
+    QDate dateOf(int row) const
+    {
+        const QString stored = storedDateOf(row);
+        return grid_ == FlowsB ? FlowBDate(stored) : DayOfStored(stored);
     }
 
     TProjectForm* form_;
@@ -703,8 +724,7 @@ void TProjectForm::ShowTasks()
         g.setItem(r, tcImage, pictureCell(t.hasEvent(), eventPicture()));
         g.setItem(r, tcTitle, cell(t.title, true));
         g.setItem(r, tcUser, cell(PersonName(projectUsers_, t.userId), true));
-        const QDate day = DayOfStored(t.date);
-        g.setItem(r, tcDate, cell(day.isValid() ? day.toString(QStringLiteral("dd/MM/yyyy")) : QString(), true));
+        g.setItem(r, tcDate, dateCell(t.date, true));
         g.setItem(r, tcHours, cell(t.hours, true));
         g.setItem(r, tcQuote, cell(t.quote, true));
         g.setItem(r, tcEvent, cell(t.hasEvent() ? QString::number(t.eventId) : QString()));

@@ -2,6 +2,7 @@
 // by the files of the editor's pages.
 #pragma once
 
+#include "data/dates.h"
 #include "projects/projectformlogic.h"
 
 #include <QColor>
@@ -106,10 +107,20 @@ inline QTableWidgetItem* indexedPictureCell(int index, const QPixmap& picture)
     return item;
 }
 
+// A stored date as a cell shows it: the day, or a text that is no date as it
+// is stored, marked as unreadable (never another day, never nothing).
 inline QString gridDate(const QString& stored)
 {
     const QDate day = qvprojects::DayOfStored(stored);
-    return day.isValid() ? day.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    return day.isValid() ? day.toString(QStringLiteral("dd/MM/yyyy")) : UnreadableDateText(stored);
+}
+
+// The cell of a stored date, with the tooltip of one it cannot read.
+inline QTableWidgetItem* dateCell(const QString& stored, bool editable)
+{
+    auto* item = cell(gridDate(stored), editable);
+    item->setToolTip(UnreadableDateTipOf(item->text()));
+    return item;
 }
 
 }  // namespace qvprojectform

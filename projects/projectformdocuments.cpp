@@ -53,7 +53,7 @@ void TProjectForm::ShowDocuments()
         g.setItem(r, dcImage, indexedPictureCell(d.picture, d.rowId > 0 ? kinds.value(d.picture) : QPixmap()));
         g.setItem(r, dcTitle, cell(d.title, true));
         g.setItem(r, dcUser, cell(PersonName(projectUsers_, d.userId), true));
-        g.setItem(r, dcDate, cell(gridDate(d.date), true));
+        g.setItem(r, dcDate, dateCell(d.date, true));
         g.setItem(r, dcFilename, cell(QDir::toNativeSeparators(d.filename), true));
         g.setItem(r, dcFileFlag, cell(d.fileChosen ? QStringLiteral("1") : QStringLiteral("0")));
         g.setItem(r, dcSize, cell(d.size));

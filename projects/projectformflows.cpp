@@ -80,7 +80,7 @@ void TProjectForm::ShowCashFlows()
         g.setItem(r, fcTitle, cell(f.title, editable));
         g.setItem(r, fcUser, cell(PersonName(projectUsers_, f.userId), editable));
         g.setItem(r, fcCustomer, cell(PersonName(projectCustomers_, f.customerId), editable));
-        g.setItem(r, fcDate, cell(gridDate(f.date), editable));
+        g.setItem(r, fcDate, dateCell(f.date, editable));
         g.setItem(r, fcValue, cell(f.value, editable));
         g.item(r, fcValue)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         g.setItem(r, fcInvoice, cell(f.invoiceId >= 0 ? QString::number(f.invoiceId) : QString()));
@@ -199,7 +199,9 @@ void TProjectForm::ShowFlowsB()
         g.setItem(r, bcTitle, cell(f.title, editable));
         g.setItem(r, bcUser, cell(PersonName(projectUsers_, f.userId), editable));
         g.setItem(r, bcCustomer, cell(PersonName(projectCustomers_, f.customerId), editable));
-        g.setItem(r, bcDate, cell(f.date, editable));
+        const bool dateRead = f.date.isEmpty() || FlowBDate(f.date).isValid();
+        g.setItem(r, bcDate, cell(dateRead ? f.date : UnreadableDateText(f.date), editable));
+        g.item(r, bcDate)->setToolTip(dateRead ? QString() : UnreadableDateTip(f.date));
         g.setItem(r, bcValue, cell(f.value, editable));
         g.item(r, bcValue)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         for (int col = 0; col < bcCount; ++col)

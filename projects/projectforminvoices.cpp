@@ -50,6 +50,8 @@ void TProjectForm::ShowInvoices()
                                         QString(), QString()};
         for (int col = 0; col < icCount; ++col) {
             g.setItem(r, col, cell(texts[col]));
+            if (col == icDate)
+                g.item(r, col)->setToolTip(UnreadableDateTipOf(texts[col]));
             if (r % 2 == 0)
                 g.item(r, col)->setBackground(kListEvenRowColour);
         }

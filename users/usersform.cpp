@@ -309,7 +309,7 @@ void TUsersForm::LoadUser(qint64 id)
         const QString value = u.value(table.fieldIndex(QString::fromLatin1(item.column))).toString();
         if (item.kind == TUserItemKind::Date) {
             loadedDates_.insert(control, value);
-            SetItemDate(control, StoredDate(value));
+            qvitems::SetItemStoredDate(this, control, value);
         } else {
             qvitems::SetItemText(this, control, value);
         }

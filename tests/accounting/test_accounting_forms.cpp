@@ -206,14 +206,14 @@ TEST_F(AccountingForms, RefusedSavesKeepTheEditorOpen)
         {"20 digits",
          {},
          [&](QDialog& d) { fillFlow(d, anna, "new kind", "12345678901234567890"); },
-         {"Value: \u201C12345678901234567890\u201D has more digits than an amount keeps exactly. Type at most 15 "
+         {"Value: \u201C12345678901234567890\u201D has more digits than an amount keeps exactly. Type at most 18 "
           "digits."},
          1},
         {"23 digits with decimals",
          {},
          [&](QDialog& d) { fillFlow(d, anna, "new kind", "123456789012345678901.23"); },
          {"Value: \u201C123456789012345678901.23\u201D has more digits than an amount keeps exactly. Type at most "
-          "15 digits."},
+          "18 digits."},
          1},
         {"refused write", [&] { refuse("INSERT", "CommonCashFlows"); },
          [&](QDialog& d) { fillFlow(d, anna, "new kind", "1"); }, {MSG_DBNOTCONNECTION}, 0},

@@ -96,11 +96,14 @@ TEST(Money, TypedAmountsAreStoredAsTypedOrRefused)
         {"\u0661\u0662", AmountFault::NoAmount, ""},  // digits of another script
         {"1.234", AmountFault::Decimals, ""},
         {"0,001", AmountFault::Decimals, ""},
-        {"1234567890123456", AmountFault::Digits, ""},
+        {"1234567890123456", AmountFault::None, "1234567890123456.00"},
+        {"-9999999999999999.99", AmountFault::None, "-9999999999999999.99"},
+        {"000123456789012345678", AmountFault::None, "123456789012345678.00"},
+        {"1234567890123456789", AmountFault::Digits, ""},
         {"12345678901234567890", AmountFault::Digits, ""},
         {"12345678901234567890123", AmountFault::Digits, ""},
         {"9999999999999.999", AmountFault::Decimals, ""},
-        {"99999999999999.99", AmountFault::Digits, ""},
+        {"99999999999999999.99", AmountFault::Digits, ""},
     };
     for (const Case& c : cases) {
         const QString typed = QString::fromUtf8(c.typed);

@@ -5,12 +5,21 @@
 // stored with its printed totals and opens again as printed. Each over a
 // served database, in-process and over HTTP.
 
+#include "data/dates.h"
 #include "data/exactamount.h"
 #include "data/moneysql.h"
+#include "invoicing/invoicingform.h"
+#include "platform/i18n/languagemanager.h"
+#include "platform/report/preview.h"
 #include "invoicing/invoicelistlogic.h"
 #include "projects/projectstatistics.h"
 #include "reports/reportslogic.h"
 #include "tests/invoicing/test_invoicebuilder_support.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -243,7 +252,7 @@ TEST_P(ExactValues, TheServerRefusesAChangedAmountItWouldNotStore)
     auto b = builder();
     tick(*b, {fee});
     ASSERT_TRUE(b->Draw());
-    for (const char* value : {"12,5,0", "1.234", "99999999999999999"}) {
+    for (const char* value : {"12,5,0", "1.234", "1234567890123456789"}) {
         TInvoiceSave save = b->DrawnInvoice();
         save.amounts = {{fee, QString::fromLatin1(value)}};
         qint64 id = 0;
@@ -257,6 +266,85 @@ TEST_P(ExactValues, TheServerRefusesAChangedAmountItWouldNotStore)
     EXPECT_EQ(count("SELECT COUNT(*) FROM ProjectsInvoices"), 0);
     EXPECT_EQ(text("SELECT Value FROM ProjectsFlows WHERE ID = ?", {other}), "50");
     EXPECT_EQ(billedBy(fee), 0);
+}
+
+// The invoice builder's window, used by a clerk who holds the projects area
+// alone: a flow whose stored date is no date is shown in its cell as stored,
+// marked, with a tooltip, and printed as stored; a row dragged with the
+// mouse stays where it was read, so the lines print in the order a stored
+// invoice reads them back in (date, then ID, ties included), and the saved
+// invoice opens again with the same lines in the same order.
+TEST_P(ExactValues, AnInvoiceOpensAgainWithTheLinesItPrintedInTheirOrder)
+{
+    const QString unreadable = QStringLiteral("2026-02-30T00:00:00");
+    const qint64 tieB = addFlow(bianchi, rossi, "2026-03-05T00:00:00", "11", "Pari B");
+    const qint64 tieA = addFlow(bianchi, rossi, "2026-03-05T00:00:00", "10", "Pari A");
+    const qint64 undated = addFlow(bianchi, rossi, unreadable, "12", "Data illeggibile");
+    auto clerk = served->clientOf(GetParam(), "clerk", {{"AccessReadProject", 1}, {"AccessWriteProject", 1}});
+    ASSERT_NE(clerk, nullptr);
+    qvi18n::languageManager().setFolder(QStringLiteral(QV_SOURCE_DIR "/resources/languages"));
+    ASSERT_TRUE(qvi18n::languageManager().setLanguage("en"));
+    TInvoicingFormContext context;
+    context.client = clerk.get();
+    context.programFolder = dir.file("program");
+    context.today = [] { return kToday; };
+    const auto open = [&](qint64 invoiceId) {
+        auto form = std::make_unique<TInvoicingForm>(context);
+        form->ProjectID = project;
+        form->InvoiceID = invoiceId;
+        form->resize(840, 640);
+        form->show();
+        return form;
+    };
+
+    auto form = open(-1);
+    QTableWidget& grid = form->ValuesGrid();
+    const auto shownIds = [&grid] {
+        std::vector<qint64> out;
+        for (int v = 0; v < grid.rowCount(); ++v)
+            out.push_back(grid.item(grid.verticalHeader()->logicalIndex(v), 0)->data(Qt::UserRole).toLongLong());
+        return out;
+    };
+    const std::vector<qint64> read = {undated, deposit, fee, tieB, tieA};
+    ASSERT_EQ(shownIds(), read);
+    QTableWidgetItem* date = grid.item(0, 7);
+    EXPECT_EQ(date->text(), UnreadableDateText(unreadable));
+    EXPECT_EQ(date->toolTip(), UnreadableDateTip(unreadable));
+
+    // The first row dragged below the last one, as a mouse does it.
+    QWidget* rows = grid.viewport();
+    const QPoint from = grid.visualItemRect(grid.item(0, 4)).center();
+    const QPoint to = grid.visualItemRect(grid.item(grid.rowCount() - 1, 4)).center() + QPoint(0, 4);
+    QTest::mousePress(rows, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(rows, from + (to - from) * step / 8);
+    QTest::mouseRelease(rows, Qt::LeftButton, {}, to);
+    EXPECT_EQ(shownIds(), read);
+
+    for (int r = 0; r < grid.rowCount(); ++r)
+        grid.item(r, 1)->setCheckState(Qt::Checked);
+    QTest::mouseClick(form->findChild<QPushButton*>("btnUpdate"), Qt::LeftButton);
+    ASSERT_NE(form->Preview().document(), nullptr);
+    const TInvoiceRecords printed = form->Builder().Records();
+    const auto lines = [](const TInvoiceRecords& r) {
+        QStringList out;
+        for (const auto* list : {&r.withdrawals, &r.deposits})
+            for (const TEntrataUscita& l : *list)
+                out << QStringLiteral("%1 %2 %3 %4 %5").arg(l.flowId).arg(l.Description, l.Date, l.Year, l.Amount);
+        return out;
+    };
+    EXPECT_EQ(lines(printed),
+              (QStringList{QStringLiteral("%1 Data illeggibile %2 %2 12.00").arg(undated).arg(unreadable),
+                           QStringLiteral("%1 Progetto è così 02/03/2026 2026 100.00").arg(fee),
+                           QStringLiteral("%1 Pari B 05/03/2026 2026 11.00").arg(tieB),
+                           QStringLiteral("%1 Pari A 05/03/2026 2026 10.00").arg(tieA),
+                           QStringLiteral("%1 Acconto 01/03/2026 2026 30.00").arg(deposit)}));
+    QTest::mouseClick(form->findChild<QPushButton*>("btnSave"), Qt::LeftButton);
+    ASSERT_TRUE(form->Stored());
+    const qint64 id = count("SELECT MAX(ID) FROM ProjectsInvoices");
+
+    auto again = open(id);
+    EXPECT_EQ(lines(again->Builder().Records()), lines(printed));
 }
 
 INSTANTIATE_TEST_SUITE_P(Via, ExactValues, ::testing::Values(false, true),

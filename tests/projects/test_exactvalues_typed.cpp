@@ -21,6 +21,12 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
+
+#include <functional>
+#include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
 
 namespace projectstest {
 namespace {
@@ -102,6 +108,22 @@ protected:
         const QPoint at(6, line->height() / 2);
         QTest::mouseClick(line, Qt::LeftButton, {}, at);
         QTest::mouseDClick(line, Qt::LeftButton, {}, at);
+    }
+    // A window at 840 x 640 with the box labelled "Amount" and a line edit
+    // "Note" below it, guarded, shown and active.
+    static QAbstractSpinBox* showGuarded(QWidget& window, const std::function<QAbstractSpinBox*(QWidget*)>& make)
+    {
+        window.resize(840, 640);
+        auto* layout = new QFormLayout(&window);
+        QAbstractSpinBox* box = make(&window);
+        layout->addRow("Amount", box);
+        auto* note = new QLineEdit(&window);
+        note->setObjectName("note");
+        layout->addRow("Note", note);
+        qvitems::GuardTypedValues(&window);
+        window.show();
+        window.activateWindow();
+        return box;
     }
     static void commit(QWidget* editor)
     {
@@ -246,13 +268,7 @@ TEST_F(ExactValues, EveryGuardedBoxRefusesWhatItWouldDropOrRewrite)
         SCOPED_TRACE(c.name);
         prompter.clear();
         QWidget window;
-        window.resize(840, 640);
-        auto* layout = new QFormLayout(&window);
-        QAbstractSpinBox* box = c.make(&window);
-        layout->addRow("Amount", box);
-        qvitems::GuardTypedValues(&window);
-        window.show();
-        window.activateWindow();
+        QAbstractSpinBox* box = showGuarded(window, c.make);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         // A number is selected whole with Ctrl+A, as a person does.
         selectFirstSection(box);
@@ -272,6 +288,115 @@ TEST_F(ExactValues, EveryGuardedBoxRefusesWhatItWouldDropOrRewrite)
             EXPECT_EQ(messageTexts(prompter), QStringList{qvitems::TypedValueRefusedText("Amount", c.refused, c.shown)});
         else
             EXPECT_TRUE(messageTexts(prompter).isEmpty()) << messageTexts(prompter).join('\n').toStdString();
+    }
+}
+
+// The same guard where the text does not come from keys: Paste chosen in the
+// box's right-click menu, a text dropped on it, and a text left half typed
+// when a click moves the focus to another field (which the box would reset
+// without a word). A refused text leaves the value the box held, and the
+// message names the field; a text the box takes goes in as it came.
+TEST_F(ExactValues, APasteFromTheMenuADropAndAHalfTypedBoxAreJudgedLikeKeys)
+{
+    const auto spin = [](int low, int value) {
+        return [low, value](QWidget* p) -> QAbstractSpinBox* {
+            auto* b = new QSpinBox(p);
+            b->setRange(low, 100);
+            b->setValue(value);
+            return b;
+        };
+    };
+    const auto date = [](QWidget* p) -> QAbstractSpinBox* {
+        auto* b = new QDateEdit(QDate(2024, 1, 15), p);
+        b->setDisplayFormat("dd/MM/yyyy");
+        return b;
+    };
+    enum How { MenuPaste, Drop, TypeAndLeave, EmptyDayAndLeave };
+    struct Case {
+        const char* name;
+        std::function<QAbstractSpinBox*(QWidget*)> make;
+        How how;
+        const char* text;     // pasted, dropped or typed
+        const char* refused;  // the text refused; null when it is taken
+        const char* shown;    // what the box shows afterwards
+    };
+    const Case cases[] = {
+        {"a number past the top pasted from the menu", spin(0, 4), MenuPaste, "1234", "1234", "4"},
+        {"a number pasted from the menu", spin(0, 4), MenuPaste, "87", nullptr, "87"},
+        {"a day the month lacks pasted from the menu", date, MenuPaste, "29/02/2025", "29/02/2025", "15/01/2024"},
+        {"a negative number dropped after the number", spin(0, 4), Drop, "-7", "4-7", "4"},
+        {"a digit dropped after the number", spin(0, 4), Drop, "2", nullptr, "42"},
+        {"a number begun below the range, left", spin(10, 40), TypeAndLeave, "5", "5", "40"},
+        {"a number of the range typed, left", spin(10, 40), TypeAndLeave, "55", nullptr, "55"},
+        {"a date's day emptied, left", date, EmptyDayAndLeave, "", "", "15/01/2024"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.clear();
+        QWidget window;
+        QAbstractSpinBox* box = showGuarded(window, c.make);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto* other = window.findChild<QLineEdit*>("note");
+        auto* line = box->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        QString typed = QString::fromLatin1(c.text);
+        switch (c.how) {
+        case MenuPaste: {
+            QApplication::clipboard()->setText(typed);
+            selectFirstSection(box);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            // Once the menu is up, a click on its Paste.
+            bool clicked = false;
+            QTimer poll;
+            poll.setInterval(10);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu || clicked)
+                    return;
+                for (QAction* a : menu->actions())
+                    if (a->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste"))) {
+                        clicked = true;
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    }
+            });
+            poll.start();
+            QTest::mouseClick(line, Qt::RightButton, {}, QPoint(6, line->height() / 2));
+            QTRY_VERIFY_WITH_TIMEOUT(clicked, 2000);
+            poll.stop();
+            break;
+        }
+        case Drop: {
+            QMimeData data;
+            data.setText(typed);
+            const QPoint at(line->width() - 3, line->height() / 2);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(line, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(line, &drop);
+            break;
+        }
+        case TypeAndLeave:
+            selectFirstSection(box);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, typed);
+            typed = box->text();
+            QTest::mouseClick(other, Qt::LeftButton);
+            break;
+        case EmptyDayAndLeave:
+            selectFirstSection(box);
+            QTest::keyClick(box, Qt::Key_Backspace);
+            typed = box->text();
+            QTest::mouseClick(other, Qt::LeftButton);
+            break;
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(box->text(), c.shown);
+        if (c.refused) {
+            const QString refused = c.how == EmptyDayAndLeave || c.how == TypeAndLeave ? typed : QString::fromLatin1(c.refused);
+            EXPECT_EQ(messageTexts(prompter), QStringList{qvitems::TypedValueRefusedText("Amount", refused, c.shown)});
+        } else {
+            EXPECT_TRUE(messageTexts(prompter).isEmpty()) << messageTexts(prompter).join('\n').toStdString();
+        }
     }
 }
 
@@ -299,6 +424,73 @@ TEST_F(ExactValues, UnreadableProjectDatesAreShownAsStoredAndKept)
     EXPECT_EQ(row->text(0, 0), QStringLiteral("Bridge 2"));
     EXPECT_EQ(row->text(0, 1), from);
     EXPECT_EQ(row->text(0, 2), to);
+}
+
+// The editor's own grids show a stored date they cannot read as it is
+// stored, marked, with a tooltip; a click on the cell, F2 and Enter (the
+// cell's editor opened and closed untouched) write nothing, neither there
+// nor on a readable date that carries a time, and OK leaves every date as
+// stored.
+TEST_F(ExactValues, UnreadableDatesInTheEditorsGridsAreShownAsStoredAndKept)
+{
+    const QString taskDate = QStringLiteral("2025-02-31T00:00:00"), flowDate = QStringLiteral("12/05/2025"),
+                  timedFlow = QStringLiteral("2025-03-01T10:30:15"), documentDate = QStringLiteral("soon"),
+                  invoiceDate = QStringLiteral("2025-13-01T00:00:00");
+    ASSERT_TRUE(db->execute("UPDATE ProjectsTasks SET Date = ? WHERE ID = ?", {taskDate, task}));
+    ASSERT_TRUE(db->execute("INSERT INTO ProjectsFlows (IDProject, IDUser, IDCustomer, IDInvoice, Title, Date, Value) "
+                            "VALUES (?, ?, ?, 0, 'Unread', ?, '10.00'), (?, ?, ?, 0, 'Timed', ?, '20.00')",
+                            {project, anna, rossi, flowDate, project, anna, rossi, timedFlow}));
+    ASSERT_TRUE(db->execute("INSERT INTO ProjectsDocuments (IDProject, IDUser, Title, Date, Filename, Size) "
+                            "VALUES (?, ?, 'Plan', ?, '', '0')",
+                            {project, anna, documentDate}));
+    ASSERT_TRUE(db->execute("INSERT INTO ProjectsInvoices (IDProject, Title, Date, TotalWithdrawals, TotalDeposits, "
+                            "Number) VALUES (?, 'Bill', ?, '10.00', '0.00', '1')",
+                            {project, invoiceDate}));
+    const auto dates = [this] {
+        return QStringList{stored("SELECT Date FROM ProjectsTasks WHERE ID = ?", task),
+                           db->query("SELECT group_concat(Date, '|') FROM (SELECT Date FROM ProjectsFlows "
+                                     "WHERE IDProject = ? ORDER BY ID)", {project})->text(0, 0),
+                           stored("SELECT Date FROM ProjectsDocuments WHERE IDProject = ?", project),
+                           stored("SELECT Date FROM ProjectsInvoices WHERE IDProject = ?", project)};
+    };
+    const QStringList before = dates();
+    auto h = openEditor();
+    struct Cell {
+        const char* page;
+        QTableWidget& grid;
+        int row, column;
+        QString stored;
+        bool opened;  // the cell's editor is opened and closed untouched
+    };
+    const Cell cells[] = {
+        {"pagTasks", h->form->TasksGrid(), 0, tcDate, taskDate, true},
+        {"pagCashFlows", h->form->CashFlowsGrid(), 0, 7, flowDate, true},
+        {"pagCashFlows", h->form->CashFlowsGrid(), 1, 7, QString(), true},
+        {"pagDocuments", h->form->DocumentsGrid(), 0, 5, documentDate, true},
+        {"pagInvoices", h->form->InvoicesGrid(), 0, 5, invoiceDate, false},
+    };
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(QStringLiteral("%1 row %2").arg(QLatin1String(c.page)).arg(c.row).toStdString());
+        h->control<QTabWidget>("pcProject")->setCurrentWidget(h->control<QWidget>(c.page));
+        ASSERT_GT(c.grid.rowCount(), c.row);
+        QTableWidgetItem* item = c.grid.item(c.row, c.column);
+        if (!c.stored.isEmpty()) {
+            EXPECT_EQ(item->text(), UnreadableDateText(c.stored));
+            EXPECT_EQ(item->toolTip(), UnreadableDateTip(c.stored));
+        }
+        if (!c.opened)
+            continue;
+        c.grid.scrollToItem(item);
+        qvtest::mouseClick(c.grid.viewport(), c.grid.visualItemRect(item).center());
+        QTest::keyClick(&c.grid, Qt::Key_F2);
+        auto* editor = c.grid.viewport()->findChild<QDateEdit*>();
+        ASSERT_NE(editor, nullptr);
+        if (!c.stored.isEmpty())
+            EXPECT_EQ(editor->text(), UnreadableDateText(c.stored));
+        commit(editor);
+    }
+    ASSERT_TRUE(h->form->btnOKClick());
+    EXPECT_EQ(dates(), before);
 }
 
 }  // namespace

@@ -209,20 +209,38 @@ TEST_F(ExactValues, AMovementsUnreadableStoredDateIsShownAsStoredAndKept)
     EXPECT_EQ(stored->text(0, 1), unreadable);
 }
 
+// A deciphered text that is no date is shown as that text; a date that does
+// not even decipher (another key, damage) as the bytes it is stored as,
+// never as "?" or as clear text. Either is written back untouched.
 TEST_F(ExactValues, AHiddenMovementsUnreadableDateIsShownAsStoredAndKept)
 {
-    const QString unreadable = QStringLiteral("2026-13-45");
-    const qint64 id = addMovementB(anna, bruno, QStringLiteral("5"), QStringLiteral("b"), unreadable);
-    const QByteArray before = db->query("SELECT ddd FROM MovementsB WHERE ID = ?", {id})->value(0, 0).toByteArray();
-    PageHarness<TMovementsBPage> page(own.get());
-    QString shown, tip;
-    OpenTypeAmountAndOk(page, shown, tip);
-    EXPECT_EQ(shown, UnreadableDateText(unreadable));
-    EXPECT_EQ(tip, UnreadableDateTip(unreadable));
-    QByteArray amount = db->query("SELECT eee FROM MovementsB WHERE ID = ?", {id})->value(0, 0).toByteArray();
-    ASSERT_TRUE(CryptText(amount, false));
-    EXPECT_EQ(amount, QByteArray("7.00"));
-    EXPECT_EQ(db->query("SELECT ddd FROM MovementsB WHERE ID = ?", {id})->value(0, 0).toByteArray(), before);
+    struct Case {
+        const char* name;
+        QByteArray stored;  // null: "2026-13-45" enciphered
+        QString shown;
+    };
+    const QByteArray damaged = QByteArray::fromHex("0badf00d");
+    const Case cases[] = {
+        {"a text that is no date", QByteArray(), QStringLiteral("2026-13-45")},
+        {"bytes that do not decipher", damaged, QStringLiteral("0B AD F0 0D")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = addMovementB(anna, bruno, QStringLiteral("5"), QStringLiteral("b"), QStringLiteral("2026-13-45"));
+        if (!c.stored.isNull())
+            ASSERT_TRUE(db->execute("UPDATE MovementsB SET ddd = ? WHERE ID = ?", {c.stored, id}));
+        const QByteArray before = db->query("SELECT ddd FROM MovementsB WHERE ID = ?", {id})->value(0, 0).toByteArray();
+        PageHarness<TMovementsBPage> page(own.get());
+        QString shown, tip;
+        OpenTypeAmountAndOk(page, shown, tip);
+        EXPECT_EQ(shown, UnreadableDateText(c.shown));
+        EXPECT_EQ(tip, UnreadableDateTip(c.shown));
+        QByteArray amount = db->query("SELECT eee FROM MovementsB WHERE ID = ?", {id})->value(0, 0).toByteArray();
+        ASSERT_TRUE(CryptText(amount, false));
+        EXPECT_EQ(amount, QByteArray("7.00"));
+        EXPECT_EQ(db->query("SELECT ddd FROM MovementsB WHERE ID = ?", {id})->value(0, 0).toByteArray(), before);
+        ASSERT_TRUE(db->execute("DELETE FROM MovementsB WHERE ID = ?", {id}));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "data/newdatabase.h"
 #include "data/passworddigest.h"
+#include "data/records.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,23 @@ std::unique_ptr<orm::RestClient> ServedDatabase::client(bool overHttp, const QSt
     auto c = std::make_unique<orm::RestClient>(*model, transport(overHttp));
     EXPECT_TRUE(c->login(user, password)) << user.toStdString() << ": " << c->lastError().toStdString();
     return c;
+}
+
+std::unique_ptr<orm::RestClient> ServedDatabase::clientOf(bool overHttp, const QString& logon,
+                                                          const QVariantMap& user) const
+{
+    TSQLAuthUser account;
+    account.LogonName = logon;
+    account.DisplayName = logon;
+    account.PasswordHashHexa = PasswordDigest(logon + QStringLiteral(" secret"));
+    account.GroupRights = 3;
+    EXPECT_GT(db->add(account), 0) << db->lastError().toStdString();
+    QVariantMap row = user;
+    row.insert(QStringLiteral("AuthUserID"), account.ID);
+    if (!row.contains(QStringLiteral("FullName")))
+        row.insert(QStringLiteral("FullName"), logon);
+    EXPECT_GT(db->addValues(TSQLUsers::info(), row), 0) << db->lastError().toStdString();
+    return client(overHttp, logon, logon + QStringLiteral(" secret"));
 }
 
 }  // namespace qvtest

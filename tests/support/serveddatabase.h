@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <QVariantMap>
+
 #include <memory>
 
 namespace qvtest {
@@ -31,6 +33,10 @@ public:
     // A client logged in (the login is checked as part of the test).
     std::unique_ptr<orm::RestClient> client(bool overHttp, const QString& user = QStringLiteral("administrator"),
                                             const QString& password = QString::fromLatin1(kServedPassword)) const;
+    // A new account that is no administrator, with a Users row holding the
+    // given columns (the areas it may read and write, as "AccessReadProject"
+    // to 1), logged in; its password is the logon name and " secret".
+    std::unique_ptr<orm::RestClient> clientOf(bool overHttp, const QString& logon, const QVariantMap& user) const;
 
     std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
     std::unique_ptr<orm::Database> db;
