@@ -69,49 +69,81 @@ QDateTime naiveOfValue(const QString& value)
 // A content line: NAME *(;PARAM) : value, the name at the start of the line.
 struct Property {
     QString name;  // upper case
+    bool known = false;  // a name RFC 5545 or RFC 7986 gives
     QString tzid;
     bool dateValue = false;  // VALUE=DATE
     QString value;
 };
 
-bool parseProperty(const QString& line, Property* p)
+// The properties of RFC 5545 and RFC 7986 in capitals, sorted; every line
+// of a calendar looks its name up here.
+const std::vector<QString>& knownPropertyNames()
+{
+    static const std::vector<QString> known = [] {
+        std::vector<QString> names;
+        for (const char* n :
+             {"BEGIN", "END", "CALSCALE", "METHOD", "PRODID", "VERSION", "ATTACH", "CATEGORIES", "CLASS", "COMMENT",
+              "DESCRIPTION", "GEO", "LOCATION", "PERCENT-COMPLETE", "PRIORITY", "RESOURCES", "STATUS", "SUMMARY",
+              "COMPLETED", "DTEND", "DUE", "DTSTART", "DURATION", "FREEBUSY", "TRANSP", "TZID", "TZNAME",
+              "TZOFFSETFROM", "TZOFFSETTO", "TZURL", "ATTENDEE", "CONTACT", "ORGANIZER", "RECURRENCE-ID",
+              "RELATED-TO", "URL", "UID", "EXDATE", "RDATE", "RRULE", "ACTION", "REPEAT", "TRIGGER", "CREATED",
+              "DTSTAMP", "LAST-MODIFIED", "SEQUENCE", "REQUEST-STATUS", "NAME", "REFRESH-INTERVAL", "SOURCE",
+              "COLOR", "IMAGE", "CONFERENCE"})
+            names.push_back(QString::fromLatin1(n));
+        std::sort(names.begin(), names.end());
+        return names;
+    }();
+    return known;
+}
+
+// The line is read as bytes: its name and parameters are ASCII by the
+// grammar, and only the value and a TZID are made text. A known name comes
+// from the list above rather than as a new text on every line.
+bool parseProperty(QByteArrayView line, Property* p)
 {
     // The name: letters, digits and "-" from the start of the line.
     qsizetype end = 0;
     while (end < line.size()) {
-        const char16_t c = line[end].unicode();
+        const char c = line[end];
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
             break;
         ++end;
     }
-    if (end == 0 || end >= line.size() || (line[end] != QLatin1Char(':') && line[end] != QLatin1Char(';')))
+    if (end == 0 || end >= line.size() || (line[end] != ':' && line[end] != ';'))
         return false;
-    p->name = line.left(end).toUpper();
+    const QLatin1StringView name(line.first(end));
+    const std::vector<QString>& known = knownPropertyNames();
+    const auto at = std::lower_bound(known.begin(), known.end(), name, [](const QString& k, QLatin1StringView n) {
+        return k.compare(n, Qt::CaseInsensitive) < 0;
+    });
+    p->known = at != known.end() && at->compare(name, Qt::CaseInsensitive) == 0;
+    p->name = p->known ? *at : QString(name).toUpper();
     qsizetype i = end;
     bool quoted = false;
     for (; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (c == QLatin1Char('"'))
+        if (line[i] == '"')
             quoted = !quoted;
-        else if (c == QLatin1Char(':') && !quoted)
+        else if (line[i] == ':' && !quoted)
             break;
     }
     if (i >= line.size())
         return false;
-    const QString params = line.mid(end, i - end);
-    p->value = line.mid(i + 1);
-    for (const QString& param : params.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const qsizetype eq = param.indexOf(QLatin1Char('='));
+    p->value = QString::fromUtf8(line.sliced(i + 1));
+    for (QByteArrayView params = line.sliced(end, i - end); !params.isEmpty();) {
+        const qsizetype semi = params.indexOf(';');
+        const QByteArrayView param = semi < 0 ? params : params.first(semi);
+        params = semi < 0 ? QByteArrayView() : params.sliced(semi + 1);
+        const qsizetype eq = param.indexOf('=');
         if (eq < 0)
             continue;
-        const QString key = param.left(eq).trimmed().toUpper();
-        QString value = param.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
-            value = value.mid(1, value.size() - 2);
-        if (key == QLatin1String("TZID"))
-            p->tzid = value;
-        else if (key == QLatin1String("VALUE"))
-            p->dateValue = value.compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0;
+        const QByteArrayView key = param.first(eq).trimmed();
+        QByteArrayView value = param.sliced(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.sliced(1, value.size() - 2);
+        if (key.compare("TZID", Qt::CaseInsensitive) == 0)
+            p->tzid = QString::fromUtf8(value);
+        else if (key.compare("VALUE", Qt::CaseInsensitive) == 0)
+            p->dateValue = value.compare("DATE", Qt::CaseInsensitive) == 0;
     }
     return true;
 }
@@ -259,7 +291,7 @@ void collectFileZones(const QByteArray& text, TZoneResolver* zones)
         if (!inZone && !(raw.size() >= 5 && raw.first(5).compare("BEGIN", Qt::CaseInsensitive) == 0))
             continue;
         Property p;
-        if (!parseProperty(QString::fromUtf8(raw), &p))
+        if (!parseProperty(raw, &p))
             continue;
         const QString value = p.value.trimmed().toUpper();
         if (p.name == QLatin1String("BEGIN")) {
@@ -304,22 +336,8 @@ void collectFileZones(const QByteArray& text, TZoneResolver* zones)
 
 bool IsICalPropertyName(const QString& upperName)
 {
-    // The properties of RFC 5545 and RFC 7986, and every extension name;
-    // looked up by a sorted list (every line of a calendar asks).
-    static const std::vector<QString> known = [] {
-        std::vector<QString> names;
-        for (const char* n :
-             {"BEGIN", "END", "CALSCALE", "METHOD", "PRODID", "VERSION", "ATTACH", "CATEGORIES", "CLASS", "COMMENT",
-              "DESCRIPTION", "GEO", "LOCATION", "PERCENT-COMPLETE", "PRIORITY", "RESOURCES", "STATUS", "SUMMARY",
-              "COMPLETED", "DTEND", "DUE", "DTSTART", "DURATION", "FREEBUSY", "TRANSP", "TZID", "TZNAME",
-              "TZOFFSETFROM", "TZOFFSETTO", "TZURL", "ATTENDEE", "CONTACT", "ORGANIZER", "RECURRENCE-ID",
-              "RELATED-TO", "URL", "UID", "EXDATE", "RDATE", "RRULE", "ACTION", "REPEAT", "TRIGGER", "CREATED",
-              "DTSTAMP", "LAST-MODIFIED", "SEQUENCE", "REQUEST-STATUS", "NAME", "REFRESH-INTERVAL", "SOURCE",
-              "COLOR", "IMAGE", "CONFERENCE"})
-            names.push_back(QString::fromLatin1(n));
-        std::sort(names.begin(), names.end());
-        return names;
-    }();
+    // And every extension name.
+    const std::vector<QString>& known = knownPropertyNames();
     return upperName.startsWith(QLatin1String("X-")) || std::binary_search(known.begin(), known.end(), upperName);
 }
 
@@ -426,11 +444,11 @@ bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* p
 
     while (lines.Next()) {
         const QByteArrayView raw = lines.Line();
-        const QString line = QString::fromUtf8(raw);
         Property p;
-        const bool isProperty = parseProperty(line, &p) && IsICalPropertyName(p.name);
+        const bool isProperty = parseProperty(raw, &p) && (p.known || p.name.startsWith(QLatin1String("X-")));
         if (open && nested == 0 && continued
-            && (!isProperty || (isOnceOnly(p.name) && seen.contains(p.name) && !namedInCapitals(line)))) {
+            && (!isProperty
+                || (isOnceOnly(p.name) && seen.contains(p.name) && !namedInCapitals(QString::fromUtf8(raw))))) {
             // A stray line (one that starts with no property name, such as
             // "Agenda: review budget", or one that names, in the words of
             // prose, a property the event has had already, such as "Summary:
@@ -440,7 +458,7 @@ bool ReadEvents(const QByteArray& bytes, const TEventSink& each, TReadProblem* p
             if (const QString reason = NotTextReason(raw); !reason.isEmpty())
                 unreadable(reason);
             else
-                *continued += QLatin1Char('\n') + line;
+                *continued += QLatin1Char('\n') + QString::fromUtf8(raw);
             continue;
         }
         if (!isProperty)
