@@ -22,6 +22,9 @@
 #include "projects/projectspage.h"
 
 #include <QApplication>
+#include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -88,6 +91,7 @@ int main(int argc, char* argv[])
     qvos::SingleInstance instance(QString::fromLatin1(qventry::kInstanceName));
     if (!qventry::TakeSingleInstance(instance, qvi18n::prompter()))
         return 1;
+    const std::unique_ptr<QThread> pictureReaders = qventry::LoadPictureReadersAside();
     qventry::SetUpLanguages(qvi18n::languageManager(), QCoreApplication::applicationDirPath());
     qventry::SetUpStyle();
 
@@ -99,5 +103,7 @@ int main(int argc, char* argv[])
     RunWhenUsable(window, [&window] { InstallPages(window); }, TStartWork::Build);
     QObject::connect(&window, &TMainForm::ProgramEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     qventry::WatchTermination(&window, [&window] { window.WMEndSession(true); });
-    return app.exec();
+    const int result = app.exec();
+    pictureReaders->wait();
+    return result;
 }

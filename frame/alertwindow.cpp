@@ -5,25 +5,47 @@
 
 #include "ui_alertwindow.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QLibrary>
 #include <QScreen>
-#include <QSoundEffect>
-#include <QUrl>
 
 TAlertSound::~TAlertSound() = default;
 
-TSoundEffectPlayer::TSoundEffectPlayer() = default;
-TSoundEffectPlayer::~TSoundEffectPlayer() = default;
+TSoundEffectPlayer::TSoundEffectPlayer(const QString& folder) : folder_(folder) {}
+
+TSoundEffectPlayer::~TSoundEffectPlayer()
+{
+    if (effect_ && free_)
+        free_(effect_);
+}
+
+bool TSoundEffectPlayer::Load()
+{
+    if (tried_)
+        return effect_ != nullptr;
+    tried_ = true;
+    // The module stays loaded for the run: its effect may still be playing.
+    QLibrary module(QDir(folder_).filePath(QStringLiteral("libqvsound.so")));
+    module.setLoadHints(QLibrary::PreventUnloadHint);
+    const auto create = reinterpret_cast<void* (*)()>(module.resolve("qvSoundCreate"));
+    play_ = reinterpret_cast<void (*)(void*, const char16_t*, qsizetype)>(module.resolve("qvSoundPlay"));
+    free_ = reinterpret_cast<void (*)(void*)>(module.resolve("qvSoundFree"));
+    if (!create || !play_ || !free_) {
+        loadError_ = module.errorString();
+        play_ = nullptr;
+        free_ = nullptr;
+        return false;
+    }
+    effect_ = create();
+    return effect_ != nullptr;
+}
 
 void TSoundEffectPlayer::Play(const QString& file)
 {
     // One effect for the run: a new alert's sound replaces one still playing.
-    if (!effect_)
-        effect_ = std::make_unique<QSoundEffect>();
-    const QUrl source = QUrl::fromLocalFile(file);
-    if (effect_->source() != source)
-        effect_->setSource(source);
-    effect_->play();
+    if (Load())
+        play_(effect_, reinterpret_cast<const char16_t*>(file.utf16()), file.size());
 }
 
 TAlertWindow::TAlertWindow(const QString& title, const QString& htmlText, int kind, QWidget* owner)

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class QSoundEffect;
 namespace Ui {
 class TAlertWindow;
 }
@@ -19,14 +18,25 @@ public:
     virtual void Play(const QString& file) = 0;
 };
 
+// The sound device, through the module libqvsound.so of `folder` (the
+// program's folder), loaded at the first sound. Without the module the
+// alerts are silent, and LoadError() says why.
 class TSoundEffectPlayer : public TAlertSound {
 public:
-    TSoundEffectPlayer();
+    explicit TSoundEffectPlayer(const QString& folder);
     ~TSoundEffectPlayer() override;
     void Play(const QString& file) override;
+    QString LoadError() const { return loadError_; }
 
 private:
-    std::unique_ptr<QSoundEffect> effect_;
+    bool Load();
+
+    QString folder_;
+    QString loadError_;
+    bool tried_ = false;
+    void* effect_ = nullptr;
+    void (*play_)(void*, const char16_t*, qsizetype) = nullptr;
+    void (*free_)(void*) = nullptr;
 };
 
 // A desktop alert: a small frameless window in the lower right corner of

@@ -26,6 +26,7 @@ class QTimer;
 class TAlertSound;
 class TAlertWindow;
 class TSessionLog;
+class TSoundEffectPlayer;
 class TSettingsFile;
 
 namespace orm {
@@ -398,7 +399,7 @@ private:
     std::unique_ptr<TLoginPrompter> ownLoginPrompter_;
     TLoginPrompter* loginPrompter_ = nullptr;
     std::unique_ptr<TDatabaseSession> session_;
-    std::unique_ptr<TAlertSound> ownAlertSound_;
+    std::unique_ptr<TSoundEffectPlayer> ownAlertSound_;
     std::array<TPageHooks, wpCount> pageHooks_;
     QList<QPointer<TAlertWindow>> alerts_;
     QPointer<QDialog> FSearchForm;

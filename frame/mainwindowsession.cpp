@@ -181,13 +181,16 @@ void TMainForm::PlayAlarmSound()
     const QString wav = ProgramFolder + QStringLiteral("alarm.wav");
     if (!QFileInfo(wav).isFile())
         return;
-    TAlertSound* player = options_.alertSound;
-    if (!player) {
-        if (!ownAlertSound_)
-            ownAlertSound_ = std::make_unique<TSoundEffectPlayer>();
-        player = ownAlertSound_.get();
+    if (TAlertSound* player = options_.alertSound) {
+        player->Play(wav);
+        return;
     }
-    player->Play(wav);
+    const bool first = !ownAlertSound_;
+    if (first)
+        ownAlertSound_ = std::make_unique<TSoundEffectPlayer>(ProgramFolder);
+    ownAlertSound_->Play(wav);
+    if (first && !ownAlertSound_->LoadError().isEmpty())
+        AddLogLine(QStringLiteral("Cannot play the alarm sound: ") + ownAlertSound_->LoadError());
 }
 
 void TMainForm::ShowAlert(const QString& title, const QString& htmlText, int kind, bool sound)

@@ -5,15 +5,19 @@
 #include "platform/os/singleinstance.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QIconEngine>
-#include <QPainter>
-#include <QPointer>
+#include <QImage>
+#include <QImageReader>
 #include <QLocale>
 #include <QObject>
+#include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QSocketNotifier>
 #include <QStyle>
+#include <QThread>
 
 #include <csignal>
 #include <optional>
@@ -133,6 +137,23 @@ void SetUpStyle()
 {
     if (!dynamic_cast<TProgramStyle*>(QApplication::style()))
         QApplication::setStyle(new TProgramStyle(QApplication::style()->name()));
+}
+
+std::unique_ptr<QThread> LoadPictureReadersAside()
+{
+    std::unique_ptr<QThread> thread(QThread::create([] {
+        // A picture written and read back: each asks every reader whether it
+        // handles the format, which loads them all.
+        QByteArray png;
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        QImage(1, 1, QImage::Format_ARGB32).save(&out, "PNG");
+        QBuffer in(&png);
+        in.open(QIODevice::ReadOnly);
+        QImageReader(&in, "PNG").read();
+    }));
+    thread->start();
+    return thread;
 }
 
 void WatchTermination(QObject* context, std::function<void()> handler)

@@ -3,8 +3,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QObject;
+class QThread;
 
 namespace qvi18n {
 class LanguageManager;
@@ -33,6 +35,12 @@ void SetUpLanguages(qvi18n::LanguageManager& languages, const QString& programFo
 // The program's look that no window sets by itself: password boxes mask
 // each character with "*", as every window of the program shows them.
 void SetUpStyle();
+
+// Loads the picture readers on a thread of their own while the window is
+// being built: the style draws some frames from pictures, and the first
+// picture read loads every reader, which would hold up the window's first
+// paint. The program waits for the thread before it ends.
+std::unique_ptr<QThread> LoadPictureReadersAside();
 
 // Runs `handler` on the main thread when the process is asked to end
 // (SIGTERM, as at the end of the desktop session), for as long as `context`

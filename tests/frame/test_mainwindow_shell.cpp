@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibrary>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -496,6 +497,24 @@ TEST_F(MainWindowTest, AlertsPopUpWithTheirSoundAndGoWhenClosedOrWithTheWindow)
     window.reset();
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(last.isNull());
+}
+
+// The sound device is a module beside the program, loaded at the first
+// sound; without it the alerts stay silent and the player says why. (The
+// module's effect is not made here: it would look for a sound server.)
+TEST(AlertSound, TheSoundDeviceIsAModuleBesideTheProgramAndWithoutItTheAlertsAreSilent)
+{
+    QLibrary module(QStringLiteral(QV_PROGRAM_DIR "/libqvsound.so"));
+    ASSERT_TRUE(module.load()) << module.errorString().toStdString();
+    for (const char* name : {"qvSoundCreate", "qvSoundPlay", "qvSoundFree"})
+        EXPECT_TRUE(module.resolve(name)) << name;
+
+    qvtest::TempDir folder;
+    TSoundEffectPlayer player(folder.path());
+    EXPECT_TRUE(player.LoadError().isEmpty()) << "nothing is loaded before the first sound";
+    player.Play(QStringLiteral(QV_PROGRAM_DIR "/alarm.wav"));
+    EXPECT_TRUE(player.LoadError().contains(QStringLiteral("libqvsound.so"))) << player.LoadError().toStdString();
+    player.Play(QStringLiteral(QV_PROGRAM_DIR "/alarm.wav"));  // tried once, and still silent
 }
 
 TEST_F(MainWindowTest, HelpOpensTheLanguagesFileElseTheEnglishOneElseNothing)
