@@ -2,7 +2,7 @@
 // as a table over a scripted prompter, the remembered login (only the
 // digest), SaveUser, and the window itself offscreen: the settings' port,
 // the remembered name, the two "..." buttons and a refusal that keeps what
-// was typed.
+// was typed. Its File menu entry is the main window's (tests/frame).
 
 #include "data/messages.h"
 #include "data/passworddigest.h"
@@ -12,7 +12,6 @@
 #include "network/serverformlogic.h"
 #include "users/settingsfile.h"
 #include "platform/i18n/languagemanager.h"
-#include "tests/frame/test_mainwindow_support.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testsupport.h"
 
@@ -318,53 +317,6 @@ TEST_F(ServerFormWindow, ARefusalKeepsWhatWasTypedAndASuccessRemembersOnlyTheDig
     EXPECT_TRUE(ReadSavedUsername().isEmpty());
     EXPECT_TRUE(ReadSavedPassword().isEmpty());
     EXPECT_FALSE(TSettingsFile(dir.file("quorvel.ini")).ReadBool("LastDB", "SaveUser", true));
-}
-
-// ---------------------------------------------------------------------------
-// The File menu's entry
-
-using ConnectMenu = mainwindowtest::MainWindowTest;
-
-TEST_F(ConnectMenu, ShowsTheWindowModallyAndHandsOkToTheSession)
-{
-    TMainForm& w = start();
-    const QString log = w.SessionLog().text();
-    EXPECT_TRUE(ServerForm.isNull());
-    bool seen = false;
-    whileModal = [&](QDialog& d) {
-        auto* form = qobject_cast<TServerForm*>(&d);
-        ASSERT_NE(form, nullptr);
-        // The browser's Select finds the window through the global reference.
-        EXPECT_EQ(ServerForm.data(), form);
-        seen = true;
-        // "..." opens the network browser with its Select, which fills in "Server".
-        bool withSelect = false;
-        const TShowLanViewFn previous = SetShowLanView(
-            [&](QWidget*, std::function<void(const QString&)> onSelect) {
-                withSelect = bool(onSelect);
-                if (onSelect)
-                    onSelect(QStringLiteral("127.0.0.9"));
-            });
-        d.findChild<QToolButton*>("edtServerButton")->click();
-        SetShowLanView(previous);
-        EXPECT_TRUE(withSelect);
-        EXPECT_EQ(d.findChild<QLineEdit*>("edtServer")->text(), QStringLiteral("127.0.0.9"));
-        // Never this computer's address, so always a client; nothing listens on port 1.
-        d.findChild<QLineEdit*>("edtServer")->setText(QStringLiteral("127.0.0.2"));
-        d.findChild<QSpinBox*>("edtPort")->setValue(1);
-        d.findChild<QLineEdit*>("edtUsername")->setText(QStringLiteral("anna"));
-        d.findChild<QLineEdit*>("edtPassword")->setText(QStringLiteral("pw"));
-        d.findChild<QPushButton*>("btnOK")->click();
-        EXPECT_TRUE(d.result() != QDialog::Accepted);
-    };
-    control<QAction>("mnuDatabaseConnect")->trigger();
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(modals, QStringList{QStringLiteral("ServerForm")});
-    EXPECT_TRUE(ServerForm.isNull());
-    EXPECT_TRUE(shownTexts().contains(MSG_DBNOTCONNECTION));
-    EXPECT_TRUE(w.SessionLog().text().mid(log.size()).contains(
-        QStringLiteral("Loading remove database failed. Server = 127.0.0.2, Port:1, Username:\"anna\"")));
-    EXPECT_EQ(w.Session().ConnectionMode(), cmNone);
 }
 
 }  // namespace
