@@ -1,6 +1,7 @@
 #include "accounting/accountingpagelogic.h"
 
 #include "data/codepage.h"
+#include "data/dates.h"
 #include "data/numbers.h"
 #include "data/textcipher.h"
 #include "platform/orm/model.h"
@@ -30,6 +31,33 @@ QList<TListColumn> movementColumns(const char* prefix, const QStringList& titles
         {p + QStringLiteral("Date"), titles[3], K::Text, 80, false},
         {p + QStringLiteral("Value"), titles[4], K::Text, 80, false},
     };
+}
+
+// The sign (1, -1 or 0) of a stored amount as DecimalTextToFloat reads it.
+// Most amounts are plain ASCII ("-1234.50"): their sign is read off the
+// bytes, without a string for each row.
+int StoredAmountSign(const orm::ResultColumn& column, int row)
+{
+    const QByteArrayView bytes = column.utf8(row);
+    qsizetype at = !bytes.isEmpty() && bytes[0] == '-' ? 1 : 0;
+    const bool negative = at == 1;
+    bool digits = false, nonZero = false, point = false, plain = bytes.size() > at && bytes.size() <= 300;
+    for (qsizetype i = at; plain && i < bytes.size(); ++i) {
+        const char ch = bytes[i];
+        if (ch >= '0' && ch <= '9') {
+            digits = true;
+            nonZero = nonZero || ch != '0';
+        } else if (ch == '.' && digits && !point && i + 1 < bytes.size()) {
+            point = true;
+        } else {
+            plain = false;
+        }
+    }
+    if (column.kind() != orm::ResultColumn::Kind::Text || column.isNull(row) || !plain) {
+        const double amount = DecimalTextToFloat(column.text(row));
+        return amount > 0 ? 1 : amount < 0 ? -1 : 0;
+    }
+    return !nonZero ? 0 : negative ? -1 : 1;
 }
 
 // The position of each named column; false when one is missing.
@@ -151,31 +179,18 @@ TListRows BuildMovementRows(const orm::ResultTable& table)
                              "MovimentoData", "MovimentoImporto"},
                      c))
         return rows;
+    // The grid reads its texts from the table when it shows them; a load
+    // costs the IDs and the sign of each amount.
+    rows.bindSlot(sFirst, table, c[cTitle]);
+    rows.bindSlot(sSecond, table, c[cUser]);
+    rows.bindSlot(sThird, table, c[cRecipient]);
+    rows.bindSlot(sDate, table, c[cDate], GridDateText, UnreadableDateTipOf, GridDateKey);
+    rows.bindSlot(sValue, table, c[cValue]);
     rows.reserve(table.rowCount());
-    // Rows in ID order mostly come in runs of one day: a date is turned once
-    // per run, and its rows share the text.
-    QString date, dateText;
     const orm::ResultColumn& ids = table.column(c[cID]);
-    const orm::ResultColumn& titles = table.column(c[cTitle]);
-    const orm::ResultColumn& users = table.column(c[cUser]);
-    const orm::ResultColumn& recipients = table.column(c[cRecipient]);
-    const orm::ResultColumn& dates = table.column(c[cDate]);
     const orm::ResultColumn& values = table.column(c[cValue]);
-    for (int r = 0; r < table.rowCount(); ++r) {
-        const QString value = values.text(r);
-        QString* t = rows.append(ids.int64(r), MovementSignImage(DecimalTextToFloat(value)));
-        t[sFirst] = titles.text(r);
-        t[sSecond] = users.text(r);
-        t[sThird] = recipients.text(r);
-        if (const QString stored = dates.text(r); stored != date || date.isNull()) {
-            date = stored;
-            dateText = GridDateText(stored);
-        }
-        t[sDate] = dateText;
-        if (IsUnreadableDateText(dateText))
-            rows.setTip(sDate, UnreadableDateTip(date));
-        t[sValue] = value;
-    }
+    for (int r = 0; r < table.rowCount(); ++r)
+        rows.appendFrom(ids.int64(r), r, MovementSignImage(StoredAmountSign(values, r)));
     return rows;
 }
 

@@ -29,6 +29,22 @@ struct OfficeSizes {
     int invoices = 20000;
     int documents = 10000;
     int notes = 10000;
+
+    // A few rows in every table, for a test that sets the ones it reads.
+    static OfficeSizes few()
+    {
+        OfficeSizes s;
+        s.contacts = 20;
+        s.projects = 4;
+        s.tasksPerProject = 1;
+        s.events = 10;
+        s.movements = 10;
+        s.cashFlows = 10;
+        s.invoices = 2;
+        s.documents = 2;
+        s.notes = 2;
+        return s;
+    }
 };
 
 struct Office {

@@ -80,15 +80,15 @@ TListRows BuildContactRows(const orm::ResultTable& table, int roleFilterItem)
     TListRows rows(sCount);
     if (table.columnCount() < cCount)
         return rows;
+    // The grid reads the texts from the table when it shows them; the note
+    // column has no text of its own on this page.
+    const int bound[][2] = {{sLastName, cLastName}, {sName, cFirstName},  {sCompany, cCompany},
+                            {sCity, cCity},         {sEMail, cEMail},     {sMobile, cMobile},
+                            {sTelephone, cTelephone}};
+    for (const auto& [slot, column] : bound)
+        rows.bindSlot(slot, table, column);
     rows.reserve(table.rowCount());
     const orm::ResultColumn& ids = table.column(cID);
-    const orm::ResultColumn& lastNames = table.column(cLastName);
-    const orm::ResultColumn& firstNames = table.column(cFirstName);
-    const orm::ResultColumn& companies = table.column(cCompany);
-    const orm::ResultColumn& cities = table.column(cCity);
-    const orm::ResultColumn& emails = table.column(cEMail);
-    const orm::ResultColumn& mobiles = table.column(cMobile);
-    const orm::ResultColumn& telephones = table.column(cTelephone);
     const orm::ResultColumn& roles = table.column(cRole);
     const orm::ResultColumn& inUses = table.column(cInUse);
     for (int r = 0; r < table.rowCount(); ++r) {
@@ -96,14 +96,7 @@ TListRows BuildContactRows(const orm::ResultTable& table, int roleFilterItem)
         if (roleFilterItem >= 1 && role != roleFilterItem - 1)
             continue;
         const bool inUse = inUses.int64(r) != 0;
-        QString* t = rows.append(ids.int64(r), int(role * 2 + (inUse ? 1 : 0)));
-        t[sLastName] = lastNames.text(r);
-        t[sName] = firstNames.text(r);
-        t[sCompany] = companies.text(r);
-        t[sCity] = cities.text(r);
-        t[sEMail] = emails.text(r);
-        t[sMobile] = mobiles.text(r);
-        t[sTelephone] = telephones.text(r);
+        rows.appendFrom(ids.int64(r), r, int(role * 2 + (inUse ? 1 : 0)));
     }
     return rows;
 }

@@ -275,6 +275,28 @@ QString GridDateText(const QString& stored)
     return shown;
 }
 
+QByteArrayView GridDateKey(QByteArrayView stored)
+{
+    // The same reading as GridDateText's, on the bytes: ASCII digits and
+    // dashes are the same characters in the string.
+    const auto digits = [&stored](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char c = stored[i];
+            if (c < '0' || c > '9')
+                return -1;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    if (stored.size() < 10 || stored[4] != '-' || stored[7] != '-')
+        return stored;
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    if (year < 0 || month < 0 || day < 0 || !QDate::isValid(year, month, day))
+        return stored;
+    return stored.first(10);
+}
+
 std::optional<QDate> ReadTypedDate(const QString& text)
 {
     static const QRegularExpression dmy(QStringLiteral("^\\s*(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})\\s*$"));

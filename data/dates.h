@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
@@ -83,6 +84,9 @@ QString GridDateTimeText(const QDateTime& value);
 // A stored date ("yyyy-MM-ddTHH:mm:ss") as the grids show it: "dd/MM/yyyy";
 // a text that is no such date (or names no real day) as UnreadableDateText.
 QString GridDateText(const QString& stored);
+// The bytes of a stored date that its grid text depends on: the day of a
+// date GridDateText reads (the time is not shown), else the whole text.
+QByteArrayView GridDateKey(QByteArrayView stored);
 
 // A stored date the program cannot read, where a date is shown: the stored
 // text as it is behind a warning mark, never another date; and the tooltip

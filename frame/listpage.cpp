@@ -19,6 +19,7 @@
 #include <QStyleOptionButton>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -68,6 +69,33 @@ public:
         return last_ >= 0 ? last_ : measure(text);
     }
 
+    // The width of a text given as its stored UTF-8 bytes; `text` makes the
+    // string, only for the first text of a form (or every text of a form
+    // whose texts differ in width). Digits are single bytes in UTF-8, so
+    // texts whose bytes share a form share it as strings too.
+    int ofUtf8(QByteArrayView utf8, const std::function<QString()>& text)
+    {
+        if (!figuresAlike_)
+            return (*this)(text());
+        byteForm_.resize(utf8.size());
+        char* out = byteForm_.data();
+        for (const char ch : utf8)
+            *out++ = ch >= '1' && ch <= '9' ? '0' : ch;
+        if (lastByteWidth_ >= 0 && byteForm_ == lastByteForm_)
+            return lastByteWidth_;
+        const auto known = byteForms_.constFind(QByteArray::fromRawData(byteForm_.constData(), byteForm_.size()));
+        if (known != byteForms_.cend() && known.value() >= 0) {
+            lastByteForm_ = known.key();
+            lastByteWidth_ = known.value();
+            return lastByteWidth_;
+        }
+        const int width = (*this)(text());
+        if (known == byteForms_.cend())
+            byteForms_.insert(QByteArray(byteForm_.constData(), byteForm_.size()), last_);
+        lastByteWidth_ = -1;
+        return width;
+    }
+
 private:
     int measure(const QString& text) const { return metrics_.horizontalAdvance(text) + margins_; }
 
@@ -78,6 +106,10 @@ private:
     QString form_;                // the buffer
     QString lastForm_;            // the form looked up last, and its width
     int last_ = -2;
+    QByteArray byteForm_;                // the buffer of ofUtf8
+    QHash<QByteArray, int> byteForms_;  // as widths_, by the forms of stored bytes
+    QByteArray lastByteForm_;           // the form found last, when its texts share a width
+    int lastByteWidth_ = -1;
 };
 
 }  // namespace
@@ -119,7 +151,9 @@ void TListRows::reserve(int rows)
     ids_.reserve(size_t(rows));
     pictures_.reserve(size_t(rows) * size_t(pictureCount_));
     colours_.reserve(size_t(rows));
-    texts_.reserve(size_t(rows) * size_t(textCount_));
+    texts_.reserve(size_t(rows) * size_t(rowTexts()));
+    if (!bindings_.empty())
+        tableRows_.reserve(size_t(rows));
 }
 
 QString* TListRows::append(qint64 id, int picture)
@@ -128,8 +162,40 @@ QString* TListRows::append(qint64 id, int picture)
     pictures_.push_back(picture);
     pictures_.resize(pictures_.size() + size_t(pictureCount_ - 1));
     colours_.push_back(0);
-    texts_.resize(texts_.size() + size_t(textCount_));
-    return textCount_ ? &texts_[texts_.size() - size_t(textCount_)] : nullptr;
+    if (!bindings_.empty())
+        tableRows_.push_back(-1);
+    const int own = rowTexts();
+    texts_.resize(texts_.size() + size_t(own));
+    return own ? &texts_[texts_.size() - size_t(own)] : nullptr;
+}
+
+void TListRows::bindSlot(int slot, const orm::ResultTable& table, int column, TListTextFormat format, TListTextTip tip,
+                         TListTextKey key)
+{
+    Q_ASSERT(ids_.empty());
+    if (slot < 0 || slot >= textCount_ || column < 0 || column >= table.columnCount() || !ids_.empty())
+        return;
+    if (bindings_.empty())
+        bindings_.resize(size_t(textCount_));
+    table_ = table;
+    bindings_[size_t(slot)] = {column, format, tip, format ? key : nullptr};
+}
+
+void TListRows::appendFrom(qint64 id, int tableRow, int picture)
+{
+    append(id, picture);
+    if (!tableRows_.empty())
+        tableRows_.back() = tableRow;
+}
+
+void TListRows::setText(int slot, const QString& text)
+{
+    if (ids_.empty() || slot < 0 || slot >= textCount_)
+        return;
+    if (bindings_.empty())
+        texts_[(ids_.size() - 1) * size_t(textCount_) + size_t(slot)] = text;
+    else if (bindings_[size_t(slot)].column < 0)
+        ownTexts_.insert({ids_.back(), slot}, text);
 }
 
 void TListRows::setPicture(int slot, int index)
@@ -219,6 +285,12 @@ void TListGridModel::setRows(TListRows rows)
     pictureIndex_ = std::move(rows.pictures_);
     colours_ = std::move(rows.colours_);
     texts_ = std::move(rows.texts_);
+    rowTexts_ = rows.rowTexts();
+    table_ = std::move(rows.table_);
+    bindings_ = std::move(rows.bindings_);
+    tableRows_ = std::move(rows.tableRows_);
+    ownTexts_ = std::move(rows.ownTexts_);
+    formattedSlot_ = -1;
     tips_ = std::move(rows.tips_);
     checked_.assign(ids_.size(), 0);
     endResetModel();
@@ -234,7 +306,9 @@ int TListGridModel::appendRow(qint64 id)
     pictureIndex_.resize(pictureIndex_.size() + size_t(pictureCount_), 0);
     colours_.push_back(0);
     checked_.push_back(0);
-    texts_.resize(texts_.size() + size_t(textCount_));
+    texts_.resize(texts_.size() + size_t(rowTexts_));
+    if (!bindings_.empty())
+        tableRows_.push_back(-1);
     endInsertRows();
     return row;
 }
@@ -252,8 +326,12 @@ void TListGridModel::setText(int row, int column, const QString& text)
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columns_.size() || textSlot(column) < 0)
         return;
-    texts_[size_t(row) * size_t(textCount_) + size_t(textSlot(column))] = text;
-    tips_.remove({ids_[size_t(row)], textSlot(column)});
+    const int slot = textSlot(column);
+    if (!bindings_.empty())
+        ownTexts_.insert({ids_[size_t(row)], slot}, text);
+    else
+        texts_[size_t(row) * size_t(rowTexts_) + size_t(slot)] = text;
+    tips_.remove({ids_[size_t(row)], slot});
     Q_EMIT dataChanged(index(row, column), index(row, column));
 }
 
@@ -298,11 +376,79 @@ void TListGridModel::setChecked(int row, bool checked)
         Q_EMIT dataChanged(index(row, c), index(row, c), {Qt::CheckStateRole, kListValueRole});
 }
 
+const QString* TListGridModel::ownText(int row, int slot) const
+{
+    if (ownTexts_.isEmpty())
+        return nullptr;
+    const auto it = ownTexts_.constFind({ids_[size_t(row)], slot});
+    return it == ownTexts_.cend() ? nullptr : &it.value();
+}
+
+QString TListGridModel::slotText(int row, int slot) const
+{
+    if (bindings_.empty())
+        return texts_[size_t(row) * size_t(rowTexts_) + size_t(slot)];
+    if (const QString* own = ownText(row, slot))
+        return *own;
+    const TListRows::Binding* b = binding(slot);
+    if (!b)
+        return QString();
+    const int tableRow = tableRows_[size_t(row)];
+    if (tableRow < 0)
+        return QString();
+    const orm::ResultColumn& column = table_.column(b->column);
+    if (!b->format)
+        return column.text(tableRow);
+    if (column.kind() != orm::ResultColumn::Kind::Text || column.isNull(tableRow))
+        return b->format(column.text(tableRow));
+    const QByteArrayView stored = b->key ? b->key(column.utf8(tableRow)) : column.utf8(tableRow);
+    if (formattedSlot_ != slot || QByteArrayView(formattedStored_) != stored) {
+        formattedShown_ = b->format(column.text(tableRow));
+        formattedStored_.resize(stored.size());  // the buffer is kept
+        std::memcpy(formattedStored_.data(), stored.data(), size_t(stored.size()));
+        formattedSlot_ = slot;
+    }
+    return formattedShown_;
+}
+
 QString TListGridModel::text(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columns_.size() || textSlot(column) < 0)
         return QString();
-    return texts_[size_t(row) * size_t(textCount_) + size_t(textSlot(column))];
+    return slotText(row, textSlot(column));
+}
+
+qsizetype TListGridModel::textLength(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columns_.size() || textSlot(column) < 0)
+        return 0;
+    const int slot = textSlot(column);
+    const TListRows::Binding* b = binding(slot);
+    if (b && !b->format && !ownText(row, slot)) {
+        const int tableRow = tableRows_[size_t(row)];
+        return tableRow < 0 ? 0 : table_.column(b->column).textLength(tableRow);
+    }
+    return slotText(row, slot).size();
+}
+
+bool TListGridModel::storedText(int row, int column, QByteArrayView* bytes, bool* shownAsStored) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columns_.size() || textSlot(column) < 0)
+        return false;
+    const int slot = textSlot(column);
+    const TListRows::Binding* b = binding(slot);
+    if (!b || ownText(row, slot))
+        return false;
+    const int tableRow = tableRows_[size_t(row)];
+    if (tableRow < 0)
+        return false;
+    const orm::ResultColumn& stored = table_.column(b->column);
+    if (stored.kind() != orm::ResultColumn::Kind::Text || stored.isNull(tableRow))
+        return false;
+    *bytes = b->key ? b->key(stored.utf8(tableRow)) : stored.utf8(tableRow);
+    if (shownAsStored)
+        *shownAsStored = !b->format;
+    return true;
 }
 
 QString TListGridModel::cellText(int row, int column) const
@@ -406,14 +552,24 @@ QVariant TListGridModel::data(const QModelIndex& index, int role) const
         [[fallthrough]];
     case TListColumnKind::Text:
     case TListColumnKind::Memo: {
-        const QString& text = texts_[size_t(row) * size_t(textCount_) + size_t(textSlot(index.column()))];
-        if (role == Qt::ToolTipRole && !tips_.isEmpty())
-            return tips_.value({ids_[size_t(row)], textSlot(index.column())}, text);
-        if (role == Qt::DisplayRole || role == kListValueRole || role == Qt::ToolTipRole)
+        // The text is made only for the roles that show it: a bound cell
+        // makes it from the stored bytes.
+        const int slot = textSlot(index.column());
+        if (role == Qt::TextAlignmentRole)
+            return column.alignRight ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+        if (role == Qt::DisplayRole || role == kListValueRole)
+            return slotText(row, slot);
+        if (role == Qt::ToolTipRole) {
+            if (!tips_.isEmpty())
+                if (const auto tip = tips_.constFind({ids_[size_t(row)], slot}); tip != tips_.cend())
+                    return tip.value();
+            const QString text = slotText(row, slot);
+            if (const TListRows::Binding* b = binding(slot); b && b->tip && !ownText(row, slot))
+                if (QString own = b->tip(text); !own.isEmpty())
+                    return own;
             return text;
-        if (role == Qt::TextAlignmentRole && column.alignRight)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        if (role == Qt::ForegroundRole && column.positiveColour.isValid() && text.toDouble() > 0)
+        }
+        if (role == Qt::ForegroundRole && column.positiveColour.isValid() && slotText(row, slot).toDouble() > 0)
             return column.positiveColour;
         break;
     }
@@ -458,6 +614,13 @@ void TListGridModel::sort(int column, Qt::SortOrder order)
     const TListColumnKind kind = columns_[column].kind;
     std::vector<int> perm(ids_.size());
     std::iota(perm.begin(), perm.end(), 0);
+    // A text column's texts, made once for the whole sort.
+    std::vector<QString> keys;
+    if (isTextKind(kind)) {
+        keys.reserve(ids_.size());
+        for (int r = 0; r < rowCount(); ++r)
+            keys.push_back(slotText(r, textSlot(column)));
+    }
     const auto less = [&](int a, int b) {
         switch (kind) {
         case TListColumnKind::Id:
@@ -468,12 +631,8 @@ void TListGridModel::sort(int column, Qt::SortOrder order)
             return checked_[size_t(a)] < checked_[size_t(b)];
         case TListColumnKind::Picture:
             return picture(a, column) < picture(b, column);
-        default: {
-            const size_t slot = size_t(textSlot(column));
-            return QString::compare(texts_[size_t(a) * size_t(textCount_) + slot],
-                                    texts_[size_t(b) * size_t(textCount_) + slot], Qt::CaseInsensitive)
-                   < 0;
-        }
+        default:
+            return QString::compare(keys[size_t(a)], keys[size_t(b)], Qt::CaseInsensitive) < 0;
         }
     };
     if (order == Qt::AscendingOrder)
@@ -502,6 +661,8 @@ void TListGridModel::sort(int column, Qt::SortOrder order)
     permute(ids_);
     permute(colours_);
     permute(checked_);
+    if (!tableRows_.empty())
+        permute(tableRows_);
     std::vector<int> pictures;
     pictures.reserve(pictureIndex_.size());
     for (int from : perm)
@@ -511,8 +672,8 @@ void TListGridModel::sort(int column, Qt::SortOrder order)
     std::vector<QString> texts;
     texts.reserve(texts_.size());
     for (int from : perm)
-        for (int s = 0; s < textCount_; ++s)
-            texts.push_back(std::move(texts_[size_t(from) * size_t(textCount_) + size_t(s)]));
+        for (int s = 0; s < rowTexts_; ++s)
+            texts.push_back(std::move(texts_[size_t(from) * size_t(rowTexts_) + size_t(s)]));
     texts_ = std::move(texts);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -758,11 +919,15 @@ void TListPage::fitColumns()
             int figures = 0;
             bool allFigures = true;
             for (int r = 0; r < rows; ++r) {
-                const QString text = model_->text(r, c);
-                longest = std::max(longest, text.size());
-                if (column.fit == TListColumnFit::Auto && allFigures && figures < 64 && !text.isEmpty()) {
-                    allFigures = ListTextIsFigure(text);
+                const qsizetype length = model_->textLength(r, c);
+                longest = std::max(longest, length);
+                if (column.fit == TListColumnFit::Auto && allFigures && figures < 64 && length > 0) {
+                    allFigures = ListTextIsFigure(model_->text(r, c));
                     ++figures;
+                    // A column of other texts is not fitted: its lengths do
+                    // not matter.
+                    if (!allFigures)
+                        break;
                 }
             }
             fitted = column.fit == TListColumnFit::Fit || (allFigures && figures > 0)
@@ -770,10 +935,29 @@ void TListPage::fitColumns()
             if (fitted) {
                 if (!column.widest.isEmpty())
                     needed = textWidth(column.widest);
+                // Texts read from a result column are measured by the form of
+                // their bytes, and a run of one stored text (a day's dates)
+                // once: no string is made for most rows.
+                QByteArrayView previous;
+                bool inRun = false;
                 for (int r = 0; r < rows; ++r) {
-                    const QString text = model_->text(r, c);
-                    if (text.size() + 2 >= longest)
-                        needed = std::max(needed, textWidth(text));
+                    if (model_->textLength(r, c) + 2 < longest)
+                        continue;
+                    QByteArrayView stored;
+                    bool asStored = false;
+                    if (model_->storedText(r, c, &stored, &asStored)) {
+                        if (inRun && stored == previous)
+                            continue;
+                        previous = stored;
+                        inRun = true;
+                        if (asStored) {
+                            needed = std::max(needed, textWidth.ofUtf8(stored, [&] { return model_->text(r, c); }));
+                            continue;
+                        }
+                    } else {
+                        inRun = false;
+                    }
+                    needed = std::max(needed, textWidth(model_->text(r, c)));
                 }
             }
         }

@@ -13,6 +13,12 @@
 // rebuilt in a few milliseconds; TListPage ties the model to its view, its
 // buttons and its search box. Pages fill a TListRows and hand it over.
 //
+// A page whose texts come straight from its list query binds text columns to
+// the query's result table instead of copying them: the grid keeps the table
+// (a copy that shares its columns) and makes a cell's text only when it is
+// drawn, searched, sorted or read, so a load costs the query and the rows'
+// IDs and pictures. What a reader gets is the same text either way.
+//
 // A grid may have several picture columns, each with its own picture list
 // and its own index per row. Rows may carry a colour of their own, which
 // wins over the grid's pair of even and odd row colours.
@@ -27,6 +33,8 @@
 #include <QPointer>
 #include <QString>
 #include <QTableView>
+
+#include "platform/orm/resulttable.h"
 
 #include <functional>
 #include <vector>
@@ -88,9 +96,18 @@ QPixmap ListCheckHeaderPicture();
 inline constexpr int kListRowIdRole = Qt::UserRole;
 inline constexpr int kListValueRole = Qt::UserRole + 1;
 
+// How a text slot bound to a result column shows a stored text: the shown
+// text, and a tip of its own for a shown text (empty: the text is its tip).
+using TListTextFormat = QString (*)(const QString& stored);
+using TListTextTip = QString (*)(const QString& shown);
+// The part of a stored text's bytes that its shown text depends on (a date
+// shown without its time: the day), so that rows of one key are turned once.
+using TListTextKey = QByteArrayView (*)(QByteArrayView stored);
+
 // Rows being built for a grid: per row its ID, one picture index per picture
 // column, one text per text, link or memo column (both in column order) and
-// an optional colour of its own.
+// an optional colour of its own. Text slots may instead be bound to columns
+// of a result table (bindSlot), each row naming its table row (appendFrom).
 class TListRows {
 public:
     explicit TListRows(int textCount = 0, int pictureCount = 1)
@@ -114,10 +131,35 @@ public:
     // text cell's tooltip is its text).
     void setTip(int slot, const QString& tip);
 
+    // The rows' texts of a slot are the texts of a column of `table` (the
+    // table is kept, sharing its columns), shown through `format` when one
+    // is given. Bind before appending; rows are then appended with
+    // appendFrom, and the slots left unbound are filled with setText.
+    void bindSlot(int slot, const orm::ResultTable& table, int column, TListTextFormat format = nullptr,
+                  TListTextTip tip = nullptr, TListTextKey key = nullptr);
+    // Appends a row that shows row `tableRow` of the bound table.
+    void appendFrom(qint64 id, int tableRow, int picture = 0);
+    // The text of an unbound slot of the last row appended.
+    void setText(int slot, const QString& text);
+
 private:
     friend class TListGridModel;
+    struct Binding {
+        int column = -1;  // -1: the slot holds its own texts
+        TListTextFormat format = nullptr;
+        TListTextTip tip = nullptr;
+        TListTextKey key = nullptr;
+    };
+    // Own texts per row: every slot's while none is bound; once one is, the
+    // few texts of unbound slots are kept by row ID instead.
+    int rowTexts() const { return bindings_.empty() ? textCount_ : 0; }
+
     int textCount_;
     int pictureCount_;
+    QHash<QPair<qint64, int>, QString> ownTexts_;  // by row ID and slot, once a slot is bound
+    orm::ResultTable table_;
+    std::vector<Binding> bindings_;  // per slot; empty while none is bound
+    std::vector<int> tableRows_;     // per row while bound; -1: a row of its own
     std::vector<qint64> ids_;
     std::vector<int> pictures_;
     std::vector<QRgb> colours_;  // 0 (transparent): none of its own
@@ -165,6 +207,14 @@ public:
     void setChecked(int row, bool checked);
     // The text of a text, link or memo column; an empty text for other columns.
     QString text(int row, int column) const;
+    // How many characters (UTF-16 units) text() answers, counted without
+    // making the text where the cell is read from a bound column.
+    qsizetype textLength(int row, int column) const;
+    // The stored bytes a cell of a bound column shows (of a formatted one,
+    // the part its text depends on), and whether it shows them as they are
+    // (else through its column's format); false for any other cell (its
+    // text is its own). Cells of one column with equal bytes show equal texts.
+    bool storedText(int row, int column, QByteArrayView* bytes, bool* shownAsStored = nullptr) const;
     // What a cell holds, as the search reads it.
     QString cellText(int row, int column) const;
     // The row that holds an ID; -1 when none.
@@ -187,6 +237,15 @@ public:
 private:
     int textSlot(int column) const { return textSlots_[size_t(column)]; }
     int pictureSlot(int column) const { return pictureSlots_[size_t(column)]; }
+    // The binding of a text slot; null when the slot holds its own texts.
+    const TListRows::Binding* binding(int slot) const
+    {
+        return bindings_.empty() || bindings_[size_t(slot)].column < 0 ? nullptr : &bindings_[size_t(slot)];
+    }
+    // Once a slot is bound, a row's own text of a slot (an unbound slot's,
+    // or one set by setText); null when it has none.
+    const QString* ownText(int row, int slot) const;
+    QString slotText(int row, int slot) const;
 
     QList<TListColumn> columns_;
     std::vector<int> textSlots_;     // per column, its text slot or -1
@@ -201,7 +260,17 @@ private:
     std::vector<QRgb> colours_;
     QHash<QPair<qint64, int>, QString> tips_;  // by row ID and text slot, so a sort keeps them
     std::vector<char> checked_;
-    std::vector<QString> texts_;
+    std::vector<QString> texts_;  // rowTexts_ per row
+    int rowTexts_ = 0;
+    orm::ResultTable table_;
+    std::vector<TListRows::Binding> bindings_;
+    std::vector<int> tableRows_;
+    QHash<QPair<qint64, int>, QString> ownTexts_;  // once a slot is bound, by row ID and slot
+    // The last stored text a formatting slot turned, and what it showed: a
+    // column of dates comes in runs of one day.
+    mutable int formattedSlot_ = -1;
+    mutable QByteArray formattedStored_;
+    mutable QString formattedShown_;
 };
 
 // The commands a page offers over its grid, the same rule on every page and

@@ -241,7 +241,7 @@ QVariant ResultColumn::value(int row) const
     switch (kind_) {
     case Kind::Integer: return QVariant(ints_[r]);
     case Kind::Real: return QVariant(reals_[r]);
-    case Kind::Text: return QVariant(texts_[r]);
+    case Kind::Text: return QVariant(text(row));
     case Kind::Blob: return QVariant(blobs_[r]);
     default: return QVariant();
     }
@@ -269,13 +269,36 @@ double ResultColumn::real(int row) const
 
 QString ResultColumn::text(int row) const
 {
-    if (kind_ == Kind::Text)
-        return texts_[size_t(row)];
+    if (kind_ == Kind::Text) {
+        if (nullAt(row))
+            return QString();
+        const QByteArrayView bytes = utf8(row);
+        // An empty text reads as the empty string, not a null one, as SQLite's
+        // empty texts always have.
+        return utf8Text(bytes.isEmpty() ? "" : bytes.data(), bytes.size());
+    }
     if (kind_ == Kind::Null)
         return QString();
     if (kind_ == Kind::Integer)
         return nullAt(row) ? QString() : QString::number(ints_[size_t(row)]);
     return value(row).toString();
+}
+
+qsizetype ResultColumn::textLength(int row) const
+{
+    if (kind_ != Kind::Text)
+        return text(row).size();
+    const QByteArrayView bytes = utf8(row);
+    // One unit per character that does not continue another, and a second
+    // one for each character beyond the first plane (a four-byte lead).
+    qsizetype units = 0;
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        units += (b & 0xC0) != 0x80 ? 1 : 0;
+        units += b >= 0xF0 ? 1 : 0;
+    }
+    // A leading U+FEFF is kept by utf8Text; nothing else differs for valid UTF-8.
+    return units;
 }
 
 QByteArray ResultColumn::blob(int row) const
@@ -292,7 +315,7 @@ void ResultColumn::reserve(int rows)
     switch (kind_) {
     case Kind::Integer: ints_.reserve(size_t(rows)); break;
     case Kind::Real: reals_.reserve(size_t(rows)); break;
-    case Kind::Text: texts_.reserve(size_t(rows)); break;
+    case Kind::Text: textEnds_.reserve(size_t(rows)); break;
     case Kind::Blob: blobs_.reserve(size_t(rows)); break;
     case Kind::Mixed: mixed_.reserve(size_t(rows)); break;
     case Kind::Null: break;
@@ -309,7 +332,7 @@ void ResultColumn::take(Kind k)
         switch (k) {
         case Kind::Integer: ints_.assign(n, 0); break;
         case Kind::Real: reals_.assign(n, 0.0); break;
-        case Kind::Text: texts_.assign(n, QString()); break;
+        case Kind::Text: textEnds_.assign(n, 0); break;
         case Kind::Blob: blobs_.assign(n, QByteArray()); break;
         case Kind::Mixed: mixed_.assign(n, QVariant()); break;
         case Kind::Null: break;
@@ -326,7 +349,8 @@ void ResultColumn::take(Kind k)
     nulls_ = {};
     ints_ = {};
     reals_ = {};
-    texts_ = {};
+    textBytes_ = {};
+    textEnds_ = {};
     blobs_ = {};
     mixed_ = std::move(mixed);
     kind_ = Kind::Mixed;
@@ -345,7 +369,7 @@ void ResultColumn::appendNull()
     case Kind::Null: break;
     case Kind::Integer: ints_.push_back(0); markNull(); break;
     case Kind::Real: reals_.push_back(0.0); markNull(); break;
-    case Kind::Text: texts_.emplace_back(); markNull(); break;
+    case Kind::Text: textEnds_.push_back(textEnds_.empty() ? 0 : textEnds_.back()); markNull(); break;
     case Kind::Blob: blobs_.emplace_back(); markNull(); break;
     case Kind::Mixed: mixed_.emplace_back(); break;
     }
@@ -365,7 +389,30 @@ void ResultColumn::appendNull()
 
 void ResultColumn::append(qint64 v) { QV_APPEND_TYPED(Integer, ints_, v) }
 void ResultColumn::append(double v) { QV_APPEND_TYPED(Real, reals_, v) }
-void ResultColumn::append(QString v) { QV_APPEND_TYPED(Text, texts_, v) }
+void ResultColumn::append(QString v)
+{
+    if (kind_ == Kind::Mixed) {
+        mixed_.emplace_back(std::move(v));
+        ++size_;
+        return;
+    }
+    const QByteArray u = v.toUtf8();
+    appendUtf8(u.constData(), u.size());
+}
+
+void ResultColumn::appendUtf8(const char* utf8, qsizetype size)
+{
+    take(Kind::Text);
+    if (kind_ == Kind::Mixed) {
+        mixed_.emplace_back(utf8Text(size ? utf8 : "", size));
+    } else {
+        textBytes_.insert(textBytes_.end(), utf8, utf8 + size);
+        textEnds_.push_back(qsizetype(textBytes_.size()));
+        if (!nulls_.empty())
+            nulls_.push_back(false);
+    }
+    ++size_;
+}
 void ResultColumn::append(QByteArray v) { QV_APPEND_TYPED(Blob, blobs_, v) }
 
 #undef QV_APPEND_TYPED
@@ -399,7 +446,16 @@ void ResultColumn::appendJson(QByteArray& out, int row) const
     switch (kind_) {
     case Kind::Integer: appendJsonInteger(out, ints_[r]); break;
     case Kind::Real: appendJsonReal(out, reals_[r]); break;
-    case Kind::Text: appendText(out, texts_[r]); break;
+    case Kind::Text: {
+        // Valid UTF-8 reads back as the same bytes; anything else goes as
+        // the string a reader would see.
+        const QByteArrayView bytes = utf8(row);
+        if (bytes.isValidUtf8())
+            appendJsonString(out, bytes.data(), bytes.size());
+        else
+            appendText(out, text(row));
+        break;
+    }
     case Kind::Blob:
         // A blob without bytes is a null QByteArray: the variant writer
         // writes it as null, and so does this.
@@ -425,7 +481,13 @@ bool ResultColumn::operator==(const ResultColumn& o) const
         case Kind::Null: return true;
         case Kind::Integer: return ints_ == o.ints_;
         case Kind::Real: return reals_ == o.reals_;
-        case Kind::Text: return texts_ == o.texts_;
+        case Kind::Text:
+            if (textEnds_ == o.textEnds_ && textBytes_ == o.textBytes_)
+                return true;
+            for (int r = 0; r < size_; ++r)
+                if (text(r) != o.text(r))
+                    return false;
+            return true;
         case Kind::Blob: return blobs_ == o.blobs_;
         case Kind::Mixed: return mixed_ == o.mixed_;
         }
@@ -438,7 +500,17 @@ bool ResultColumn::operator==(const ResultColumn& o) const
 
 // ---- ResultTable
 
-ResultTable::ResultTable(QStringList columns) : columns_(std::move(columns)), data_(size_t(columns_.size())) {}
+ResultTable::ResultTable(QStringList columns)
+    : columns_(std::move(columns)), data_(std::make_shared<std::vector<ResultColumn>>(size_t(columns_.size())))
+{
+}
+
+std::vector<ResultColumn>& ResultTable::columnsToEdit()
+{
+    if (data_.use_count() > 1)
+        data_ = std::make_shared<std::vector<ResultColumn>>(*data_);
+    return *data_;
+}
 
 ResultTable::ResultTable(QStringList columns, const std::vector<QVariantList>& rows) : ResultTable(std::move(columns))
 {
@@ -449,14 +521,15 @@ ResultTable::ResultTable(QStringList columns, const std::vector<QVariantList>& r
 
 void ResultTable::appendRow(const QVariantList& values)
 {
-    for (size_t c = 0; c < data_.size(); ++c)
-        data_[c].append(qsizetype(c) < values.size() ? values[qsizetype(c)] : QVariant());
+    std::vector<ResultColumn>& data = columnsToEdit();
+    for (size_t c = 0; c < data.size(); ++c)
+        data[c].append(qsizetype(c) < values.size() ? values[qsizetype(c)] : QVariant());
     ++rows_;
 }
 
 void ResultTable::reserve(int rows)
 {
-    for (ResultColumn& c : data_)
+    for (ResultColumn& c : columnsToEdit())
         c.reserve(rows);
 }
 
@@ -464,7 +537,7 @@ QVariantList ResultTable::row(int row) const
 {
     QVariantList out;
     out.reserve(columnCount());
-    for (const ResultColumn& c : data_)
+    for (const ResultColumn& c : *data_)
         out.append(c.value(row));
     return out;
 }
@@ -495,10 +568,10 @@ QByteArray ResultTable::toJson() const
     rows.reserve(qsizetype(rows_) * columns_.size() * 16);
     for (int r = 0; r < rows_; ++r) {
         rows.append(r ? ",[" : "[");
-        for (size_t c = 0; c < data_.size(); ++c) {
+        for (size_t c = 0; c < data_->size(); ++c) {
             if (c)
                 rows.append(',');
-            data_[c].appendJson(rows, r);
+            (*data_)[c].appendJson(rows, r);
         }
         rows.append(']');
     }
@@ -655,8 +728,7 @@ public:
                     return false;
                 *table = ResultTable(columns);
                 const int n = int(columns.size());
-                // Texts a column repeats are shared, as the server shares them.
-                RepeatedTexts texts(n);
+                QByteArray unescaped;
                 if (!take(']')) {
                     do {
                         if (!take('['))
@@ -664,7 +736,7 @@ public:
                         int c = 0;
                         if (!take(']')) {
                             do {
-                                if (c == n || !cell(table->editColumn(c), &texts, c))
+                                if (c == n || !cell(table->editColumn(c), unescaped))
                                     return false;
                                 ++c;
                             } while (take(','));
@@ -735,50 +807,64 @@ private:
     // value of a column comes through `texts` when there is one.
     bool string(QString* out, RepeatedTexts* texts = nullptr, int column = -1)
     {
+        QByteArrayView bytes;
+        QByteArray buffer;
+        if (!stringBytes(&bytes, buffer))
+            return false;
+        const char* utf8 = bytes.isEmpty() ? "" : bytes.data();
+        *out = texts ? texts->text(column, utf8, int(bytes.size())) : utf8Text(utf8, bytes.size());
+        return true;
+    }
+
+    // A string's UTF-8 bytes: a view of the JSON text itself when it has no
+    // escape, else unescaped into `buffer`.
+    bool stringBytes(QByteArrayView* out, QByteArray& buffer)
+    {
         if (!take('"'))
             return false;
         const char* start = p_;
         while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20)
             ++p_;
         if (p_ < end_ && *p_ == '"') {
-            *out = texts ? texts->text(column, start, int(p_ - start)) : utf8Text(start, p_ - start);
+            *out = QByteArrayView(start, p_ - start);
             ++p_;
             return true;
         }
-        QByteArray bytes(start, p_ - start);
+        buffer = QByteArray(start, p_ - start);
         while (p_ < end_ && *p_ != '"') {
             const char c = *p_++;
             if (static_cast<unsigned char>(c) < 0x20)
                 return false;
             if (c != '\\') {
-                bytes.append(c);
+                buffer.append(c);
                 continue;
             }
-            if (!appendJsonEscape(p_, end_, &bytes))
+            if (!appendJsonEscape(p_, end_, &buffer))
                 return false;
         }
         if (p_ >= end_)
             return false;
         ++p_;
-        *out = utf8Text(bytes);
+        *out = buffer;
         return true;
     }
 
-    // One value of a result column, appended to it by its type.
-    bool cell(ResultColumn& to, RepeatedTexts* texts, int column)
+    // One value of a result column, appended to it by its type. Texts go in
+    // as the bytes they travel in; the blob marker U+FFF0 opens a blob.
+    bool cell(ResultColumn& to, QByteArray& buffer)
     {
         skipBlanks();
         if (p_ >= end_)
             return false;
         const char c = *p_;
         if (c == '"') {
-            QString s;
-            if (!string(&s, texts, column))
+            QByteArrayView bytes;
+            if (!stringBytes(&bytes, buffer))
                 return false;
-            if (!s.isEmpty() && s.at(0) == QChar(0xFFF0))
-                to.append(QByteArray::fromBase64(QStringView(s).mid(1).toLatin1()));
+            if (bytes.startsWith("\xef\xbf\xb0"))
+                to.append(QByteArray::fromBase64(QByteArray::fromRawData(bytes.data() + 3, bytes.size() - 3)));
             else
-                to.append(std::move(s));
+                to.appendUtf8(bytes.isEmpty() ? "" : bytes.data(), bytes.size());
             return true;
         }
         Literal literal;

@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 namespace orm {
@@ -16,6 +17,12 @@ namespace orm {
 // expression, a column without a declared type) keeps each value as it is.
 // A list of 100 000 rows is then a few arrays instead of 100 000 lists of
 // variants, and a page reads a column's texts without a variant between.
+//
+// Texts stay in the UTF-8 bytes they came in, one block per column: filling
+// a column costs a copy of the bytes, and a string is made only for the
+// texts a reader asks for (a grid asks for the rows it paints). text() reads
+// the bytes as utf8Text does, so a reader sees what a string made at once
+// would have held.
 class ResultColumn {
 public:
     enum class Kind : quint8 { Null, Integer, Real, Text, Blob, Mixed };
@@ -34,12 +41,27 @@ public:
     double real(int row) const;
     QString text(int row) const;
     QByteArray blob(int row) const;
+    // The stored bytes of a text column's row (empty for NULL); other
+    // columns answer an empty view. Valid while the column is.
+    QByteArrayView utf8(int row) const
+    {
+        if (kind_ != Kind::Text)
+            return {};
+        const size_t r = size_t(row);
+        const qsizetype from = r ? textEnds_[r - 1] : 0;
+        return QByteArrayView(textBytes_.data() + from, textEnds_[r] - from);
+    }
+    // How many UTF-16 units text(row) holds, counted on the bytes (exact for
+    // valid UTF-8), without making the string.
+    qsizetype textLength(int row) const;
 
     void reserve(int rows);
     void appendNull();
     void append(qint64 v);
     void append(double v);
     void append(QString v);
+    // A text given as UTF-8 bytes, kept as they are.
+    void appendUtf8(const char* utf8, qsizetype size);
     void append(QByteArray v);
     // By the value's type: invalid (or a null one that is not a text) is
     // NULL, whole numbers and truth values are integers, and a type the
@@ -64,14 +86,16 @@ private:
     std::vector<bool> nulls_;  // empty until a row is NULL
     std::vector<qint64> ints_;
     std::vector<double> reals_;
-    std::vector<QString> texts_;
+    std::vector<char> textBytes_;       // every row's text, one after another
+    std::vector<qsizetype> textEnds_;   // per row, where its text ends in textBytes_
     std::vector<QByteArray> blobs_;
     std::vector<QVariant> mixed_;
 };
 
 // The rows a list query answered: named columns, each one a ResultColumn.
 // column(c) is the way to the values; value(), text() and int64() by row
-// and column are its shorthands.
+// and column are its shorthands. A copy shares the columns until either side
+// is filled further, so a grid can keep the table it shows at no cost.
 class ResultTable {
 public:
     ResultTable() = default;
@@ -87,7 +111,7 @@ public:
     // Index of a column by name, without regard to case; -1 when absent.
     int columnIndex(const QString& name) const;
 
-    const ResultColumn& column(int col) const { return data_[size_t(col)]; }
+    const ResultColumn& column(int col) const { return (*data_)[size_t(col)]; }
 
     QVariant value(int row, int col) const { return column(col).value(row); }
     QString text(int row, int col) const { return column(col).text(row); }
@@ -98,7 +122,7 @@ public:
     QVariantList row(int row) const;
 
     // Filling: one value appended to every column, then the row ended.
-    ResultColumn& editColumn(int col) { return data_[size_t(col)]; }
+    ResultColumn& editColumn(int col) { return columnsToEdit()[size_t(col)]; }
     void endRow() { ++rows_; }
     void appendRow(const QVariantList& values);
     void reserve(int rows);
@@ -112,13 +136,16 @@ public:
 
     bool operator==(const ResultTable& o) const
     {
-        return rows_ == o.rows_ && columns_ == o.columns_ && data_ == o.data_;
+        return rows_ == o.rows_ && columns_ == o.columns_ && (data_ == o.data_ || *data_ == *o.data_);
     }
     bool operator!=(const ResultTable& o) const { return !(*this == o); }
 
 private:
+    // The columns, unshared first when a copy holds them too.
+    std::vector<ResultColumn>& columnsToEdit();
+
     QStringList columns_;
-    std::vector<ResultColumn> data_;
+    std::shared_ptr<std::vector<ResultColumn>> data_ = std::make_shared<std::vector<ResultColumn>>();
     int rows_ = 0;
 };
 

@@ -227,10 +227,12 @@ void appendColumnValue(sqlite3_stmt* st, int col, ResultColumn& to, qint64* size
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
         const int n = sqlite3_column_bytes(st, col);
         *size += 4 + n;
-        if (!p)
-            to.append(QString());
-        else
+        // A text column keeps the bytes and makes a string when a reader
+        // asks; a column of mixed values holds strings, shared when repeated.
+        if (to.kind() == ResultColumn::Kind::Mixed && p)
             to.append(texts ? texts->text(col, p, n) : utf8Text(p, n));
+        else
+            to.appendUtf8(p ? p : "", p ? n : 0);
         return;
     }
     case SQLITE_BLOB: {

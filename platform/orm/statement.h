@@ -64,7 +64,9 @@ private:
 };
 
 // Appends the value of a column of the row a statement stands on to a
-// result column, adding its weight to `size` as Statement::value does.
+// result column, adding its weight to `size` as Statement::value does. A
+// text column takes the text as its bytes (strings are made when read);
+// `texts` shares the strings a column of mixed values holds.
 void appendColumnValue(sqlite3_stmt* st, int col, ResultColumn& to, qint64* size, RepeatedTexts* texts = nullptr);
 
 // Appends the same value in its wire form (ResultColumn::appendJson), written

@@ -5,8 +5,15 @@
 
 #include "tests/accounting/test_accounting_support.h"
 
+#include "bench/officedata.h"
+#include "data/dates.h"
+#include "data/numbers.h"
+#include "platform/orm/statement.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
+
+#include <sqlite3.h>
 
 #include <vector>
 
@@ -167,6 +174,104 @@ TEST(AccountingDates, EachMovementShowsItsOwnDate)
     EXPECT_EQ(grid.index(5, clmMovementDate).data(Qt::ToolTipRole).toString(),
               QStringLiteral("The stored date \u201Cgarbage\u201D cannot be read; it is shown as stored and kept."));
     EXPECT_EQ(grid.index(4, clmMovementDate).data(Qt::ToolTipRole).toString(), QStringLiteral("04/03/2026"));
+}
+
+// The movements grid reads its texts from the query's columns when it shows
+// them: what every reader gets (the texts, what is shown, the tips, the sign
+// pictures, the search) is what the query's own values give, in process and
+// over HTTP, on a slice of the office's data and on rows that are hard to
+// read: a leading byte-order mark, accents, bytes that are not UTF-8, an empty
+// title, a day that does not exist beside one that does, amounts with a comma
+// or none at all.
+TEST_F(AccountingPages, MovementsGridReadsAsTheQueryGivesOnOfficeData)
+{
+    qvbench::OfficeSizes sizes = qvbench::OfficeSizes::few();
+    sizes.movements = 1500;
+    const qvbench::Office office = qvbench::FillOffice(*db, sizes);
+    const qint64 anna = addUser("Anna \u00E8");
+    const qint64 bruno = addUser("\uFEFFBruno");
+    const struct {
+        const char* title;
+        const char* date;
+        const char* value;
+    } hard[] = {
+        {"\xEF\xBB\xBFmarked", "2026-02-28T10:00:00", "12,50"},
+        {"caff\xC3\xA8", "2026-02-30T10:00:00", "-3"},
+        {"bad \xC3\x28 bytes", "2026-02-28T11:00:00", " 7 "},
+        {"", "garbage", "abc"},
+        {"tail", "", "-0.00"},
+    };
+    for (const auto& h : hard) {
+        const qint64 id = addMovement(anna, bruno, QStringLiteral("0"));
+        ASSERT_TRUE(db->execute("UPDATE Movements SET Title = CAST(? AS TEXT), Date = CAST(? AS TEXT), "
+                                "Value = CAST(? AS TEXT) WHERE ID = ?",
+                                {QByteArray(h.title), QByteArray(h.date), QByteArray(h.value), id}))
+            << db->lastError().toStdString();
+    }
+
+    // What the query gives, read the way a grid of strings was filled.
+    struct Row {
+        qint64 id;
+        int picture;
+        QStringList texts;  // title, user, recipient, date, value
+        QString dateTip;
+    };
+    std::vector<Row> expected;
+    {
+        std::lock_guard<std::recursive_mutex> lock(db->lock());
+        orm::Statement st(db->handle(), MovementsSql());
+        ASSERT_TRUE(st.ok());
+        const int c[] = {7, 4, 6, 0, 1};  // title, sender, recipient, date, value
+        while (st.step() == SQLITE_ROW) {
+            Row row{st.int64(2), 0, {}, {}};
+            for (int k : c)
+                row.texts << st.text(k);
+            const QString stored = row.texts[3];
+            row.texts[3] = GridDateText(stored);
+            row.dateTip = IsUnreadableDateText(row.texts[3]) ? UnreadableDateTip(stored) : row.texts[3];
+            row.picture = MovementSignImage(DecimalTextToFloat(row.texts[4]));
+            expected.push_back(row);
+        }
+    }
+    ASSERT_EQ(expected.size(), size_t(sizes.movements) + std::size(hard));
+    EXPECT_EQ(expected.back().texts[3], QString());
+    EXPECT_EQ(expected[expected.size() - 4].texts[3], QStringLiteral("\u26A0 2026-02-30T10:00:00"));
+
+    auto http = served->client(true);
+    ASSERT_NE(http, nullptr);
+    for (orm::RestClient* client : {own.get(), http.get()}) {
+        SCOPED_TRACE(client == own.get() ? "in process" : "over HTTP");
+        PageHarness<TMovementsPage> movements(client);
+        movements.page->resize(840, 640);
+        movements.page->show();
+        movements.page->Load(false);
+        const TListGridModel& grid = movements.grid();
+        ASSERT_EQ(grid.rowCount(), int(expected.size()));
+        const int columns[] = {clmMovementTitle, clmMovementUser, clmMovementRecipient, clmMovementDate,
+                               clmMovementValue};
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            const Row& want = expected[size_t(r)];
+            ASSERT_EQ(grid.rowId(r), want.id) << r;
+            ASSERT_EQ(grid.picture(r), want.picture) << r;
+            for (int k = 0; k < 5; ++k) {
+                const int col = columns[k];
+                ASSERT_EQ(grid.text(r, col), want.texts[k]) << r << ' ' << col;
+                ASSERT_EQ(grid.cellText(r, col), want.texts[k]) << r << ' ' << col;
+                ASSERT_EQ(grid.index(r, col).data(Qt::DisplayRole).toString(), want.texts[k]) << r << ' ' << col;
+                ASSERT_EQ(grid.textLength(r, col), want.texts[k].size()) << r << ' ' << col;
+                const QString tip = k == 3 ? want.dateTip : want.texts[k];
+                ASSERT_EQ(grid.index(r, col).data(Qt::ToolTipRole).toString(), tip) << r << ' ' << col;
+            }
+        }
+        // The search finds what the texts hold, and the column sized to the
+        // widest date shows the unreadable one whole.
+        EXPECT_TRUE(movements.page->List().search(QStringLiteral("CAFF\u00C8")));
+        EXPECT_EQ(movements.page->List().selectedRow(), int(expected.size()) - 4);
+        const QFontMetrics metrics(movements.page->List().view()->font());
+        EXPECT_GE(movements.page->List().view()->columnWidth(clmMovementDate),
+                  metrics.horizontalAdvance(expected[expected.size() - 4].texts[3]));
+        EXPECT_EQ(office.users.size(), sizes.users);
+    }
 }
 
 // While the hidden mode is off the page shows nothing, whatever it is asked.

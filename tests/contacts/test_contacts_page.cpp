@@ -4,8 +4,13 @@
 
 #include "tests/contacts/test_contacts_support.h"
 
+#include "bench/officedata.h"
+#include "platform/orm/statement.h"
+
 #include <QHeaderView>
 #include <QUrlQuery>
+
+#include <sqlite3.h>
 
 namespace contactstest {
 namespace {
@@ -174,6 +179,94 @@ TEST_F(ContactsPageTest, ReloadRebuildsOnChangeOrForceAndKeepsTheSelection)
     h.list().selectRow(0);
     Q_EMIT h.list().view()->clicked(h.grid().index(0, clmContactLastName));
     EXPECT_TRUE(edit->isEnabled());
+}
+
+// The grid reads its texts from the query's columns when it shows them:
+// every reader (texts, cells, what is shown, the pictures, the search, a
+// sort by a text or a picture column) gets what the query's own values give,
+// in process and over HTTP, on a slice of the office's contacts and on rows
+// that are hard to read (a leading byte-order mark, accents, bytes that are
+// not UTF-8, empty and missing values).
+TEST_F(ContactsPageTest, GridReadsAsTheQueryGivesOnOfficeData)
+{
+    qvbench::OfficeSizes sizes = qvbench::OfficeSizes::few();
+    sizes.contacts = 400;
+    sizes.projects = 20;  // some contacts in use
+    sizes.invoices = 10;
+    qvbench::FillOffice(*db, sizes);
+    const char* hard[][3] = {{"\xEF\xBB\xBF" "Zeta", "marked", "2"},
+                             {"caff\xC3\xA8", "\xC3\x88lla", "3"},
+                             {"bad \xC3\x28", "bytes", "4"},
+                             {"", "", "0"}};
+    for (const auto& h : hard) {
+        const qint64 id = addContact("x", "y", {}, 1);
+        ASSERT_TRUE(db->execute("UPDATE Contacts SET PrivateLastName = CAST(? AS TEXT), "
+                                "PrivateFirstName = CAST(? AS TEXT), WorkCity = NULL, PrivateCity = NULL, "
+                                "Role = ? WHERE ID = ?",
+                                {QByteArray(h[0]), QByteArray(h[1]), QByteArray(h[2]).toInt(), id}))
+            << db->lastError().toStdString();
+    }
+
+    struct Row {
+        qint64 id;
+        int picture;
+        QStringList texts;  // last name, name, company, city, e-mail, mobile, telephone
+    };
+    std::vector<Row> expected;
+    {
+        std::lock_guard<std::recursive_mutex> lock(db->lock());
+        orm::Statement st(db->handle(), ContactsQuerySql());
+        ASSERT_TRUE(st.ok());
+        while (st.step() == SQLITE_ROW) {
+            Row row{st.int64(0), int(st.int64(8) * 2 + (st.int64(9) != 0 ? 1 : 0)), {}};
+            for (int c = 1; c <= 7; ++c)
+                row.texts << st.text(c);
+            expected.push_back(row);
+        }
+    }
+    ASSERT_GT(expected.size(), size_t(300));
+    const int columns[] = {clmContactLastName, clmContactName,   clmContactCompany,  clmContactCity,
+                           clmContactEMail,    clmContactMobile, clmContactTelephone};
+    const auto same = [&](const TListGridModel& grid, const std::vector<Row>& rows) {
+        ASSERT_EQ(grid.rowCount(), int(rows.size()));
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            const Row& want = rows[size_t(r)];
+            ASSERT_EQ(grid.rowId(r), want.id) << r;
+            ASSERT_EQ(grid.picture(r), want.picture) << r;
+            ASSERT_EQ(grid.cellText(r, clmContactID), QString::number(want.id)) << r;
+            ASSERT_EQ(grid.text(r, clmContactNote), QString()) << r;
+            for (int k = 0; k < 7; ++k) {
+                ASSERT_EQ(grid.text(r, columns[k]), want.texts[k]) << r << ' ' << columns[k];
+                ASSERT_EQ(grid.cellText(r, columns[k]), want.texts[k]) << r << ' ' << columns[k];
+                ASSERT_EQ(grid.index(r, columns[k]).data(Qt::DisplayRole).toString(), want.texts[k]) << r;
+                ASSERT_EQ(grid.index(r, columns[k]).data(Qt::ToolTipRole).toString(), want.texts[k]) << r;
+            }
+        }
+    };
+
+    auto http = httpClient();
+    ASSERT_NE(http, nullptr);
+    for (orm::RestClient* client : {own.get(), http.get()}) {
+        SCOPED_TRACE(client == own.get() ? "in process" : "over HTTP");
+        PageHarness page(client);
+        page.page->resize(840, 640);
+        page.page->show();
+        page.page->LoadContacts(false);
+        same(page.grid(), expected);
+        EXPECT_TRUE(page.list().search(QStringLiteral("\u00E8LLA")));
+        EXPECT_EQ(page.grid().text(page.list().selectedRow(), clmContactName), QStringLiteral("\u00C8lla"));
+
+        // Sorts keep equal rows in their order, as the strings did.
+        std::vector<Row> byName = expected;
+        std::stable_sort(byName.begin(), byName.end(), [](const Row& a, const Row& b) {
+            return QString::compare(b.texts[0], a.texts[0], Qt::CaseInsensitive) < 0;
+        });
+        page.grid().sort(clmContactLastName, Qt::DescendingOrder);
+        same(page.grid(), byName);
+        std::stable_sort(byName.begin(), byName.end(), [](const Row& a, const Row& b) { return a.picture < b.picture; });
+        page.grid().sort(clmContactImage, Qt::AscendingOrder);
+        same(page.grid(), byName);
+    }
 }
 
 TEST_F(ContactsPageTest, EvenRowsAreCreamAndTheTickHeaderTicksOrClearsAll)

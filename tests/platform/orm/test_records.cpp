@@ -523,14 +523,19 @@ TEST(ResultTableWire, ColumnsKeepAndWriteEveryKindOfValue)
         EXPECT_EQ(back.toJson(), json);
     }
 
-    // The texts a column repeats come back from the wire as one string each.
+    // Texts come back from the wire as their bytes, without a string per
+    // row; an escaped text is kept unescaped, a leading mark kept too.
     ResultTable names({QStringLiteral("Name")});
     for (int r = 0; r < 100; ++r)
-        names.appendRow({r % 2 ? QStringLiteral("Rossi") : QStringLiteral("Bianchi")});
+        names.appendRow({r % 2 ? QStringLiteral("Rossi") : QStringLiteral("Bianchi \"B\"\n")});
+    names.appendRow({QStringLiteral("\uFEFFmarked \u00E8")});
     ResultTable back;
     ASSERT_TRUE(ResultTable::fromJson(names.toJson(), &back));
-    EXPECT_EQ(back.column(0).text(61).constData(), back.column(0).text(99).constData());
-    EXPECT_EQ(back.column(0).text(60), QStringLiteral("Bianchi"));
+    EXPECT_EQ(back.column(0).kind(), ResultColumn::Kind::Text);
+    EXPECT_EQ(back.column(0).utf8(61), QByteArrayView("Rossi"));
+    EXPECT_EQ(back.column(0).text(60), QStringLiteral("Bianchi \"B\"\n"));
+    EXPECT_EQ(back.column(0).text(100), QStringLiteral("\uFEFFmarked \u00E8"));
+    EXPECT_EQ(back.column(0).textLength(100), back.column(0).text(100).size());
 }
 
 // A record's body is read straight from its bytes when it is a plain object,
