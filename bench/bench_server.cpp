@@ -11,7 +11,9 @@
 // threads at least 4x one thread; PUT no slower). Last, the GET by ID with
 // 32 client threads against 8, from the median of the rounds (three unless
 // --benchmark_repetitions says otherwise, interleaved): throughput at least
-// 0.8x, p99 at most 4x, in-process and over HTTP.
+// 0.8x, p99 at most 2x, in-process and over HTTP; beside them the in-process
+// GET with every calling thread let in at once, as it ran before in-process
+// callers took turns (get_by_id/allatonce, the baseline of the turns).
 
 #include "bench/benchdata.h"
 #include "bench/ratioreporter.h"
@@ -26,10 +28,18 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -60,18 +70,22 @@ struct Env {
         limits.connectionsPerAddress = 64;
         http->setLimits(limits);
         http->start(0, false, 32);
+        inProcessPlaces = server->inProcessGate().capacity();
     }
     QTemporaryDir dir;
     std::unique_ptr<TSQLModel> model = CreateDatabaseModel();
     std::unique_ptr<orm::Database> db;
     std::unique_ptr<TSQLRestServerDBWithService> server;
     std::unique_ptr<orm::HttpServer> http;
+    int inProcessPlaces = 0;
 };
 
 // Owned by main(): the server goes before the application object.
 std::unique_ptr<Env> theEnv;
 
 Env& env() { return *theEnv; }
+
+enum class Via { InProcess, AllAtOnce, Http };
 
 std::unique_ptr<orm::RestClient> makeClient(bool overHttp)
 {
@@ -86,9 +100,13 @@ std::unique_ptr<orm::RestClient> makeClient(bool overHttp)
 }
 
 template <class Op>
-void measure(benchmark::State& state, bool overHttp, Op op)
+void measure(benchmark::State& state, Via via, Op op)
 {
-    auto client = makeClient(overHttp);
+    // Every thread of a run sets the same, and no request of another run is
+    // in flight.
+    orm::RequestGate& gate = env().server->inProcessGate();
+    gate.setCapacity(via == Via::AllAtOnce ? 0 : env().inProcessPlaces);
+    auto client = makeClient(via == Via::Http);
     std::vector<double> latencies;
     latencies.reserve(size_t(state.max_iterations));
     int errors = 0;
@@ -128,22 +146,24 @@ bool listQuery(orm::RestClient& c, int i)
     return rows && rows->rowCount() == 1000;
 }
 
-void BM_Get(benchmark::State& s, bool http) { measure(s, http, getById); }
-void BM_Put(benchmark::State& s, bool http) { measure(s, http, putContact); }
-void BM_List(benchmark::State& s, bool http) { measure(s, http, listQuery); }
+void BM_Get(benchmark::State& s, Via via) { measure(s, via, getById); }
+void BM_Put(benchmark::State& s, Via via) { measure(s, via, putContact); }
+void BM_List(benchmark::State& s, Via via) { measure(s, via, listQuery); }
 
 // Iterations count per thread: the totals grow with the threads, the time
 // of each run stays within seconds.
-#define QV_SWEEP(fn, name, iterations)                                                                     \
-    BENCHMARK_CAPTURE(fn, inprocess, false)->Name(name "/inprocess")->Threads(1)->Threads(8)->Threads(32)     \
-        ->Iterations(iterations)->UseRealTime();                                                            \
-    BENCHMARK_CAPTURE(fn, http, true)->Name(name "/http")->Threads(1)->Threads(8)->Threads(32)                \
+#define QV_SWEEP(fn, name, iterations)                                                                          \
+    BENCHMARK_CAPTURE(fn, inprocess, Via::InProcess)->Name(name "/inprocess")->Threads(1)->Threads(8)->Threads(32) \
+        ->Iterations(iterations)->UseRealTime();                                                                 \
+    BENCHMARK_CAPTURE(fn, http, Via::Http)->Name(name "/http")->Threads(1)->Threads(8)->Threads(32)                \
         ->Iterations(iterations)->UseRealTime();
 
 QV_SWEEP(BM_Get, "get_by_id", 10000)
+BENCHMARK_CAPTURE(BM_Get, allatonce, Via::AllAtOnce)->Name("get_by_id/allatonce")->Threads(8)->Threads(32)
+    ->Iterations(10000)->UseRealTime();
 QV_SWEEP(BM_Put, "put_contact", 250)
-BENCHMARK_CAPTURE(BM_List, inprocess, false)->Name("list_query_1000_rows/inprocess")->Threads(8)->Iterations(300)->UseRealTime();
-BENCHMARK_CAPTURE(BM_List, http, true)->Name("list_query_1000_rows/http")->Threads(8)->Iterations(300)->UseRealTime();
+BENCHMARK_CAPTURE(BM_List, inprocess, Via::InProcess)->Name("list_query_1000_rows/inprocess")->Threads(8)->Iterations(300)->UseRealTime();
+BENCHMARK_CAPTURE(BM_List, http, Via::Http)->Name("list_query_1000_rows/http")->Threads(8)->Iterations(300)->UseRealTime();
 
 // The ratio reporter, and after it the GET by ID with 32 client threads
 // against 8 from the median of each one's rounds.
@@ -172,7 +192,7 @@ public:
     {
         RatioReporter::Finalize();
         bool header = false;
-        for (const char* transport : {"inprocess", "http"}) {
+        for (const char* transport : {"inprocess", "allatonce", "http"}) {
             const std::string name = std::string("get_by_id/") + transport;
             const auto eight = rounds_.find({name, 8});
             const auto many = rounds_.find({name, 32});
@@ -180,7 +200,7 @@ public:
                 continue;
             if (!header)
                 std::printf("\nGET by ID, 32 client threads against 8 (medians of rounds; goals: throughput "
-                            ">= 0.80x, p99 <= 4.00x):\n");
+                            ">= 0.80x, p99 <= 2.00x; allatonce: in-process without turns, the baseline):\n");
             header = true;
             const double rate8 = median(eight->second.rate), rate32 = median(many->second.rate);
             const double p99at8 = median(eight->second.p99), p99at32 = median(many->second.p99);
@@ -203,6 +223,149 @@ private:
     std::map<std::pair<std::string, int>, Rounds> rounds_;
 };
 
+// A load generator about as light as wrk, for bench/http_ceiling.sh: a
+// thread per connection with one blocking keep-alive socket, a GET after
+// the answer to the one before, for `seconds`. The benchmarks above measure
+// our client as much as the server (its signing, its HTTP library, its
+// record parsing, all on the same cores); this measures the server alone,
+// and drives nginx alike for the comparison. Each request's target comes
+// from `targets` (one per connection), signed ones as they go.
+struct Driven {
+    double rate = 0;    // answers per second over all connections
+    double p99us = 0;   // of every request's latency
+    long errors = 0;    // answers other than 200, or a broken connection
+};
+
+Driven drive(quint16 port, int connections, double seconds, const std::function<std::function<QByteArray()>(int)>& targets)
+{
+    std::vector<std::vector<double>> latencies{size_t(connections)};
+    std::vector<long> errors(size_t(connections), 0);
+    std::vector<std::function<QByteArray()>> next;
+    for (int c = 0; c < connections; ++c)
+        next.push_back(targets(c));
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    const auto connectTo = [port] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    // One answer: the status, after reading the header and Content-Length bytes of body.
+    const auto answer = [](int fd, std::string& in) {
+        in.clear();
+        size_t headerEnd = std::string::npos;
+        char buffer[16384];
+        while ((headerEnd = in.find("\r\n\r\n")) == std::string::npos) {
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                return -1;
+            in.append(buffer, size_t(n));
+        }
+        std::string header = in.substr(0, headerEnd);
+        std::transform(header.begin(), header.end(), header.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        const size_t length = header.find("content-length:");
+        const size_t body = length == std::string::npos ? 0 : size_t(std::atol(header.c_str() + length + 15));
+        while (in.size() < headerEnd + 4 + body) {
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                return -1;
+            in.append(buffer, size_t(n));
+        }
+        return in.size() > 12 ? std::atoi(in.c_str() + 9) : -1;
+    };
+    std::vector<std::thread> threads;
+    for (int c = 0; c < connections; ++c)
+        threads.emplace_back([&, c] {
+            std::vector<double>& mine = latencies[size_t(c)];
+            mine.reserve(1 << 20);
+            int fd = connectTo();
+            std::string in;
+            ++ready;
+            while (!go)
+                std::this_thread::yield();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+            for (auto t0 = std::chrono::steady_clock::now(); t0 < end; t0 = std::chrono::steady_clock::now()) {
+                if (fd < 0 && (fd = connectTo()) < 0) {
+                    ++errors[size_t(c)];
+                    continue;
+                }
+                const std::string request = "GET " + next[size_t(c)]().toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+                const int status = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())
+                                       ? answer(fd, in) : -1;
+                if (status != 200) {
+                    ++errors[size_t(c)];
+                    if (status < 0) {
+                        ::close(fd);
+                        fd = -1;
+                    }
+                    continue;
+                }
+                mine.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+    while (ready < connections)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    go = true;
+    for (std::thread& t : threads)
+        t.join();
+    Driven out;
+    std::vector<double> all;
+    for (size_t c = 0; c < latencies.size(); ++c) {
+        all.insert(all.end(), latencies[c].begin(), latencies[c].end());
+        out.errors += errors[c];
+    }
+    std::sort(all.begin(), all.end());
+    out.rate = double(all.size()) / seconds;
+    out.p99us = all.empty() ? 0 : all[size_t(double(all.size() - 1) * 0.99)];
+    return out;
+}
+
+// --drive=self,CONNECTIONS,SECONDS: our GET by ID, each connection a session
+// of its own; --drive=PORT,CONNECTIONS,SECONDS,PATH: a GET of PATH on a
+// server of 127.0.0.1.
+int driveFromCommandLine(const char* spec)
+{
+    const QList<QByteArray> parts = QByteArray(spec).split(',');
+    if (parts.size() < 3)
+        return 2;
+    const bool self = parts[0] == "self";
+    const int connections = parts[1].toInt();
+    const double seconds = parts[2].toDouble();
+    std::vector<std::unique_ptr<orm::RestClient>> clients;
+    std::function<std::function<QByteArray()>(int)> targets;
+    quint16 port = 0;
+    if (self) {
+        port = env().http->port();
+        for (int c = 0; c < connections; ++c)
+            clients.push_back(makeClient(true));
+        const QByteArray table = env().model->root().toUtf8() + "/Contacts/";
+        targets = [&clients, table](int c) {
+            return [client = clients[size_t(c)].get(), i = c * 7919, table]() mutable {
+                return "/" + client->signedTarget("GET", table + QByteArray::number(1 + i++ % kContacts));
+            };
+        };
+    } else {
+        port = quint16(parts[0].toUInt());
+        const QByteArray path = parts.value(3, "/");
+        targets = [path](int) { return [path] { return path; }; };
+    }
+    const Driven d = drive(port, connections, seconds, targets);
+    std::printf("drive %s connections %d: %.0f requests/s, p99 %.0f us, errors %ld\n", self ? "self" : "other",
+                connections, d.rate, d.p99us, d.errors);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -217,6 +380,11 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::seconds(QByteArray(argv[1] + 16).toInt()));
         theEnv.reset();
         return 0;
+    }
+    if (argc > 1 && qstrncmp(argv[1], "--drive=", 8) == 0) {
+        const int status = driveFromCommandLine(argv[1] + 8);
+        theEnv.reset();
+        return status;
     }
     // Three rounds, interleaved, unless the command line says otherwise.
     std::vector<char*> args(argv, argv + argc);

@@ -7,6 +7,13 @@
 # front's own ceiling: wrk against our server asking for a record unsigned,
 # which the router refuses at once (401), so the cost is the HTTP front's and
 # nearly nothing else.
+# Our own client costs as much as the server on these shared cores (signing,
+# its HTTP library, reading the record), so bench_server's light load
+# generator (--drive: a thread per keep-alive connection, a GET after each
+# answer, signing each request with its session's key as it goes) drives
+# both, in the same rounds: our signed GET by ID against nginx's file with 8
+# connections (goal: at least 1.0x in every round), and our GET by ID with
+# 32 connections against 8, throughput and p99 (goal: p99 at most 2x).
 # Run: bench/http_ceiling.sh [build folder] [seconds per measure]   (after scripts/build)
 # nginx-light and wrk are benchmark tools only: installed here when missing.
 set -euo pipefail
@@ -83,8 +90,21 @@ nginx_pid=$!
 wait_for_port "$port"
 
 nginx_rates=() ours_rates=() front_rates=()
+driven_nginx=() driven_ours=() driven_ours32=() p99_ours=() p99_ours32=()
+# "drive ... connections N: R requests/s, p99 P us, errors E": R, P and E.
+driven() { awk '/^drive/ {print $5, $8, $11}'; }
 for round in $(seq "$rounds"); do
   nginx_rates+=("$(wrk -t8 -c8 -d"${seconds}s" "http://127.0.0.1:$port/contact.json" | rate_of)")
+
+  read -r rate _ errors < <("$bench" --drive="$port,8,$seconds,/contact.json" 2>/dev/null | driven)
+  [ "$errors" = 0 ] || echo "round $round: $errors errors driving nginx" >&2
+  driven_nginx+=("$rate")
+  read -r rate p99 errors < <("$bench" --drive="self,8,$seconds" 2>/dev/null | driven)
+  [ "$errors" = 0 ] || echo "round $round: $errors errors driving ours with 8 connections" >&2
+  driven_ours+=("$rate") p99_ours+=("$p99")
+  read -r rate p99 errors < <("$bench" --drive="self,32,$seconds" 2>/dev/null | driven)
+  [ "$errors" = 0 ] || echo "round $round: $errors errors driving ours with 32 connections" >&2
+  driven_ours32+=("$rate") p99_ours32+=("$p99")
 
   "$bench" --benchmark_filter='^get_by_id/http/.*threads:8$' --benchmark_repetitions=1 \
     --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null
@@ -103,19 +123,32 @@ print("%.0f" % runs[0]["items_per_second"])' "$work/bench.json")")
   front_rates+=("$(wrk -t8 -c8 -d"${seconds}s" "http://127.0.0.1:$serve_port/root/Contacts/1" | rate_of)")
   wait "$serve_pid" 2>/dev/null || true
   serve_pid=""
-  echo "round $round: nginx ${nginx_rates[-1]}/s, ours ${ours_rates[-1]}/s, front alone ${front_rates[-1]}/s"
+  echo "round $round: nginx ${nginx_rates[-1]}/s, ours ${ours_rates[-1]}/s, front alone ${front_rates[-1]}/s;" \
+       "driven alike: nginx ${driven_nginx[-1]}/s, ours ${driven_ours[-1]}/s" \
+       "($(python3 -c "print('%.2f' % (${driven_ours[-1]} / ${driven_nginx[-1]}))")x);" \
+       "ours, 32 against 8 connections: ${driven_ours32[-1]}/s against ${driven_ours[-1]}/s," \
+       "p99 ${p99_ours32[-1]} us against ${p99_ours[-1]} us"
 done
 kill "$nginx_pid" 2>/dev/null || true
 wait "$nginx_pid" 2>/dev/null || true
 nginx_pid=""
 
-python3 - "${nginx_rates[*]}" "${ours_rates[*]}" "${front_rates[*]}" <<'PY'
+python3 - "${nginx_rates[*]}" "${ours_rates[*]}" "${front_rates[*]}" "${driven_nginx[*]}" "${driven_ours[*]}" \
+  "${driven_ours32[*]}" "${p99_ours[*]}" "${p99_ours32[*]}" <<'PY'
 import statistics, sys
-nginx, ours, front = (statistics.median(float(x) for x in a.split()) for a in sys.argv[1:4])
+rounds = [[float(x) for x in a.split()] for a in sys.argv[1:]]
+nginx, ours, front = (statistics.median(r) for r in rounds[:3])
+dn, do, do32, p8, p32 = rounds[3:]
 print(f"medians of {len(sys.argv[1].split())} rounds:")
 print(f"nginx, static 600-byte JSON, wrk -t8 -c8:     {nginx:10.0f} requests/s")
 print(f"Quorvel, GET by ID over HTTP, 8 threads:     {ours:10.0f} requests/s")
 print(f"ratio (goal at least 1.00):                  {ours / nginx:10.2f}")
 print(f"Quorvel's front alone (unsigned, 401), wrk:  {front:10.0f} requests/s")
 print(f"ratio of the front alone to nginx:           {front / nginx:10.2f}")
+print("driven alike by bench_server --drive, each round (goal: at least 1.00 in every round):")
+print("  signed GET by ID against nginx's file, 8 connections: " + ", ".join(f"{o / n:.2f}x" for o, n in zip(do, dn)))
+print("  GET by ID, 32 connections against 8, throughput (goal at least 0.80): "
+      + ", ".join(f"{a / b:.2f}x" for a, b in zip(do32, do)))
+print("  GET by ID, 32 connections against 8, p99 (goal at most 2.00): "
+      + ", ".join(f"{a / b:.2f}x ({a:.0f} us against {b:.0f} us)" for a, b in zip(p32, p8)))
 PY

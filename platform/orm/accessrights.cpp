@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace orm {
 
 namespace {
@@ -11,22 +13,23 @@ const char* const kVerbNames[] = {"read", "add", "update", "delete"};
 }
 
 AccessRights::AccessRights(int tableCount)
-    : tableCount_(tableCount), bits_(4, std::vector<bool>(size_t(tableCount), false)) {}
+    : tableCount_(std::max(0, tableCount)), bits_(4 * tableCount_) {}
 
 bool AccessRights::allows(Verb verb, int t) const
 {
-    return t >= 0 && t < tableCount_ && bits_[verb][size_t(t)];
+    return t >= 0 && t < tableCount_ && bits_.testBit(verb * tableCount_ + t);
 }
 
 void AccessRights::set(Verb verb, int t, bool allowed)
 {
     if (t >= 0 && t < tableCount_)
-        bits_[verb][size_t(t)] = allowed;
+        bits_.setBit(verb * tableCount_ + t, allowed);
 }
 
 void AccessRights::setAll(Verb verb, bool allowed)
 {
-    std::fill(bits_[verb].begin(), bits_[verb].end(), allowed);
+    if (tableCount_ > 0)
+        bits_.fill(allowed, verb * tableCount_, (verb + 1) * tableCount_);
 }
 
 QString AccessRights::toText() const
@@ -37,12 +40,12 @@ QString AccessRights::toText() const
         QStringList ranges;
         int t = 0;
         while (t < tableCount_) {
-            if (!bits_[v][size_t(t)]) {
+            if (!allows(Verb(v), t)) {
                 ++t;
                 continue;
             }
             int end = t;
-            while (end + 1 < tableCount_ && bits_[v][size_t(end + 1)])
+            while (end + 1 < tableCount_ && allows(Verb(v), end + 1))
                 ++end;
             ranges << (end == t ? QString::number(t) : QStringLiteral("%1-%2").arg(t).arg(end));
             t = end + 1;

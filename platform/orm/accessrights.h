@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBitArray>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -42,7 +43,9 @@ public:
 
 private:
     int tableCount_;
-    std::vector<std::vector<bool>> bits_;  // [verb][table]
+    // [verb * tableCount_ + table]; shared between copies until one
+    // changes, since every request takes a copy of its session's rights.
+    QBitArray bits_;
 };
 
 // What one account may reach of each table on top of its group's rights, for

@@ -529,15 +529,18 @@ void RestClient::logout()
     logonName_.clear();
 }
 
+QByteArray RestClient::signedTarget(const QByteArray& method, const QByteArray& uri, const QByteArray& body)
+{
+    if (session_ == 0)
+        return uri;
+    ++counter_;
+    return uri + (uri.contains('?') ? '&' : '?') + QByteArray(wire::kSignatureParameter) + '='
+           + wire::signRequest(key_, session_, counter_, method, uri, body);
+}
+
 Response RestClient::requestOnce(const QByteArray& method, const QByteArray& uri, const QByteArray& body)
 {
-    QByteArray full = uri;
-    if (session_ != 0) {
-        ++counter_;
-        full += (uri.contains('?') ? '&' : '?') + QByteArray(wire::kSignatureParameter) + '='
-              + wire::signRequest(key_, session_, counter_, method, uri, body);
-    }
-    Response r = transport_->send(method, full, body);
+    Response r = transport_->send(method, signedTarget(method, uri, body), body);
     lastStatus_ = r.status;
     if (r.status == 507 || r.status == 413)
         tooLarge_ = true;

@@ -149,6 +149,11 @@ public:
     // its work failed.
     int lastFailedStatus() const { return lastFailedStatus_; }
 
+    // The target of a request signed as this client would send it, and
+    // counted as sent: for a load generator that sends the requests itself,
+    // in the order they were signed. Unsigned without a session.
+    QByteArray signedTarget(const QByteArray& method, const QByteArray& uri, const QByteArray& body = {});
+
 private:
     Response request(const QByteArray& method, const QByteArray& uri, const QByteArray& body = {});
     bool sendBatch(const std::vector<Record*>& records, bool releaseTexts);

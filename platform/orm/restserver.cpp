@@ -15,6 +15,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace orm {
 
 namespace {
@@ -321,7 +324,19 @@ QMap<QString, QString> parseQuery(const QByteArray& query)
     return out;
 }
 
-RestServer::RestServer(Database& db, Options options) : db_(db), options_(std::move(options)) {}
+namespace {
+
+// A turn that runs this long stops holding its place, and a caller that
+// waited this long is handed the next one: far above a read of a record,
+// far below what a window's user would notice.
+constexpr auto kTurnPatience = std::chrono::milliseconds(2);
+
+int coreCount() { return std::max(2, int(std::thread::hardware_concurrency())); }
+
+}  // namespace
+
+RestServer::RestServer(Database& db, Options options)
+    : db_(db), options_(std::move(options)), gate_(coreCount(), kTurnPatience) {}
 
 RestServer::~RestServer()
 {
@@ -570,6 +585,11 @@ QString RestServer::tooLargeWrite(const StatementBudget& budget, bool wholeTrans
 
 Response RestServer::handle(const Request& request)
 {
+    // Only this process's own threads take turns. A remote request already
+    // waited for the network on its connection's thread; a turn would wake
+    // that thread a second time (measured: a third fewer GETs by ID with 32
+    // clients, and a longer tail).
+    const RequestGate::Turn turn(request.origin == Origin::InProcess ? &gate_ : nullptr);
     sweepExpiredSessions();
     Response out;
     QByteArray uri = request.uri;

@@ -3,6 +3,7 @@
 #include "platform/orm/authentication.h"
 #include "platform/orm/database.h"
 #include "platform/orm/loginthrottle.h"
+#include "platform/orm/requestgate.h"
 #include "platform/orm/resulttable.h"
 #include "platform/orm/sessions.h"
 
@@ -119,6 +120,9 @@ public:
     // Whether `session` holds the open transaction (read without waiting).
     bool holdsTransaction(quint32 session) const { return session != 0 && txOwnerSeen_ == session; }
     SessionManager& sessions() { return sessions_; }
+    // How many in-process callers run a request at a time (requestgate.h):
+    // one per core unless set.
+    RequestGate& inProcessGate() { return gate_; }
     LoginThrottle& loginThrottle() { return throttle_; }
     quint64 state() const;
     void setTransactionWaitMs(int ms) { options_.transactionWaitMs = ms; }
@@ -192,6 +196,8 @@ private:
     QHash<quint32, QString> rolledBack_;
     std::atomic<bool> rolledBackToTell_{false};
     std::atomic<qint64> lastSweep_{0};
+    // About one in-process request per core runs at a time.
+    RequestGate gate_;
 };
 
 // What is wrong with a row's values for its table: a column the table lacks,

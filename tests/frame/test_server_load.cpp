@@ -86,6 +86,24 @@ const LoadCase kCases[] = {
              return QStringLiteral("the endless statement answered %1").arg(status);
          return {};
      }},
+    {"EndlessInProcess", [](Load& l) -> QString {
+         // In-process callers take turns; one whose statement runs on holds
+         // no other, even with a single place.
+         l.served->server->inProcessGate().setCapacity(1);
+         auto a = l.window();
+         auto w = l.window();
+         const qint64 id = l.addAgenda(*w, QStringLiteral("kept"));
+         auto endless = std::async(std::launch::async, [&] { return a->query(QString::fromLatin1(kEndless)).has_value(); });
+         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+         TSQLAgenda row;
+         if (!w->retrieve(id, row) || row.Title != QLatin1String("kept"))
+             return QStringLiteral("the window's read failed: %1").arg(w->lastError());
+         if (endless.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+             return QStringLiteral("the window's read waited for the endless statement");
+         if (endless.get() || a->lastStatus() != 503)
+             return QStringLiteral("the endless statement answered %1").arg(a->lastStatus());
+         return {};
+     }},
     {"Condition", [](Load& l) -> QString {
          // A record service's condition runs under the same budget.
          auto a = l.remote();
