@@ -15,6 +15,7 @@
 #include "projects/projectstatistics.h"
 #include "reports/reportslogic.h"
 #include "tests/invoicing/test_invoicebuilder_support.h"
+#include "tests/support/invoicerows.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -48,20 +49,7 @@ protected:
         i.TotalWithdrawals = withdrawals;
         i.TotalDeposits = "0";
         i.Fee = fee;
-        const qint64 id = db->add(i);
-        TSQLInvoicesUsers iu;
-        iu.IDInvoice = qint32(id);
-        iu.IDUser = qint32(user);
-        db->add(iu);
-        return id;
-    }
-    template <class Row>
-    static const Row* rowOf(const QList<Row>& rows, qint64 user)
-    {
-        for (const Row& r : rows)
-            if (r.userId == user)
-                return &r;
-        return nullptr;
+        return qvtest::AddIssuedInvoice(*db, i, user);
     }
 };
 
@@ -129,7 +117,7 @@ TEST_P(ExactValues, SummariesWarningsAndStatisticsSumEighteenDigitAmountsToTheCe
     const auto projects = qvreports::LoadProjectsSummary(*client, at("2030-06-01T00:00:00"), at("2030-06-30T23:59:59"),
                                                          false);
     ASSERT_TRUE(projects);
-    const auto* p = rowOf(*projects, rich);
+    const auto* p = qvtest::RowOfUser(*projects, rich);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(qvreports::MoneyText(p->withdrawals), "2469135780246913.56");
     EXPECT_EQ(qvreports::MoneyText(p->deposits), "-1999999999999999.98");
@@ -143,7 +131,7 @@ TEST_P(ExactValues, SummariesWarningsAndStatisticsSumEighteenDigitAmountsToTheCe
     addInvoice(rich, "2030-06-12T00:00:00", "0.01", "999999999999999.99");
     const auto invoices = qvreports::LoadInvoicesSummary(*client, at("2030-06-01T00:00:00"), at("2030-06-30T23:59:59"));
     ASSERT_TRUE(invoices);
-    const auto* i = rowOf(*invoices, rich);
+    const auto* i = qvtest::RowOfUser(*invoices, rich);
     ASSERT_NE(i, nullptr);
     EXPECT_EQ(i->count, 3);
     EXPECT_EQ(qvreports::MoneyText(i->withdrawals), "2469135780246913.57");
@@ -182,7 +170,7 @@ TEST_P(ExactValues, TheInvoiceListShowsExactlyTheInvoicesTheSummaryCounted)
     const QDateTime to = at("2031-02-28T23:59:59");
     const auto summary = qvreports::LoadInvoicesSummary(*client, from, to);
     ASSERT_TRUE(summary);
-    const auto* row = rowOf(*summary, counted);
+    const auto* row = qvtest::RowOfUser(*summary, counted);
     ASSERT_NE(row, nullptr);
     const auto list = qvinvoices::LoadInvoiceRows(*client, counted, from, to);
     ASSERT_TRUE(list);

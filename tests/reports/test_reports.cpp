@@ -9,6 +9,7 @@
 #include "data/textcipher.h"
 #include "platform/orm/database.h"
 #include "platform/orm/restclient.h"
+#include "tests/support/invoicerows.h"
 #include "tests/support/serveddatabase.h"
 #include "tests/support/testsupport.h"
 
@@ -106,21 +107,7 @@ protected:
         i.TotalDeposits = deposits;
         i.Fee = fee;
         i.ParameterValue3 = "1,5";
-        const qint64 id = db->add(i);
-        TSQLInvoicesUsers iu;
-        iu.IDInvoice = qint32(id);
-        iu.IDUser = qint32(user);
-        db->add(iu);
-        return id;
-    }
-
-    template <class Row>
-    static const Row* rowOf(const QList<Row>& rows, qint64 user)
-    {
-        for (const Row& r : rows)
-            if (r.userId == user)
-                return &r;
-        return nullptr;
+        return qvtest::AddIssuedInvoice(*db, i, user);
     }
 
     qvtest::TempDir dir;
@@ -153,7 +140,7 @@ TEST_F(ReportsTest, ProjectsAndInvoiceSummariesPerUser)
 
     const auto projects = LoadProjectsSummary(*own, at("2024-05-01T00:00:00"), at("2024-05-31T00:00:00"), false);
     ASSERT_TRUE(projects);
-    const auto* z = rowOf(*projects, zoe);
+    const auto* z = qvtest::RowOfUser(*projects, zoe);
     ASSERT_NE(z, nullptr);
     EXPECT_EQ(z->user, "Zoe");
     EXPECT_EQ(MoneyText(z->withdrawals), "20.00");  // 12.50 + 0.50 + 7
@@ -161,11 +148,11 @@ TEST_F(ReportsTest, ProjectsAndInvoiceSummariesPerUser)
     EXPECT_EQ(MoneyText(z->movements), "20.00");
     EXPECT_EQ(MoneyText(z->common), "-5.25");
     EXPECT_EQ(MoneyText(z->proceeds()), "4.75");
-    const auto* e = rowOf(*projects, empty);
+    const auto* e = qvtest::RowOfUser(*projects, empty);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(MoneyText(e->proceeds()), "0.00");
     EXPECT_EQ(TrendImage(e->proceeds()), 1);
-    EXPECT_EQ(TrendImage(rowOf(*projects, depositor)->proceeds()), 2);
+    EXPECT_EQ(TrendImage(qvtest::RowOfUser(*projects, depositor)->proceeds()), 2);
     // Every user once, in full-name order.
     QStringList names;
     for (const auto& r : *projects)
@@ -176,27 +163,27 @@ TEST_F(ReportsTest, ProjectsAndInvoiceSummariesPerUser)
 
     const auto invoices = LoadInvoicesSummary(*own, at("2024-05-01T00:00:00"), at("2024-05-31T00:00:00"));
     ASSERT_TRUE(invoices);
-    const auto* zi = rowOf(*invoices, zoe);
+    const auto* zi = qvtest::RowOfUser(*invoices, zoe);
     ASSERT_NE(zi, nullptr);
     EXPECT_EQ(zi->count, 2);
     EXPECT_EQ(MoneyText(zi->withdrawals), "210.00");
     EXPECT_EQ(MoneyText(zi->deposits), "-50.50");
     EXPECT_EQ(MoneyText(zi->fee), "149.50");
     EXPECT_EQ(MoneyText(zi->parameters[2]), "3.00");
-    EXPECT_EQ(rowOf(*invoices, depositor)->count, 0);
-    EXPECT_EQ(rowOf(*invoices, empty)->count, 0);
+    EXPECT_EQ(qvtest::RowOfUser(*invoices, depositor)->count, 0);
+    EXPECT_EQ(qvtest::RowOfUser(*invoices, empty)->count, 0);
 
     // From after To is the same period.
     const auto swapped = LoadProjectsSummary(*own, at("2024-05-31T00:00:00"), at("2024-05-01T00:00:00"), false);
     ASSERT_TRUE(swapped);
-    EXPECT_EQ(rowOf(*swapped, zoe)->withdrawals, z->withdrawals);
+    EXPECT_EQ(qvtest::RowOfUser(*swapped, zoe)->withdrawals, z->withdrawals);
 
     // Over HTTP the same figures.
     auto remote = served->client(true);
     const auto overHttp = LoadProjectsSummary(*remote, at("2024-05-01T00:00:00"), at("2024-05-31T00:00:00"), false);
     ASSERT_TRUE(overHttp);
     ASSERT_EQ(overHttp->size(), projects->size());
-    EXPECT_EQ(rowOf(*overHttp, zoe)->proceeds(), z->proceeds());
+    EXPECT_EQ(qvtest::RowOfUser(*overHttp, zoe)->proceeds(), z->proceeds());
 }
 
 TEST_F(ReportsTest, HiddenSumsSkipWhatDoesNotDecipherOrIsNoDate)
@@ -222,12 +209,12 @@ TEST_F(ReportsTest, HiddenSumsSkipWhatDoesNotDecipherOrIsNoDate)
 
     const auto hidden = LoadProjectsSummary(*own, at("2024-05-01T00:00:00"), at("2024-05-31T00:00:00"), true);
     ASSERT_TRUE(hidden);
-    EXPECT_EQ(MoneyText(rowOf(*hidden, zoe)->flowsB), "7.50");
-    EXPECT_EQ(MoneyText(rowOf(*hidden, zoe)->movementsB), "4.00");
+    EXPECT_EQ(MoneyText(qvtest::RowOfUser(*hidden, zoe)->flowsB), "7.50");
+    EXPECT_EQ(MoneyText(qvtest::RowOfUser(*hidden, zoe)->movementsB), "4.00");
     // B sums are not proceeds.
-    EXPECT_EQ(MoneyText(rowOf(*hidden, zoe)->proceeds()), "0.00");
+    EXPECT_EQ(MoneyText(qvtest::RowOfUser(*hidden, zoe)->proceeds()), "0.00");
     const auto plain = LoadProjectsSummary(*own, at("2024-05-01T00:00:00"), at("2024-05-31T00:00:00"), false);
-    EXPECT_EQ(MoneyText(rowOf(*plain, zoe)->flowsB), "0.00");
+    EXPECT_EQ(MoneyText(qvtest::RowOfUser(*plain, zoe)->flowsB), "0.00");
 }
 
 TEST_F(ReportsTest, WarningsPairProjectsByIdWithoutMultiplyingSums)
