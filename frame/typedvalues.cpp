@@ -10,7 +10,6 @@
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QKeyEvent>
-#include <QDropEvent>
 #include <QFocusEvent>
 #include <QApplication>
 #include <QLabel>
@@ -18,7 +17,6 @@
 #include <QHash>
 #include <QMenu>
 #include <QMetaProperty>
-#include <QMimeData>
 #include <QPointer>
 #include <QSpinBox>
 
@@ -109,11 +107,6 @@ protected:
     {
         if (event->type() == QEvent::Show && menuBox_) {
             patchMenu(qobject_cast<QMenu*>(watched));
-            return false;
-        }
-        if (auto* line = qobject_cast<QLineEdit*>(watched)) {
-            if (event->type() == QEvent::Drop)
-                return refuseDrop(line, static_cast<QDropEvent*>(event));
             return false;
         }
         auto* box = qobject_cast<QAbstractSpinBox*>(watched);
@@ -232,20 +225,6 @@ private:
         return true;
     }
 
-    // A text dropped on the box goes where the mouse let it go, over nothing.
-    bool refuseDrop(QLineEdit* line, QDropEvent* drop)
-    {
-        auto* box = qobject_cast<QAbstractSpinBox*>(line->parentWidget());
-        if (!box || drop->source() == line || !drop->mimeData()->hasText())
-            return false;
-        const int at = line->cursorPositionAt(drop->position().toPoint());
-        if (!refuseInsert(box, drop->mimeData()->text(), at, 0))
-            return false;
-        drop->setDropAction(Qt::IgnoreAction);
-        drop->accept();
-        return true;
-    }
-
     // The box's own right-click menu runs here, so that its Paste can be
     // judged before the box takes the text.
     bool runMenu(QAbstractSpinBox* box, QEvent* event)
@@ -323,29 +302,17 @@ QObject* guardOf(QWidget* owner)
 
 }  // namespace
 
-namespace {
-
-void guard(QAbstractSpinBox* box, QObject* guard)
-{
-    box->installEventFilter(guard);
-    // Drops land in the box's line edit.
-    if (QLineEdit* line = box->findChild<QLineEdit*>())
-        line->installEventFilter(guard);
-}
-
-}  // namespace
-
 void GuardTypedValues(QWidget* window)
 {
-    QObject* g = guardOf(window);
+    QObject* guard = guardOf(window);
     for (QAbstractSpinBox* box : window->findChildren<QAbstractSpinBox*>())
-        guard(box, g);
+        box->installEventFilter(guard);
 }
 
 void GuardTypedValue(QAbstractSpinBox* box, const QString& field)
 {
     box->setProperty(kFieldName, field);
-    guard(box, guardOf(box));
+    box->installEventFilter(guardOf(box));
 }
 
 QString TypedValueRefusedText(const QString& field, const QString& typed, const QString& kept)

@@ -7,11 +7,12 @@
 // its last day (29/02/2025 typed becomes 28/02/2025). What OK then stores is
 // not what was typed.
 //
-// The guard puts a stop to that in the editors: a keystroke, a paste (Ctrl+V
-// or the box's right-click menu) or a text dropped on the box that the box
-// would drop or rewrite is refused with a message that names the field and
-// says what was typed, and the box keeps the value it held, so OK stores
-// nothing the user did not type. A text left half typed when the focus
+// The guard puts a stop to that in the editors: a keystroke or a paste
+// (Ctrl+V or the box's right-click menu) that the box would drop or rewrite
+// is refused with a message that names the field and says what was typed,
+// and the box keeps the value it held, so OK stores nothing the user did not
+// type. (A text dragged onto a box is never taken: the boxes accept no
+// drops.) A text left half typed when the focus
 // leaves (a number begun below the range, a date section emptied), which
 // the box would reset or fix up without a word, gives way to the value the
 // box held when the focus came to it, and the user is told the same way. A

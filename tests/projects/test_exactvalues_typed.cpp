@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QContextMenuEvent>
 
 #include <functional>
 #include <QMenu>
@@ -124,6 +125,33 @@ protected:
         window.show();
         window.activateWindow();
         return box;
+    }
+    // A right click into the box's text and a click on Paste in the menu it
+    // opens. The test's mouse events go straight to the widget, so the menu
+    // event a window makes of a right click is sent as the window sends it.
+    static bool pasteFromMenu(QLineEdit* line)
+    {
+        bool clicked = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || clicked)
+                return;
+            for (QAction* a : menu->actions())
+                if (a->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste"))) {
+                    clicked = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                }
+        });
+        poll.start();
+        const QPoint at(6, line->height() / 2);
+        QTest::mousePress(line, Qt::RightButton, {}, at);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, line->mapToGlobal(at));
+        QCoreApplication::sendEvent(line, &menu);
+        QTest::mouseRelease(line, Qt::RightButton, {}, at);
+        QApplication::processEvents();
+        return clicked;
     }
     static void commit(QWidget* editor)
     {
@@ -292,11 +320,12 @@ TEST_F(ExactValues, EveryGuardedBoxRefusesWhatItWouldDropOrRewrite)
 }
 
 // The same guard where the text does not come from keys: Paste chosen in the
-// box's right-click menu, a text dropped on it, and a text left half typed
-// when a click moves the focus to another field (which the box would reset
-// without a word). A refused text leaves the value the box held, and the
-// message names the field; a text the box takes goes in as it came.
-TEST_F(ExactValues, APasteFromTheMenuADropAndAHalfTypedBoxAreJudgedLikeKeys)
+// box's right-click menu, and a text left half typed when a click moves the
+// focus to another field (which the box would reset without a word). A
+// refused text leaves the value the box held, and the message names the
+// field; a text the box takes goes in as it came. A text dragged onto the
+// box changes nothing.
+TEST_F(ExactValues, APasteFromTheMenuAndAHalfTypedBoxAreJudgedLikeKeysAndADropChangesNothing)
 {
     const auto spin = [](int low, int value) {
         return [low, value](QWidget* p) -> QAbstractSpinBox* {
@@ -324,8 +353,9 @@ TEST_F(ExactValues, APasteFromTheMenuADropAndAHalfTypedBoxAreJudgedLikeKeys)
         {"a number past the top pasted from the menu", spin(0, 4), MenuPaste, "1234", "1234", "4"},
         {"a number pasted from the menu", spin(0, 4), MenuPaste, "87", nullptr, "87"},
         {"a day the month lacks pasted from the menu", date, MenuPaste, "29/02/2025", "29/02/2025", "15/01/2024"},
-        {"a negative number dropped after the number", spin(0, 4), Drop, "-7", "4-7", "4"},
-        {"a digit dropped after the number", spin(0, 4), Drop, "2", nullptr, "42"},
+        // A box takes no drop at all: nothing to refuse, nothing changed.
+        {"a negative number dragged onto the box", spin(0, 4), Drop, "-7", nullptr, "4"},
+        {"a date dragged onto the box", date, Drop, "29/02/2025", nullptr, "15/01/2024"},
         {"a number begun below the range, left", spin(10, 40), TypeAndLeave, "5", "5", "40"},
         {"a number of the range typed, left", spin(10, 40), TypeAndLeave, "55", nullptr, "55"},
         {"a date's day emptied, left", date, EmptyDayAndLeave, "", "", "15/01/2024"},
@@ -345,24 +375,7 @@ TEST_F(ExactValues, APasteFromTheMenuADropAndAHalfTypedBoxAreJudgedLikeKeys)
             QApplication::clipboard()->setText(typed);
             selectFirstSection(box);
             QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-            // Once the menu is up, a click on its Paste.
-            bool clicked = false;
-            QTimer poll;
-            poll.setInterval(10);
-            QObject::connect(&poll, &QTimer::timeout, [&] {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                if (!menu || clicked)
-                    return;
-                for (QAction* a : menu->actions())
-                    if (a->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste"))) {
-                        clicked = true;
-                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-                    }
-            });
-            poll.start();
-            QTest::mouseClick(line, Qt::RightButton, {}, QPoint(6, line->height() / 2));
-            QTRY_VERIFY_WITH_TIMEOUT(clicked, 2000);
-            poll.stop();
+            ASSERT_TRUE(pasteFromMenu(line));
             break;
         }
         case Drop: {
@@ -397,6 +410,42 @@ TEST_F(ExactValues, APasteFromTheMenuADropAndAHalfTypedBoxAreJudgedLikeKeys)
         } else {
             EXPECT_TRUE(messageTexts(prompter).isEmpty()) << messageTexts(prompter).join('\n').toStdString();
         }
+    }
+}
+
+// In the project editor, used by the clerk over HTTP: 29/02/2025 pasted into
+// From from its right-click menu, and From's day emptied and left for the
+// title, are refused naming the field; a title typed and OK store the title
+// and leave From as stored.
+TEST_F(ExactValues, APasteFromTheMenuAndAHalfTypedDateInTheEditorLeaveTheStoredDay)
+{
+    for (const bool paste : {true, false}) {
+        SCOPED_TRACE(paste ? "pasted from the menu" : "day emptied and left");
+        prompter.clear();
+        auto h = openEditor();
+        auto* from = h->control<QDateEdit>("cbbFrom");
+        auto* line = from->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        selectFirstSection(from);
+        QString typed = QStringLiteral("29/02/2025");
+        if (paste) {
+            QTest::keyClick(from, Qt::Key_A, Qt::ControlModifier);
+            QApplication::clipboard()->setText(typed);
+            ASSERT_TRUE(pasteFromMenu(line));
+        } else {
+            QTest::keyClick(from, Qt::Key_Backspace);
+            typed = from->text();
+        }
+        auto* title = h->control<QLineEdit>("edtTitle");
+        QTest::mouseClick(title, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(from->date(), QDate(2025, 2, 10));
+        EXPECT_EQ(messageTexts(prompter), QStringList{qvitems::TypedValueRefusedText("From", typed, "10/02/2025")});
+        title->selectAll();
+        QTest::keyClicks(title, "Bridge 2");
+        ASSERT_TRUE(h->form->btnOKClick());
+        EXPECT_EQ(stored("SELECT Title FROM Projects WHERE ID = ?", project), "Bridge 2");
+        EXPECT_EQ(stored("SELECT DateFrom FROM Projects WHERE ID = ?", project), "2025-02-10T00:00:00");
     }
 }
 
