@@ -178,7 +178,7 @@ bool makeProgramFolder(const QString& folder, const QString& programDir, const Q
 {
     if (!QDir().mkpath(folder))
         return false;
-    for (const char* name : {"quorvel", "archive.db", "alarm.wav", "libqvsound.so"}) {
+    for (const char* name : {"quorvel", "archive.db", "alarm.wav", "libqvsound.so", "libqvhttpclient.so"}) {
         const QString from = std::string(name) == "quorvel" ? program
                                                              : programDir + QLatin1Char('/') + QString::fromLatin1(name);
         const QString to = folder + QLatin1Char('/') + QString::fromLatin1(name);

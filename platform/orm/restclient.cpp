@@ -1,14 +1,16 @@
 #include "platform/orm/restclient.h"
+#include "platform/orm/httpclientmodule.h"
 #include "platform/orm/utf8text.h"
 
 #include "platform/orm/signature.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibrary>
+#include <QStringList>
 #include <QUrl>
-
-#include <httplib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -409,55 +411,100 @@ Response InProcessTransport::send(const QByteArray& method, const QByteArray& ur
     }
 }
 
+namespace {
+
+// The HTTP client module, loaded once for the run: from beside the program,
+// else from the build's program folder (tests and benchmarks run from
+// folders of their own).
+struct HttpClientModule {
+    QvHttpOpen open = nullptr;
+    QvHttpSend send = nullptr;
+    QvHttpClose close = nullptr;
+    QString error;
+};
+
+const HttpClientModule& httpClientModule()
+{
+    static const HttpClientModule loaded = [] {
+        HttpClientModule m;
+        QStringList folders{QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()};
+#ifdef QV_BUILD_PROGRAM_DIR
+        folders << QStringLiteral(QV_BUILD_PROGRAM_DIR);
+#endif
+        for (const QString& folder : folders) {
+            QLibrary library(folder + QStringLiteral("/libqvhttpclient.so"));
+            library.setLoadHints(QLibrary::PreventUnloadHint);
+            m.open = reinterpret_cast<QvHttpOpen>(library.resolve("qvHttpOpen"));
+            m.send = reinterpret_cast<QvHttpSend>(library.resolve("qvHttpSend"));
+            m.close = reinterpret_cast<QvHttpClose>(library.resolve("qvHttpClose"));
+            if (m.open && m.send && m.close) {
+                m.error.clear();
+                return m;
+            }
+            if (m.error.isEmpty())
+                m.error = library.errorString();
+        }
+        m.open = nullptr;
+        m.send = nullptr;
+        m.close = nullptr;
+        return m;
+    }();
+    return loaded;
+}
+
+}  // namespace
+
 struct HttpTransport::Impl {
-    Impl(const QString& host, quint16 port) : client(host.toStdString(), port) {}
-    httplib::Client client;
+    void* client = nullptr;
     std::mutex mutex;
 };
 
 HttpTransport::HttpTransport(const QString& host, quint16 port, int connectTimeoutMs, int readTimeoutMs)
-    : d_(std::make_unique<Impl>(host, port))
+    : d_(std::make_unique<Impl>())
 {
-    // The URI is signed as it is sent: the library must not encode it again.
-    d_->client.set_url_encode(false);
-    d_->client.set_keep_alive(true);
-    d_->client.set_tcp_nodelay(true);
-    d_->client.set_connection_timeout(std::chrono::milliseconds(connectTimeoutMs));
-    d_->client.set_read_timeout(std::chrono::milliseconds(readTimeoutMs));
-    d_->client.set_write_timeout(std::chrono::milliseconds(readTimeoutMs));
+    if (const HttpClientModule& module = httpClientModule(); module.open)
+        d_->client = module.open(host.toStdString().c_str(), port, connectTimeoutMs, readTimeoutMs);
 }
 
-HttpTransport::~HttpTransport() = default;
+HttpTransport::~HttpTransport()
+{
+    if (d_->client)
+        httpClientModule().close(d_->client);
+}
 
 Response HttpTransport::send(const QByteArray& method, const QByteArray& uri, const QByteArray& body)
 {
     std::lock_guard<std::mutex> l(d_->mutex);
+    if (!d_->client)
+        return Response::error(0, QStringLiteral("No HTTP client: ") + httpClientModule().error);
     const std::string path = "/" + uri.toStdString();
-    const std::string data = body.toStdString();
-    auto sendIt = [&]() -> httplib::Result {
-        if (method == "GET")
-            return d_->client.Get(path.c_str());
-        if (method == "POST")
-            return d_->client.Post(path.c_str(), data, "application/json");
-        if (method == "PUT")
-            return d_->client.Put(path.c_str(), data, "application/octet-stream");
-        if (method == "DELETE")
-            return d_->client.Delete(path.c_str());
-        // HTTP servers know no transaction verbs: they travel as POST.
-        return d_->client.Post(path.c_str(), httplib::Headers{{"X-Quorvel-Method", method.toStdString()}}, data,
-                               "application/json");
-    };
-    httplib::Result res = sendIt();
-    if (!res)
-        return Response::error(0, QString::fromStdString(httplib::to_string(res.error())));
+    const QvHttpAnswer& a =
+        *httpClientModule().send(d_->client, method.constData(), path.c_str(), body.constData(), size_t(body.size()));
+    if (!a.answered)
+        return Response::error(0, QString::fromUtf8(a.error));
     Response out;
-    out.status = res->status;
-    out.body = QByteArray::fromStdString(res->body);
-    out.contentType = QByteArray::fromStdString(res->get_header_value("Content-Type"));
-    out.state = QByteArray::fromStdString(res->get_header_value("Server-InternalState")).toULongLong();
-    for (const auto& [name, value] : res->headers)
-        if (name != "Content-Type" && name != "Content-Length" && name != "Keep-Alive" && name != "Connection")
-            out.headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
+    out.status = a.status;
+    out.body = QByteArray(a.body, qsizetype(a.bodyLength));
+    // The first of each by name in any case, as the library looks them up;
+    // the others are kept as they came.
+    out.contentType.clear();
+    bool typeFound = false;
+    bool stateFound = false;
+    for (std::size_t i = 0; i < a.headerCount; ++i) {
+        const char* name = a.headerNames[i];
+        const char* value = a.headerValues[i];
+        if (!typeFound && qstricmp(name, "Content-Type") == 0) {
+            out.contentType = QByteArray(value);
+            typeFound = true;
+        }
+        if (!stateFound && qstricmp(name, "Server-InternalState") == 0) {
+            out.state = QByteArray(value).toULongLong();
+            stateFound = true;
+        }
+        if (qstrcmp(name, "Content-Type") != 0 && qstrcmp(name, "Content-Length") != 0 &&
+            qstrcmp(name, "Keep-Alive") != 0 && qstrcmp(name, "Connection") != 0)
+            out.headers.append({QByteArray(name), QByteArray(value)});
+    }
     return out;
 }
 
