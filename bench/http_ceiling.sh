@@ -36,6 +36,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 work=$(mktemp -d)
+# nginx's workers run as another user: without this they answer 403 to
+# every request, and wrk counts those as served.
+chmod 755 "$work"
 nginx_pid=""
 serve_pid=""
 cleanup() {
@@ -94,7 +97,11 @@ driven_nginx=() driven_ours=() driven_ours32=() p99_ours=() p99_ours32=()
 # "drive ... connections N: R requests/s, p99 P us, errors E": R, P and E.
 driven() { awk '/^drive/ {print $5, $8, $11}'; }
 for round in $(seq "$rounds"); do
-  nginx_rates+=("$(wrk -t8 -c8 -d"${seconds}s" "http://127.0.0.1:$port/contact.json" | rate_of)")
+  wrk -t8 -c8 -d"${seconds}s" "http://127.0.0.1:$port/contact.json" > "$work/wrk.txt"
+  if grep -q 'Non-2xx' "$work/wrk.txt"; then
+    echo "http_ceiling: nginx did not serve the file:" >&2; cat "$work/wrk.txt" >&2; exit 1
+  fi
+  nginx_rates+=("$(rate_of < "$work/wrk.txt")")
 
   read -r rate _ errors < <("$bench" --drive="$port,8,$seconds,/contact.json" 2>/dev/null | driven)
   [ "$errors" = 0 ] || echo "round $round: $errors errors driving nginx" >&2
