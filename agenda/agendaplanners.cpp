@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -271,7 +272,10 @@ bool TAgendaPlanners::PlannerSourceItemSave(const TPlannerItem& item)
     orm::RestClient* client = client_ ? client_() : nullptr;
     TPlannerSaved saved;
     if (!client || !SavePlannerEvent(*client, edit, &saved)) {
-        ReportFailure(client, kCaption);
+        // The planner puts the item back once this answers; the reload of an
+        // event deleted elsewhere waits until it has.
+        if (ReportFailure(client, kCaption) == TFailureCause::Gone)
+            QTimer::singleShot(0, &page_, [page = &page_] { page->LoadAgenda(true); });
         return false;
     }
     page_.EventMoved(item.Key, saved.title, orm::fromIsoText(saved.dateFrom), orm::fromIsoText(saved.dateTo));

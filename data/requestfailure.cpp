@@ -18,11 +18,16 @@ TFailureMessage FailureMessage(const orm::RestClient* client)
     // The gate shows its refusal as information; a refusal met later reads the same.
     if (client && client->lastFailedStatus() == kRefused)
         return {TFailureCause::Refused, MSG_DBNOTPERMISSION, qvi18n::MessageKind::Information};
+    // The server answered that the row is not there: another user deleted it
+    // since the window showed it. Said as an editor opened on it says it.
+    if (client && client->lastFailureFoundNoRow())
+        return {TFailureCause::Gone, MSG_ITEMNOLONGEREXISTS, qvi18n::MessageKind::Warning};
     return {TFailureCause::Connection, MSG_DBNOTCONNECTION, qvi18n::MessageKind::Error};
 }
 
-void ReportFailure(const orm::RestClient* client, const QString& caption)
+TFailureCause ReportFailure(const orm::RestClient* client, const QString& caption)
 {
     const TFailureMessage m = FailureMessage(client);
     qvi18n::prompter().message(caption, m.text, m.kind);
+    return m.cause;
 }

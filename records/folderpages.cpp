@@ -57,6 +57,9 @@ bool ConfirmDelete(bool folder)
            == MessageButton::Yes;
 }
 
-void ReportWriteFailed(const orm::RestClient* client) { ReportFailure(client, kCaption); }
+bool ReportWriteFailed(const orm::RestClient* client)
+{
+    return ReportFailure(client, kCaption) == TFailureCause::Gone;
+}
 
 }  // namespace qvfolderpages

@@ -29,7 +29,8 @@ void PopupAddMenu(QWidget& page, const QString& name, const QAbstractButton& but
 std::optional<QString> AskFolderTitle(QWidget* parent, const QString& current = QString());
 // Asks whether the selected row (a folder when folder is true) goes.
 bool ConfirmDelete(bool folder);
-// Tells why a write of `client` did not reach the database.
-void ReportWriteFailed(const orm::RestClient* client);
+// Tells why a write of `client` did not reach the database; true when its
+// row was gone (another user deleted it), and the page then reloads.
+bool ReportWriteFailed(const orm::RestClient* client);
 
 }  // namespace qvfolderpages

@@ -405,7 +405,8 @@ void TNotesPage::btnNoteDeleteClick()
         loadedGoes = p == item;
     const bool ok = note ? qvnotes::DeleteNote(*client, id) : qvnotes::DeleteFolder(*client, id);
     if (!ok) {
-        qvfolderpages::ReportWriteFailed(Client());
+        if (qvfolderpages::ReportWriteFailed(Client()))
+            LoadNotes(true);
         return;
     }
     delete item;  // its rows below go with it

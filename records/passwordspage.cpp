@@ -253,7 +253,8 @@ void TPasswordsPage::btnPasswordEditClick()
     if (!title)
         return;
     if (!qvpasswords::RenameFolder(*client, id, *title)) {
-        qvfolderpages::ReportWriteFailed(client);
+        if (qvfolderpages::ReportWriteFailed(client))
+            LoadPasswords(true);
         return;
     }
     model_->setText(node, cTitle, *title);
@@ -271,7 +272,8 @@ void TPasswordsPage::btnPasswordDeleteClick()
     const qint64 id = model_->id(node);
     const bool ok = entry ? qvpasswords::DeleteEntry(*client, id) : qvpasswords::DeleteFolder(*client, id);
     if (!ok) {
-        qvfolderpages::ReportWriteFailed(client);
+        if (qvfolderpages::ReportWriteFailed(client))
+            LoadPasswords(true);
         return;
     }
     model_->removeNode(node);  // its rows below go with it

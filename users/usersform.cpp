@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidgetItem>
+#include <QTimer>
 
 using qvi18n::MessageButton;
 using qvi18n::MessageKind;
@@ -298,6 +299,10 @@ void TUsersForm::LoadUser(qint64 id)
     TSQLUsers u;
     TUserAccount account;
     guard_.Remember(*context_.client, id);
+    if (guard_.Gone()) {
+        UserGone();
+        return;
+    }
     const bool read = qvusers::LoadUser(*context_.client, id, &u, &account);
     ClearPages();
     shownId_ = id;
@@ -460,6 +465,11 @@ bool TUsersForm::btnSaveClick()
 
 void TUsersForm::ReportFailedWrite(qint64 id)
 {
+    if (guard_.Stop() == TGuardStop::Deleted
+        || (guard_.Stop() == TGuardStop::None && FailureMessage(context_.client).cause == TFailureCause::Gone)) {
+        UserGone();
+        return;
+    }
     bool reload = false;
     if (AskAfterStoppedSave(guard_, kCaption, &reload) == TGuardStop::None)
         ReportFailure(context_.client, kCaption);
@@ -504,10 +514,22 @@ void TUsersForm::btnDeleteClick()
             kCaption, result == TUserDeleteResult::InUse ? MSG_BLOCKEDITEMSDEL : MSG_ADMINDEL, MessageKind::Warning);
         LoadUsers(id);
         return;
+    case TUserDeleteResult::Gone:
+        UserGone();
+        return;
     case TUserDeleteResult::Failed:
         ReportFailure(context_.client, kCaption);
         return;
     }
+}
+
+void TUsersForm::UserGone()
+{
+    qvi18n::prompter().message(kCaption, MSG_ITEMNOLONGEREXISTS, MessageKind::Warning);
+    ClearPages();
+    // Called from the grid's own selection signal too: the grid is refilled
+    // once that signal has returned.
+    QTimer::singleShot(0, this, [this] { LoadUsers(-1); });
 }
 
 void TUsersForm::btnAdministratorClick()
@@ -524,6 +546,10 @@ void TUsersForm::btnAdministratorClick()
     if (result == TAdministratorResult::NoAccount) {
         ui->pcUser->setCurrentWidget(ui->pagAccess);
         qvi18n::prompter().message(kCaption, MSG_ADMINNOACCOUNT, MessageKind::Warning);
+        return;
+    }
+    if (result == TAdministratorResult::Gone) {
+        UserGone();
         return;
     }
     if (result == TAdministratorResult::Failed) {

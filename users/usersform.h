@@ -112,6 +112,9 @@ private:
     // A failed Save or administrator choice: another user's change (Reload
     // loads the stored user again) or a failed write.
     void ReportFailedWrite(qint64 id);
+    // The user shown or chosen was deleted by another administrator: said so,
+    // and the grid shows the users as stored; nothing is written.
+    void UserGone();
     void ClearPages();
     void ShowPages(bool visible);
     void CollectItems(TSQLUsers& user) const;

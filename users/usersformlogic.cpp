@@ -262,7 +262,7 @@ TUserDeleteResult DeleteUser(orm::RestClient& client, qint64 id)
         if (!row)
             return false;
         if (row->rowCount() == 0) {
-            result = TUserDeleteResult::Deleted;  // gone already
+            result = TUserDeleteResult::Gone;
             return true;
         }
         const qint64 accountId = row->int64(0, 0);
@@ -294,8 +294,12 @@ TAdministratorResult SelectAdministrator(orm::RestClient& client, qint64 id, TRo
         {id});
     if (!row)
         return TAdministratorResult::Failed;
-    if (row->rowCount() == 0)
-        return TAdministratorResult::NoAccount;
+    if (row->rowCount() == 0) {
+        const auto user = client.query(QStringLiteral("SELECT count(*) FROM Users WHERE ID = ?"), {id});
+        if (!user)
+            return TAdministratorResult::Failed;
+        return user->int64(0, 0) == 0 ? TAdministratorResult::Gone : TAdministratorResult::NoAccount;
+    }
     const qint64 accountId = row->int64(0, 0);
     const QStringList revoked = names(kRevoked);
     const QStringList granted = names(kGranted);

@@ -129,6 +129,7 @@ TUserSaveResult SaveUser(orm::RestClient& client, TUserSave& save);
 
 enum class TUserDeleteResult {
     Deleted,
+    Gone,           // another administrator deleted it first; nothing written
     InUse,          // named somewhere (maybe since the grid was filled)
     Administrator,  // an administrator
     Failed,         // a request failed; nothing was changed
@@ -142,6 +143,7 @@ TUserDeleteResult DeleteUser(orm::RestClient& client, qint64 id);
 enum class TAdministratorResult {
     Done,
     NoAccount,  // the user could not sign in as administrator: refused
+    Gone,       // another administrator deleted the user; nothing written
     Failed,     // a request failed; nothing was changed
 };
 

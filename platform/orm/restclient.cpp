@@ -597,6 +597,8 @@ Response RestClient::requestOnce(const QByteArray& method, const QByteArray& uri
                                                    : parseObject(r.body).value(QStringLiteral("error")).toString();
     if (r.status == 0 && lastError_.isEmpty())
         lastError_ = QStringLiteral("the server cannot be reached");
+    if (r.status < 200 || r.status >= 300)
+        lastFailureFoundNoRow_ = r.status == 404 && lastError_ == QLatin1String(wire::kNoSuchRecord);
     return r;
 }
 

@@ -148,6 +148,10 @@ public:
     // (the rollback that follows a refused write), so a window can tell why
     // its work failed.
     int lastFailedStatus() const { return lastFailedStatus_; }
+    // Whether that request named a row by its ID and the server has no such
+    // row (404 "no such record"): another session deleted it. A 404 for a
+    // table, a blob column or a service's refusal is not this.
+    bool lastFailureFoundNoRow() const { return lastFailureFoundNoRow_; }
 
     // The target of a request signed as this client would send it, and
     // counted as sent: for a load generator that sends the requests itself,
@@ -173,6 +177,7 @@ private:
     bool retryIsDigest_ = false;
     int lastStatus_ = 0;
     int lastFailedStatus_ = 0;
+    bool lastFailureFoundNoRow_ = false;
     QString lastError_;
     bool tooLarge_ = false;
 };

@@ -269,7 +269,7 @@ Response writeRow(RestServer& server, quint32 session, const std::function<bool(
         return seen || db.changes() > 0;
     }, &status, carriedBytes, RestServer::WriteSteps::One);
     return ok ? Response::result(200)
-              : Response::error(status, status == 404 ? QStringLiteral("no such record") : db.lastError());
+              : Response::error(status, status == 404 ? QString::fromLatin1(wire::kNoSuchRecord) : db.lastError());
 }
 
 bool isDigits(const QString& s)
@@ -983,7 +983,7 @@ Response RestServer::recordAnswer(Connection& c, const TableInfo& t, qint64 id, 
     if (origin == Origin::Http && t.name() == QLatin1String("AuthUser")) {
         auto row = c.retrieveValues(t, id);
         if (!row)
-            return Response::error(404, QStringLiteral("no such record"));
+            return Response::error(404, QString::fromLatin1(wire::kNoSuchRecord));
         row->insert(QStringLiteral("PasswordHashHexa"), QString());
         return Response::json(200, toJson(rowToJson(*row)));
     }
@@ -992,7 +992,7 @@ Response RestServer::recordAnswer(Connection& c, const TableInfo& t, qint64 id, 
         // into JSON nor parsed back.
         auto row = c.retrieveValues(t, id);
         if (!row)
-            return Response::error(404, QStringLiteral("no such record"));
+            return Response::error(404, QString::fromLatin1(wire::kNoSuchRecord));
         qint64 size = 0;
         QStringList columns;
         QVariantList values;
@@ -1010,7 +1010,7 @@ Response RestServer::recordAnswer(Connection& c, const TableInfo& t, qint64 id, 
     }
     auto json = c.retrieveJson(t, id);
     if (!json)
-        return Response::error(404, QStringLiteral("no such record"));
+        return Response::error(404, QString::fromLatin1(wire::kNoSuchRecord));
     if (json->size() > options_.answerLimitBytes)
         return tooLargeAnswer();
     return Response::json(200, *json);
@@ -1034,7 +1034,7 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
             bool missing = false;
             const auto version = reader->rowVersion(*t, id, &missing);
             if (!version)
-                return missing ? Response::error(404, QStringLiteral("no such record"))
+                return missing ? Response::error(404, QString::fromLatin1(wire::kNoSuchRecord))
                                : Response::error(500, reader->lastError());
             QJsonObject o;
             o.insert(versionKey, QString::fromLatin1(*version));
@@ -1067,7 +1067,7 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
                 const auto stored = db_.rowVersion(*t, id, &missing);
                 if (!stored) {
                     status = missing ? 404 : 500;
-                    refusal = missing ? QStringLiteral("no such record") : db_.lastError();
+                    refusal = missing ? QString::fromLatin1(wire::kNoSuchRecord) : db_.lastError();
                     return false;
                 }
                 if (*stored != expected) {
@@ -1080,7 +1080,11 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
                 status = writeFailureStatus(db_);
                 return false;
             }
-            return db_.changes() > 0 || db_.retrieveValues(*t, id).has_value();
+            if (db_.changes() > 0 || db_.retrieveValues(*t, id).has_value())
+                return true;
+            status = 404;
+            refusal = QString::fromLatin1(wire::kNoSuchRecord);
+            return false;
         }, &status, r.body.size(), WriteSteps::One);
         return ok ? Response::result(200) : Response::error(status, refusal.isEmpty() ? db_.lastError() : refusal);
     }
@@ -1111,7 +1115,7 @@ Response RestServer::handleBlob(const Request& r, const QString& name, qint64 id
             if (!reader)
                 return Response::error(503, reader.error());
             if (!reader->retrieveBlob(*t, id, field, &data))
-                return Response::error(404, QStringLiteral("no such record"));
+                return Response::error(404, QString::fromLatin1(wire::kNoSuchRecord));
         }
         if (data.size() > options_.answerLimitBytes)
             return tooLargeAnswer();

@@ -6,6 +6,10 @@ namespace orm::wire {
 
 // The name of the query parameter that carries a request's signature.
 inline constexpr const char* kSignatureParameter = "session_signature";
+// The error text of a 404 that names a row by its ID when there is no such
+// row (a record another session deleted), as against a table, blob or
+// service call that is not there.
+inline constexpr const char* kNoSuchRecord = "no such record";
 
 QByteArray hmacSha256(const QByteArray& key, const QByteArray& data);
 QByteArray sha256(const QByteArray& data);

@@ -383,7 +383,9 @@ TEST_F(EditorConflicts, EveryEditorAsksBeforeSavingOverAnotherUsersChange)
         ASSERT_TRUE(db->execute(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(c.table), {id}));
         prompter.clear();
         c.save(*form);
-        EXPECT_EQ(shownTexts(), QStringList{deleted});
+        // The users manager lists its users: one gone is said to be, and dropped.
+        const bool manager = QString::fromLatin1(c.table) == "Users";
+        EXPECT_EQ(shownTexts(), QStringList{manager ? MSG_ITEMNOLONGEREXISTS : deleted});
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(text(QStringLiteral("SELECT count(*) FROM %1 WHERE ID = ?").arg(c.table), id), "0");
     }

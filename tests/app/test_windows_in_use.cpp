@@ -12,6 +12,7 @@
 #include "contacts/contactspage.h"
 #include "data/messages.h"
 #include "data/passworddigest.h"
+#include "data/requestfailure.h"
 #include "data/records.h"
 #include "frame/alertwindow.h"
 #include "database/backups.h"
@@ -22,6 +23,7 @@
 #include "platform/i18n/languagefile.h"
 #include "platform/orm/database.h"
 #include "platform/os/foldercopy.h"
+#include "platform/planner/cellplanners.h"
 #include "platform/planner/dayplanner.h"
 #include "projects/projectspage.h"
 #include "records/documentspage.h"
@@ -300,6 +302,130 @@ TEST_F(WindowsInUse, TheProjectEditorAndATasksEventEditorSayTheirItemIsGone)
     EXPECT_EQ(rowOf(find<TListGridView>("grdAgenda"), event), -1);
 }
 
+// Why a request failed, as every window says it: a row another user deleted
+// no longer exists and the page reloads, an area the user does not hold is
+// the gate's refusal, and only a server that does not answer is "Unable to
+// connect". The planners' drags (day, week, month) of an event deleted
+// elsewhere and the notes page's Delete of a note deleted elsewhere are done
+// by mouse; the requests' own answers are read last, the server stopped.
+TEST_F(WindowsInUse, AFailedRequestSaysWhetherTheRowIsGoneRefusedOrTheServerUnreachable)
+{
+    struct DragCase {
+        const char* what;
+        TSectionLink link;
+        const char* host;
+        const char* picker;
+    };
+    const DragCase drags[] = {
+        {"day", TSectionLink::AgendaDay, "pagAgendaToday", "AgendaOggiPicker"},
+        {"week", TSectionLink::AgendaWeek, "pagAgendaWeek", "AgendaSettimanaPicker"},
+        {"month", TSectionLink::AgendaMonth, "pagAgendaMonth", "AgendaMesePicker"},
+    };
+    const auto drag = [](QWidget* w, QPoint from, QPoint to) {
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(w, from + (to - from) * i / 4);
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
+        QApplication::processEvents();
+    };
+    for (const DragCase& c : drags) {
+        SCOPED_TRACE(c.what);
+        const qint64 event = insert("INSERT INTO Agenda(Title, DateFrom, DateTo, Kind) "
+                                    "VALUES('Sopralluogo', '2031-05-07T09:00:00', '2031-05-07T10:00:00', 0)");
+        forceDataUpdate();
+        window->GoTo(c.link);
+        find<QDateEdit>(c.picker)->setDate(QDate(2031, 5, 7));
+        QApplication::processEvents();
+        QWidget* host = find<QWidget>(c.host);
+        QPoint from, to;
+        QWidget* planner = nullptr;
+        if (auto* day = host->findChild<TDayPlanner*>()) {
+            planner = day;
+            from = day->ItemRect(event).center();
+            // An hour later in the day view; a day on in the week.
+            to = c.link == TSectionLink::AgendaDay
+                     ? day->PointOf(QDateTime(QDate(2031, 5, 7), QTime(10, 0)))
+                           - day->PointOf(QDateTime(QDate(2031, 5, 7), QTime(9, 0))) + from
+                     : from + QPoint(day->PointOf(QDateTime(QDate(2031, 5, 8), QTime(9, 0))).x()
+                                         - day->PointOf(QDateTime(QDate(2031, 5, 7), QTime(9, 0))).x(),
+                                     0);
+        } else {
+            auto* month = host->findChild<TMonthPlanner*>();
+            ASSERT_NE(month, nullptr);
+            planner = month;
+            from = month->ItemRect(event).center();
+            const int cell = int(month->FirstDay().daysTo(QDate(2031, 5, 7)));
+            to = from + QPoint(qRound(month->DayRect(cell + 1).center().x() - month->DayRect(cell).center().x()), 0);
+        }
+        ASSERT_FALSE(from.isNull());
+        ASSERT_NE(from, to);
+        ASSERT_TRUE(other->remove(TSQLAgenda::info(), event));
+        prompter.clear();
+        drag(planner, from, to);
+        QApplication::processEvents();
+        EXPECT_EQ(shownTexts(), QStringList{MSG_ITEMNOLONGEREXISTS});
+        EXPECT_EQ(rowOf(find<TListGridView>("grdAgenda"), event), -1) << "the agenda reloads";
+        EXPECT_EQ(count("SELECT count(*) FROM Agenda WHERE ID = ?", {event}), 0) << "nothing written";
+    }
+
+    // A note chosen, then deleted by another user before this Delete.
+    const qint64 note = insert("INSERT INTO Notes(Title, Kind, Parent, Note) VALUES('Promemoria', 1, -1, 'text')");
+    window->GoTo(TSectionLink::Notes);
+    forceDataUpdate();
+    auto* tree = notes->findChild<QTreeWidget*>(QStringLiteral("grdNotes"));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(notes->RowOfId(note), nullptr);
+    qvtest::mouseClick(tree->viewport(), tree->visualItemRect(notes->RowOfId(note)).center());
+    QApplication::processEvents();
+    ASSERT_TRUE(other->remove(TSQLNotes::info(), note));
+    prompter.clear();
+    prompter.answerMessage(MessageButton::Yes);
+    QTest::mouseClick(notes->findChild<QPushButton*>(QStringLiteral("btnNoteDelete")), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_FALSE(shownTexts().isEmpty());
+    EXPECT_EQ(shownTexts().last(), MSG_ITEMNOLONGEREXISTS);
+    EXPECT_EQ(notes->RowOfId(note), nullptr) << "the tree reloads";
+
+    // The requests' own answers, the server stopped last.
+    orm::RestClient* mine = window->Session().DatabaseClient();
+    ASSERT_NE(mine, nullptr);
+    const qint64 gone = insert("INSERT INTO Contacts(PrivateLastName, FullName) VALUES('Gone', 'Gone')");
+    ASSERT_TRUE(other->remove(TSQLContacts::info(), gone));
+    const qint64 kept = insert("INSERT INTO Contacts(PrivateLastName, FullName) VALUES('Kept', 'Kept')");
+    struct Case {
+        const char* what;
+        std::function<bool()> request;
+        QString says;
+    };
+    const Case cases[] = {
+        {"a read of a row deleted by another user", [&] { TSQLContacts r; return mine->retrieve(gone, r); },
+         MSG_ITEMNOLONGEREXISTS},
+        {"a write of it", [&] { TSQLContacts r; r.ID = gone; return mine->update(r, {"FullName"}); },
+         MSG_ITEMNOLONGEREXISTS},
+        {"its delete", [&] { return mine->remove(TSQLContacts::info(), gone); }, MSG_ITEMNOLONGEREXISTS},
+        {"a column that is not there",
+         [&] {
+             QByteArray bytes;
+             return mine->retrieveBlob(TSQLContacts::info(), kept, "Nowhere", &bytes);
+         },
+         MSG_DBNOTCONNECTION},
+        {"an area the user does not hold", [&] { TSQLMovementsB r; return mine->retrieve(1, r); },
+         MSG_DBNOTPERMISSION},
+        {"the server gone",
+         [&] {
+             served->http->stop();
+             TSQLContacts r;
+             return mine->retrieve(kept, r);
+         },
+         MSG_DBNOTCONNECTION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.request());
+        EXPECT_EQ(FailureMessage(mine).text, c.says);
+    }
+}
+
 // Force Data Update shows what another instance wrote over the network and
 // what the serving instance wrote, on every page; a plain refresh (the timer,
 // the window back from the tray) shows what another program wrote into the
@@ -573,6 +699,82 @@ TEST_F(WindowsInUse, AClickInTheUsersGridDoesNotScrollSideways)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 20, cell.center().y()));
     EXPECT_EQ(ShownRow(*grid), row);
     EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+}
+
+// The users manager beside another administrator who deletes the user this
+// one clicks, saves, deletes or makes the administrator: each says the user
+// no longer exists, the grid drops the row and nothing is written.
+TEST_F(WindowsInUse, TheUsersManagerSaysAUserDeletedElsewhereIsGoneAndWritesNothing)
+{
+    std::unique_ptr<orm::RestClient> second = served->client(true);
+    ASSERT_NE(second, nullptr);
+    using Form = TUsersForm;
+    const auto button = [](Form& form, const char* name) {
+        auto* b = form.findChild<QPushButton*>(QLatin1String(name));
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    };
+    struct Case {
+        const char* what;
+        bool shownFirst;  // shown before the other administrator deletes it
+        std::function<void(Form&)> act;
+    };
+    const Case cases[] = {
+        {"a click on its row", false, [](Form&) {}},
+        {"Save of what was typed", true,
+         [&](Form& form) {
+             auto* first = form.findChild<QLineEdit*>(QStringLiteral("insItemFirstName"));
+             ASSERT_NE(first, nullptr);
+             QTest::mouseClick(first, Qt::LeftButton);
+             QTest::keyClicks(first, QStringLiteral("a"));
+             QTest::mouseClick(button(form, "btnSave"), Qt::LeftButton);
+         }},
+        {"Delete",  true,
+         [&](Form& form) {
+             prompter.answerMessage(MessageButton::Yes);
+             QTest::mouseClick(button(form, "btnDelete"), Qt::LeftButton);
+         }},
+        {"Administrator", true, [&](Form& form) { QTest::mouseClick(button(form, "btnAdministrator"), Qt::LeftButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 bruno = insert("INSERT INTO Users(FullName, FirstName) VALUES('Zeta Bruno', 'Bruno')");
+        TUsersFormContext context;
+        context.client = other.get();
+        Form form(std::move(context));
+        form.resize(840, 640);
+        form.show();
+        QApplication::processEvents();
+        auto* grid = form.findChild<TListGridView*>(QStringLiteral("grdUsers"));
+        ASSERT_NE(grid, nullptr);
+        const auto clickRow = [&] {
+            const int row = form.UsersGrid().rowOfId(bruno);
+            ASSERT_GE(row, 0);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(form.UsersGrid().index(row, 1)).center());
+            QApplication::processEvents();
+        };
+        if (c.shownFirst)
+            clickRow();
+        ASSERT_TRUE(second->remove(TSQLUsers::info(), bruno));
+        const int users = count("SELECT count(*) FROM Users");
+        const int accounts = count("SELECT count(*) FROM AuthUser");
+        const int administrators = count("SELECT count(*) FROM Users WHERE AsAdministrator = 1");
+        prompter.clear();
+        if (c.shownFirst)
+            c.act(form);
+        else
+            clickRow();
+        QApplication::processEvents();
+        ASSERT_FALSE(shownTexts().isEmpty());
+        EXPECT_EQ(shownTexts().last(), MSG_ITEMNOLONGEREXISTS) << "after " << shownTexts().join('|').toStdString();
+        EXPECT_EQ(shownTexts().count(MSG_ITEMNOLONGEREXISTS), 1);
+        EXPECT_FALSE(shownTexts().contains(MSG_DBNOTCONNECTION));
+        EXPECT_EQ(form.UsersGrid().rowOfId(bruno), -1) << "the grid reloads";
+        EXPECT_EQ(count("SELECT count(*) FROM Users"), users) << "nothing written";
+        EXPECT_EQ(count("SELECT count(*) FROM AuthUser"), accounts);
+        EXPECT_EQ(count("SELECT count(*) FROM Users WHERE AsAdministrator = 1"), administrators);
+    }
 }
 
 // Three failing backup ticks show one alert, which counts them; once closed,

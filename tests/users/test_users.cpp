@@ -286,11 +286,13 @@ TEST_F(UsersDatabase, DeleteTakesOnlyAFreeUserWithItsAccountTestedInsideTheDelet
         bool linked;
         bool administrator;
         TUserDeleteResult expected;
+        bool deletedElsewhere = false;
     };
     const Case cases[] = {
         {"free", false, false, TUserDeleteResult::Deleted},
         {"named in a project", true, false, TUserDeleteResult::InUse},
         {"an administrator", false, true, TUserDeleteResult::Administrator},
+        {"deleted by another administrator first", false, false, TUserDeleteResult::Gone, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,6 +304,8 @@ TEST_F(UsersDatabase, DeleteTakesOnlyAFreeUserWithItsAccountTestedInsideTheDelet
             link(kLinks[9], id);
         if (c.administrator)
             ASSERT_TRUE(db->execute("UPDATE Users SET AsAdministrator = 1 WHERE ID = ?", {id}));
+        if (c.deletedElsewhere)
+            ASSERT_TRUE(db->execute("DELETE FROM Users WHERE ID = ?", {id}));
         for (bool overHttp : {true, false}) {
             auto client = served->client(overHttp);
             const TUserDeleteResult result = DeleteUser(*client, id);
@@ -310,6 +314,11 @@ TEST_F(UsersDatabase, DeleteTakesOnlyAFreeUserWithItsAccountTestedInsideTheDelet
                 break;
         }
         const bool gone = c.expected == TUserDeleteResult::Deleted;
+        if (c.deletedElsewhere) {
+            // Its account is another administrator's to remove: nothing written here.
+            EXPECT_EQ(cell("SELECT count(*) FROM AuthUser WHERE ID = ?", {account}).toInt(), 1);
+            continue;
+        }
         EXPECT_EQ(cell("SELECT count(*) FROM Users WHERE ID = ?", {id}).toInt(), gone ? 0 : 1);
         EXPECT_EQ(cell("SELECT count(*) FROM AuthUser WHERE ID = ?", {account}).toInt(), gone ? 0 : 1);
         EXPECT_EQ(signsIn(logon, "pw"), !gone);
