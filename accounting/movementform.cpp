@@ -3,6 +3,7 @@
 #include "frame/typedvalues.h"
 #include "accounting/accountingitems.h"
 #include "accounting/accountingpagelogic.h"
+#include "data/dates.h"
 #include "data/messages.h"
 #include "data/requestfailure.h"
 #include "data/numbers.h"
@@ -30,6 +31,22 @@ const TGuardTexts kMovementBGuardTexts{
                    "Ci\u00F2 che hai scritto \u00E8 ancora nella finestra; non pu\u00F2 essere salvato."),
     QStringLiteral("L'elemento selezionato non esiste pi\u00F9: un altro utente lo ha eliminato."),
 };
+
+// The tip of a stored value the hidden movements' editor cannot show, in its
+// Italian: the items it shares with the other editor tip in the interface's
+// language. `stored` is what the shared tip named; a tip naming another
+// value (the designed one) stays.
+void ItalianUnshownTip(QWidget& item, const QString& stored)
+{
+    if (item.toolTip() == qvitems::UnshownValueTip(stored))
+        item.setToolTip(QStringLiteral("Il valore memorizzato \u201C%1\u201D non pu\u00F2 essere mostrato qui; "
+                                       "resta com'\u00E8 se non lo modifichi.")
+                            .arg(stored));
+    else if (item.toolTip() == UnreadableDateTip(stored))
+        item.setToolTip(QStringLiteral("La data memorizzata \u201C%1\u201D non pu\u00F2 essere letta; \u00E8 "
+                                       "mostrata come \u00E8 memorizzata e resta com'\u00E8.")
+                            .arg(stored));
+}
 
 QString MovementBAmountRefused(const QString& field, const QString& typed, AmountFault fault)
 {
@@ -252,8 +269,14 @@ void TMovementBForm::FormShow()
     const QString storedDate = fields->dateRead
                                    ? fields->dateText
                                    : QString::fromLatin1(fields->storedDate.value_or(QByteArray()).toHex(' ').toUpper());
-    ShowItems(fields->userId, fields->recipientId, date.value_or(QDate()), storedDate,
-              fields->amountRead ? fields->amountText : QStringLiteral("?"), {ui->insItemDescription});
+    const QString storedAmount = fields->amountRead ? fields->amountText : QStringLiteral("?");
+    ShowItems(fields->userId, fields->recipientId, date.value_or(QDate()), storedDate, storedAmount,
+              {ui->insItemDescription});
+    ItalianUnshownTip(*ui->insItemUser, QString::number(fields->userId));
+    ItalianUnshownTip(*ui->insItemRecipient, QString::number(fields->recipientId));
+    ItalianUnshownTip(*ui->insItemDate, storedDate.isEmpty() ? QStringLiteral("?") : storedDate);
+    ItalianUnshownTip(*ui->insItemValue, storedAmount);
+    ItalianUnshownTip(*ui->insItemDescription, QStringLiteral("?"));
 }
 
 bool TMovementBForm::btnOKClick()

@@ -296,6 +296,7 @@ TAgendaPlanners* InstallAgendaPlanners(TPageContext& window, TAgendaPage& page)
             return nullptr;
         pickers[size_t(v)] = window.PageWindow().findChild<QDateEdit*>(QLatin1String(kPickers[v]));
     }
+    TPlannerSource::SetFinishBeforeStartText([] { return MSG_PLANNERFINISHBEFORESTART; });
     auto* planners = new TAgendaPlanners(page, [&window] { return window.Session().DatabaseClient(); }, pickers,
                                          &page);
     for (int v = 0; v < kAgendaViewCount; ++v)

@@ -1,5 +1,7 @@
 #include "data/dates.h"
 
+#include "data/messages.h"
+
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -170,8 +172,7 @@ QString UnreadableDateTip(const QString& stored)
 {
     return stored.isEmpty()
                ? QString()
-               : QStringLiteral("The stored date \u201C%1\u201D cannot be read; it is shown as stored and kept.")
-                     .arg(stored);
+               : MSG_DATEUNREADABLE.arg(stored);
 }
 
 bool IsUnreadableDateText(const QString& shown) { return shown.startsWith(QStringLiteral("\u26A0 ")); }

@@ -44,6 +44,11 @@ class LanguageManager;
     X(MSG_CONNECTIONPASSWORD, "Problems with the server connection: wrong password!") \
     X(MSG_CONNECTIONSERVER, "Problems with server connection: cannot contact the server!") \
     X(MSG_CONNECTIONUSER, "Problems with the server connection: user not found!") \
+    X(MSG_COPYDONE, "Files copied sufficiently.") \
+    X(MSG_COPYDRIVEGONE, "The drive %1 is no longer there as it was listed; the copy stopped.") \
+    X(MSG_COPYERROR, "Error when copying files!") \
+    X(MSG_COPYINSIDEPROGRAM, "The destination %1 lies inside the program folder %2") \
+    X(MSG_COPYQUESTION, "Copy Quorvel on selected drive?") \
     X(MSG_DATABASEBADFORMAT, "The file is not a valid Quorvel database!") \
     X(MSG_DATABASECOMPACT, "Compact the database?") \
     X(MSG_DATABASECOMPACTFAILED, "Cannot compact the database!") \
@@ -55,6 +60,7 @@ class LanguageManager;
     X(MSG_DATABASEOPENERR, "Cannot open the database: %1") \
     X(MSG_DATABASEOVERWRITE, "The file %1 already exists.\nDo you want to replace it?") \
     X(MSG_DATABASEREPAIR, "Repair the database?") \
+    X(MSG_DATEUNREADABLE, "The stored date \u201C%1\u201D cannot be read; it is shown as stored and kept.") \
     X(MSG_DBNOTCONNECTION, "Unable to connect to the database!") \
     X(MSG_DBNOTOPEN, "Database not yet opened. Open a database and try again.") \
     X(MSG_DBNOTPERMISSION, "The user does not have the permission to access this feature.") \
@@ -77,18 +83,31 @@ class LanguageManager;
     X(MSG_ENCRYPTPASSERR, "Check the password and try again!") \
     X(MSG_EVENTSLAST, "Upcoming events:") \
     X(MSG_EVENTSNO, "There are no appointments.") \
+    X(MSG_HIDDENMODECAPTION, "Debug mode") \
+    X(MSG_HIDDENMODEPROMPT, "Code: ") \
+    X(MSG_HOURSHINT, "Whole hours, from 0 to %1.") \
+    X(MSG_HOURSREFUSED, "%1: \u201C%2\u201D is not a number of hours a task holds. Type a number from 0 to %3.") \
     X(MSG_IMPORTERR, "Some data were not imported!") \
     X(MSG_IMPORTOK, "Data import was successful.") \
+    X(MSG_INVOICEAMOUNTIS, "The amount \"%1\" is %2.") \
+    X(MSG_INVOICEAMOUNTZERO, "An amount of 0 is not billed.") \
     X(MSG_INVOICEERRNOTCUSTOMER, "Cannot find the customer used for the invoice!") \
     X(MSG_INVOICEERRNOTFOUND, "Invoice information not found!") \
     X(MSG_INVOICEERRNOTUSER, "Cannot find the user used for the invoice!") \
     X(MSG_INVOICEERRTEMPLATE, "Cannot find the template used for the invoice:") \
     X(MSG_INVOICENOSAVE, "The invoice was printed but not saved or exported.\nDo you want to save it before close the window?") \
+    X(MSG_INVOICENOTANAMOUNT, "not an amount") \
     X(MSG_INVOICENOTEMPLATE, "Cannot find the invoice template for selected user.") \
     X(MSG_INVOICENOUPDATE, "The invoice has not been updated since the last change.\nUpdating now the invoice?") \
+    X(MSG_INVOICEROWNAME, "\"%1\" of %2, amount \"%3\"") \
+    X(MSG_INVOICEROWSREFUSED, "These ticked rows cannot be billed:\n%1\nUntick them or correct their amounts.") \
+    X(MSG_INVOICEROWSUNDATED, "The date of these rows cannot be read; their year is printed as the date stands:\n%1") \
+    X(MSG_INVOICEROWZERO, "%1: its amount was 0 when loaded") \
     X(MSG_INVOICESELECTTEMPLATE, "Cannot draw the bill. Select a template!") \
     X(MSG_INVOICESELECTUSER, "Cannot draw the bill. Select an user!") \
+    X(MSG_INVOICETOOLARGE, "too large to bill") \
     X(MSG_INVOICEUPDATEUSER, "Do you want update user invoice information?") \
+    X(MSG_INVOICEVALUEOF, "Value of \"%1\" of %2") \
     X(MSG_ITEMCHANGED, "This item was changed by another user after you opened it.") \
     X(MSG_ITEMDELETED, "This item was deleted by another user after you opened it.\nWhat you typed is still in the window; it cannot be saved.") \
     X(MSG_ITEMNOLONGEREXISTS, "The selected item no longer exists: another user deleted it.") \
@@ -103,6 +122,7 @@ class LanguageManager;
     X(MSG_LANSCANFINISHNOTFOUND, "Network scanning is finished. No computers found.") \
     X(MSG_LANSCANSTART, "Network scan started. Wait ...") \
     X(MSG_LOGCLEAR, "Do you want clear the log?") \
+    X(MSG_LOGEXPORT, "Export the log") \
     X(MSG_LOGINNODATA, "Please enter both the username and password!") \
     X(MSG_LOGINNOSAVE, "Unable to save username and password!") \
     X(MSG_MODULEFAILED, "The module stopped with an error!") \
@@ -111,8 +131,12 @@ class LanguageManager;
     X(MSG_NOENCRYPTED, "The database is not encrypted!") \
     X(MSG_NOSELETEDITEMS, "No items selected!") \
     X(MSG_OPENITEM, "Open the selected item?") \
+    X(MSG_PLANNERFINISHBEFORESTART, "End time cannot be earlier than start time") \
     X(MSG_PROJECTSMARK, "Highlight projects") \
     X(MSG_PROJECTSUNMARK, "Remove highlighting") \
+    X(MSG_REPAIRNOCHECK, "The check could not run.") \
+    X(MSG_REPAIRPROBLEMS, "The integrity check found these problems:") \
+    X(MSG_REPAIRSOUND, "The integrity check found no problem in the database.") \
     X(MSG_SAVENOT, "Unable to save database!") \
     X(MSG_SAVEONLYLOCAL, "You can save the database only if you use a local database!") \
     X(MSG_SEARCHBUTTON, "Search...") \
@@ -124,6 +148,9 @@ class LanguageManager;
     X(MSG_SERVERNOUSER, "You can not start a server without logging in as administrator!") \
     X(MSG_SERVERSTOP, "The server has stopped, the database was closed!") \
     X(MSG_SERVERTHISCOMPUTER, "This computer has been selected as a server.\nQuorvel work in server mode.") \
+    X(MSG_SETTINGEMPTY, "Not every setting has a value.") \
+    X(MSG_SETTINGKEYNAME, "The key name \"%1\" cannot be written.") \
+    X(MSG_SETTINGLINEBREAK, "A setting cannot hold a line break.") \
     X(MSG_SETTINGSCATBACKUP, "Backup") \
     X(MSG_SETTINGSCATOVERVIEW, "Overview") \
     X(MSG_SETTINGSCATREFRESH, "Refresh GUI") \
@@ -131,6 +158,7 @@ class LanguageManager;
     X(MSG_SETTINGSCATSTART, "Start") \
     X(MSG_SETTINGSCATUPDATE, "Upgrade") \
     X(MSG_SETTINGSCATVARIABLES, "Variables") \
+    X(MSG_SETTINGSECTIONNAME, "The section name \"%1\" cannot be written.") \
     X(MSG_SETTINGSNOSAVE, "Cannot save the settings!") \
     X(MSG_SETTINGSSAMEPORTS, "The database port and the message port must be different.") \
     X(MSG_STATUSBARDATABASE, "Database:") \
@@ -145,6 +173,7 @@ class LanguageManager;
     X(MSG_TEXTEDITORNOSAVE, "Cannot save the file!") \
     X(MSG_TEXTEDITORPASTEADDRESS, "Pictures named by a file or web address were not pasted: copy the picture itself.") \
     X(MSG_TRAYDBOPEN, "opening database. Wait ...") \
+    X(MSG_TYPEDVALUEREFUSED, "%1: \u201C%2\u201D is not a value this field holds, so it was not taken. The field keeps \u201C%3\u201D.") \
     X(MSG_UNSHOWNVALUE, "The stored value \u201C%1\u201D cannot be shown here; it is kept unless you change it.") \
     X(MSG_UPDATECAPTION, "Update available!") \
     X(MSG_UPDATEMESSAGE, "A new version of Quorvel is available.<br>You can download it from the About menu.") \

@@ -75,7 +75,7 @@ QStringList CheckDatabase(orm::Database& db, int limit)
 {
     const auto rows = db.query(QStringLiteral("PRAGMA integrity_check"));
     if (!rows)
-        return {db.lastError().isEmpty() ? QStringLiteral("The check could not run.") : db.lastError()};
+        return {db.lastError().isEmpty() ? MSG_REPAIRNOCHECK : db.lastError()};
     QStringList lines;
     for (int r = 0; r < rows->rowCount() && lines.size() < limit; ++r)
         lines << rows->text(r, 0);

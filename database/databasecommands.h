@@ -7,6 +7,8 @@
 // change of a closed file's password. Each runs on the local file only (a
 // client's SQL is read-only) and says why it failed.
 
+#include "data/messages.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,8 +38,8 @@ bool CompactDatabase(orm::Database& db, QString* error = nullptr);
 QStringList CheckDatabase(orm::Database& db, int limit = 20);
 // What Repair tells of the check: the first when it found nothing, the
 // second in front of the report's lines.
-inline const QString kRepairSound = QStringLiteral("The integrity check found no problem in the database.");
-inline const QString kRepairProblems = QStringLiteral("The integrity check found these problems:");
+inline const QString& kRepairSound = MSG_REPAIRSOUND;
+inline const QString& kRepairProblems = MSG_REPAIRPROBLEMS;
 
 // Whether the passwords typed to encipher may be used: the new one typed
 // twice alike and not empty (an empty one would leave the file plain), and,

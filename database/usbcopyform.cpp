@@ -75,8 +75,7 @@ void TUsbCopyForm::btnOKClick()
         qvusbcopy::CopyDestination(ui_->cmbDrive->itemText(drive), ui_->chkUseRoot->isChecked());
     qvos::FolderCopyResult result;
     if (qvusbcopy::InsideProgramFolder(destination, context_.programFolder)) {
-        result.errors << QStringLiteral("The destination %1 lies inside the program folder %2")
-                             .arg(destination, context_.programFolder);
+        result.errors << MSG_COPYINSIDEPROGRAM.arg(destination, context_.programFolder);
     } else {
         WaitCursor wait;
         // Nothing writes the database while its file may be copied.

@@ -4,6 +4,7 @@
 // The copy of the program folder to a drive without its window: where the
 // copy goes, whether it may go there, and what its result means.
 
+#include "data/messages.h"
 #include "platform/os/foldercopy.h"
 
 #include <QString>
@@ -41,9 +42,10 @@ TCopyOutcome JudgeCopy(const qvos::FolderCopyResult& result);
 // (and how many more there were).
 QString CopyErrorText(const qvos::FolderCopyResult& result);
 
-inline const QString kCopyQuestion = QStringLiteral("Copy Quorvel on selected drive?");
-inline const QString kCopyDone = QStringLiteral("Files copied sufficiently.");
-inline const QString kCopyError = QStringLiteral("Error when copying files!");
-inline const QString kDriveGone = QStringLiteral("The drive %1 is no longer there as it was listed; the copy stopped.");
+// The window's texts, in the interface's language.
+inline const QString& kCopyQuestion = MSG_COPYQUESTION;
+inline const QString& kCopyDone = MSG_COPYDONE;
+inline const QString& kCopyError = MSG_COPYERROR;
+inline const QString& kDriveGone = MSG_COPYDRIVEGONE;
 
 }  // namespace qvusbcopy

@@ -1,5 +1,6 @@
 #include "frame/hiddenmode.h"
 
+#include "data/messages.h"
 #include "platform/i18n/prompter.h"
 
 #include <QKeyEvent>
@@ -26,8 +27,8 @@ bool THiddenModeKeys::eventFilter(QObject* watched, QEvent* event)
 bool AskHiddenModeCode(qvi18n::Prompter& prompter, QWidget* parent)
 {
     qvi18n::InputRequest request;
-    request.caption = QStringLiteral("Debug mode");
-    request.prompt = QStringLiteral("Code: ");
+    request.caption = MSG_HIDDENMODECAPTION;
+    request.prompt = MSG_HIDDENMODEPROMPT;
     request.parent = parent;
     const std::optional<QString> code = prompter.input(request);
     return code && *code == kHiddenModeCode;

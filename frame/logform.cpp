@@ -39,7 +39,7 @@ QStringList TLogForm::ShownLines() const
 void TLogForm::mnuLogExportClick()
 {
     qvi18n::FileRequest request;
-    request.caption = QStringLiteral("Export the log");
+    request.caption = MSG_LOGEXPORT;
     request.filter = QStringLiteral("Text files (*.txt)");
     request.parent = this;
     const QString fileName = qvi18n::prompter().saveFileName(request);

@@ -1,6 +1,7 @@
 #include "frame/typedvalues.h"
 
 #include "data/dates.h"
+#include "data/messages.h"
 #include "frame/itemcontrols.h"
 #include "platform/i18n/prompter.h"
 
@@ -317,9 +318,7 @@ void GuardTypedValue(QAbstractSpinBox* box, const QString& field)
 
 QString TypedValueRefusedText(const QString& field, const QString& typed, const QString& kept)
 {
-    return QStringLiteral("%1: \u201C%2\u201D is not a value this field holds, so it was not taken. The field keeps "
-                          "\u201C%3\u201D.")
-        .arg(field, typed, kept);
+    return MSG_TYPEDVALUEREFUSED.arg(field, typed, kept);
 }
 
 }  // namespace qvitems

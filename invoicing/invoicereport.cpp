@@ -1,6 +1,7 @@
 #include "invoicing/invoicereport.h"
 
 #include "data/exactamount.h"
+#include "data/messages.h"
 #include "platform/orm/restclient.h"
 
 #include <QRegularExpression>
@@ -13,10 +14,10 @@ TAmountReading ReadAmount(const QString& text)
     // 18-digit amount keeps its cents.
     const std::optional<TExactAmount> value = TExactAmount::Read(text);
     if (!value)
-        return {std::nullopt, QStringLiteral("not an amount")};
+        return {std::nullopt, MSG_INVOICENOTANAMOUNT};
     const std::optional<qint64> cents = value->cents();
     if (!cents || *cents >= kMaxBilledCents || *cents <= -kMaxBilledCents)
-        return {std::nullopt, QStringLiteral("too large to bill")};
+        return {std::nullopt, MSG_INVOICETOOLARGE};
     return {cents, QString()};
 }
 
@@ -26,9 +27,9 @@ QString UnbilledReason(const QString& value)
 {
     const TAmountReading amount = ReadAmount(value);
     if (!amount.cents)
-        return QStringLiteral("The amount \"%1\" is %2.").arg(value, amount.problem);
+        return MSG_INVOICEAMOUNTIS.arg(value, amount.problem);
     if (*amount.cents == 0)
-        return QStringLiteral("An amount of 0 is not billed.");
+        return MSG_INVOICEAMOUNTZERO;
     return QString();
 }
 
@@ -57,7 +58,7 @@ namespace {
 QString rowName(const TValueRow& row)
 {
     const QString title = row.description.isEmpty() ? row.sku : row.description;
-    return QStringLiteral("\"%1\" of %2, amount \"%3\"").arg(title.left(60), row.date, row.value);
+    return MSG_INVOICEROWNAME.arg(title.left(60), row.date, row.value);
 }
 
 }  // namespace
@@ -72,7 +73,7 @@ QStringList LeftOutRows(const std::vector<TValueRow>& rows)
         if (!amount.cents)
             out << QStringLiteral("%1: %2").arg(rowName(row), amount.problem);
         else if (row.sign == 0)
-            out << QStringLiteral("%1: its amount was 0 when loaded").arg(rowName(row));
+            out << MSG_INVOICEROWZERO.arg(rowName(row));
     }
     return out;
 }

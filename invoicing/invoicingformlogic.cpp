@@ -233,7 +233,7 @@ QString RefusedValueText(const std::vector<TFlowItem>& rows, const TRefusedValue
 {
     const TFlowItem& row = rows.at(size_t(refused.row));
     const QString title = row.description.isEmpty() ? row.sku : row.description;
-    return qvitems::AmountRefusedText(QStringLiteral("Value of \"%1\" of %2").arg(title.left(60), row.date),
+    return qvitems::AmountRefusedText(MSG_INVOICEVALUEOF.arg(title.left(60), row.date),
                                       refused.typed, refused.fault);
 }
 
@@ -479,8 +479,7 @@ bool TInvoiceBuilder::Draw()
     if (const QStringList left = LeftOutRows(rows); !left.isEmpty()) {
         // Nothing is drawn rather than an invoice without them.
         dropDrawing();
-        say(QStringLiteral("These ticked rows cannot be billed:\n%1\nUntick them or correct their amounts.")
-                .arg(left.join(QLatin1Char('\n'))),
+        say(MSG_INVOICEROWSREFUSED.arg(left.join(QLatin1Char('\n'))),
             qvi18n::MessageKind::Error);
         return false;
     }
@@ -532,8 +531,7 @@ bool TInvoiceBuilder::Draw()
         return false;
     canOutput = balanced;
     if (const QStringList undated = UndatedRows(rows, today_); !undated.isEmpty())
-        say(QStringLiteral("The date of these rows cannot be read; their year is printed as the date stands:\n%1")
-                .arg(undated.join(QLatin1Char('\n'))),
+        say(MSG_INVOICEROWSUNDATED.arg(undated.join(QLatin1Char('\n'))),
             qvi18n::MessageKind::Warning);
 
     // What a save stores is this drawing, whatever changes after it.

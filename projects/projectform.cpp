@@ -106,7 +106,7 @@ public:
             // Every keystroke is kept, as typed: a box that drops the ones it
             // cannot hold ("-7.5" became 75) stores other hours than typed.
             // OK refuses hours a task cannot hold, naming the column.
-            edit->setToolTip(QStringLiteral("Whole hours, from 0 to %1.").arg(kMaxTaskHours));
+            edit->setToolTip(MSG_HOURSHINT.arg(kMaxTaskHours));
         }
         QObject::connect(edit, &QLineEdit::textEdited, form_,
                          [this, row, column](const QString& t) { this->edit(row, column, t); });

@@ -1,6 +1,7 @@
 #include "projects/projectformlogic.h"
 
 #include "data/dates.h"
+#include "data/messages.h"
 #include "data/numbers.h"
 #include "data/textcase.h"
 #include "platform/orm/restclient.h"
@@ -84,8 +85,7 @@ std::optional<qint32> TaskHoursFromText(const QString& text)
 
 QString HoursRefusedText(const QString& field, const QString& typed)
 {
-    return QStringLiteral("%1: \u201C%2\u201D is not a number of hours a task holds. Type a number from 0 to %3.")
-        .arg(field, typed, QString::number(kMaxTaskHours));
+    return MSG_HOURSREFUSED.arg(field, typed, QString::number(kMaxTaskHours));
 }
 
 QString StoredDay(const QDate& day)

@@ -417,8 +417,8 @@ void TProjectsPage::grdProjectsHeaderClick(int column)
 
 void TProjectsPage::ShowLinkCaptions()
 {
-    if (highlightLink_ && (*highlight_ || highlightLink_->text() == QStringLiteral("Remove highlighting")))
-        highlightLink_->setText(*highlight_ ? QStringLiteral("Remove highlighting") : QStringLiteral("Highlight projects"));
+    if (highlightLink_ && (*highlight_ || highlightLink_->text() == MSG_PROJECTSUNMARK))
+        highlightLink_->setText(*highlight_ ? MSG_PROJECTSUNMARK : MSG_PROJECTSMARK);
     // The designed caption stays until the first click.
     if (expandLink_ && expandClicked_)
         expandLink_->setText(*expand_ ? QStringLiteral("Comprimi progetti") : QStringLiteral("Espandi progetti"));

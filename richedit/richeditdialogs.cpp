@@ -1,5 +1,6 @@
 #include "richedit/richeditdialogs.h"
 
+#include "platform/i18n/languagemanager.h"
 #include "platform/i18n/prompter.h"
 
 #include "ui_hyperlinkform.h"
@@ -78,6 +79,18 @@ void THyperlinkForm::followKind()
     ui->beLink->setReadOnly(files);
 }
 
+namespace {
+
+// A text these windows show from code, in the language of the editor's own
+// texts (the section RichEditorFormTexts of the language files).
+QString editorText(const char* key, const char* english)
+{
+    return qvi18n::languageManager().lookup(QStringLiteral("RichEditorFormTexts.") + QLatin1String(key),
+                                            QString::fromUtf8(english));
+}
+
+}  // namespace
+
 void THyperlinkForm::rbTypeFileChange() { followKind(); }
 void THyperlinkForm::rbTypeUrlChange() { followKind(); }
 void THyperlinkForm::rbTypeMailChange() { followKind(); }
@@ -86,7 +99,7 @@ void THyperlinkForm::beLinkButtonClick()
 {
     if (Kind() == LinkKind::Files) {
         qvi18n::FileRequest request;
-        request.caption = QStringLiteral("Select file");
+        request.caption = editorText("SelectFile", "Select file");
         request.path = ui->beLink->text();
         request.parent = this;
         const QString file = qvi18n::prompter().openFileName(request);
@@ -125,28 +138,28 @@ void TTableForm::btnAnnullaClick() { reject(); }
 TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fdFindText"));
-    setWindowTitle(QStringLiteral("Find"));
+    setWindowTitle(editorText("FindCaption", "Find"));
     setModal(false);
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("Find what:"), this), 0, 0);
+    grid->addWidget(new QLabel(editorText("FindWhat", "Find what:"), this), 0, 0);
     text_ = new QLineEdit(this);
     grid->addWidget(text_, 0, 1, 1, 2);
-    auto* next = new QPushButton(QStringLiteral("Find Next"), this);
+    auto* next = new QPushButton(editorText("FindNext", "Find Next"), this);
     next->setDefault(true);
     grid->addWidget(next, 0, 3);
-    wholeWord_ = new QCheckBox(QStringLiteral("Match whole word only"), this);
-    matchCase_ = new QCheckBox(QStringLiteral("Match case"), this);
+    wholeWord_ = new QCheckBox(editorText("FindWholeWord", "Match whole word only"), this);
+    matchCase_ = new QCheckBox(editorText("FindMatchCase", "Match case"), this);
     grid->addWidget(wholeWord_, 1, 0, 1, 2);
     grid->addWidget(matchCase_, 2, 0, 1, 2);
-    auto* direction = new QGroupBox(QStringLiteral("Direction"), this);
+    auto* direction = new QGroupBox(editorText("FindDirection", "Direction"), this);
     auto* row = new QHBoxLayout(direction);
-    up_ = new QRadioButton(QStringLiteral("Up"), direction);
-    auto* down = new QRadioButton(QStringLiteral("Down"), direction);
+    up_ = new QRadioButton(editorText("FindUp", "Up"), direction);
+    auto* down = new QRadioButton(editorText("FindDown", "Down"), direction);
     down->setChecked(true);
     row->addWidget(up_);
     row->addWidget(down);
     grid->addWidget(direction, 1, 2, 2, 1);
-    auto* close = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* close = new QPushButton(editorText("FindCancel", "Cancel"), this);
     grid->addWidget(close, 1, 3);
     connect(next, &QPushButton::clicked, this, &TFindDialog::FindNext);
     connect(close, &QPushButton::clicked, this, &QDialog::hide);

@@ -48,7 +48,9 @@ QMenu* colourMenu(QWidget* parent, bool none, const std::function<void(const QCo
 {
     auto* menu = new QMenu(parent);
     if (none) {
-        QAction* noColour = menu->addAction(QStringLiteral("No colour"), [chosen] { chosen(QColor()); });
+        QAction* noColour = menu->addAction(
+            qvi18n::languageManager().lookup(QStringLiteral("RichEditorFormTexts.NoColour"), QStringLiteral("No colour")),
+            [chosen] { chosen(QColor()); });
         noColour->setObjectName(QStringLiteral("mnuNoColour"));
         noColour->setIcon(qvicons::colourSwatch(QColor()));
     }
@@ -436,8 +438,9 @@ void TRichEditorForm::btnFontBackColorClick()
     if (!editable_)
         return;
     qvi18n::MessageRequest request;
-    request.caption = QStringLiteral("Text Background");
-    request.text = QStringLiteral("Make the selected text background transparent?\r(YES - make transparent; NO - choose color)");
+    request.caption = text("BackgroundCaption", "Text Background");
+    request.text = text("BackgroundQuestion",
+                        "Make the selected text background transparent?\n(YES - make transparent; NO - choose color)");
     request.kind = MessageKind::Confirmation;
     request.buttons = MessageButton::Yes | MessageButton::No | MessageButton::Cancel;
     request.parent = this;
@@ -494,7 +497,7 @@ void TRichEditorForm::mnuFileOpenClick()
                                  QStringLiteral("Unicode Text Files (*.txt)")};
     QString chosen = filters.first();
     qvi18n::FileRequest request;
-    request.caption = QStringLiteral("Open text");
+    request.caption = text("OpenText", "Open text");
     request.filter = filters.join(QStringLiteral(";;"));
     request.parent = this;
     request.selectedFilter = &chosen;
@@ -712,9 +715,10 @@ void TRichEditorForm::CellsOperation(int tag)
     if (tag == qvtables::opSplitVertically || tag == qvtables::opSplitHorizontally) {
         qvi18n::InputRequest request;
         const bool vertical = tag == qvtables::opSplitVertically;
-        request.caption = vertical ? QStringLiteral("Split Vertically") : QStringLiteral("Split Horizontally");
-        request.prompt = vertical ? QStringLiteral("Columns (in each selected cell):")
-                                  : QStringLiteral("Rows (in each selected cell):");
+        request.caption = vertical ? text("SplitVerticallyCaption", "Split Vertically")
+                                   : text("SplitHorizontallyCaption", "Split Horizontally");
+        request.prompt = vertical ? text("SplitVerticallyPrompt", "Columns (in each selected cell):")
+                                  : text("SplitHorizontallyPrompt", "Rows (in each selected cell):");
         request.text = QStringLiteral("2");
         request.parent = this;
         const std::optional<QString> typed = qvi18n::prompter().input(request);

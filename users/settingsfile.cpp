@@ -2,6 +2,7 @@
 #include "users/settingsfile.h"
 
 #include "data/codepage.h"
+#include "data/messages.h"
 #include "platform/os/atomicfile.h"
 
 #include <QDir>
@@ -225,13 +226,13 @@ bool hasLineBreak(const QString& text)
 QString TSettingsFile::RefusedEntry(const QString& section, const QString& key, const QString& value)
 {
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))
-        return QStringLiteral("A setting cannot hold a line break.");
+        return MSG_SETTINGLINEBREAK;
     if (section.trimmed().isEmpty() || section.contains(QLatin1Char(']')))
-        return QStringLiteral("The section name \"%1\" cannot be written.").arg(section);
+        return MSG_SETTINGSECTIONNAME.arg(section);
     const QString k = key.trimmed();
     if (k.isEmpty() || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char(';'))
         || k.startsWith(QLatin1Char('[')))
-        return QStringLiteral("The key name \"%1\" cannot be written.").arg(key);
+        return MSG_SETTINGKEYNAME.arg(key);
     return {};
 }
 

@@ -99,7 +99,7 @@ bool WriteSettingValues(TSettingsFile& file, const QStringList& values, QString*
 {
     if (values.size() != int(std::size(kKeys))) {
         if (error)
-            *error = QStringLiteral("Not every setting has a value.");
+            *error = MSG_SETTINGEMPTY;
         return false;
     }
     const QString refused = RefusedSettingValues(values);

@@ -48,7 +48,21 @@ bool PlannerItemBefore(const TPlannerItem& a, const TPlannerItem& b)
 TPlannerSource::TPlannerSource(QObject* parent) : QObject(parent) {}
 TPlannerSource::~TPlannerSource() = default;
 
-QString TPlannerSource::FinishBeforeStartText() { return QStringLiteral("End time cannot be earlier than start time"); }
+namespace {
+std::function<QString()>& finishBeforeStartText()
+{
+    static std::function<QString()> text;
+    return text;
+}
+}  // namespace
+
+QString TPlannerSource::FinishBeforeStartText()
+{
+    const std::function<QString()>& text = finishBeforeStartText();
+    return text ? text() : QStringLiteral("End time cannot be earlier than start time");
+}
+
+void TPlannerSource::SetFinishBeforeStartText(std::function<QString()> text) { finishBeforeStartText() = std::move(text); }
 
 const TPlannerItem* TPlannerSource::Find(qint64 key) const
 {

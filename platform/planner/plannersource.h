@@ -59,8 +59,10 @@ public:
     explicit TPlannerSource(QObject* parent = nullptr);
     ~TPlannerSource() override;
 
-    // The text of a refused finish.
+    // The text of a refused finish: English, or what the program set, asked
+    // each time so that it follows the interface's language.
     static QString FinishBeforeStartText();
+    static void SetFinishBeforeStartText(std::function<QString()> text);
 
     int Count() const { return int(order_.size()); }
     const TPlannerItem& At(int index) const { return *order_[size_t(index)]; }

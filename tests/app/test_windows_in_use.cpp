@@ -850,6 +850,24 @@ TEST_F(WindowsInUse, EveryCatalogueTextIsInBothLanguagesAndTheBEditorStaysItalia
     EXPECT_TRUE(shownTexts()[0].startsWith(QStringLiteral("L'elemento selezionato non esiste")))
         << shownTexts()[0].toStdString();
 
+    // Values it cannot show (a user no longer listed, fields that do not
+    // decipher) are tipped in its Italian too.
+    const qint64 unshown = insert("INSERT INTO MovementsB(aaa, bbb, ccc, ddd, eee) VALUES(?, 999, ?, ?, ?)",
+                                  {anna, QByteArray("\x01garbage"), QByteArray("\x01garbage"),
+                                   QByteArray("\x01garbage")});
+    prompter.clear();
+    TMovementBForm shown(TAccountingFormContext{other.get(), {}});
+    shown.MovementID = unshown;
+    shown.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join('\n').toStdString();
+    for (const char* item : {"insItemRecipient", "insItemDate", "insItemValue", "insItemDescription"}) {
+        auto* w = shown.findChild<QWidget*>(QLatin1String(item));
+        ASSERT_NE(w, nullptr) << item;
+        EXPECT_TRUE(w->toolTip().startsWith(QStringLiteral("Il valore memorizzato"))) << item << ": "
+                                                                                       << w->toolTip().toStdString();
+    }
+
     // An amount it refuses, typed into a new transfer.
     insert("INSERT INTO Users(FullName) VALUES('Bruno')");
     prompter.clear();
@@ -870,7 +888,7 @@ TEST_F(WindowsInUse, EveryCatalogueTextIsInBothLanguagesAndTheBEditorStaysItalia
     QTest::mouseClick(fresh.findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
     ASSERT_EQ(shownTexts().size(), 1);
     EXPECT_TRUE(shownTexts()[0].contains(QStringLiteral("non \u00E8 un importo"))) << shownTexts()[0].toStdString();
-    EXPECT_EQ(count("SELECT count(*) FROM MovementsB"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM MovementsB"), 1) << "only the row put there to be shown";
 
     qventry::SetUpStyle();
     QLineEdit password;

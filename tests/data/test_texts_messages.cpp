@@ -4,8 +4,13 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +40,7 @@ TEST(MessageCatalogue, HoldsEveryNameOnceInOrderWithRealLineBreaks)
 {
     restoreEnglish();
     const auto catalogue = messageCatalogue();
-    ASSERT_EQ(catalogue.size(), 135u);
+    ASSERT_EQ(catalogue.size(), 164u);
     QSet<QString> names;
     QSet<const QString*> texts;
     for (size_t i = 0; i < catalogue.size(); ++i) {
@@ -48,8 +53,8 @@ TEST(MessageCatalogue, HoldsEveryNameOnceInOrderWithRealLineBreaks)
         EXPECT_FALSE(hasEscape(*catalogue[i].text)) << catalogue[i].name;
         EXPECT_FALSE(catalogue[i].text->isEmpty()) << catalogue[i].name;
     }
-    EXPECT_EQ(names.size(), 135);
-    EXPECT_EQ(texts.size(), 135);
+    EXPECT_EQ(names.size(), 164);
+    EXPECT_EQ(texts.size(), 164);
     EXPECT_EQ(MSG_ADMINDEL, QStringLiteral("The selected user is an administrator!\nYou cannot delete an administrator."));
     // Two names, one text, two entries.
     EXPECT_EQ(MSG_DECRYPTOK, MSG_ENCRYPTOK);
@@ -208,4 +213,157 @@ TEST(ShippedLanguages, HoldOnlyKnownKeysAndTheEnglishFileHoldsEveryKey)
         ASSERT_NE(e, nullptr) << m.name;
         EXPECT_EQ(qvi18n::expandEscapes(e->value), QString::fromUtf8(m.englishText)) << m.name;
     }
+}
+
+namespace {
+
+// A text written in the program's code where it reaches the screen.
+struct CodeText {
+    QString where;  // file:line
+    QString file;
+    QString text;   // as the program holds it, escapes resolved
+};
+
+// What a C++ string literal holds.
+QString literalText(const QString& written)
+{
+    QString out;
+    for (int i = 0; i < written.size(); ++i) {
+        const QChar c = written[i];
+        if (c != QLatin1Char('\\') || i + 1 == written.size()) {
+            out += c;
+            continue;
+        }
+        const QChar e = written[++i];
+        if (e == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (e == QLatin1Char('t'))
+            out += QLatin1Char('\t');
+        else if (e == QLatin1Char('r'))
+            out += QLatin1Char('\r');
+        else if (e == QLatin1Char('u') && i + 4 < written.size())
+            out += QChar(written.mid(i + 1, 4).toUShort(nullptr, 16)), i += 4;
+        else
+            out += e;
+    }
+    return out;
+}
+
+// The texts the program's windows get from code without the message
+// catalogue: literals of words handed straight to what shows them (a message
+// or input box, a tooltip, a label, a button, a menu item, a caption) or
+// returned by a routine that makes a shown text (named ...Text, ...Tip or
+// Refused...). Texts looked up by name carry their English default as such
+// a literal too; the caller checks those against the English file.
+QList<CodeText> textsShownFromCode(const QString& root)
+{
+    static const QStringList folders = {"accounting", "agenda", "app",     "contacts", "data",
+                                        "database",   "frame",  "invoicing", "network", "platform",
+                                        "projects",   "records", "reports", "richedit", "search", "users"};
+    static const QRegularExpression sink(QStringLiteral(
+        R"((setToolTip|setText|setWindowTitle|setPlaceholderText|setStatusTip|\.text\s*=|\.prompt\s*=|)"
+        R"(\.caption\s*=|message\(|say\(|addAction\(|setItemText\(|QLabel\(|QCheckBox\(|QPushButton\(|)"
+        R"(QGroupBox\(|QRadioButton\(|\breturn\b))"));
+    static const QRegularExpression literal(
+        QStringLiteral(R"re((?:QStringLiteral|QLatin1String|QString::fromUtf8|tr)\(\s*"((?:[^"\\]|\\.)*)")re"));
+    // Two words or more: a name, a key or a format is not a text.
+    static const QRegularExpression words(QStringLiteral(R"(\p{L}\p{Ll}*[ ,]+\p{Ll}+)"));
+    static const QRegularExpression format(QStringLiteral(R"(^[dMyhHmsz/:.' ]+$)"));
+    static const QRegularExpression function(QStringLiteral(R"(^[A-Za-z][\w:<>,\s\*&]*?\b(\w+)\s*\()"));
+    static const QRegularExpression control(QStringLiteral(R"(^(if|for|while|return|switch|else)\b)"));
+    static const QRegularExpression textMaker(QStringLiteral(R"((Text|Tip|Reason)$|^Refused)"));
+    static const QRegularExpression statementEnd(QStringLiteral(R"([;{}]\s*$)"));
+
+    QList<CodeText> found;
+    for (const QString& folder : folders) {
+        QDirIterator it(root + QLatin1Char('/') + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString file = path.mid(root.size() + 1);
+            if (file == QLatin1String("data/messages.h"))
+                continue;
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+            QString routine, statement;
+            int first = 0;
+            for (int n = 0; n < lines.size(); ++n) {
+                const QString& line = lines[n];
+                if (const auto m = function.match(line); m.hasMatch() && !control.match(line).hasMatch())
+                    routine = m.captured(1);
+                if (statement.isEmpty())
+                    first = n + 1;
+                statement += QLatin1Char(' ') + line.trimmed();
+                if (!statementEnd.match(line).hasMatch())
+                    continue;
+                const QString whole = std::exchange(statement, QString());
+                const auto at = sink.match(whole);
+                if (!at.hasMatch() || (at.captured(1) == QLatin1String("return") && !textMaker.match(routine).hasMatch()))
+                    continue;
+                for (auto l = literal.globalMatch(whole, at.capturedStart()); l.hasNext();) {
+                    const QString text = literalText(l.next().captured(1));
+                    if (words.match(text).hasMatch() && !text.startsWith(QLatin1Char('<')) && !format.match(text).hasMatch())
+                        found.append({QStringLiteral("%1:%2").arg(file).arg(first), file, text});
+                }
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// Every text the program's windows show from code reaches the screen in the
+// interface's language: it is a catalogue text, or the English default of a
+// text looked up by name, so both files carry it (the test above holds the
+// Italian file to the English file's keys). The only others are Italian in
+// every language, as the program is (the fiscal-code window, the hidden
+// movements' editor, a few captions), or shown before a language is read.
+TEST(ShippedLanguages, EveryTextShownFromCodeIsInBothLanguageFiles)
+{
+    LanguageFile english;
+    QString error;
+    ASSERT_TRUE(english.load(shippedFolder() + QStringLiteral("/qvmain.en.lng"), &error)) << error.toStdString();
+    QSet<QString> englishTexts;
+    for (const auto& section : english.sections())
+        for (const auto& e : section.entries)
+            englishTexts.insert(qvi18n::expandEscapes(e.value));
+
+    struct Kept {
+        const char* file;
+        const char* start;  // empty: every text of the file
+        const char* why;
+    };
+    static const Kept kept[] = {
+        {"contacts/fiscalcodeform.cpp", "", "the fiscal-code window is Italian, never translated"},
+        {"accounting/movementform.cpp", "Il valore memorizzato", "the hidden movements' editor is Italian"},
+        {"accounting/movementform.cpp", "La data memorizzata", "the hidden movements' editor is Italian"},
+        {"accounting/movementform.cpp", "%1: \u201C%2\u201D non \u00E8 un importo", "the hidden movements' editor is Italian"},
+        {"accounting/movementform.cpp", "%1: \u201C%2\u201D ha pi\u00F9", "the hidden movements' editor is Italian"},
+        {"contacts/contactform.cpp", "Carica testo", "an Italian caption in every language"},
+        {"contacts/contactform.cpp", "Salva testo", "an Italian caption in every language"},
+        {"frame/documentpicture.cpp", "Carica immagine", "an Italian caption in every language"},
+        {"frame/documentpicture.cpp", "Salva immagine", "an Italian caption in every language"},
+        {"invoicing/invoicingform.cpp", "Esporta fattura", "an Italian caption in every language"},
+        {"projects/projectspage.cpp", "Comprimi progetti", "an Italian caption in every language"},
+        {"projects/projectspage.cpp", "Espandi progetti", "an Italian caption in every language"},
+        {"frame/programentry.cpp", "You cannot start more than one instance", "shown before a language is read"},
+    };
+    const QString root = qEnvironmentVariable("QV_SOURCE_DIR", QStringLiteral(QV_TEST_SOURCE_DIR));
+    const QList<CodeText> texts = textsShownFromCode(root);
+    ASSERT_GT(texts.size(), 10) << "the walk found almost no sources under " << root.toStdString();
+    QStringList missing;
+    for (const CodeText& t : texts) {
+        if (englishTexts.contains(t.text))
+            continue;
+        const bool allowed = std::any_of(std::begin(kept), std::end(kept), [&](const Kept& k) {
+            return t.file == QLatin1String(k.file) && t.text.startsWith(QString::fromUtf8(k.start));
+        });
+        if (!allowed)
+            missing << t.where + QStringLiteral(": ") + t.text;
+    }
+    EXPECT_TRUE(missing.isEmpty()) << "shown from code, in no language file:\n"
+                                   << missing.join(QLatin1Char('\n')).toStdString();
 }

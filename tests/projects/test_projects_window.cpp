@@ -91,8 +91,8 @@ TEST_F(ProjectsInTheWindow, ThePageFollowsTheWindowsLanguage)
     highlight->click();
     expand->click();
     ASSERT_TRUE(qvi18n::languageManager().setLanguage("it"));
-    // The links keep naming what a click does now.
-    EXPECT_EQ(highlight->text(), "Remove highlighting");
+    // The links keep naming what a click does now, in the new language.
+    EXPECT_EQ(highlight->text(), "Rimuovi evidenziazione");
     EXPECT_EQ(expand->text(), "Comprimi progetti");
     EXPECT_TRUE(prompter.shownOf(What::Message).isEmpty()) << messageTexts(prompter).join(' ').toStdString();
     EXPECT_EQ(page->findChild<QPushButton*>("btnProjectAdd")->text(), "Aggiungi");

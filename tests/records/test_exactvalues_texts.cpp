@@ -234,7 +234,10 @@ TEST_F(ExactValues, AHiddenMovementsUnreadableDateIsShownAsStoredAndKept)
         QString shown, tip;
         OpenTypeAmountAndOk(page, shown, tip);
         EXPECT_EQ(shown, UnreadableDateText(c.shown));
-        EXPECT_EQ(tip, UnreadableDateTip(c.shown));
+        // The hidden movements' editor tips in its Italian, whatever the language.
+        EXPECT_EQ(tip, QStringLiteral("La data memorizzata \u201C%1\u201D non pu\u00F2 essere letta; \u00E8 "
+                                      "mostrata come \u00E8 memorizzata e resta com'\u00E8.")
+                           .arg(c.shown));
         QByteArray amount = db->query("SELECT eee FROM MovementsB WHERE ID = ?", {id})->value(0, 0).toByteArray();
         ASSERT_TRUE(CryptText(amount, false));
         EXPECT_EQ(amount, QByteArray("7.00"));
