@@ -268,6 +268,38 @@ protected:
                                     {QStringLiteral("SKU-2026-000%1").arg(i),
                                      QStringLiteral("Canone annuale manutenzione impianti %1").arg(i), day, amount}));
         }
+        // The reports' largest figures: a user with a long name whose flows,
+        // transfers and invoices add up to 18-digit sums, and a project of
+        // them with a long title in the warnings' period.
+        ASSERT_TRUE(db->execute("INSERT INTO Users (FullName) VALUES (?)",
+                                {QStringLiteral("Bartolomeo Giovanni Maria Cavalcanti della Rovere di Montefeltro")}));
+        const qint64 rich = db->query("SELECT last_insert_rowid()")->int64(0, 0);
+        ASSERT_TRUE(db->execute("INSERT INTO Projects (Title, Status, DateFrom, DateTo) VALUES (?, 4, ?, ?)",
+                                {QStringLiteral("Ristrutturazione e ampliamento del complesso residenziale "
+                                                "di via Giuseppe Garibaldi a Bergamo Alta"),
+                                 first.addDays(-20).toString("yyyy-MM-dd'T'00:00:00"),
+                                 first.addDays(-1).toString("yyyy-MM-dd'T'00:00:00")}));
+        const qint64 big = db->query("SELECT last_insert_rowid()")->int64(0, 0);
+        const QString day = first.addDays(-2).toString("yyyy-MM-dd'T'00:00:00");
+        ASSERT_TRUE(db->execute("INSERT INTO ProjectsInvoices (IDProject, Title, Date, TotalWithdrawals, "
+                                "TotalDeposits, Fee, ParameterValue1) VALUES (?, 'Fattura', ?, ?, ?, ?, ?)",
+                                {big, day, QStringLiteral("-9999999999999999.99"),
+                                 QStringLiteral("9999999999999999.99"), QStringLiteral("9999999999999999.99"),
+                                 QStringLiteral("9999999999999999.99")}));
+        const qint64 invoice = db->query("SELECT last_insert_rowid()")->int64(0, 0);
+        ASSERT_TRUE(db->execute("INSERT INTO InvoicesUsers (IDInvoice, IDUser) VALUES (?, ?)", {invoice, rich}));
+        for (const char* value : {"4999999999999999.99", "4999999999999999.99", "-4999999999999999.99",
+                                  "-4999999999999999.99"}) {
+            ASSERT_TRUE(db->execute("INSERT INTO ProjectsFlows (IDProject, IDUser, IDInvoice, Title, Date, Value) "
+                                    "VALUES (?, ?, ?, 'Acconto', ?, ?)",
+                                    {big, rich, invoice, day, QString::fromLatin1(value)}));
+            ASSERT_TRUE(db->execute("INSERT INTO Movements (IDUserSender, IDUserRecipient, Title, Date, Value) "
+                                    "VALUES (?, 1, 'Giroconto', ?, ?)",
+                                    {rich, day, QString::fromLatin1(value).remove('-')}));
+            ASSERT_TRUE(db->execute("INSERT INTO CommonCashFlows (IDUser, SKU, Title, Date, Value, Kind) "
+                                    "VALUES (?, 'SKU', 'Canone', ?, ?, '0')",
+                                    {rich, day, QString::fromLatin1(value).remove('-')}));
+        }
         ASSERT_TRUE(db->commit());
         db->noteWrite();
         window->mnuForceDataUpdateClick();
