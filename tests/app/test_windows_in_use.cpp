@@ -861,11 +861,17 @@ TEST_F(WindowsInUse, EveryCatalogueTextIsInBothLanguagesAndTheBEditorStaysItalia
     shown.show();
     QApplication::processEvents();
     EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join('\n').toStdString();
-    for (const char* item : {"insItemRecipient", "insItemDate", "insItemValue", "insItemDescription"}) {
-        auto* w = shown.findChild<QWidget*>(QLatin1String(item));
-        ASSERT_NE(w, nullptr) << item;
-        EXPECT_TRUE(w->toolTip().startsWith(QStringLiteral("Il valore memorizzato"))) << item << ": "
-                                                                                       << w->toolTip().toStdString();
+    const struct {
+        const char* item;
+        const char* tip;
+    } tips[] = {{"insItemRecipient", "Il valore memorizzato"},
+                {"insItemDate", "La data memorizzata"},
+                {"insItemValue", "Il valore memorizzato"},
+                {"insItemDescription", "Il valore memorizzato"}};
+    for (const auto& t : tips) {
+        auto* w = shown.findChild<QWidget*>(QLatin1String(t.item));
+        ASSERT_NE(w, nullptr) << t.item;
+        EXPECT_TRUE(w->toolTip().startsWith(QString::fromUtf8(t.tip))) << t.item << ": " << w->toolTip().toStdString();
     }
 
     // An amount it refuses, typed into a new transfer.
