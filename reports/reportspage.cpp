@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFormLayout>
 #include <QCursor>
 #include <QGroupBox>
@@ -144,12 +145,63 @@ void resetGrid(QTableWidget& grid, int rows)
     grid.setRowCount(rows);
 }
 
-// The text columns from `first` on as wide as their texts and titles.
+// The grid's name column (the user, the project) and the width its texts want.
+const char* const kNameColumn = "qvNameColumn";
+const char* const kNameWidth = "qvNameWidth";
+
+// A grid narrower than all its columns takes the room from its name column,
+// down to the column's title, so that the sums and dates beside it stay whole
+// in view as long as they can; a name then cut tips its whole text. Past that
+// the grid scrolls sideways, every column whole.
+void fitNameColumn(QTableWidget& grid)
+{
+    bool ok = false;
+    const int name = grid.property(kNameColumn).toInt(&ok);
+    if (!ok || name < 0 || name >= grid.columnCount() || grid.isColumnHidden(name))
+        return;
+    const int natural = grid.property(kNameWidth).toInt();
+    int others = 0;
+    for (int c = 0; c < grid.columnCount(); ++c)
+        if (c != name && !grid.isColumnHidden(c))
+            others += grid.columnWidth(c);
+    const int least = grid.horizontalHeader()->sectionSizeHint(name);
+    const int width = std::clamp(grid.viewport()->width() - others, least, std::max(least, natural));
+    if (width != grid.columnWidth(name))
+        grid.setColumnWidth(name, width);
+    const bool cut = width < natural;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        if (QTableWidgetItem* item = grid.item(r, name))
+            item->setToolTip(cut ? item->text() : QString());
+}
+
+// Fits the name column again whenever the grid's room changes.
+class TNameColumnFitter : public QObject {
+public:
+    explicit TNameColumnFitter(QTableWidget& grid) : QObject(&grid), grid_(grid)
+    {
+        grid.viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fitNameColumn(grid_);
+        return false;
+    }
+
+private:
+    QTableWidget& grid_;
+};
+
+// The text columns from `first` on as wide as their texts and titles, the
+// name column at `first` fitted to the room (fitNameColumn).
 void finishGrid(QTableWidget& grid, int first)
 {
     for (int c = first; c < grid.columnCount(); ++c)
         if (!grid.isColumnHidden(c))
             grid.resizeColumnToContents(c);
+    grid.setProperty(kNameColumn, first);
+    grid.setProperty(kNameWidth, grid.columnWidth(first));
+    fitNameColumn(grid);
     grid.setUpdatesEnabled(true);
 }
 
@@ -279,6 +331,9 @@ TReportsPage::TReportsPage(TPageContext& window, TReportsPageContext context)
     invoicesGrid_ = window.PageWindow().findChild<QTableWidget*>(QStringLiteral("grdSummaryInvoices"));
     projectsGrid_ = window.PageWindow().findChild<QTableWidget*>(QStringLiteral("grdSummaryProjects"));
     warningsGrid_ = window.PageWindow().findChild<QTableWidget*>(QStringLiteral("grdReportsInvoices"));
+    for (QTableWidget* grid : {invoicesGrid_, projectsGrid_, warningsGrid_})
+        if (grid)
+            new TNameColumnFitter(*grid);
     const auto picker = [&window](const char* name) { return window.PageWindow().findChild<QDateEdit*>(QLatin1String(name)); };
     invoicesFrom_ = picker("insItemSummaryInvoicesFrom");
     invoicesTo_ = picker("insItemSummaryInvoicesTo");

@@ -14,7 +14,9 @@
 #include "agenda/allarmform.h"
 #include "contacts/contactspage.h"
 #include "contacts/fiscalcodeform.h"
+#include "data/moneysql.h"
 #include "frame/listpage.h"
+#include "network/sessionlog.h"
 #include "platform/orm/database.h"
 #include "platform/planner/cellplanners.h"
 #include "platform/planner/dayplanner.h"
@@ -37,6 +39,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
 #include <QTreeView>
@@ -118,8 +121,12 @@ QStringList hiddenTexts(QWidget& window)
                 if (option.text.isEmpty())
                     continue;
                 // What a person sees of the cell: the part inside the viewport.
+                // The list pages fit their columns to the window; a grid
+                // that cannot (the reports' rows of sums) scrolls sideways,
+                // and a column its edge crosses is read whole by scrolling.
                 QStyleOptionViewItem inView = option;
-                inView.rect = rect.intersected(seen);
+                const bool scrolls = !qobject_cast<TListGridView*>(view) && view->horizontalScrollBar()->maximum() > 0;
+                inView.rect = scrolls ? rect : rect.intersected(seen);
                 const QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &inView, view);
                 const QFontMetrics metrics(option.font);
                 int widest = 0;
@@ -216,6 +223,9 @@ QStringList dayPlannerFaults(QWidget& window)
 
 class WindowsInUse : public windowtest::InTheWindow {
 protected:
+    // The reports' sums, as the program sets up before opening a database.
+    static void SetUpTestSuite() { InstallMoneyFunction(); }
+
     void SetUp() override
     {
         InTheWindow::SetUp();
@@ -360,6 +370,17 @@ TEST_F(WindowsInUse, EveryPageShowsItsTextsWholeOrTipsThemAtBothSizes)
             EXPECT_TRUE(faults.isEmpty()) << size.width() << "x" << size.height() << "\n"
                                           << faults.join('\n').toStdString();
             shoot(*window, QString::fromLatin1(p.name));
+            // The reports show the rows of the largest figures, not an empty grid.
+            for (const char* grid : {"grdSummaryInvoices", "grdSummaryProjects", "grdReportsInvoices"}) {
+                auto* g = window->findChild<QTableWidget*>(QLatin1String(grid));
+                if (!g || !g->isVisible())
+                    continue;
+                const QString wanted = QString::fromLatin1(grid) == "grdReportsInvoices" ? QStringLiteral("Ristrutturazione")
+                                                                                          : QStringLiteral("Bartolomeo");
+                EXPECT_FALSE(g->findItems(wanted, Qt::MatchStartsWith).isEmpty())
+                    << grid << " lacks the row of " << wanted.toStdString() << "\n"
+                    << window->SessionLog().text().toStdString();
+            }
             if (QString::fromLatin1(p.name) == "agenda-year")
                 EXPECT_GT(pictures, 0) << "the year shows no event's pictures";
         }
