@@ -5,6 +5,7 @@
 #include "data/records.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
+#include "platform/orm/statement.h"
 #include "platform/orm/timestamp.h"
 
 #include <QHash>
@@ -62,27 +63,28 @@ QString conditions(const TAgendaFilter& filter, QVariantList& values)
     return c.join(QStringLiteral(" AND "));
 }
 
-TAgendaEvent readEvent(const orm::ResultTable& t, int r)
+TAgendaEvent readEvent(const orm::ResultTable& t, int r, orm::RepeatedTexts& shared)
 {
+    const auto text = [&](int c) { return t.column(c).text(r, shared, c); };
     TAgendaEvent e;
     e.ID = t.column(cID).int64(r);
-    e.Title = t.column(cTitle).text(r);
-    e.Place = t.column(cPlace).text(r);
+    e.Title = text(cTitle);
+    e.Place = text(cPlace);
     e.Priority = int(t.column(cPriority).int64(r));
     e.Kind = int(t.column(cKind).int64(r));
     e.Allarm = t.column(cAllarm).int64(r) == 1;
-    e.DateFromText = t.column(cFrom).text(r);
-    e.DateToText = t.column(cTo).text(r);
+    e.DateFromText = text(cFrom);
+    e.DateToText = text(cTo);
     e.DateFrom = orm::fromIsoText(e.DateFromText);
     e.DateTo = orm::fromIsoText(e.DateToText);
-    e.Color = HtmlToColor(t.column(cColor).text(r));
+    e.Color = HtmlToColor(text(cColor));
     e.AllDay = t.column(cAllDay).int64(r) != 0;
     e.AllarmWhenKind = int(t.column(cWhenKind).int64(r));
     e.AllarmWhen = int(t.column(cWhen).int64(r));
     e.Confirmed = t.column(cConfirmed).int64(r) != 0;
     e.IsTask = t.column(cIsTask).int64(r) != 0;
-    e.Users = t.column(cNames).text(r);
-    const QString ids = t.column(cUserIDs).text(r);
+    e.Users = text(cNames);
+    const QString ids = text(cUserIDs);
     for (const QStringView id : QStringView(ids).split(QLatin1Char(','), Qt::SkipEmptyParts))
         e.UserIDs << id.toLongLong();
     return e;
@@ -103,8 +105,10 @@ std::optional<std::vector<TAgendaEvent>> loadWhere(orm::RestClient& client, cons
         return std::nullopt;
     std::vector<TAgendaEvent> events;
     events.reserve(size_t(table->rowCount()));
+    // Participants, places, colours and days repeat: each is made once.
+    orm::RepeatedTexts shared(table->columnCount());
     for (int r = 0; r < table->rowCount(); ++r)
-        events.push_back(readEvent(*table, r));
+        events.push_back(readEvent(*table, r, shared));
     return events;
 }
 

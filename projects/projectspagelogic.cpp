@@ -4,6 +4,7 @@
 #include "platform/orm/collations.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
+#include "platform/orm/statement.h"
 #include "frame/boundids.h"
 #include "platform/i18n/prompter.h"
 
@@ -191,16 +192,18 @@ TProjectsRows BuildProjectRows(const orm::ResultTable& projects, const orm::Resu
     const orm::ResultColumn& tos = projects.column(pTo);
     const orm::ResultColumn& customers = projects.column(pCustomers);
     const orm::ResultColumn& users = projects.column(pUsers);
+    // Kinds, dates and names repeat down the rows: each is made once.
+    orm::RepeatedTexts shared(projects.columnCount()), sharedTasks(tasks.columnCount());
     for (int r = 0; r < projects.rowCount(); ++r) {
         TProjectRow row;
         row.id = ids.int64(r);
         row.title = titles.text(r);
-        row.kind = kinds.text(r);
-        row.files = files.text(r);
+        row.kind = kinds.text(r, shared, pKind);
+        row.files = files.text(r, shared, pFiles);
         row.status = int(statuses.int64(r));
-        row.deadline = deadlineAt(froms.text(r), tos.text(r), clock);
-        row.customers = customers.text(r);
-        row.users = users.text(r);
+        row.deadline = deadlineAt(froms.text(r, shared, pFrom), tos.text(r, shared, pTo), clock);
+        row.customers = customers.text(r, shared, pCustomers);
+        row.users = users.text(r, shared, pUsers);
         row.firstTask = int(rows.tasks.size());
         if (const auto run = runs.constFind(row.id); run != runs.cend()) {
             const orm::ResultColumn& taskIds = tasks.column(tID);
@@ -209,7 +212,7 @@ TProjectsRows BuildProjectRows(const orm::ResultTable& projects, const orm::Resu
             const orm::ResultColumn& taskUsers = tasks.column(tUser);
             for (int k = run->first; k < run->second; ++k)
                 rows.tasks.push_back({taskIds.int64(k), int(taskStatuses.int64(k)), taskTitles.text(k),
-                                      taskUsers.text(k)});
+                                      taskUsers.text(k, sharedTasks, tUser)});
         }
         row.taskCount = int(rows.tasks.size()) - row.firstTask;
         rows.projects.push_back(std::move(row));

@@ -6,6 +6,7 @@
 #include "data/rowguard.h"
 #include "platform/orm/restclient.h"
 #include "platform/orm/resulttable.h"
+#include "platform/orm/statement.h"
 #include "platform/os/atomicfile.h"
 
 #include <QDir>
@@ -70,15 +71,17 @@ TListRows BuildDocumentRows(const orm::ResultTable& table)
     const orm::ResultColumn& reviews = table.column(cReview);
     const orm::ResultColumn& files = table.column(cFile);
     const orm::ResultColumn& sizes = table.column(cSize);
+    // Users, days and reviews repeat down the rows: each is made once.
+    orm::RepeatedTexts shared(table.columnCount());
     for (int r = 0; r < table.rowCount(); ++r) {
         const QString file = files.text(r);
         QString* t = rows.append(ids.int64(r), FileKindOfExtension(file));
         t[sTitle] = titles.text(r);
-        t[sUser] = users.text(r);
+        t[sUser] = users.text(r, shared, cUserName);
         t[sDate] = GridDateText(dates.text(r));
         if (IsUnreadableDateText(t[sDate]))
             rows.setTip(sDate, UnreadableDateTip(dates.text(r)));
-        t[sReview] = reviews.text(r);
+        t[sReview] = reviews.text(r, shared, cReview);
         t[sFile] = file;
         t[sSize] = sizes.text(r);
     }

@@ -65,6 +65,34 @@ void appendJsonString(QByteArray& out, const char* p, qsizetype n)
     out.append('"');
 }
 
+void appendJsonText(QByteArray& out, const char* p, qsizetype n)
+{
+    // Most stored texts are printable ASCII: one pass finds that, and they
+    // go in with one copy, without the UTF-8 check and the escape scan.
+    qsizetype plain = 0;
+    while (plain < n) {
+        const auto c = static_cast<unsigned char>(p[plain]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+            break;
+        ++plain;
+    }
+    if (plain == n) {
+        const qsizetype at = out.size();
+        out.resize(at + n + 2);
+        char* d = out.data() + at;
+        *d = '"';
+        std::memcpy(d + 1, p, size_t(n));
+        d[n + 1] = '"';
+        return;
+    }
+    if (QByteArrayView(p, n).isValidUtf8()) {
+        appendJsonString(out, p, n);
+        return;
+    }
+    const QByteArray u = utf8Text(p, n).toUtf8();
+    appendJsonString(out, u.constData(), u.size());
+}
+
 void appendJsonValue(QByteArray& out, const QVariant& v)
 {
     if (!v.isValid() || (v.isNull() && v.typeId() != QMetaType::QString)) {
@@ -175,12 +203,6 @@ ResultColumn::Kind kindOf(const QVariant& v)
     }
 }
 
-void appendText(QByteArray& out, const QString& s)
-{
-    const QByteArray u = s.toUtf8();
-    appendJsonString(out, u.constData(), u.size());
-}
-
 }  // namespace
 
 void appendJsonInteger(QByteArray& out, qint64 v)
@@ -282,6 +304,14 @@ QString ResultColumn::text(int row) const
     if (kind_ == Kind::Integer)
         return nullAt(row) ? QString() : QString::number(ints_[size_t(row)]);
     return value(row).toString();
+}
+
+QString ResultColumn::text(int row, RepeatedTexts& shared, int col) const
+{
+    if (kind_ != Kind::Text || nullAt(row))
+        return text(row);
+    const QByteArrayView bytes = utf8(row);
+    return shared.text(col, bytes.isEmpty() ? "" : bytes.data(), int(bytes.size()));
 }
 
 qsizetype ResultColumn::textLength(int row) const
@@ -450,10 +480,7 @@ void ResultColumn::appendJson(QByteArray& out, int row) const
         // Valid UTF-8 reads back as the same bytes; anything else goes as
         // the string a reader would see.
         const QByteArrayView bytes = utf8(row);
-        if (bytes.isValidUtf8())
-            appendJsonString(out, bytes.data(), bytes.size());
-        else
-            appendText(out, text(row));
+        appendJsonText(out, bytes.isEmpty() ? "" : bytes.data(), bytes.size());
         break;
     }
     case Kind::Blob:

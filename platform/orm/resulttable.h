@@ -11,6 +11,8 @@
 
 namespace orm {
 
+class RepeatedTexts;
+
 // One column of a result table: its values in one array of their type
 // (integers, reals, texts or blobs) and the rows that hold NULL marked
 // beside it. A column whose rows hold values of different types (an
@@ -40,6 +42,10 @@ public:
     qint64 int64(int row) const;
     double real(int row) const;
     QString text(int row) const;
+    // The same text, made once for the texts this column repeats down the
+    // rows (names, colours, days): a reader of every row keeps a few strings
+    // instead of one per row. `col` names the column in `shared`.
+    QString text(int row, RepeatedTexts& shared, int col) const;
     QByteArray blob(int row) const;
     // The stored bytes of a text column's row (empty for NULL); other
     // columns answer an empty view. Valid while the column is.
@@ -152,6 +158,9 @@ private:
 // Writes JSON text straight into a buffer: the wire forms are made for every
 // request, and building a QJsonDocument first costs more than the query.
 void appendJsonString(QByteArray& out, const char* utf8, qsizetype size);
+// A stored text's bytes as the JSON string of the text a reader makes of
+// them: valid UTF-8 goes as it is, other bytes as the string utf8Text reads.
+void appendJsonText(QByteArray& out, const char* bytes, qsizetype size);
 void appendJsonValue(QByteArray& out, const QVariant& v);
 // A value of each type as the wire form writes it: a real that is not finite
 // as null, a blob as the marker and Base64.

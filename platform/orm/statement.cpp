@@ -255,13 +255,7 @@ void appendColumnJson(sqlite3_stmt* st, int col, QByteArray& out, qint64* size)
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
         const int n = sqlite3_column_bytes(st, col);
         *size += 4 + n;
-        const QByteArrayView bytes(p, p ? n : 0);
-        if (!bytes.isValidUtf8()) {
-            const QByteArray u = utf8Text(bytes.data(), bytes.size()).toUtf8();
-            appendJsonString(out, u.constData(), u.size());
-        } else {
-            appendJsonString(out, bytes.data(), bytes.size());
-        }
+        appendJsonText(out, p ? p : "", p ? n : 0);
         return;
     }
     case SQLITE_BLOB: {

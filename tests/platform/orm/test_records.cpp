@@ -4,6 +4,7 @@
 #include "platform/orm/resulttable.h"
 #include "platform/orm/record.h"
 #include "platform/orm/restclient.h"
+#include "platform/orm/statement.h"
 #include "platform/orm/timestamp.h"
 #include "tests/support/testsupport.h"
 
@@ -536,6 +537,15 @@ TEST(ResultTableWire, ColumnsKeepAndWriteEveryKindOfValue)
     EXPECT_EQ(back.column(0).text(60), QStringLiteral("Bianchi \"B\"\n"));
     EXPECT_EQ(back.column(0).text(100), QStringLiteral("\uFEFFmarked \u00E8"));
     EXPECT_EQ(back.column(0).textLength(100), back.column(0).text(100).size());
+    // Read with the repeated texts shared, every row reads the same, a NULL
+    // one as NULL.
+    names.appendRow({QVariant()});
+    ASSERT_TRUE(ResultTable::fromJson(names.toJson(), &back));
+    RepeatedTexts shared(1);
+    for (int r = 0; r < back.rowCount(); ++r) {
+        EXPECT_EQ(back.column(0).text(r, shared, 0), back.column(0).text(r)) << r;
+        EXPECT_EQ(back.column(0).text(r, shared, 0).isNull(), back.column(0).isNull(r)) << r;
+    }
 }
 
 // A record's body is read straight from its bytes when it is a plain object,
