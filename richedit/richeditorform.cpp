@@ -240,7 +240,14 @@ void TRichEditorForm::setUpMenus()
 
 // ---- the document ------------------------------------------------------------------
 
-QString TRichEditorForm::Rtf() const { return RichViewToRtf(rtfEditor); }
+QString TRichEditorForm::Rtf() const
+{
+    const QTextDocument* doc = rtfEditor->document();
+    if (written_.doc != doc || written_.changes != changes_ || written_.revision != doc->revision()
+        || written_.font != doc->defaultFont())
+        written_ = {doc, changes_, doc->revision(), doc->defaultFont(), RichViewToRtf(rtfEditor)};
+    return written_.rtf;
+}
 
 void TRichEditorForm::LoadRtf(const QString& rtf)
 {
@@ -266,7 +273,12 @@ void TRichEditorForm::adoptDocument(QTextDocument* doc)
     loading_ = true;
     rtfEditor->setDocument(doc);
     loading_ = false;
-    connect(doc, &QTextDocument::contentsChange, this, [this] { rtfEditorChange(); });
+    ++changes_;
+    connect(doc, &QTextDocument::contentsChange, this, [this] {
+        ++changes_;
+        rtfEditorChange();
+    });
+    connect(doc, &QTextDocument::contentsChanged, this, [this] { ++changes_; });
     // The editor's first document belongs to the editor's own machinery;
     // the ones given here belong to the editor widget.
     if (old && old != doc && old->parent() == rtfEditor)

@@ -11,6 +11,7 @@
 #include "platform/i18n/translatedwindow.h"
 
 #include <QColor>
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -134,4 +135,17 @@ private:
     bool editable_ = true;
     // The document as loaded, in the form Rtf() writes it.
     QString loadedRtf_;
+    // The RTF last written and the state of the document it was written
+    // from: a note's writer runs once per state, not again for the save that
+    // follows the load's comparison copy. Every change of the document's
+    // contents counts in changes_.
+    struct WrittenRtf {
+        const QTextDocument* doc = nullptr;
+        quint64 changes = 0;
+        int revision = -1;
+        QFont font;
+        QString rtf;
+    };
+    mutable WrittenRtf written_;
+    quint64 changes_ = 0;
 };

@@ -33,42 +33,6 @@ QJsonArray variantsToJson(const QVariantList& values)
     return a;
 }
 
-// The columns that travel with the row, or only the named ones.
-class ToJsonVisitor final : public ConstFieldVisitor {
-public:
-    ToJsonVisitor(const TableInfo& t, const QStringList& only) : t_(t)
-    {
-        wanted_.assign(size_t(t.fieldCount()), only.isEmpty());
-        for (const QString& name : only) {
-            const int i = t.fieldIndex(name);
-            if (i >= 0)
-                wanted_[size_t(i)] = true;
-            else
-                unknown = true;
-        }
-        for (int i = 0; i < t.fieldCount(); ++i)
-            if (t.field(i).kind == FieldKind::Blob || t.field(i).kind == FieldKind::CreateTime
-                || t.field(i).kind == FieldKind::ModTime)
-                wanted_[size_t(i)] = false;  // blobs travel apart; stamps are the server's
-    }
-    QJsonObject out;
-    bool unknown = false;
-    void field(int i, const QString& v) override { put(i, v); }
-    void field(int i, qint32 v) override { put(i, v); }
-    void field(int i, qint64 v) override { put(i, v); }
-    void field(int i, bool v) override { put(i, v ? 1 : 0); }
-    void field(int, const QByteArray&) override {}
-
-private:
-    void put(int i, const QJsonValue& v)
-    {
-        if (wanted_[size_t(i)])
-            out.insert(t_.field(i).name, v);
-    }
-    const TableInfo& t_;
-    std::vector<bool> wanted_;
-};
-
 // A batch's text as it is written: the bytes put straight into place, in
 // room reserved for what the rows are expected to take, the buffer growing
 // by doubling past it (an import's batch is megabytes of small pieces).
@@ -242,6 +206,38 @@ public:
 private:
     AppendRowVisitor& out_;
 };
+
+// A record's columns as one JSON object, written straight into place as a
+// batch writes its rows (a note's text is megabytes, which a JSON document
+// would copy twice more): the columns that travel, only those named in
+// `only` when it is not empty, and the ID last when `id` is above 0. False,
+// having written nothing, when `only` names a column the table lacks.
+bool recordText(const Record& r, const QStringList& only, qint64 id, QByteArray* out)
+{
+    const TableInfo& t = r.tableInfo();
+    std::vector<QByteArray> names = AppendRowVisitor::namesOf(t, false);
+    if (!only.isEmpty()) {
+        std::vector<bool> wanted(names.size(), false);
+        for (const QString& name : only) {
+            const int i = t.fieldIndex(name);
+            if (i < 0)
+                return false;
+            wanted[size_t(i)] = true;
+        }
+        for (size_t i = 0; i < names.size(); ++i)
+            if (!wanted[i])
+                names[i].clear();
+    }
+    BatchText text;
+    text.append('{');
+    AppendRowVisitor v(names, text);
+    r.visit(v);
+    if (id > 0)
+        v.id(id, false);
+    text.append('}');
+    *out = text.take();
+    return true;
+}
 
 // How a record's field reads a value of the wire object.
 QString jsonText(const QJsonValue& j) { return j.isString() ? j.toString() : jsonToVariant(j).toString(); }
@@ -626,11 +622,9 @@ QByteArray RestClient::recordUri(const TableInfo& t, qint64 id) const
 qint64 RestClient::add(Record& r, bool withBlobs)
 {
     const TableInfo& t = r.tableInfo();
-    ToJsonVisitor v(t, {});
-    r.visit(v);
-    if (r.ID > 0)
-        v.out.insert(QStringLiteral("ID"), r.ID);
-    const Response resp = request("POST", model_.root().toUtf8() + '/' + t.name().toUtf8(), toJson(v.out));
+    QByteArray body;
+    recordText(r, {}, r.ID, &body);
+    const Response resp = request("POST", model_.root().toUtf8() + '/' + t.name().toUtf8(), body);
     if (resp.status != 201)
         return 0;
     r.ID = parseObject(resp.body).value(QStringLiteral("ID")).toInteger();
@@ -642,13 +636,12 @@ qint64 RestClient::add(Record& r, bool withBlobs)
 bool RestClient::update(const Record& r, const QStringList& fields)
 {
     const TableInfo& t = r.tableInfo();
-    ToJsonVisitor v(t, fields);
-    r.visit(v);
-    if (v.unknown) {
+    QByteArray body;
+    if (!recordText(r, fields, 0, &body)) {
         lastError_ = QStringLiteral("unknown column");
         return false;
     }
-    return request("PUT", recordUri(t, r.ID), toJson(v.out)).status == 200;
+    return request("PUT", recordUri(t, r.ID), body).status == 200;
 }
 
 std::optional<QByteArray> RestClient::rowVersion(const TableInfo& t, qint64 id)

@@ -857,15 +857,21 @@ private:
             ++p_;
             return true;
         }
+        // Escapes are common in some texts (an RTF note has a backslash every
+        // few characters): the plain runs between them go in whole.
         buffer = QByteArray(start, p_ - start);
         while (p_ < end_ && *p_ != '"') {
-            const char c = *p_++;
+            const char c = *p_;
             if (static_cast<unsigned char>(c) < 0x20)
                 return false;
             if (c != '\\') {
-                buffer.append(c);
+                const char* run = p_;
+                while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20)
+                    ++p_;
+                buffer.append(run, p_ - run);
                 continue;
             }
+            ++p_;
             if (!appendJsonEscape(p_, end_, &buffer))
                 return false;
         }

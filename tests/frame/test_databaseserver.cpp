@@ -364,6 +364,56 @@ TEST_P(EveryTransport, ABatchCarriesEveryTextAsWrittenAcrossTables)
     EXPECT_EQ(count("Agenda"), qint64(n));
 }
 
+// A record added or updated arrives as it was written, whatever its texts
+// hold: an update writes the named columns alone, and one naming a column
+// the table lacks writes nothing.
+TEST_P(EveryTransport, ARecordCarriesEveryTextAsWrittenByAddAndUpdate)
+{
+    auto c = client(GetParam());
+    // A long note in RTF: a backslash every few characters, past the pieces
+    // a long text is written in, with a character of two UTF-16 units
+    // astride the first piece's end.
+    QString rtf = QStringLiteral("{\\rtf1\\ansi ");
+    while (rtf.size() < 65535)
+        rtf += QStringLiteral("\\b0 Citt\u00e0 \\'e8 \"q\" \\par\n");
+    rtf.truncate(65535);
+    rtf += QString::fromUtf8("\xf0\x9f\x98\x80 end}");
+    const QString texts[] = {QString(),
+                             QStringLiteral("plain"),
+                             QStringLiteral("quote \" backslash \\ slash / \\u0041"),
+                             QStringLiteral("line\nbreak\r\ttab\x01\x1f end"),
+                             QString::fromUtf8("Citt\xc3\xa0 \xe6\x9d\xb1\xe4\xba\xac \xf0\x9f\x98\x80"),
+                             QChar(0xFEFF) + QStringLiteral("a mark first"),
+                             rtf};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        TSQLNotes note;
+        note.Parent = -1;
+        note.Kind = 1;
+        note.Title = text;
+        note.Note = text;
+        ASSERT_GT(c->add(note), 0) << c->lastError().toStdString();
+        TSQLNotes stored;
+        ASSERT_TRUE(db->retrieve(note.ID, stored));
+        EXPECT_EQ(stored.Title, text);
+        EXPECT_EQ(stored.Note, text);
+
+        note.Title = QStringLiteral("not written");
+        note.Note = text + text;
+        note.Text = text;
+        ASSERT_TRUE(c->update(note, {QStringLiteral("Note"), QStringLiteral("Text")}));
+        ASSERT_TRUE(db->retrieve(note.ID, stored));
+        EXPECT_EQ(stored.Title, text);
+        EXPECT_EQ(stored.Note, text + text);
+        EXPECT_EQ(stored.Text, text);
+
+        note.Text = QStringLiteral("not written");
+        EXPECT_FALSE(c->update(note, {QStringLiteral("Text"), QStringLiteral("Nothing")}));
+        ASSERT_TRUE(db->retrieve(note.ID, stored));
+        EXPECT_EQ(stored.Text, text);
+    }
+}
+
 // A batch written by hand in another shape than our client's is judged as
 // it always was.
 TEST_F(ServerTest, BatchesOfEveryShapeAreJudgedAsBefore)

@@ -2,6 +2,7 @@
 // lines, files and pictures, list numbers, and what the editor makes reading
 // back whole through RTF.
 
+#include "data/richtextroutines.h"
 #include "richedit/richedit.h"
 #include "richedit/richeditdialogs.h"
 #include "richedit/richeditfiles.h"
@@ -557,6 +558,58 @@ TEST_F(EditorWindow, StyleKeysWorkWhileTheTextHasTheFocus)
         QTest::keyClick(edit, c.key, Qt::ControlModifier);
         EXPECT_FALSE(c.on(selectText(*edit->document(), "word").charFormat()));
         EXPECT_TRUE(edit->hasFocus());
+    }
+}
+
+// The RTF the editor gives is what the writer makes of the document as it
+// stands after every kind of change, the same RTF asked for twice in a row
+// included (a save asks again right after the comparison with the note as
+// loaded).
+TEST_F(EditorWindow, TheRtfGivenFollowsEveryChange)
+{
+    form.resize(840, 640);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TRichEdit* edit = form.rtfEditor;
+    edit->setFocus();
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"load", [&] { form.LoadRtf("{\\rtf1\\ansi plain {\\b bold}\\par second\\par}"); }},
+        {"typed", [&] { QTest::keyClicks(edit, "typed "); }},
+        {"bold by key", [&] {
+             QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+             QTest::keyClick(edit, Qt::Key_B, Qt::ControlModifier);
+         }},
+        {"centred", [&] { action("btnCenter")->trigger(); }},
+        {"undone", [&] { form.mnuEditUndoClick(); }},
+        {"redone", [&] { form.mnuEditRedoClick(); }},
+        {"break line", [&] { form.mnuInsertBreakLineClick(); }},
+        {"deleted", [&] {
+             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(edit, Qt::Key_Delete);
+         }},
+        {"default font", [&] { edit->document()->setDefaultFont(QFont(QStringLiteral("Courier New"), 15)); }},
+        {"picture", [&] {
+             const auto image = richtext::addPicture(edit->document(), pictureBytes("PNG"));
+             ASSERT_TRUE(image);
+             edit->textCursor().insertImage(*image);
+         }},
+        {"cleared", [&] { form.Clear(); }},
+        {"loaded again", [&] { form.LoadRtf("{\\rtf1\\ansi plain {\\b bold}\\par second\\par}"); }},
+    };
+    QString before = form.Rtf();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        const QString fresh = RichViewToRtf(edit);
+        EXPECT_NE(fresh, before) << "each step changes what is written";
+        EXPECT_EQ(form.Rtf(), fresh);
+        EXPECT_EQ(form.Rtf(), fresh);
+        before = fresh;
     }
 }
 

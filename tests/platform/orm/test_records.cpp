@@ -569,6 +569,9 @@ TEST(PlainJsonObject, ReadsAsTheGeneralReaderOrNotAtAll)
         R"({"A":-9007199254740993,"B":12345678901234567890,"C":2.5,"D":4.0,"E":-1e3,"F":1E-2,"G":0,"H":-0})",
         R"({"T":true,"F":false,"N":null,"S":"","B":"\uFFF0AP8Q"})",
         R"({"Note":"{\\rtf1\\ansi {\\b bold}}\r\n"})",
+        // Plain runs between escapes, an escape first and last, escapes in a
+        // row, and UTF-8 on either side of one.
+        R"({"A":"\\start","B":"end\\","C":"\\\\\"\"\n\n","D":"é\\è\u00e8ü\\\/x","E":"\\b0 \\par\\i1 run\\i0\\'e8 é\\"})",
     };
     for (const char* json : plain) {
         SCOPED_TRACE(json);
@@ -583,6 +586,7 @@ TEST(PlainJsonObject, ReadsAsTheGeneralReaderOrNotAtAll)
         R"({"A":{"B":1}})", R"({"A":[1]})", R"({"A":1,"A":2})", R"({"A":01})", R"({"A":+1})", R"({"A":1.})",
         R"({"A":.5})", R"({"A":1e})", R"({"A":--1})", R"([1])", R"({"A":1} x)", R"({"A":1)", R"({"A" 1})",
         QByteArray("{\"A\":\"\xff\xfe\"}"), QByteArray("{\"A\":\"\xc3\"}"), R"({"A":"x\q"})", R"()",
+        QByteArray("{\"A\":\"a\\nb\x01" "c\"}"), QByteArray("{\"A\":\"a\\nbc"), R"({"A":"a\nb\)",
     };
     for (const QByteArray& json : others) {
         SCOPED_TRACE(json.toStdString());
