@@ -1,7 +1,6 @@
 #include "contacts/fiscalcode.h"
 
 #include "platform/orm/database.h"
-#include "platform/orm/resulttable.h"
 #include "platform/orm/statement.h"
 
 #include <sqlite3.h>
@@ -180,11 +179,31 @@ bool forEachRow(orm::Database& archive, const QString& sql, Row row)
     return rc == SQLITE_DONE;
 }
 
-QString columnText(sqlite3_stmt* st, int column, orm::RepeatedTexts* texts = nullptr)
+// The municipalities' texts go into one block as they are read, and the
+// entries' fields are views into it: a string made for each of some 24 000
+// texts cost as much as SQLite's own read. A text's place in the block.
+struct TextSpan {
+    qsizetype at = 0;
+    qsizetype size = 0;
+};
+
+TextSpan appendColumn(QString& block, sqlite3_stmt* st, int column)
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    const int n = sqlite3_column_bytes(st, column);
-    return texts ? texts->text(column, p, n) : QString::fromUtf8(p, n);
+    const qsizetype n = sqlite3_column_bytes(st, column);
+    const qsizetype at = block.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (static_cast<unsigned char>(p[i]) >= 0x80) {
+            block += QString::fromUtf8(p, n);
+            return {at, block.size() - at};
+        }
+    }
+    // Plain ASCII, the archive's usual text: widened in place.
+    block.resize(at + n);
+    char16_t* d = reinterpret_cast<char16_t*>(block.data()) + at;
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = static_cast<unsigned char>(p[i]);
+    return {at, n};
 }
 
 }  // namespace
@@ -192,37 +211,57 @@ QString columnText(sqlite3_stmt* st, int column, orm::RepeatedTexts* texts = nul
 std::optional<TPlaceLists> LoadPlaceLists(orm::Database& archive)
 {
     TPlaceLists lists;
-    const bool statesRead = forEachRow(archive, QStringLiteral("SELECT paese FROM Paesi_Esteri"),
-                                       [&](sqlite3_stmt* st) { lists.states << columnText(st, 0); });
+    const bool statesRead = forEachRow(archive, QStringLiteral("SELECT paese FROM Paesi_Esteri"), [&](sqlite3_stmt* st) {
+        lists.states << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                          sqlite3_column_bytes(st, 0));
+    });
     // The shipped file holds its rows in name order, so the list is read in
     // the table's own order and sorted here only when it is not.
-    // The provinces are a hundred-odd texts over thousands of rows: each is
-    // made once.
-    orm::RepeatedTexts provinces(2);
+    struct Row {
+        TextSpan name, province, code;
+    };
+    std::vector<Row> rows;
+    QString& block = lists.texts;
     const bool placesRead = forEachRow(
         archive, QStringLiteral("SELECT comune, provincia, codice_catastale FROM Comuni"), [&](sqlite3_stmt* st) {
-            lists.municipalities.push_back({columnText(st, 0), columnText(st, 1, &provinces), columnText(st, 2), {}});
+            const TextSpan name = appendColumn(block, st, 0);
+            const TextSpan province = appendColumn(block, st, 1);
+            rows.push_back({name, province, appendColumn(block, st, 2)});
         });
     if (!statesRead || !placesRead)
         return std::nullopt;
+    block.squeeze();
+    const auto view = [&block](TextSpan t) { return QString::fromRawData(block.constData() + t.at, t.size); };
+    auto& places = lists.municipalities;
+    places.reserve(rows.size());
+    for (const Row& r : rows)
+        places.push_back({view(r.name), view(r.province), view(r.code), {}});
 
     if (!lists.states.contains(kItaly))
         lists.states << kItaly;
     std::sort(lists.states.begin(), lists.states.end(),
               [](const QString& a, const QString& b) { return ComparePlaceNames(a, b) < 0; });
 
-    auto& places = lists.municipalities;
-    const auto before = [](const TMunicipality& a, const TMunicipality& b) {
-        const int byName = ComparePlaceNames(a.name, b.name);
-        return byName != 0 ? byName < 0 : a.province < b.province;
-    };
-    if (!std::is_sorted(places.begin(), places.end(), before))
-        std::stable_sort(places.begin(), places.end(), before);
-    // Names that repeat now stand together; each pair of neighbours is
-    // compared once.
+    // One pass over the neighbours tells both whether the list is in order
+    // and which names repeat; the comparisons are made again only after a sort.
     std::vector<bool> sameAsNext(places.size(), false);
-    for (size_t i = 0; i + 1 < places.size(); ++i)
-        sameAsNext[i] = ComparePlaceNames(places[i].name, places[i + 1].name) == 0;
+    const auto compareNeighbours = [&] {
+        bool sorted = true;
+        for (size_t i = 0; i + 1 < places.size(); ++i) {
+            const int byName = ComparePlaceNames(places[i].name, places[i + 1].name);
+            sameAsNext[i] = byName == 0;
+            if (byName > 0 || (byName == 0 && places[i + 1].province < places[i].province))
+                sorted = false;
+        }
+        return sorted;
+    };
+    if (!compareNeighbours()) {
+        std::stable_sort(places.begin(), places.end(), [](const TMunicipality& a, const TMunicipality& b) {
+            const int byName = ComparePlaceNames(a.name, b.name);
+            return byName != 0 ? byName < 0 : a.province < b.province;
+        });
+        compareNeighbours();
+    }
     for (size_t i = 0; i < places.size(); ++i) {
         const bool same = (i > 0 && sameAsNext[i - 1]) || sameAsNext[i];
         places[i].display = same ? places[i].name + QStringLiteral(" (") + places[i].province + QLatin1Char(')')

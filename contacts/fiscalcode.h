@@ -55,7 +55,9 @@ QString FoldPlaceName(const QString& name);
 // archive compared without a look-up in the case tables.
 int ComparePlaceNames(QStringView a, QStringView b);
 
-// One entry of the municipality list.
+// One entry of the municipality list. Its texts read the block of the lists
+// they came from (TPlaceLists::texts) and are valid while a copy of that block
+// is: whatever keeps one beyond the lists takes a copy of its own.
 struct TMunicipality {
     QString name;      // as the table holds it
     QString province;
@@ -67,6 +69,7 @@ struct TMunicipality {
 struct TPlaceLists {
     QStringList states;  // every foreign state and "ITALIA", sorted
     std::vector<TMunicipality> municipalities;  // sorted by name, then province
+    QString texts;  // the municipalities' texts, one after the other
 };
 
 // Reads both lists; nothing when the database cannot be read.

@@ -31,11 +31,13 @@ public:
     {
         if (!index.isValid() || index.row() >= int(rows_.size()))
             return {};
+        // What leaves the model is a text of its own: the entries' texts
+        // live in the lists' block, which goes with the window.
         const auto& m = rows_[size_t(index.row())];
         if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return m.display;
+            return QString(m.display.constData(), m.display.size());
         if (role == Qt::UserRole)
-            return m.code;
+            return QString(m.code.constData(), m.code.size());
         return {};
     }
 

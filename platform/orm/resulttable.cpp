@@ -40,29 +40,42 @@ void appendJsonString(QByteArray& out, const char* p, qsizetype n)
         d[plain + 1] = '"';
         return;
     }
-    out.resize(at + plain + 1);
-    static const char* const hex = "0123456789abcdef";
-    qsizetype start = plain;
+    // The rest is sized once and written in place: a text with many escapes
+    // (an RTF note has a backslash every few characters) would otherwise
+    // grow the buffer a piece at a time.
+    qsizetype extra = 0;
     for (qsizetype i = plain; i < n; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
+        if (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t')
+            extra += 1;
+        else if (c < 0x20)
+            extra += 5;
+    }
+    out.resize(at + n + extra + 2);
+    d = out.data() + at + 1 + plain;
+    static const char* const hex = "0123456789abcdef";
+    for (qsizetype i = plain; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            *d++ = char(c);
             continue;
-        out.append(p + start, i - start);
-        start = i + 1;
-        switch (c) {
-        case '"': out.append("\\\"", 2); break;
-        case '\\': out.append("\\\\", 2); break;
-        case '\n': out.append("\\n", 2); break;
-        case '\r': out.append("\\r", 2); break;
-        case '\t': out.append("\\t", 2); break;
-        default: {
-            const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-            out.append(esc, 6);
         }
+        *d++ = '\\';
+        switch (c) {
+        case '"': *d++ = '"'; break;
+        case '\\': *d++ = '\\'; break;
+        case '\n': *d++ = 'n'; break;
+        case '\r': *d++ = 'r'; break;
+        case '\t': *d++ = 't'; break;
+        default:
+            *d++ = 'u';
+            *d++ = '0';
+            *d++ = '0';
+            *d++ = hex[c >> 4];
+            *d++ = hex[c & 15];
         }
     }
-    out.append(p + start, n - start);
-    out.append('"');
+    *d = '"';
 }
 
 void appendJsonText(QByteArray& out, const char* p, qsizetype n)
@@ -858,8 +871,15 @@ private:
             return true;
         }
         // Escapes are common in some texts (an RTF note has a backslash every
-        // few characters): the plain runs between them go in whole.
-        buffer = QByteArray(start, p_ - start);
+        // few characters): the plain runs between them go in whole, into room
+        // taken once (escapes only shrink a text, so its bytes up to the
+        // closing quote are enough).
+        const char* close = p_;
+        while (close < end_ && *close != '"')
+            close += *close == '\\' && close + 1 < end_ ? 2 : 1;
+        buffer.clear();
+        buffer.reserve(close - start);
+        buffer.append(start, p_ - start);
         while (p_ < end_ && *p_ != '"') {
             const char c = *p_;
             if (static_cast<unsigned char>(c) < 0x20)

@@ -165,15 +165,27 @@ void TDayCellPlanner::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     paintFrame(painter);
+    // A bar on whole pixels has its outline, one pixel wide along its edge,
+    // drawn as a grey fill under the item's colour: two solid fills cost a
+    // fraction of a stroked rectangle, and the pixels are the same.
+    const QColor outline(0x80, 0x80, 0x80);
     std::vector<QRectF> outlines, selected;
     for (const TCellLayout& cell : cells_) {
         for (const TCellBar& b : cell.bars) {
             const TPlannerItem& item = *b.item;
-            painter.fillRect(b.rect, item.Colour.isValid() ? item.Colour : QColor(Qt::white));
-            (IsSelected(item.Key) ? selected : outlines).push_back(b.rect.adjusted(0.5, 0.5, -0.5, -0.5));
+            const QColor fill = item.Colour.isValid() ? item.Colour : QColor(Qt::white);
+            const bool chosen = IsSelected(item.Key);
+            const QRect whole = b.rect.toRect();
+            if (!chosen && QRectF(whole) == b.rect && whole.width() > 2 && whole.height() > 2) {
+                painter.fillRect(whole, outline);
+                painter.fillRect(whole.adjusted(1, 1, -1, -1), fill);
+                continue;
+            }
+            painter.fillRect(b.rect, fill);
+            (chosen ? selected : outlines).push_back(b.rect.adjusted(0.5, 0.5, -0.5, -0.5));
         }
     }
-    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.setPen(outline);
     painter.drawRects(outlines.data(), int(outlines.size()));
     painter.setPen(QPen(SelectionColour(), 2));
     painter.drawRects(selected.data(), int(selected.size()));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -196,6 +197,45 @@ TEST_F(PlannerWidgets, MonthAndYearDragsKeepTheTimes)
     drag(year, year.ItemRect(k).center(), year.DayRect(day - 10).center().toPoint());
     EXPECT_EQ(source.Find(k)->Start, at(1, 9, 15));
     EXPECT_EQ(source.Find(k)->Finish, at(1, 10, 45));
+}
+
+// Every bar of the month and year planners shows its colour inside an edge
+// one pixel wide: grey, or the selection's colour on a selected item.
+TEST_F(PlannerWidgets, MonthAndYearBarsShowTheirColourInsideTheirEdge)
+{
+    for (int d = 1; d <= 20; ++d)
+        add(QStringLiteral("event %1").arg(d), at(d, 9), at(d, 10));
+    TMonthPlanner month;
+    TYearPlanner year;
+    TDayCellPlanner* planners[] = {&month, &year};
+    for (TDayCellPlanner* planner : planners) {
+        SCOPED_TRACE(planner->objectName().toStdString());
+        showPlanner(*planner);
+        planner->Select(3);
+        QImage image(planner->size(), QImage::Format_ARGB32_Premultiplied);
+        planner->render(&image);
+        int bars = 0;
+        for (int day = 0; day < planner->DayCount(); ++day) {
+            for (const TCellBar& bar : planner->Cell(day).bars) {
+                const QRect r = bar.rect.toAlignedRect();
+                if (r.width() < 3 || r.height() < 3)
+                    continue;
+                ++bars;
+                const QColor edge = bar.item->Key == 3 ? TPlannerView::SelectionColour() : QColor(0x80, 0x80, 0x80);
+                for (int x = r.left(); x <= r.right(); ++x)
+                    for (int y : {r.top(), r.bottom()})
+                        ASSERT_EQ(image.pixelColor(x, y), edge) << bar.item->Key << " at " << x << "," << y;
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x : {r.left(), r.right()})
+                        ASSERT_EQ(image.pixelColor(x, y), edge) << bar.item->Key << " at " << x << "," << y;
+                // The text and pictures start further in.
+                if (bar.item->Key != 3)
+                    for (int y = r.top() + 1; y < r.bottom(); ++y)
+                        ASSERT_EQ(image.pixelColor(r.left() + 1, y), bar.item->Colour) << bar.item->Key;
+            }
+        }
+        EXPECT_GT(bars, 0);
+    }
 }
 
 TEST_F(PlannerWidgets, AFullMonthDayShowsPlusN)
