@@ -25,6 +25,7 @@
 #include "records/notespage.h"
 #include "records/passwordspage.h"
 #include "reports/reportspage.h"
+#include "tests/app/test_app_support.h"
 #include "tests/support/windowsupport.h"
 
 #include <QAbstractItemView>
@@ -221,7 +222,7 @@ QStringList dayPlannerFaults(QWidget& window)
     return faults;
 }
 
-class WindowsInUse : public windowtest::InTheWindow {
+class WindowsInUse : public apptest::EveryPageInTheWindow {
 protected:
     // The reports' sums, as the program sets up before opening a database.
     static void SetUpTestSuite() { InstallMoneyFunction(); }
@@ -229,19 +230,11 @@ protected:
     void SetUp() override
     {
         InTheWindow::SetUp();
-        InstallProjectsPage(*window);
-        InstallContactsPage(*window, {});
-        InstallAccountingPages(*window);
-        InstallDocumentsPage(*window);
-        InstallPasswordsPage(*window);
-        InstallNotesPage(*window);
-        agenda = InstallAgendaPage(*window);
-        InstallReportsPage(*window, {});
+        installEveryPage();
         InstallFiscalCode(*window);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_PROGRAM_DIR "/example.qdb"), dir.file("office.qdb")));
-        ASSERT_TRUE(window->Session().OpenLocalDatabase(false, 0, dir.file("office.qdb"), false, false, {}, {}, false));
-        orm::Database* db = window->Session().Database();
-        ASSERT_NE(db, nullptr);
+        openExampleOffice();
+        if (HasFatalFailure())
+            return;
         // Today's month full: a dozen timed events a day on its first days,
         // some with long titles, three with alarms due now.
         // From today on: the agenda leaves past events out.
@@ -329,8 +322,6 @@ protected:
         }
         settle();
     }
-
-    TAgendaPage* agenda = nullptr;
 };
 
 TEST_F(WindowsInUse, EveryPageShowsItsTextsWholeOrTipsThemAtBothSizes)

@@ -22,6 +22,7 @@
 #include "invoicing/invoicingform.h"
 #include "projects/projectsgrid.h"
 #include "projects/projectspage.h"
+#include "tests/app/test_app_support.h"
 #include "tests/support/windowsupport.h"
 
 #include <QAbstractItemView>
@@ -219,24 +220,16 @@ QStringList layoutFaults(QWidget& window, bool withinViewport, bool everyTitle =
     return faults;
 }
 
-class WindowLayout : public windowtest::InTheWindow {
+class WindowLayout : public apptest::EveryPageInTheWindow {
 protected:
     void SetUp() override
     {
         InTheWindow::SetUp();
-        projects = InstallProjectsPage(*window);
-        contacts = InstallContactsPage(*window, [this](qint64 id) { return projects && projects->ShowProject(id); });
-        InstallAccountingPages(*window);
-        InstallDocumentsPage(*window);
-        InstallPasswordsPage(*window);
-        InstallNotesPage(*window);
-        agenda = InstallAgendaPage(*window);
-        InstallReportsPage(*window, {});
+        installEveryPage();
         InstallSearchForm(*window);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_PROGRAM_DIR "/example.qdb"), dir.file("office.qdb")));
-        ASSERT_TRUE(window->Session().OpenLocalDatabase(false, 0, dir.file("office.qdb"), false, false, {}, {}, false));
-        orm::Database* db = window->Session().Database();
-        ASSERT_NE(db, nullptr);
+        openExampleOffice();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(db->beginTransaction());
         for (int i = 0; i < 1100; ++i) {
             const QString from = QDateTime::currentDateTime().addDays(i % 30).toString("yyyy-MM-dd'T'10:00:00");
@@ -260,10 +253,6 @@ protected:
             QApplication::processEvents();
         return layoutFaults(w, size.width() <= 840, everyTitle) + datePopupFaults(w);
     }
-
-    TProjectsPage* projects = nullptr;
-    TContactsPage* contacts = nullptr;
-    TAgendaPage* agenda = nullptr;
 };
 
 // Every page at both sizes; each dialog with a grid as its command opens it
