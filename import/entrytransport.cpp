@@ -18,13 +18,20 @@ struct EntryBuffer {
 
 orm::Response TEntryTransport::send(const QByteArray& method, const QByteArray& uri, const QByteArray& body)
 {
+    // The entry may rewrite the bytes it is given: it gets its own copy.
+    QByteArray own(body.constData(), body.size());
+    return sendGivingUp(method, uri, own);
+}
+
+orm::Response TEntryTransport::sendGivingUp(const QByteArray& method, const QByteArray& uri, QByteArray& body)
+{
     if (!entry_)
         return orm::Response::error(501, QStringLiteral("no request entry"));
     EntryBuffer answer;
     EntryBuffer headers;
     QvRequestResult result{0, 0};
     try {
-        result = entry_(uri.constData(), method.constData(), body.isNull() ? nullptr : body.constData(), &answer.p,
+        result = entry_(uri.constData(), method.constData(), body.isNull() ? nullptr : body.data(), &answer.p,
                         &headers.p);
         orm::Response out;
         out.status = result.status;

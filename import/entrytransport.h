@@ -15,6 +15,7 @@ class TEntryTransport : public orm::Transport {
 public:
     explicit TEntryTransport(QvRequestEntry entry) : entry_(entry) {}
     orm::Response send(const QByteArray& method, const QByteArray& uri, const QByteArray& body) override;
+    orm::Response sendGivingUp(const QByteArray& method, const QByteArray& uri, QByteArray& body) override;
 
 private:
     QvRequestEntry entry_;

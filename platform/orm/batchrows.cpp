@@ -176,7 +176,8 @@ namespace {
 // One value as the general path binds it; a text that is not the body's
 // bytes as they stand is kept in `kept`. False for what only the general
 // path judges.
-bool readValue(Cursor& in, std::deque<QByteArray>& kept, BatchValue* v)
+template <class Kept>
+bool readValue(Cursor& in, std::deque<Kept>& kept, BatchValue* v)
 {
     const char c = in.peek();
     if (c == '"') {
@@ -199,9 +200,9 @@ bool readValue(Cursor& in, std::deque<QByteArray>& kept, BatchValue* v)
             }
             if (bytes.startsWith("\xEF\xBF\xB0"))
                 return false;
-            kept.push_back(std::move(bytes));
-            s = kept.back().constData();
-            size = int(kept.back().size());
+            kept.push_back({std::move(bytes), s, size});
+            s = kept.back().bytes.constData();
+            size = int(kept.back().bytes.size());
         }
         v->kind = BatchValue::Kind::Text;
         v->text = s;
@@ -398,6 +399,27 @@ bool BatchRows::read(const QByteArray& body, const Model& model, bool remote,
             return false;
     }
     return in.atEnd();
+}
+
+void BatchRows::settleInto(char* writable, const QByteArray& body)
+{
+    // Short texts are left where they are: only long ones weigh.
+    constexpr qsizetype kLong = 64 * 1024;
+    const char* const base = body.constData();
+    for (Kept& k : kept_) {
+        if (k.bytes.size() < kLong || k.bytes.size() > k.sourceSize || k.source < base
+            || k.source + k.sourceSize > base + body.size())
+            continue;
+        char* place = writable + (k.source - base);
+        std::memcpy(place, k.bytes.constData(), size_t(k.bytes.size()));
+        for (BatchRow& row : rows) {
+            for (BatchValue& v : row.values) {
+                if (v.kind == BatchValue::Kind::Text && v.text == k.bytes.constData())
+                    v.text = place;
+            }
+        }
+        k.bytes = QByteArray();
+    }
 }
 
 }  // namespace orm

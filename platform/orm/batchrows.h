@@ -48,6 +48,13 @@ class BatchRows {
 public:
     // `mayAdd` answers whether rows may be added to the model's table of that index.
     bool read(const QByteArray& body, const Model& model, bool remote, const std::function<bool(int table)>& mayAdd);
+    // After a read that succeeded, of a body whose bytes the caller gave up
+    // (`writable`: the same bytes as the body read), puts each long text
+    // whose escapes were resolved into the body in place of its escaped
+    // form, which is never shorter, and lets the copy go: a batch of a long
+    // text is then held once as its request and its values, not twice. The
+    // body is no JSON afterwards and must not be read again.
+    void settleInto(char* writable, const QByteArray& body);
 
     // Valid while the body read lives.
     std::vector<BatchRow> rows;
@@ -66,7 +73,14 @@ private:
     int keyOf(const Names& names, const char* key, int size, int guess) const;
 
     std::vector<Names> names_;
-    std::deque<QByteArray> kept_;  // texts that are not the body's bytes as they stand
+    // A text that is not the body's bytes as they stand, and where in the
+    // body its escaped form lies.
+    struct Kept {
+        QByteArray bytes;
+        const char* source = nullptr;
+        int sourceSize = 0;
+    };
+    std::deque<Kept> kept_;
 };
 
 }  // namespace orm

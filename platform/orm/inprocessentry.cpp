@@ -28,7 +28,7 @@ namespace orm {
 void setInProcessTarget(RestServer* server) { target.store(server); }
 }  // namespace orm
 
-extern "C" QvRequestResult QvInProcessRequest(const char* url, const char* method, const char* body,
+extern "C" QvRequestResult QvInProcessRequest(const char* url, const char* method, char* body,
                                               char** response, char** headers)
 {
     if (response)
@@ -45,8 +45,9 @@ extern "C" QvRequestResult QvInProcessRequest(const char* url, const char* metho
         // otherwise be held twice for the length of the write.
         const QByteArray bodyText =
             body ? QByteArray::fromRawData(body, qsizetype(std::strlen(body))) : QByteArray();
-        const orm::Response r = server->handle(
-            orm::Request{QByteArray(method), QByteArray(url), bodyText, orm::Origin::InProcess});
+        orm::Request request{QByteArray(method), QByteArray(url), bodyText, orm::Origin::InProcess};
+        request.writableBody = body;
+        const orm::Response r = server->handle(request);
         if (response)
             *response = copyOut(r.body);
         if (headers) {

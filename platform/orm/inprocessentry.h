@@ -14,13 +14,16 @@ struct QvRequestResult {
 };
 
 // url: UTF-8, a path under the root with its query; method: a verb or BEGIN,
-// END, ABORT; body: UTF-8 or null. Each answer the caller asks for is a
-// zero-terminated copy allocated with malloc, or null when the text is empty;
-// the caller releases it with free(). Never throws.
-typedef QvRequestResult (*QvRequestEntry)(const char* url, const char* method, const char* body, char** response,
+// END, ABORT; body: UTF-8, zero-terminated, or null. The caller gives the
+// body's bytes up: the entry may rewrite them in place while it handles the
+// request (never past the zero), so a batch of a long text is not held
+// again beside them. Each answer the caller asks for is a zero-terminated
+// copy allocated with malloc, or null when the text is empty; the caller
+// releases it with free(). Never throws.
+typedef QvRequestResult (*QvRequestEntry)(const char* url, const char* method, char* body, char** response,
                                           char** headers);
 
-QvRequestResult QvInProcessRequest(const char* url, const char* method, const char* body, char** response,
+QvRequestResult QvInProcessRequest(const char* url, const char* method, char* body, char** response,
                                    char** headers);
 }
 

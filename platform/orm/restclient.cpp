@@ -581,9 +581,11 @@ QByteArray RestClient::signedTarget(const QByteArray& method, const QByteArray& 
            + wire::signRequest(key_, session_, counter_, method, uri, body);
 }
 
-Response RestClient::requestOnce(const QByteArray& method, const QByteArray& uri, const QByteArray& body)
+Response RestClient::requestOnce(const QByteArray& method, const QByteArray& uri, const QByteArray& body,
+                                 QByteArray* givenUp)
 {
-    Response r = transport_->send(method, signedTarget(method, uri, body), body);
+    const QByteArray target = signedTarget(method, uri, body);
+    Response r = givenUp ? transport_->sendGivingUp(method, target, *givenUp) : transport_->send(method, target, body);
     lastStatus_ = r.status;
     if (r.status == 507 || r.status == 413)
         tooLarge_ = true;
@@ -600,7 +602,15 @@ Response RestClient::requestOnce(const QByteArray& method, const QByteArray& uri
 
 Response RestClient::request(const QByteArray& method, const QByteArray& uri, const QByteArray& body)
 {
-    Response r = requestOnce(method, uri, body);
+    return requestWith(method, uri, body, nullptr);
+}
+
+Response RestClient::requestWith(const QByteArray& method, const QByteArray& uri, const QByteArray& body,
+                                 QByteArray* givenUp)
+{
+    // A refused login is answered before the body is read: a body given up
+    // goes again as it was.
+    Response r = requestOnce(method, uri, body, givenUp);
     for (int attempt = 1; r.status == 401 && onAuthenticationFailed && attempt <= authenticationRetries; ++attempt) {
         QString user = retryUser_;
         QString password = retryPassword_;
@@ -609,7 +619,7 @@ Response RestClient::request(const QByteArray& method, const QByteArray& uri, co
         const bool same = user == retryUser_ && password == retryPassword_;
         const bool ok = same && retryIsDigest_ ? loginWithDigest(user, password) : login(user, password);
         if (ok)
-            r = requestOnce(method, uri, body);
+            r = requestOnce(method, uri, body, givenUp);
     }
     return r;
 }
@@ -842,7 +852,10 @@ bool RestClient::sendBatch(const std::vector<Record*>& records, bool releaseText
 {
     const QByteArray uri = model_.root().toUtf8() + "/Batch";
     QByteArray body = batchText(records, true, releaseTexts);
-    Response resp = request("POST", uri, body);
+    // The body is given up to the transport: the server may rewrite it in
+    // place once it has read it whole, which it does only for a batch it
+    // takes, so the fall-back below still reads it as written.
+    Response resp = requestWith("POST", uri, body, &body);
     // A server from before batches by table refuses one as it refuses any
     // body that is no array: the rows go again, one object each (made from
     // the body when the records' texts are gone).

@@ -23,6 +23,12 @@ public:
     virtual ~Transport() = default;
     // Never throws: a request that cannot be sent answers a status of 0 or 5xx.
     virtual Response send(const QByteArray& method, const QByteArray& uri, const QByteArray& body) = 0;
+    // The same for a body the caller gives up: the transport may rewrite
+    // its bytes while the request runs.
+    virtual Response sendGivingUp(const QByteArray& method, const QByteArray& uri, QByteArray& body)
+    {
+        return send(method, uri, body);
+    }
 };
 
 // Hands each request to a server object of this process, on the caller's thread.
@@ -161,7 +167,10 @@ public:
 private:
     Response request(const QByteArray& method, const QByteArray& uri, const QByteArray& body = {});
     bool sendBatch(const std::vector<Record*>& records, bool releaseTexts);
-    Response requestOnce(const QByteArray& method, const QByteArray& uri, const QByteArray& body);
+    // `givenUp`, when set, is `body` itself, which the transport may then rewrite.
+    Response requestOnce(const QByteArray& method, const QByteArray& uri, const QByteArray& body,
+                         QByteArray* givenUp = nullptr);
+    Response requestWith(const QByteArray& method, const QByteArray& uri, const QByteArray& body, QByteArray* givenUp);
     bool loginDigest(const QString& user, const QString& digest);
     QByteArray recordUri(const TableInfo& t, qint64 id) const;
 

@@ -1140,6 +1140,8 @@ Response RestServer::handleBatch(const Request& r, const Session& s)
     BatchRows rows;
     if (rows.read(r.body, db_.model(), r.origin == Origin::Http,
                   [&](int table) { return mayWrite(s, AccessRights::Add, table); })) {
+        if (r.writableBody)
+            rows.settleInto(r.writableBody, r.body);
         QJsonArray ids;
         int status = 200;
         const bool ok = runWrite(s.id, [&] {

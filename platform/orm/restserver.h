@@ -36,6 +36,10 @@ struct Request {
     bool wantsObjects = false;
     // The peer's address as the transport saw it ("127.0.0.1"); empty in-process.
     QByteArray peer;
+    // The bytes of `body` when its caller gave them up (the in-process
+    // entry's callers do): a batch's long texts are then put back into them
+    // in place of their escaped form once read, instead of held beside them.
+    char* writableBody = nullptr;
 };
 
 struct Response {

@@ -19,7 +19,7 @@ char* copy(const char* text)
     return p;
 }
 
-QvRequestResult fakeEntry(const char* url, const char* method, const char* body, char** response, char** headers)
+QvRequestResult fakeEntry(const char* url, const char* method, char* body, char** response, char** headers)
 {
     ++calls;
     if (response)

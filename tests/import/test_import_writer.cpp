@@ -83,6 +83,47 @@ TEST_F(ImportWriter, AnErrorWhileFillingRollsBackAndSaysWhy)
     EXPECT_EQ(rows(QStringLiteral("Contacts")), 1);
 }
 
+// The entry puts a batch's long texts back into the body it was given, in
+// place of their escaped form: every text, long or short, escaped or not,
+// is stored as it was written, also when one batch holds several.
+TEST_F(ImportWriter, LongTextsWithEscapesAreStoredExactlyBesideShortOnes)
+{
+    // Every kind of escape the batch text uses, and letters of one to four bytes.
+    const QString piece = QStringLiteral("{\\rtf1 \"quoted\" \\par\r\n\ttab\x01 caf\u00E9 \u20AC \u2028 ") +
+                          QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral(" end\n");
+    QString longText;
+    while (longText.size() < 200 * 1024)
+        longText += piece;
+    struct Note {
+        QString title, note, text;
+    };
+    const Note notes[] = {
+        {QStringLiteral("long escaped, twice"), longText, longText + QStringLiteral("!")},
+        {QStringLiteral("short"), QStringLiteral("a \\ b \"c\""), QStringLiteral("plain")},
+        {QStringLiteral("long plain"), QString(100 * 1024, QLatin1Char('x')), piece},
+    };
+    const TImportOutcome o = TImportWriter::Run(*client, TSQLNotes::info(), {}, [&](TImportWriter& w, QString&) {
+        for (const Note& n : notes) {
+            TSQLNotes note;
+            note.Title = n.title;
+            note.Note = n.note;
+            note.Text = n.text;
+            note.Parent = -1;
+            w.Add(std::move(note));
+        }
+        return true;
+    });
+    ASSERT_FALSE(o.failed) << o.error.toStdString();
+    const auto t = served->client(false)->query(QStringLiteral("SELECT Title, Note, Text FROM Notes ORDER BY ID"));
+    ASSERT_TRUE(t && t->rowCount() == 3);
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(notes[r].title.toStdString());
+        EXPECT_EQ(t->text(r, 0), notes[r].title);
+        EXPECT_TRUE(t->text(r, 1) == notes[r].note);
+        EXPECT_TRUE(t->text(r, 2) == notes[r].text);
+    }
+}
+
 TEST_F(ImportWriter, ARefusedBeginWritesNothing)
 {
     served->server->setTransactionWaitMs(100);
