@@ -540,12 +540,14 @@ void run(const char* only)
         malloc_trim(0);
         const double boundMiB = 64.0 + 5.0 * double(size) / (1024 * 1024);
         const double growthMiB = double(peak - before) / 1024;
+        // A text note has a bound of memory only: its time is told beside the raw write.
+        const char* goal = c.format == Format::Text ? "no goal" : t / base <= 3 ? "goal 3x: met" : "goal 3x: NOT MET";
         std::printf("  %-10s %6.1f MB  %8lld items  import %6.2f s (%8.0f/s)  raw SQLite %5.2f s (%8.0f/s)  "
-                    "ratio %.2fx (goal 3x)  peak +%.0f MiB (VmHWM %.0f MiB, bound %.0f MiB)%s\n"
+                    "ratio %.2fx (%s)  peak +%.0f MiB (VmHWM %.0f MiB, bound %.0f MiB: %s)%s\n"
                     "  %-10s reading and building the records alone %.2f s (%.2fx raw SQLite), peak +%.0f MiB\n",
                     c.name, double(size) / 1e6, (long long)items, t, double(items) / t, base,
-                    double(baseItems) / base, t / base, growthMiB, double(peak) / 1024, boundMiB,
-                    items != baseItems ? "  ITEM COUNTS DIFFER" : "", "", reading, reading / base, readingMiB);
+                    double(baseItems) / base, t / base, goal, growthMiB, double(peak) / 1024, boundMiB,
+                    growthMiB <= boundMiB ? "met" : "NOT MET", items != baseItems ? "  ITEM COUNTS DIFFER" : "", "", reading, reading / base, readingMiB);
         QFile::remove(fileName);
     }
     if (!only || QByteArray(only) == "amp")
@@ -577,7 +579,9 @@ int main(int argc, char** argv)
     add("ICalendar/reader", [](benchmark::State& s) { measure<TSQLAgenda>(s, Way::ICalendar, true); });
     add("EssentialPim/batch", [](benchmark::State& s) { measure<TSQLContacts>(s, Way::EssentialPim, false); });
     add("EssentialPim/reader", [](benchmark::State& s) { measure<TSQLContacts>(s, Way::EssentialPim, true); });
-    const int status = qvbench::runWithRatios(argc, argv, "batch");
+    const int status = qvbench::runWithRatios(
+        argc, argv, "batch",
+        {{"ImportBatch/entry", 1.5}, {"VCard/reader", 2}, {"ICalendar/reader", 2}, {"EssentialPim/reader", 3}});
     theEnv.reset();
     return status;
 }

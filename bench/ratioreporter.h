@@ -18,8 +18,12 @@ namespace qvbench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::string baseline)
-        : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular), baseline_(std::move(baseline)) {}
+    // `goals`: the ratio each "<case>/<variant>" should stay within, printed beside it.
+    explicit RatioReporter(std::string baseline, std::map<std::string, double> goals = {})
+        : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular), baseline_(std::move(baseline)),
+          goals_(std::move(goals))
+    {
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -50,9 +54,17 @@ public:
             const auto base = variants.find(baseline_);
             if (base == variants.end() || base->second <= 0)
                 continue;
-            for (const auto& [variant, t] : variants)
-                if (variant != baseline_)
-                    std::printf("  %-36s %-10s %.3fx\n", bench.c_str(), variant.c_str(), t / base->second);
+            for (const auto& [variant, t] : variants) {
+                if (variant == baseline_)
+                    continue;
+                const double ratio = t / base->second;
+                const auto goal = goals_.find(bench + "/" + variant);
+                if (goal == goals_.end())
+                    std::printf("  %-36s %-10s %.3fx\n", bench.c_str(), variant.c_str(), ratio);
+                else
+                    std::printf("  %-36s %-10s %.3fx  (goal %.1fx: %s)\n", bench.c_str(), variant.c_str(), ratio,
+                                goal->second, ratio <= goal->second ? "met" : "NOT MET");
+            }
         }
         bool header = false;
         for (const auto& [bench, byThreads] : throughput_) {
@@ -83,15 +95,16 @@ private:
     }
 
     std::string baseline_;
+    std::map<std::string, double> goals_;
     std::map<std::string, std::map<std::string, double>> times_;
     std::map<std::string, std::map<int, double>> throughput_;
 };
 
 // main() body for a benchmark binary whose baseline variant is `baseline`.
-inline int runWithRatios(int argc, char** argv, const char* baseline)
+inline int runWithRatios(int argc, char** argv, const char* baseline, std::map<std::string, double> goals = {})
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter(baseline);
+    RatioReporter reporter(baseline, std::move(goals));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
