@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QCursor>
 #include <QGroupBox>
@@ -239,6 +240,27 @@ QStringList bucketDays(const QList<qvreports::TBucket>& buckets)
     return days;
 }
 
+// The power of ten the value axis counts in: none while its plain labels
+// (as many decimals as its step needs) fit the room the chart leaves at its
+// side in the smallest window; otherwise the one that brings every label
+// under ten, so that "10000000000000000.0" is not cut to "1000...".
+int valueScale(double low, double high)
+{
+    QValueAxis probe;
+    probe.setRange(low, high);
+    probe.applyNiceNumbers();
+    const int ticks = std::max(2, probe.tickCount());
+    const double step = (probe.max() - probe.min()) / (ticks - 1);
+    const int decimals = step > 0 ? std::max(int(-std::floor(std::log10(step))), 0) + 1 : 1;
+    const QFontMetrics metrics(probe.labelsFont());
+    int widest = 0;
+    for (int i = 0; i < ticks; ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::number(probe.min() + i * step, 'f', decimals)));
+    if (widest <= metrics.horizontalAdvance(QStringLiteral("-1000.0")))
+        return 0;
+    return int(std::floor(std::log10(std::max(std::abs(probe.min()), std::abs(probe.max())))));
+}
+
 // Set on a chart view once a chart of ours is drawn in it.
 constexpr const char* kDrawn = "qvChartDrawn";
 
@@ -262,6 +284,16 @@ void drawChart(QChartView& view, const qvreports::TChartDescription& description
             low = std::min(low, p.y());
             high = std::max(high, p.y());
         }
+    // Large sums are drawn in units of a power of ten the axis title names.
+    const int scale = valueScale(low, high > low ? high : low + 1);
+    const double unit = std::pow(10.0, scale);
+    if (scale > 0) {
+        axisY->setTitleText(axisY->titleText() + QStringLiteral(" (\u00d71e%1)").arg(scale));
+        axisY->setLabelFormat(QStringLiteral("%g"));
+        low /= unit;
+        high /= unit;
+    }
+    chart->setProperty("qvValueUnit", unit);
     auto* bars = new QBarSeries(chart);
     QList<QLineSeries*> lines;
     for (const qvreports::TChartSeries& s : description.series) {
@@ -270,7 +302,7 @@ void drawChart(QChartView& view, const qvreports::TChartDescription& description
             set->setColor(s.colour);
             QList<qreal> values(buckets, 0.0);
             for (const QPointF& p : s.points)
-                values[qsizetype(p.x()) - 1] = p.y();
+                values[qsizetype(p.x()) - 1] = p.y() / unit;
             set->append(values);
             bars->append(set);
         } else {
@@ -278,7 +310,7 @@ void drawChart(QChartView& view, const qvreports::TChartDescription& description
             line->setName(s.caption);
             line->setColor(s.colour);
             for (const QPointF& p : s.points)
-                line->append(p.x() - 1, p.y());
+                line->append(p.x() - 1, p.y() / unit);
             lines.append(line);
         }
     }
@@ -591,7 +623,8 @@ bool TReportsPage::eventFilter(QObject* watched, QEvent* event)
                 chart ? chart->mapFromScene(view->mapToScene(static_cast<QMouseEvent*>(event)->position().toPoint()))
                       : QPointF();
             const bool inside = chart && !chart->series().isEmpty() && chart->plotArea().contains(at);
-            value->setText(inside ? qvreports::PointerValueText(chart->mapToValue(at).y())
+            const double unit = chart ? chart->property("qvValueUnit").toDouble() : 1.0;
+            value->setText(inside ? qvreports::PointerValueText(chart->mapToValue(at).y() * (unit > 0 ? unit : 1.0))
                                   : QStringLiteral("0"));
         }
     }

@@ -4,7 +4,8 @@
 // cell's own font); the month planner's bars keep their start time and the
 // beginning of their title, the year planner shows its "+n" and the events'
 // pictures; the alarm window shows its Duration without a scroll bar; the
-// fiscal-code calendar shows its last week above "Oggi".
+// fiscal-code calendar shows its last week above "Oggi"; the reports' charts
+// draw every axis label whole, however large the sums.
 //
 // With QV_SHOTS set to a folder, each page and window is also saved there as
 // a picture at both sizes.
@@ -32,18 +33,25 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
 #include <QTreeView>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QValueAxis>
 
 namespace {
 
@@ -222,6 +230,33 @@ QStringList dayPlannerFaults(QWidget& window)
     return faults;
 }
 
+// The texts of the visible charts' value axes (all left of the plot: the
+// labels and the title) that the chart draws cut: it ends a text that has no
+// room with "...", or pushes it past its edge; `labels` counts the texts.
+QStringList chartFaults(QWidget& window, int* labels)
+{
+    QStringList faults;
+    for (QChartView* view : window.findChildren<QChartView*>()) {
+        if (!view->isVisible() || !view->chart())
+            continue;
+        const QRectF room = view->chart()->sceneBoundingRect();
+        const qreal plotLeft = view->chart()->mapToScene(view->chart()->plotArea().topLeft()).x();
+        for (QGraphicsItem* item : view->scene()->items()) {
+            auto* text = item->toGraphicsObject() ? qobject_cast<QGraphicsTextItem*>(item->toGraphicsObject()) : nullptr;
+            if (!text || !text->isVisible() || text->toPlainText().trimmed().isEmpty() ||
+                text->sceneBoundingRect().center().x() >= plotLeft)
+                continue;
+            const QString shown = text->toPlainText();
+            ++*labels;
+            if (shown.contains(QLatin1String("...")) || shown.contains(QChar(0x2026)))
+                faults << QStringLiteral("%1 \"%2\" cut").arg(view->objectName(), shown);
+            else if (!room.contains(text->sceneBoundingRect()))
+                faults << QStringLiteral("%1 \"%2\" past the chart's edge").arg(view->objectName(), shown);
+        }
+    }
+    return faults;
+}
+
 class WindowsInUse : public apptest::EveryPageInTheWindow {
 protected:
     // The reports' sums, as the program sets up before opening a database.
@@ -374,6 +409,31 @@ TEST_F(WindowsInUse, EveryPageShowsItsTextsWholeOrTipsThemAtBothSizes)
             }
             if (QString::fromLatin1(p.name) == "agenda-year")
                 EXPECT_GT(pictures, 0) << "the year shows no event's pictures";
+            if (QString::fromLatin1(p.name) == "reports-summary") {
+                // Both charts, each on its tab, drawn from the 18-digit sums.
+                auto* tabs = window->findChild<QTabWidget*>("pcSummary");
+                ASSERT_NE(tabs, nullptr);
+                for (int tab = 0; tab < tabs->count(); ++tab) {
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tab).center());
+                    settle();
+                    int texts = 0;
+                    const QStringList cut = chartFaults(*window, &texts);
+                    EXPECT_TRUE(cut.isEmpty()) << size.width() << "x" << size.height() << "\n"
+                                               << cut.join('\n').toStdString();
+                    EXPECT_GT(texts, 0) << "no chart shown on tab " << tab;
+                    // The pointer at the plot's top reads the sum itself, not
+                    // the axis's scaled units.
+                    auto* view = tabs->widget(tab)->findChild<QChartView*>();
+                    auto* value = tabs->widget(tab)->findChild<QLineEdit*>(tab == 0 ? "insItemSummaryInvoicesChartValue" : "insItemSummaryProjectsChartValue");
+                    ASSERT_TRUE(view && value);
+                    const QRectF plot = view->chart()->plotArea();
+                    const QPointF top = view->chart()->mapToScene(QPointF(plot.center().x(), plot.top() + 1));
+                    QTest::mouseMove(view->viewport(), view->mapFromScene(top));
+                    settle();
+                    EXPECT_GT(value->text().toDouble(), 1e15) << value->text().toStdString();
+                    shoot(*window, QStringLiteral("reports-chart-%1").arg(tab));
+                }
+            }
         }
     }
 }
