@@ -51,17 +51,6 @@ protected:
                 control<QStackedWidget>("ntbWork")->currentWidget()->objectName(),
                 control<QStackedWidget>("ntbTools")->currentWidget()->objectName()};
     }
-
-    // A client whose user holds these rights.
-    void client(const QList<TUserRight>& rights)
-    {
-        setMode(cmClient);
-        TUserData& user = window->Session().UserData;
-        user.LoggedIn = true;
-        user.Rights.fill(false);
-        for (TUserRight r : rights)
-            user.Rights[std::size_t(r)] = true;
-    }
 };
 
 TEST_F(NavigationTest, GoToShowsThePageItsRightAllowsAndARefusalChangesNothing)

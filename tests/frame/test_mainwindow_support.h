@@ -172,6 +172,17 @@ protected:
     // Pretends a database is open in a mode, without opening one.
     void setMode(qint32 mode) { window->Session().DatabaseData.ConnectionMode = mode; }
 
+    // A client whose user holds these rights.
+    void client(const QList<TUserRight>& rights)
+    {
+        setMode(cmClient);
+        TUserData& user = window->Session().UserData;
+        user.LoggedIn = true;
+        user.Rights.fill(false);
+        for (TUserRight r : rights)
+            user.Rights[std::size_t(r)] = true;
+    }
+
     template <class T = QWidget>
     T* control(const char* name) const
     {

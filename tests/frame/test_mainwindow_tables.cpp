@@ -135,17 +135,6 @@ protected:
         return w;
     }
 
-    // A client whose user holds these rights.
-    void client(const QList<TUserRight>& rights)
-    {
-        setMode(cmClient);
-        TUserData& user = window->Session().UserData;
-        user.LoggedIn = true;
-        user.Rights.fill(false);
-        for (TUserRight r : rights)
-            user.Rights[std::size_t(r)] = true;
-    }
-
     QString current(const char* stack) const
     {
         return control<QStackedWidget>(stack)->currentWidget()->objectName();
