@@ -29,6 +29,26 @@ bool isTextKind(TListColumnKind kind)
     return kind == TListColumnKind::Text || kind == TListColumnKind::Link || kind == TListColumnKind::Memo;
 }
 
+// Whether the font gives every figure 0-9 one advance.
+bool FiguresAlike(const QFontMetrics& metrics)
+{
+    const int zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char figure = '1'; figure <= '9'; ++figure)
+        if (metrics.horizontalAdvance(QLatin1Char(figure)) != zero)
+            return false;
+    return true;
+}
+
+// A text with its figures 1-9 written as 0.
+QString FigureForm(const QString& text)
+{
+    QString form(text.size(), Qt::Uninitialized);
+    QChar* out = form.data();
+    for (const QChar ch : text)
+        *out++ = ch >= QLatin1Char('1') && ch <= QLatin1Char('9') ? QLatin1Char('0') : ch;
+    return form;
+}
+
 // The widths of a column's texts, each form measured once. Texts that differ
 // only in their figures 0-9 share a form when the font gives every figure
 // one advance, as the fonts of a desktop do: a column of dates, times or
@@ -37,11 +57,9 @@ bool isTextKind(TListColumnKind kind)
 // has its texts measured one by one.
 class TextWidths {
 public:
-    TextWidths(const QFontMetrics& metrics, int margins) : metrics_(metrics), margins_(margins)
+    TextWidths(const QFontMetrics& metrics, int margins)
+        : metrics_(metrics), margins_(margins), figuresAlike_(FiguresAlike(metrics))
     {
-        const int zero = metrics_.horizontalAdvance(QLatin1Char('0'));
-        for (char figure = '1'; figure <= '9' && figuresAlike_; ++figure)
-            figuresAlike_ = metrics_.horizontalAdvance(QLatin1Char(figure)) == zero;
     }
 
     int operator()(const QString& text)
@@ -101,7 +119,7 @@ private:
 
     const QFontMetrics& metrics_;
     const int margins_;
-    bool figuresAlike_ = true;
+    const bool figuresAlike_;
     QHash<QString, int> widths_;  // -1: measured text by text
     QString form_;                // the buffer
     QString lastForm_;            // the form looked up last, and its width
@@ -732,30 +750,68 @@ void FitFigureColumns(QAbstractItemView* view, QHeaderView* header)
         return;
     QModelIndexList rows;
     shownRows(view, QModelIndex(), rows);
+    const QFontMetrics metrics(view->font());
+    const bool figuresAlike = FiguresAlike(metrics);
+    struct Cell {
+        QModelIndex index;
+        QString text;
+    };
+    std::vector<Cell> cells;
     for (int c = 0; c < model->columnCount(); ++c) {
         if (header->isSectionHidden(c))
             continue;
         const bool numbered = model->headerData(c, Qt::Horizontal).toString() == QLatin1String("#");
-        QModelIndexList cells;
+        cells.clear();
         qsizetype longest = 0;
         bool figures = true;
         for (const QModelIndex& row : rows) {
             const QModelIndex cell = row.siblingAtColumn(c);
-            const QString text = cell.data(Qt::DisplayRole).toString();
+            QString text = cell.data(Qt::DisplayRole).toString();
             if (text.isEmpty())
                 continue;
             figures = figures && (numbered || ListTextIsFigure(text));
             if (!figures)
                 break;
-            cells.append(cell);
             longest = std::max(longest, text.size());
+            cells.push_back({cell, std::move(text)});
         }
-        if (!figures || (cells.isEmpty() && !numbered))
+        if (!figures || (cells.empty() && !numbered))
             continue;
         int width = std::max(header->sectionSize(c), header->sectionSizeHint(c));
-        for (const QModelIndex& cell : cells)
-            if (cell.data(Qt::DisplayRole).toString().size() + 2 >= longest)
-                width = std::max(width, view->sizeHintForIndex(cell).width() + 1);
+        // A cell that only shows its text is as wide as any other plain cell
+        // of its column whose text has the same form (see TextWidths): a
+        // column of thousands of numbers is measured a few times, not once
+        // per row. A form whose first text is not as wide as the form itself
+        // has its cells measured one by one.
+        QHash<QString, int> formWidths;  // -1: measured cell by cell
+        const auto plain = [](const QModelIndex& cell) {
+            for (const int role : {int(Qt::FontRole), int(Qt::DecorationRole), int(Qt::CheckStateRole),
+                                   int(Qt::SizeHintRole)})
+                if (cell.data(role).isValid())
+                    return false;
+            return true;
+        };
+        for (const Cell& cell : cells) {
+            if (cell.text.size() + 2 < longest)
+                continue;
+            if (!figuresAlike || !plain(cell.index)) {
+                width = std::max(width, view->sizeHintForIndex(cell.index).width() + 1);
+                continue;
+            }
+            const QString form = FigureForm(cell.text);
+            const auto known = formWidths.constFind(form);
+            if (known != formWidths.cend() && known.value() >= 0) {
+                width = std::max(width, known.value());
+                continue;
+            }
+            const int measured = view->sizeHintForIndex(cell.index).width() + 1;
+            width = std::max(width, measured);
+            if (known == formWidths.cend())
+                formWidths.insert(form, form == cell.text
+                                                || metrics.horizontalAdvance(form) == metrics.horizontalAdvance(cell.text)
+                                            ? measured
+                                            : -1);
+        }
         if (width != header->sectionSize(c))
             header->resizeSection(c, width);
     }

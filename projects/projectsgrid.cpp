@@ -236,9 +236,9 @@ QVariant TProjectsGridModel::data(const QModelIndex& index, int role) const
         case clmProjectDeadline:
             return task ? QVariant() : QVariant(project.deadline);
         case clmProjectCustomers:
-            return task ? QString() : project.customers;
+            return task ? QString() : rows_.customers(project);
         case clmProjectUsers:
-            return task ? task->user : project.users;
+            return task ? rows_.user(*task) : rows_.users(project);
         default:
             return data(index, Qt::DisplayRole);
         }
@@ -256,16 +256,16 @@ QVariant TProjectsGridModel::data(const QModelIndex& index, int role) const
         case clmProjectNumber:
             return QString::number((task ? t : p) + 1);
         case clmProjectTitle:
-            return task ? task->title : project.title;
+            return task ? rows_.title(*task) : rows_.title(project);
         // The names are held one per CR LF line; the view breaks lines at LF.
         case clmProjectCustomers:
-            return task ? QString() : QString(project.customers).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            return task ? QString() : rows_.customers(project).replace(QLatin1String("\r\n"), QLatin1String("\n"));
         case clmProjectUsers:
-            return task ? task->user : QString(project.users).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            return task ? rows_.user(*task) : rows_.users(project).replace(QLatin1String("\r\n"), QLatin1String("\n"));
         case clmProjectFile:
-            return task ? QString() : project.files;
+            return task ? QString() : rows_.files(project);
         case clmProjectKind:
-            return task ? QString() : project.kind;
+            return task ? QString() : rows_.kind(project);
         default:
             return {};
         }

@@ -123,11 +123,10 @@ QString ProjectTasksQuerySql()
 
 namespace {
 
-// The deadline with the clock already in seconds; see DeadlinePercent.
-int deadlineAt(const QString& from, const QString& to, std::optional<qint64> n)
+// The deadline with the dates and the clock already in seconds; see
+// DeadlinePercent.
+int deadlineAt(std::optional<qint64> f, std::optional<qint64> t, std::optional<qint64> n)
 {
-    const auto f = storedSeconds(from);
-    const auto t = storedSeconds(to);
     if (!f || !t || !n || *t <= *f)
         return -1;
     // 100 x (to - now) / (to - from), rounded half to even in whole numbers,
@@ -154,14 +153,46 @@ std::optional<qint64> clockSeconds(const QDateTime& now)
 
 int DeadlinePercent(const QString& from, const QString& to, const QDateTime& now)
 {
-    return deadlineAt(from, to, clockSeconds(now));
+    return deadlineAt(storedSeconds(from), storedSeconds(to), clockSeconds(now));
 }
+
+namespace {
+
+// The columns of the two queries, by position.
+enum { pID, pTitle, pKind, pFiles, pFrom, pTo, pStatus, pCustomers, pUsers, pCount };
+enum { tProject, tID, tTitle, tStatus, tUser, tCount };
+
+// The seconds of a stored date read from its bytes where they are plain
+// ASCII (as every stored date is); any other value as its text reads.
+std::optional<qint64> storedSecondsAt(const orm::ResultColumn& column, int row)
+{
+    const QByteArrayView bytes = column.utf8(row);
+    if (column.kind() != orm::ResultColumn::Kind::Text
+        || std::any_of(bytes.begin(), bytes.end(), [](char ch) { return uchar(ch) >= 0x80; }))
+        return storedSeconds(column.text(row));
+    if (bytes.isEmpty())
+        return std::nullopt;
+    const auto ms = orm::parseIso8601(bytes);
+    if (!ms)
+        return std::nullopt;
+    return *ms / 1000;
+}
+
+}  // namespace
+
+QString TProjectsRows::title(const TProjectRow& project) const { return projectTable.column(pTitle).text(project.row); }
+QString TProjectsRows::customers(const TProjectRow& project) const
+{
+    return projectTable.column(pCustomers).text(project.row);
+}
+QString TProjectsRows::users(const TProjectRow& project) const { return projectTable.column(pUsers).text(project.row); }
+QString TProjectsRows::files(const TProjectRow& project) const { return projectTable.column(pFiles).text(project.row); }
+QString TProjectsRows::kind(const TProjectRow& project) const { return projectTable.column(pKind).text(project.row); }
+QString TProjectsRows::title(const TProjectTaskRow& task) const { return taskTable.column(tTitle).text(task.row); }
+QString TProjectsRows::user(const TProjectTaskRow& task) const { return taskTable.column(tUser).text(task.row); }
 
 TProjectsRows BuildProjectRows(const orm::ResultTable& projects, const orm::ResultTable& tasks, const QDateTime& now)
 {
-    enum { pID, pTitle, pKind, pFiles, pFrom, pTo, pStatus, pCustomers, pUsers, pCount };
-    enum { tProject, tID, tTitle, tStatus, tUser, tCount };
-
     TProjectsRows rows;
     // The tasks of each project: one run of the task table, by project.
     QHash<qint64, std::pair<int, int>> runs;
@@ -180,42 +211,30 @@ TProjectsRows BuildProjectRows(const orm::ResultTable& projects, const orm::Resu
     if (projects.columnCount() < pCount)
         return rows;
 
+    rows.projectTable = projects;
+    rows.taskTable = tasks;
     const std::optional<qint64> clock = clockSeconds(now);
     rows.tasks.reserve(size_t(tasks.rowCount()));
     rows.projects.reserve(size_t(projects.rowCount()));
     const orm::ResultColumn& ids = projects.column(pID);
-    const orm::ResultColumn& titles = projects.column(pTitle);
-    const orm::ResultColumn& kinds = projects.column(pKind);
-    const orm::ResultColumn& files = projects.column(pFiles);
     const orm::ResultColumn& statuses = projects.column(pStatus);
     const orm::ResultColumn& froms = projects.column(pFrom);
     const orm::ResultColumn& tos = projects.column(pTo);
-    const orm::ResultColumn& customers = projects.column(pCustomers);
-    const orm::ResultColumn& users = projects.column(pUsers);
-    // Kinds, dates and names repeat down the rows: each is made once.
-    orm::RepeatedTexts shared(projects.columnCount()), sharedTasks(tasks.columnCount());
     for (int r = 0; r < projects.rowCount(); ++r) {
         TProjectRow row;
         row.id = ids.int64(r);
-        row.title = titles.text(r);
-        row.kind = kinds.text(r, shared, pKind);
-        row.files = files.text(r, shared, pFiles);
+        row.row = r;
         row.status = int(statuses.int64(r));
-        row.deadline = deadlineAt(froms.text(r, shared, pFrom), tos.text(r, shared, pTo), clock);
-        row.customers = customers.text(r, shared, pCustomers);
-        row.users = users.text(r, shared, pUsers);
+        row.deadline = deadlineAt(storedSecondsAt(froms, r), storedSecondsAt(tos, r), clock);
         row.firstTask = int(rows.tasks.size());
         if (const auto run = runs.constFind(row.id); run != runs.cend()) {
             const orm::ResultColumn& taskIds = tasks.column(tID);
             const orm::ResultColumn& taskStatuses = tasks.column(tStatus);
-            const orm::ResultColumn& taskTitles = tasks.column(tTitle);
-            const orm::ResultColumn& taskUsers = tasks.column(tUser);
             for (int k = run->first; k < run->second; ++k)
-                rows.tasks.push_back({taskIds.int64(k), int(taskStatuses.int64(k)), taskTitles.text(k),
-                                      taskUsers.text(k, sharedTasks, tUser)});
+                rows.tasks.push_back({taskIds.int64(k), k, int(taskStatuses.int64(k))});
         }
         row.taskCount = int(rows.tasks.size()) - row.firstTask;
-        rows.projects.push_back(std::move(row));
+        rows.projects.push_back(row);
     }
     return rows;
 }

@@ -12,6 +12,7 @@
 // empty user) instead of vanishing from the page.
 
 #include "frame/listpage.h"
+#include "platform/orm/resulttable.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -22,7 +23,6 @@
 #include <vector>
 
 namespace orm {
-class ResultTable;
 class RestClient;
 }  // namespace orm
 namespace qvi18n {
@@ -91,29 +91,38 @@ int DeadlinePercent(const QString& from, const QString& to, const QDateTime& now
 
 struct TProjectRow {
     qint64 id = 0;
+    int row = 0;  // its row in TProjectsRows::projectTable
     int status = 0;
     int deadline = -1;
-    QString title;
-    QString customers;  // full names, one per line
-    QString users;
-    QString files;
-    QString kind;
     int firstTask = 0;  // index of its first task in TProjectsRows::tasks
     int taskCount = 0;
 };
 
 struct TProjectTaskRow {
     qint64 id = 0;
+    int row = 0;  // its row in TProjectsRows::taskTable
     int status = 0;
-    QString title;
-    QString user;  // empty when the user is gone
 };
 
 // The rows of the page: projects in list order, each with its tasks in one
-// run of `tasks`.
+// run of `tasks`. The texts stay in the two queries' tables (copies that
+// share their columns) and are made when read, so a load of thousands of
+// projects makes no string for the rows nobody draws or searches.
 struct TProjectsRows {
     std::vector<TProjectRow> projects;
     std::vector<TProjectTaskRow> tasks;
+    orm::ResultTable projectTable;
+    orm::ResultTable taskTable;
+
+    QString title(const TProjectRow& project) const;
+    // Full names, one per CR LF line, in name order.
+    QString customers(const TProjectRow& project) const;
+    QString users(const TProjectRow& project) const;
+    QString files(const TProjectRow& project) const;
+    QString kind(const TProjectRow& project) const;
+    QString title(const TProjectTaskRow& task) const;
+    // Empty when the user is gone.
+    QString user(const TProjectTaskRow& task) const;
 };
 
 // Joins the two slots' tables; a table of an unexpected shape gives no rows

@@ -1,6 +1,12 @@
-// The shared list grid: several picture columns and colours of rows.
+// The shared list grid: several picture columns and colours of rows; the
+// figure columns of other grids.
 
 #include "frame/listpage.h"
+
+#include <QHeaderView>
+#include <QIcon>
+#include <QStandardItemModel>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -97,4 +103,70 @@ TEST(ListGrid, RowColourPairForRowsWithoutTheirOwn)
     model.setRowColours(QColor(), QColor());
     EXPECT_FALSE(model.data(model.index(0, 2), Qt::BackgroundRole).isValid());
     EXPECT_EQ(model.data(model.index(2, 2), Qt::BackgroundRole).value<QColor>(), own);
+}
+
+// A grid that is not a list page keeps its figure columns as wide as their
+// widest shown cell, measured cell by cell: a running number of thousands of
+// rows, amounts of every length, a bold cell, a cell with a picture, children
+// of a collapsed parent left out and of an expanded one counted; columns
+// holding any other text keep their width.
+TEST(ListGrid, FigureColumnsOfOtherGridsAreAsWideAsTheirWidestShownCell)
+{
+    enum { cNumber, cAmount, cName, cCount };
+    QStandardItemModel model(0, cCount);
+    model.setHorizontalHeaderLabels({QStringLiteral("#"), QStringLiteral("Amount"), QStringLiteral("Name")});
+    QFont bold;
+    bold.setBold(true);
+    for (int r = 0; r < 1500; ++r) {
+        QList<QStandardItem*> row{new QStandardItem(QString::number(r + 1)),
+                                  new QStandardItem(QStringLiteral("%1.%2").arg(r * 37 % 9000).arg(r % 100, 2, 10, QLatin1Char('0'))),
+                                  new QStandardItem(QStringLiteral("Name %1").arg(r))};
+        if (r == 700)
+            row[cAmount]->setFont(bold);
+        if (r == 701)
+            row[cAmount]->setIcon(QIcon(filled(40)));
+        if (r == 10 || r == 11) {
+            // Wider children: collapsed under row 10, shown under row 11.
+            auto* child = new QStandardItem(r == 10 ? QStringLiteral("999999999") : QStringLiteral("88888888"));
+            row[cNumber]->appendRow({child, new QStandardItem(QStringLiteral("99999.99"))});
+        }
+        model.appendRow(row);
+    }
+    QTreeView view;
+    view.setModel(&model);
+    view.setUniformRowHeights(false);
+    view.resize(840, 640);
+    view.expand(model.index(11, 0));
+    view.header()->setMinimumSectionSize(5);
+    view.header()->resizeSection(cNumber, 5);
+    view.header()->resizeSection(cAmount, 5);
+    const int nameWidth = view.header()->sectionSize(cName);
+    FitFigureColumns(&view, view.header());
+
+    // What the fitting must come to: each shown cell within two characters
+    // of the column's longest text measured on its own.
+    QModelIndexList shown;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        shown << model.index(r, 0);
+        if (view.isExpanded(model.index(r, 0)))
+            for (int k = 0; k < model.rowCount(model.index(r, 0)); ++k)
+                shown << model.index(k, 0, model.index(r, 0));
+    }
+    for (const int c : {int(cNumber), int(cAmount)}) {
+        SCOPED_TRACE(c);
+        qsizetype longest = 0;
+        for (const QModelIndex& row : shown)
+            longest = std::max(longest, row.siblingAtColumn(c).data().toString().size());
+        int width = std::max(5, view.header()->sectionSizeHint(c));
+        for (const QModelIndex& row : shown)
+            if (row.siblingAtColumn(c).data().toString().size() + 2 >= longest)
+                width = std::max(width, view.sizeHintForIndex(row.siblingAtColumn(c)).width() + 1);
+        EXPECT_EQ(view.header()->sectionSize(c), width);
+    }
+    // The shown child's eight figures count; the collapsed one's nine do not.
+    const int shownChild = view.sizeHintForIndex(model.index(0, cNumber, model.index(11, 0))).width() + 1;
+    const int hiddenChild = view.sizeHintForIndex(model.index(0, cNumber, model.index(10, 0))).width() + 1;
+    EXPECT_GE(view.header()->sectionSize(cNumber), shownChild);
+    EXPECT_LT(view.header()->sectionSize(cNumber), hiddenChild);
+    EXPECT_EQ(view.header()->sectionSize(cName), nameWidth);
 }

@@ -6,10 +6,18 @@
 #include "tests/projects/test_projects_support.h"
 #include "tests/support/testsupport.h"
 
+#include "bench/officedata.h"
+#include "contacts/contactpictures.h"
+#include "platform/orm/statement.h"
+
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QPushButton>
 #include <QTreeView>
+
+#include <sqlite3.h>
 
 namespace projectstest {
 namespace {
@@ -170,6 +178,183 @@ TEST_F(ProjectsPageTest, RebuiltWhenForcedOrChangedSortedByAHeaderUntilTheNextLo
     // Any later load goes back to ID order.
     h.page->LoadProjects(false);
     EXPECT_EQ(ids(), (QList<qint64>{b, a, c, d}));
+}
+
+// The tree reads its texts from the two queries' columns when it shows them:
+// every reader (the cells as the search and the export read them, what is
+// shown and tipped, the IDs, the status pictures and colours, the deadline,
+// the search typed into its box, two sorts clicked on the header) gets what
+// the queries' own values give, in process and over HTTP, on a slice of the
+// office's projects and on rows that are hard to read (a leading byte-order
+// mark, accents, bytes that are not UTF-8, empty and missing values, a date
+// that is not one, a task whose user is gone).
+TEST_F(ProjectsPageTest, GridReadsAsTheQueryGivesOnOfficeData)
+{
+    qvbench::OfficeSizes sizes = qvbench::OfficeSizes::few();
+    sizes.contacts = 60;
+    sizes.projects = 45;
+    sizes.tasksPerProject = 3;
+    qvbench::FillOffice(*db, sizes);
+    const qint64 worker = addUser("Worker");
+    struct Hard {
+        const char* title;
+        const char* kind;
+        const char* files;
+        const char* from;
+        const char* to;
+        const char* task;  // a task's title, with its user gone
+    };
+    const Hard hard[] = {
+        {"\xEF\xBB\xBF" "Zeta", "marked", "F-1", "2024-05-31T12:00:00", "2024-06-02T12:00:00", "\xEF\xBB\xBF" "t"},
+        {"caff\xC3\xA8 \xC3\x88lla", "Citt\xC3\xA0", "", "2026-02-30T00:00:00", "2026-03-30T00:00:00", "citt\xC3\xA0"},
+        {"bad \xC3\x28", "bytes \xFF", "F\xC3", "2024-05-31T12:00:00\xC3", "2024-06-02T12:00:00", "bad \xC3\x28"},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"", "", "", "", "", ""},
+    };
+    for (const Hard& h : hard) {
+        const qint64 id = addProjectRow("x", 3);
+        const qint64 task = addTask(id, worker, "y", 1);
+        const auto bound = [](const char* text) { return text ? QVariant(QByteArray(text)) : QVariant(); };
+        ASSERT_TRUE(db->execute("UPDATE Projects SET Title = CAST(? AS TEXT), Kind = CAST(? AS TEXT), "
+                                "Files = CAST(? AS TEXT), DateFrom = CAST(? AS TEXT), DateTo = CAST(? AS TEXT) "
+                                "WHERE ID = ?",
+                                {bound(h.title), bound(h.kind), bound(h.files), bound(h.from), bound(h.to), id}))
+            << db->lastError().toStdString();
+        ASSERT_TRUE(db->execute("UPDATE ProjectsTasks SET Title = CAST(? AS TEXT), IDUser = 0 WHERE ID = ?",
+                                {bound(h.task), task}))
+            << db->lastError().toStdString();
+    }
+
+    // The flat rows the queries give, as the grid reads them.
+    struct Row {
+        qint64 id = 0;
+        qint64 task = 0;
+        int status = 0;
+        int deadline = -1;
+        int number = 0;
+        QString title, customers, users, files, kind;
+    };
+    const auto expectedRows = [&](int sortColumn, bool ascending) {
+        std::vector<Row> tasks;
+        std::vector<Row> rows;
+        std::lock_guard<std::recursive_mutex> lock(db->lock());
+        orm::Statement t(db->handle(), ProjectTasksQuerySql());
+        EXPECT_TRUE(t.ok());
+        while (t.step() == SQLITE_ROW) {
+            Row row;
+            row.id = t.int64(0);
+            row.task = t.int64(1);
+            row.title = t.text(2);
+            row.status = int(t.int64(3));
+            row.users = t.text(4);
+            tasks.push_back(row);
+        }
+        orm::Statement p(db->handle(), ProjectsQuerySql(ProjectsSortKey(sortColumn, ascending)));
+        EXPECT_TRUE(p.ok());
+        int number = 0;
+        while (p.step() == SQLITE_ROW) {
+            Row row;
+            row.id = p.int64(0);
+            row.title = p.text(1);
+            row.kind = p.text(2);
+            row.files = p.text(3);
+            row.deadline = DeadlinePercent(p.text(4), p.text(5), testNow());
+            row.status = int(p.int64(6));
+            row.customers = p.text(7);
+            row.users = p.text(8);
+            row.number = ++number;
+            rows.push_back(row);
+            int k = 0;
+            for (Row task : tasks)
+                if (task.id == row.id) {
+                    task.number = ++k;
+                    rows.push_back(task);
+                }
+        }
+        return rows;
+    };
+    const std::vector<Row> byId = expectedRows(0, true);
+    ASSERT_GT(byId.size(), size_t(150));
+
+    const auto lines = [](QString names) { return names.replace(QLatin1String("\r\n"), QLatin1String("\n")); };
+    const auto same = [&](const ProjectsPageHarness& h, const std::vector<Row>& rows) {
+        const TProjectsFlatRows flat = h.flat();
+        const TProjectsGridModel& g = h.page->Grid();
+        ASSERT_EQ(flat.rowCount(), int(rows.size()));
+        for (int r = 0; r < flat.rowCount(); ++r) {
+            SCOPED_TRACE(r);
+            const Row& want = rows[size_t(r)];
+            const bool task = want.task != 0;
+            ASSERT_EQ(flat.rowId(r), want.id);
+            ASSERT_EQ(flat.isTaskRow(r), task);
+            ASSERT_EQ(flat.taskId(r), want.task);
+            const QString cells[][2] = {
+                {flat.cellText(r, clmProjectID), QString::number(want.id)},
+                {flat.cellText(r, clProjectInternal1), task ? QString::number(want.task) : QString()},
+                {flat.cellText(r, clmProjectNumber), QString::number(want.number)},
+                {flat.cellText(r, clmProjectImage), QString::number(task ? -1 : want.status)},
+                {flat.cellText(r, clmProjectTitle), want.title},
+                {flat.cellText(r, clmProjectCustomers), want.customers},
+                {flat.cellText(r, clmProjectUsers), want.users},
+                {flat.cellText(r, clmProjectFile), want.files},
+                {flat.cellText(r, clmProjectDeadline), task ? QString() : QString::number(want.deadline)},
+                {flat.cellText(r, clmProjectKind), want.kind},
+            };
+            for (const auto& [got, wanted] : cells)
+                ASSERT_EQ(got, wanted);
+            const auto cell = [&](int column, int role) { return g.indexOfFlatRow(r, column).data(role); };
+            const QString shown[][2] = {
+                {cell(clmProjectTitle, Qt::DisplayRole).toString(), want.title},
+                {cell(clmProjectCustomers, Qt::DisplayRole).toString(), lines(want.customers)},
+                {cell(clmProjectUsers, Qt::DisplayRole).toString(), lines(want.users)},
+                {cell(clmProjectFile, Qt::DisplayRole).toString(), want.files},
+                {cell(clmProjectKind, Qt::DisplayRole).toString(), want.kind},
+                {cell(clmProjectTitle, Qt::ToolTipRole).toString(), want.title},
+                {cell(clmProjectUsers, Qt::ToolTipRole).toString(), lines(want.users)},
+            };
+            for (const auto& [got, wanted] : shown)
+                ASSERT_EQ(got, wanted);
+            ASSERT_EQ(cell(clmProjectTitle, Qt::FontRole).value<QFont>().strikeOut(), task && want.status == 1);
+            ASSERT_EQ(cell(clmProjectImage, Qt::DecorationRole).isValid(),
+                      !task && want.status < qvcontacts::ProjectStatusPictures().size());
+            ASSERT_EQ(cell(clmProjectKind, Qt::BackgroundRole).value<QColor>(),
+                      task ? QColor(Qt::white) : ProjectStatusColour(want.status));
+        }
+    };
+
+    auto http = httpClient();
+    ASSERT_NE(http, nullptr);
+    for (orm::RestClient* client : {own.get(), http.get()}) {
+        SCOPED_TRACE(client == own.get() ? "in process" : "over HTTP");
+        ProjectsPageHarness h(client);
+        h.page->resize(840, 640);
+        h.page->show();
+        h.page->LoadProjects(false);
+        h.highlight.click();
+        h.expand.click();
+        same(h, byId);
+
+        // Typed into the search box: an accent in capitals finds its row.
+        auto* box = h.control<QLineEdit>("edtProjectSearch");
+        box->setFocus();
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QStringLiteral("\u00E8"), Qt::NoModifier);
+        QTest::keyClicks(box, QStringLiteral("LLA"));
+        ASSERT_EQ(box->text(), QStringLiteral("\u00E8LLA"));
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_GE(h.page->SelectedRow(), 0);
+        EXPECT_EQ(h.flat().cellText(h.page->SelectedRow(), clmProjectTitle), QStringLiteral("caff\u00E8 \u00C8lla"));
+
+        // Clicked on the header: by title ascending, then by kind descending.
+        QHeaderView* header = h.page->View().header();
+        const auto clickHeader = [&](int column) {
+            const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        };
+        clickHeader(clmProjectTitle);
+        same(h, expectedRows(clmProjectTitle, true));
+        clickHeader(clmProjectKind);
+        same(h, expectedRows(clmProjectKind, false));
+    }
 }
 
 TEST_F(ProjectsPageTest, TickHeaderAndSearchOverTheVisibleRows)
