@@ -3,17 +3,18 @@
 // municipalities in name order, some sharing a name, and 280 foreign states):
 //   raw     both lists' queries stepped with SQLite's C API, every column read
 //           (baseline);
-//   window  the calculator window created: its layout, both lists read
-//           through the database object, same-name entries marked, the
-//           drop-down lists filled;
+//   window  the calculator window created, ready to use: its layout, the
+//           foreign states read; the municipalities are read when first
+//           asked for (search measures that);
 //   empty   the window created without a reference database (its own
 //           share: layout and controls);
 //   lists   both lists read, sorted and marked, without a window;
 //   search  the window created and shown, the municipality list dropped
-//           down, a name typed into it to move to the first match, and the
-//           list closed again: what a person does to pick a birth place.
+//           down (read, sorted and marked at this first use), a name typed
+//           into it to move to the first match, and the list closed again:
+//           what a person does to pick a birth place.
 // Each variant alternates with the raw one and reports its best round.
-// Run: build/bench/bench_fiscalcode   (the goal: window at most 2x raw; search is
+// Run: build/bench/bench_fiscalcode   (the goal: window at most 1.5x raw; search is
 // reported to show that dropping down and searching the full list costs no more
 // than a few times the raw read)
 
@@ -74,7 +75,7 @@ qint64 raw()
 qint64 window()
 {
     TFiscalCodeForm form(theEnv->archive.get());
-    return qint64(form.PlaceLists().states.size() + form.PlaceLists().municipalities.size());
+    return form.findChild<QComboBox*>(QStringLiteral("cmbCountry"))->count();
 }
 
 qint64 empty()

@@ -208,39 +208,45 @@ TextSpan appendColumn(QString& block, sqlite3_stmt* st, int column)
 
 }  // namespace
 
-std::optional<TPlaceLists> LoadPlaceLists(orm::Database& archive)
+std::optional<QStringList> LoadStates(orm::Database& archive)
 {
-    TPlaceLists lists;
-    const bool statesRead = forEachRow(archive, QStringLiteral("SELECT paese FROM Paesi_Esteri"), [&](sqlite3_stmt* st) {
-        lists.states << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                                          sqlite3_column_bytes(st, 0));
+    QStringList states;
+    const bool read = forEachRow(archive, QStringLiteral("SELECT paese FROM Paesi_Esteri"), [&](sqlite3_stmt* st) {
+        states << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                    sqlite3_column_bytes(st, 0));
     });
+    if (!read)
+        return std::nullopt;
+    if (!states.contains(kItaly))
+        states << kItaly;
+    std::sort(states.begin(), states.end(),
+              [](const QString& a, const QString& b) { return ComparePlaceNames(a, b) < 0; });
+    return states;
+}
+
+bool LoadMunicipalities(orm::Database& archive, TPlaceLists& lists)
+{
     // The shipped file holds its rows in name order, so the list is read in
     // the table's own order and sorted here only when it is not.
     struct Row {
         TextSpan name, province, code;
     };
     std::vector<Row> rows;
-    QString& block = lists.texts;
-    const bool placesRead = forEachRow(
+    QString block;
+    const bool read = forEachRow(
         archive, QStringLiteral("SELECT comune, provincia, codice_catastale FROM Comuni"), [&](sqlite3_stmt* st) {
             const TextSpan name = appendColumn(block, st, 0);
             const TextSpan province = appendColumn(block, st, 1);
             rows.push_back({name, province, appendColumn(block, st, 2)});
         });
-    if (!statesRead || !placesRead)
-        return std::nullopt;
+    if (!read)
+        return false;
     block.squeeze();
     const auto view = [&block](TextSpan t) { return QString::fromRawData(block.constData() + t.at, t.size); };
-    auto& places = lists.municipalities;
+    std::vector<TMunicipality> places;
     places.reserve(rows.size());
     for (const Row& r : rows)
         places.push_back({view(r.name), view(r.province), view(r.code), {}});
-
-    if (!lists.states.contains(kItaly))
-        lists.states << kItaly;
-    std::sort(lists.states.begin(), lists.states.end(),
-              [](const QString& a, const QString& b) { return ComparePlaceNames(a, b) < 0; });
 
     // One pass over the neighbours tells both whether the list is in order
     // and which names repeat; the comparisons are made again only after a sort.
@@ -267,6 +273,18 @@ std::optional<TPlaceLists> LoadPlaceLists(orm::Database& archive)
         places[i].display = same ? places[i].name + QStringLiteral(" (") + places[i].province + QLatin1Char(')')
                                  : places[i].name;
     }
+    lists.municipalities = std::move(places);
+    lists.texts = std::move(block);
+    return true;
+}
+
+std::optional<TPlaceLists> LoadPlaceLists(orm::Database& archive)
+{
+    TPlaceLists lists;
+    auto states = LoadStates(archive);
+    if (!states || !LoadMunicipalities(archive, lists))
+        return std::nullopt;
+    lists.states = std::move(*states);
     return lists;
 }
 

@@ -74,6 +74,11 @@ struct TPlaceLists {
 
 // Reads both lists; nothing when the database cannot be read.
 std::optional<TPlaceLists> LoadPlaceLists(orm::Database& archive);
+// The foreign states and "ITALIA", sorted; nothing when they cannot be read.
+std::optional<QStringList> LoadStates(orm::Database& archive);
+// Replaces the municipalities of `lists` (and their texts' block) with the
+// archive's; false, leaving `lists` as it was, when they cannot be read.
+bool LoadMunicipalities(orm::Database& archive, TPlaceLists& lists);
 
 // The index of the entry whose folded text equals the folded `name`; -1 when
 // none does or more than one does.

@@ -13,37 +13,11 @@
 #include <QListView>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 const QString kCaption = QStringLiteral("Quorvel");
-
-// The municipalities as the drop-down list shows them, straight from the
-// loaded vector: the list holds some eight thousand entries, which a model of
-// items would copy once more at every opening.
-class TMunicipalityModel final : public QAbstractListModel {
-public:
-    TMunicipalityModel(const std::vector<qvfiscal::TMunicipality>& rows, QObject* parent)
-        : QAbstractListModel(parent), rows_(rows)
-    {
-    }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= int(rows_.size()))
-            return {};
-        // What leaves the model is a text of its own: the entries' texts
-        // live in the lists' block, which goes with the window.
-        const auto& m = rows_[size_t(index.row())];
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return QString(m.display.constData(), m.display.size());
-        if (role == Qt::UserRole)
-            return QString(m.code.constData(), m.code.size());
-        return {};
-    }
-
-private:
-    const std::vector<qvfiscal::TMunicipality>& rows_;
-};
 
 // The calendar of the birth date, in Italian, with the button that goes back
 // to today. The calendar measures only its own rows, and the drop-down takes
@@ -82,6 +56,57 @@ private:
 
 }  // namespace
 
+// The municipalities as the drop-down list shows them, straight from the
+// loaded vector: the list holds some eight thousand entries, which a model of
+// items would copy once more at every opening.
+//
+// Reading them costs more than the rest of the window, and most openings
+// never look at them, so they are read when something first asks the model
+// for its rows (the drop-down, a key typed into the field, the editors'
+// preset, Calculate). The drop-down and its list ask for nothing before they
+// are used, so the rows arrive before anyone has seen the model empty and no
+// change needs announcing.
+class TFiscalCodeForm::TMunicipalityModel final : public QAbstractListModel {
+public:
+    TMunicipalityModel(const std::vector<qvfiscal::TMunicipality>& rows, QObject* parent)
+        : QAbstractListModel(parent), rows_(rows)
+    {
+    }
+    // `read` fills the vector the model shows; it runs once, before the
+    // first question about the rows is answered.
+    void ReadOnFirstUse(std::function<void()> read) { read_ = std::move(read); }
+    void Read() const
+    {
+        if (read_)
+            std::exchange(read_, nullptr)();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        if (parent.isValid())
+            return 0;
+        Read();
+        return int(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(rows_.size()))
+            return {};
+        // What leaves the model is a text of its own: the entries' texts
+        // live in the lists' block, which goes with the window.
+        const auto& m = rows_[size_t(index.row())];
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return QString(m.display.constData(), m.display.size());
+        if (role == Qt::UserRole)
+            return QString(m.code.constData(), m.code.size());
+        return {};
+    }
+
+private:
+    const std::vector<qvfiscal::TMunicipality>& rows_;
+    mutable std::function<void()> read_;
+};
+
 TFiscalCodeForm::TFiscalCodeForm(orm::Database* archive, QWidget* parent)
     : QDialog(parent, Qt::Tool), archive_(archive), ui(std::make_unique<Ui::TFiscalCodeForm>())
 {
@@ -100,14 +125,15 @@ TFiscalCodeForm::TFiscalCodeForm(orm::Database* archive, QWidget* parent)
     ui->cmbCountry->setMinimumContentsLength(28);
 
     if (archive_) {
-        if (auto lists = qvfiscal::LoadPlaceLists(*archive_))
-            lists_ = std::move(*lists);
+        if (auto states = qvfiscal::LoadStates(*archive_))
+            lists_.states = std::move(*states);
     }
     if (lists_.states.isEmpty())
         lists_.states << qvfiscal::kItaly;
     ui->cmbCountry->addItems(lists_.states);
     ui->cmbCountry->setCurrentIndex(int(lists_.states.indexOf(qvfiscal::kItaly)));
-    ui->cmbCity->setModel(new TMunicipalityModel(lists_.municipalities, ui->cmbCity));
+    cityModel_ = new TMunicipalityModel(lists_.municipalities, ui->cmbCity);
+    ui->cmbCity->setModel(cityModel_);
     // Every Italian municipality is in the list: rows of one height let the
     // drop-down open and scroll without measuring each of them.
     for (QComboBox* box : {ui->cmbCity, ui->cmbCountry})
@@ -115,6 +141,13 @@ TFiscalCodeForm::TFiscalCodeForm(orm::Database* archive, QWidget* parent)
             list->setUniformItemSizes(true);
     // A preselected first entry would compute someone's code for the wrong place.
     ui->cmbCity->setCurrentIndex(-1);
+    // The field's size comes from its minimum contents length, not from its
+    // rows, and the combo box keeps it once measured: measured now, before
+    // the rows are read on first use, so laying the window out reads none.
+    ui->cmbCity->sizeHint();
+    ui->cmbCity->minimumSizeHint();
+    if (archive_)
+        cityModel_->ReadOnFirstUse([this] { qvfiscal::LoadMunicipalities(*archive_, lists_); });
 
     connect(ui->btnCalculate, &QPushButton::clicked, this, &TFiscalCodeForm::btnCalculateClick);
     connect(ui->btnInsert, &QPushButton::clicked, this, &QDialog::accept);
@@ -124,13 +157,19 @@ TFiscalCodeForm::TFiscalCodeForm(orm::Database* archive, QWidget* parent)
 
 TFiscalCodeForm::~TFiscalCodeForm() = default;
 
+const qvfiscal::TPlaceLists& TFiscalCodeForm::PlaceLists()
+{
+    cityModel_->Read();
+    return lists_;
+}
+
 void TFiscalCodeForm::SetRequest(const TFiscalCodeRequest& request)
 {
     ui->edtFirstName->setText(request.firstName);
     ui->edtLastName->setText(request.lastName);
     ui->cmbSex->setCurrentIndex(request.sex.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0 ? 1 : 0);
     ui->cmbCountry->setCurrentIndex(qvfiscal::FindPlace(lists_.states, request.birthCountry));
-    ui->cmbCity->setCurrentIndex(qvfiscal::FindMunicipality(lists_.municipalities, request.birthCity));
+    ui->cmbCity->setCurrentIndex(qvfiscal::FindMunicipality(PlaceLists().municipalities, request.birthCity));
     if (request.birthDate.isValid())
         ui->cmbDate->setDate(request.birthDate);
     cmbCountryChange();

@@ -3,8 +3,8 @@
 // The fiscal-code calculator window. Its texts are Italian and stay so in
 // every language: it takes no part in translation.
 //
-// It reads its two lists from the reference database when it is created;
-// Calculate looks the birth place's cadastral code up there again and puts
+// It reads the foreign states from the reference database when it is
+// created, and the municipalities when they are first asked for; Calculate looks the birth place's cadastral code up there again and puts
 // the code in the result box. Opened by an editor it offers "Inserisci",
 // which closes it with the result OK.
 
@@ -40,7 +40,9 @@ public:
     void SetRequest(const TFiscalCodeRequest& request);
     // The text of the result box.
     QString FiscalCode() const;
-    const qvfiscal::TPlaceLists& PlaceLists() const { return lists_; }
+    // Both lists as the window offers them (the municipalities read first if
+    // they were not yet).
+    const qvfiscal::TPlaceLists& PlaceLists();
     // The Italian calendar of the birth date, made at its first use.
     QCalendarWidget* DateCalendar();
 
@@ -58,6 +60,8 @@ private:
     orm::Database* archive_;
     std::unique_ptr<Ui::TFiscalCodeForm> ui;
     qvfiscal::TPlaceLists lists_;
+    class TMunicipalityModel;
+    TMunicipalityModel* cityModel_ = nullptr;
     QCalendarWidget* calendar_ = nullptr;
 };
 

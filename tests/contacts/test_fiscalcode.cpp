@@ -12,6 +12,7 @@
 #include "contacts/fiscalcodeform.h"
 #include "tests/support/windowsupport.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -21,7 +22,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTest>
 #include <QTextStream>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -317,6 +322,93 @@ TEST_F(Calculator, TheEditorsPresetFindsPlacesByFoldedNames)
         EXPECT_EQ(f.findChild<QComboBox*>("cmbSex")->currentText(), "F");
         EXPECT_EQ(f.findChild<QDateEdit*>("cmbDate")->date(), QDate(1975, 3, 9));
         EXPECT_TRUE(f.findChild<QPushButton*>("btnInsert")->isVisibleTo(&f));
+    }
+}
+
+// The full archive as a person uses it at 840 x 640: the birth place picked
+// from the drop-down by typing its name or by typing into the closed field,
+// the names typed, Calculate clicked. The lists offered are the
+// archive's rows as its own query gives them: sorted without case, then by
+// province, a name shared by two provinces shown with its province.
+TEST(CalculatorOnTheFullArchive, ListsEveryPlaceAndComputesFromWhatIsTyped)
+{
+    auto model = CreateArchiveModel();
+    auto built = orm::Database::open(QStringLiteral(QV_PROGRAM_DIR "/archive.db"), *model, {});
+    ASSERT_NE(built, nullptr);
+    struct Entry {
+        QString name, province, code;
+    };
+    std::vector<Entry> expected;
+    const auto rows = built->query("SELECT comune, provincia, codice_catastale FROM Comuni");
+    ASSERT_TRUE(rows.has_value());
+    for (int r = 0; r < rows->rowCount(); ++r)
+        expected.push_back({rows->text(r, 0), rows->text(r, 1), rows->text(r, 2)});
+    std::stable_sort(expected.begin(), expected.end(), [](const Entry& a, const Entry& b) {
+        const int byName = QString::compare(a.name, b.name, Qt::CaseInsensitive);
+        return byName != 0 ? byName < 0 : a.province < b.province;
+    });
+    const auto sameName = [&](size_t i, size_t j) {
+        return j < expected.size() && QString::compare(expected[i].name, expected[j].name, Qt::CaseInsensitive) == 0;
+    };
+    QStringList expectedStates{"ITALIA"};
+    const auto states = built->query("SELECT paese FROM Paesi_Esteri");
+    ASSERT_TRUE(states.has_value());
+    for (int r = 0; r < states->rowCount(); ++r)
+        expectedStates << states->text(r, 0);
+    std::sort(expectedStates.begin(), expectedStates.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+
+    struct Pick {
+        const char* how;
+        bool dropDown;  // opened with a click first, or keys typed into the closed field
+        const char* typed;
+        const char* shown;
+        const char* code;
+    };
+    const Pick picks[] = {
+        {"drop-down", true, "FORLI", "FORLI'", "RSSMRA80A01D704D"},
+        {"closed field", false, "ROMA", "ROMA", "RSSMRA80A01H501U"},
+    };
+    for (const Pick& p : picks) {
+        SCOPED_TRACE(p.how);
+        TFiscalCodeForm form(built.get());
+        form.resize(840, 640);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        auto* city = form.findChild<QComboBox*>("cmbCity");
+        auto* country = form.findChild<QComboBox*>("cmbCountry");
+        if (p.dropDown) {
+            QTest::mouseClick(city, Qt::LeftButton);
+            ASSERT_TRUE(city->view()->isVisible());
+            QTest::keyClicks(city->view(), QString::fromLatin1(p.typed));
+            QTest::keyClick(city->view(), Qt::Key_Return);
+            EXPECT_FALSE(city->view()->isVisible());
+        } else {
+            city->setFocus();
+            QTest::keyClicks(city, QString::fromLatin1(p.typed));
+        }
+        EXPECT_EQ(city->currentText(), p.shown);
+
+        ASSERT_EQ(size_t(city->count()), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const Entry& e = expected[i];
+            const bool shared = sameName(i, i + 1) || (i > 0 && sameName(i - 1, i));
+            ASSERT_EQ(city->itemText(int(i)), shared ? e.name + " (" + e.province + ")" : e.name) << i;
+            ASSERT_EQ(city->itemData(int(i)).toString(), e.code) << i;
+        }
+        QStringList offered;
+        for (int i = 0; i < country->count(); ++i)
+            offered << country->itemText(i);
+        EXPECT_EQ(offered, expectedStates);
+
+        for (const auto& [field, text] : {std::pair{"edtLastName", "Rossi"}, std::pair{"edtFirstName", "Mario"}}) {
+            auto* edit = form.findChild<QLineEdit*>(field);
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClicks(edit, text);
+        }
+        form.findChild<QDateEdit*>("cmbDate")->setDate(QDate(1980, 1, 1));
+        QTest::mouseClick(form.findChild<QPushButton*>("btnCalculate"), Qt::LeftButton);
+        EXPECT_EQ(form.FiscalCode(), QString::fromLatin1(p.code));
     }
 }
 
