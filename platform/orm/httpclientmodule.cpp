@@ -45,22 +45,27 @@ __attribute__((visibility("default"))) void* qvHttpOpen(const char* host, unsign
 
 __attribute__((visibility("default"))) const QvHttpAnswer* qvHttpSend(void* client, const char* method,
                                                                        const char* path, const char* body,
-                                                                       std::size_t bodyLength)
+                                                                       std::size_t bodyLength, const char* accept)
 {
     auto* c = static_cast<Client*>(client);
     const std::string verb(method);
     const std::string data(body, bodyLength);
+    httplib::Headers headers;
+    if (accept)
+        headers.emplace("Accept", accept);
     c->result.reset();
-    if (verb == "GET")
-        c->result.emplace(c->http.Get(path));
-    else if (verb == "POST")
-        c->result.emplace(c->http.Post(path, data, "application/json"));
-    else if (verb == "PUT")
-        c->result.emplace(c->http.Put(path, data, "application/octet-stream"));
-    else if (verb == "DELETE")
-        c->result.emplace(c->http.Delete(path));
-    else
-        c->result.emplace(c->http.Post(path, httplib::Headers{{"X-Quorvel-Method", verb}}, data, "application/json"));
+    if (verb == "GET") {
+        c->result.emplace(c->http.Get(path, headers));
+    } else if (verb == "POST") {
+        c->result.emplace(c->http.Post(path, headers, data, "application/json"));
+    } else if (verb == "PUT") {
+        c->result.emplace(c->http.Put(path, headers, data, "application/octet-stream"));
+    } else if (verb == "DELETE") {
+        c->result.emplace(c->http.Delete(path, headers));
+    } else {
+        headers.emplace("X-Quorvel-Method", verb);
+        c->result.emplace(c->http.Post(path, headers, data, "application/json"));
+    }
     c->answer = QvHttpAnswer{};
     c->names.clear();
     c->values.clear();

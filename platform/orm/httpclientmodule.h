@@ -24,9 +24,10 @@ struct QvHttpAnswer {
 // A client of one host and port, keeping its connection alive between requests.
 using QvHttpOpen = void* (*)(const char* host, unsigned short port, int connectTimeoutMs, int readTimeoutMs);
 // Sends one request (a method other than GET, POST, PUT and DELETE travels as
-// a POST naming it); the path is sent as it is, not encoded again.
+// a POST naming it); the path is sent as it is, not encoded again. `accept`,
+// when not null, is sent as the Accept header.
 using QvHttpSend = const QvHttpAnswer* (*)(void* client, const char* method, const char* path, const char* body,
-                                           std::size_t bodyLength);
+                                           std::size_t bodyLength, const char* accept);
 using QvHttpClose = void (*)(void* client);
 
 }  // extern "C"

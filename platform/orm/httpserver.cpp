@@ -284,6 +284,26 @@ void requestCompleted(void* cls, MHD_Connection* connection, void**, MHD_Request
     }
 }
 
+// Whether an Accept header names the column-by-column form of list answers
+// (without refusing it by a quality of 0).
+bool acceptsColumns(const char* accept)
+{
+    if (!accept)
+        return false;
+    for (const QByteArray& item : QByteArray(accept).split(',')) {
+        const QList<QByteArray> parts = item.split(';');
+        if (parts[0].trimmed().compare(ResultTable::kColumnsType, Qt::CaseInsensitive) != 0)
+            continue;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QByteArray param = parts[i].trimmed().toLower();
+            if (param.startsWith("q=") && param.mid(2).toDouble() <= 0)
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 MHD_Result queue(MHD_Connection* connection, const Response& out)
 {
     // The answer's bytes are handed over as they are, kept alive until sent.
@@ -411,6 +431,7 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     }
     r.uri = c->target;
     r.peer = c->peer;
+    r.acceptsColumns = acceptsColumns(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT));
     r.body = std::move(c->body);
     c->body = QByteArray();
     r.origin = Origin::Http;

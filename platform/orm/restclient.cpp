@@ -470,12 +470,26 @@ HttpTransport::~HttpTransport()
 
 Response HttpTransport::send(const QByteArray& method, const QByteArray& uri, const QByteArray& body)
 {
+    return sendAccepting(method, uri, body, nullptr);
+}
+
+Response HttpTransport::sendListQuery(const QByteArray& method, const QByteArray& uri, const QByteArray& body)
+{
+    // JSON stays acceptable: a server from before the column-by-column form
+    // answers it whatever is asked.
+    static const QByteArray accept = QByteArray(ResultTable::kColumnsType) + ", application/json;q=0.5";
+    return sendAccepting(method, uri, body, accept.constData());
+}
+
+Response HttpTransport::sendAccepting(const QByteArray& method, const QByteArray& uri, const QByteArray& body,
+                                      const char* accept)
+{
     std::lock_guard<std::mutex> l(d_->mutex);
     if (!d_->client)
         return Response::error(0, QStringLiteral("No HTTP client: ") + httpClientModule().error);
     const std::string path = "/" + uri.toStdString();
-    const QvHttpAnswer& a =
-        *httpClientModule().send(d_->client, method.constData(), path.c_str(), body.constData(), size_t(body.size()));
+    const QvHttpAnswer& a = *httpClientModule().send(d_->client, method.constData(), path.c_str(), body.constData(),
+                                                     size_t(body.size()), accept);
     if (!a.answered)
         return Response::error(0, QString::fromUtf8(a.error));
     Response out;
@@ -582,10 +596,12 @@ QByteArray RestClient::signedTarget(const QByteArray& method, const QByteArray& 
 }
 
 Response RestClient::requestOnce(const QByteArray& method, const QByteArray& uri, const QByteArray& body,
-                                 QByteArray* givenUp)
+                                 QByteArray* givenUp, bool listQuery)
 {
     const QByteArray target = signedTarget(method, uri, body);
-    Response r = givenUp ? transport_->sendGivingUp(method, target, *givenUp) : transport_->send(method, target, body);
+    Response r = givenUp     ? transport_->sendGivingUp(method, target, *givenUp)
+                 : listQuery ? transport_->sendListQuery(method, target, body)
+                             : transport_->send(method, target, body);
     lastStatus_ = r.status;
     if (r.status == 507 || r.status == 413)
         tooLarge_ = true;
@@ -606,11 +622,11 @@ Response RestClient::request(const QByteArray& method, const QByteArray& uri, co
 }
 
 Response RestClient::requestWith(const QByteArray& method, const QByteArray& uri, const QByteArray& body,
-                                 QByteArray* givenUp)
+                                 QByteArray* givenUp, bool listQuery)
 {
     // A refused login is answered before the body is read: a body given up
     // goes again as it was.
-    Response r = requestOnce(method, uri, body, givenUp);
+    Response r = requestOnce(method, uri, body, givenUp, listQuery);
     for (int attempt = 1; r.status == 401 && onAuthenticationFailed && attempt <= authenticationRetries; ++attempt) {
         QString user = retryUser_;
         QString password = retryPassword_;
@@ -619,7 +635,7 @@ Response RestClient::requestWith(const QByteArray& method, const QByteArray& uri
         const bool same = user == retryUser_ && password == retryPassword_;
         const bool ok = same && retryIsDigest_ ? loginWithDigest(user, password) : login(user, password);
         if (ok)
-            r = requestOnce(method, uri, body, givenUp);
+            r = requestOnce(method, uri, body, givenUp, listQuery);
     }
     return r;
 }
@@ -880,7 +896,7 @@ std::optional<ResultTable> RestClient::query(const QString& sql, const QVariantL
     QJsonObject o;
     o.insert(QStringLiteral("sql"), sql);
     o.insert(QStringLiteral("values"), variantsToJson(values));
-    Response resp = request("POST", model_.root().toUtf8(), toJson(o));
+    Response resp = requestWith("POST", model_.root().toUtf8(), toJson(o), nullptr, true);
     if (resp.status != 200)
         return std::nullopt;
     if (resp.table) {
@@ -889,9 +905,15 @@ std::optional<ResultTable> RestClient::query(const QString& sql, const QVariantL
             return std::move(*resp.table);
         return *resp.table;
     }
+    // The answer's type says its form; a server that does not know the
+    // column-by-column one answers JSON.
+    const bool columns = resp.contentType.startsWith(ResultTable::kColumnsType);
     ResultTable table;
-    if (!ResultTable::fromJson(resp.body, &table))
+    if (!(columns ? ResultTable::fromColumns(resp.body, &table) : ResultTable::fromJson(resp.body, &table))) {
+        // Never a part of the rows taken for all of them.
+        lastError_ = QStringLiteral("the list answer could not be read");
         return std::nullopt;
+    }
     return table;
 }
 

@@ -29,6 +29,13 @@ public:
     {
         return send(method, uri, body);
     }
+    // The same for a list query, whose answer the caller reads in either
+    // form (docs/PROTOCOL.md): a transport that can asks for the
+    // column-by-column one, and the server may still answer JSON.
+    virtual Response sendListQuery(const QByteArray& method, const QByteArray& uri, const QByteArray& body)
+    {
+        return send(method, uri, body);
+    }
 };
 
 // Hands each request to a server object of this process, on the caller's thread.
@@ -47,8 +54,11 @@ public:
     HttpTransport(const QString& host, quint16 port, int connectTimeoutMs = 5000, int readTimeoutMs = 30000);
     ~HttpTransport() override;
     Response send(const QByteArray& method, const QByteArray& uri, const QByteArray& body) override;
+    Response sendListQuery(const QByteArray& method, const QByteArray& uri, const QByteArray& body) override;
 
 private:
+    Response sendAccepting(const QByteArray& method, const QByteArray& uri, const QByteArray& body,
+                           const char* accept);
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
@@ -167,10 +177,12 @@ public:
 private:
     Response request(const QByteArray& method, const QByteArray& uri, const QByteArray& body = {});
     bool sendBatch(const std::vector<Record*>& records, bool releaseTexts);
-    // `givenUp`, when set, is `body` itself, which the transport may then rewrite.
+    // `givenUp`, when set, is `body` itself, which the transport may then
+    // rewrite; `listQuery` sends it as a list query (Transport::sendListQuery).
     Response requestOnce(const QByteArray& method, const QByteArray& uri, const QByteArray& body,
-                         QByteArray* givenUp = nullptr);
-    Response requestWith(const QByteArray& method, const QByteArray& uri, const QByteArray& body, QByteArray* givenUp);
+                         QByteArray* givenUp = nullptr, bool listQuery = false);
+    Response requestWith(const QByteArray& method, const QByteArray& uri, const QByteArray& body, QByteArray* givenUp,
+                         bool listQuery = false);
     bool loginDigest(const QString& user, const QString& digest);
     QByteArray recordUri(const TableInfo& t, qint64 id) const;
 

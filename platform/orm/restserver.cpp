@@ -845,12 +845,14 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
     for (int c = 0; c < st->columnCount(); ++c)
         columns << st->columnName(c);
     const int n = int(columns.size());
-    // An in-process caller takes the table as it is; any other answer is
-    // written as text straight from SQLite's values, in the same bytes the
-    // table would write, without the table between.
+    // An in-process caller takes the table as it is, and a caller of the
+    // column-by-column form the table's columns copied out whole; any other
+    // answer is written as JSON straight from SQLite's values, in the same
+    // bytes the table would write, without the table between.
+    const bool columnsAnswer = !r.wantsObjects && r.acceptsColumns && options_.columnAnswers;
     std::shared_ptr<ResultTable> table;
     QByteArray text;
-    if (r.wantsObjects)
+    if (r.wantsObjects || columnsAnswer)
         table = std::make_shared<ResultTable>(columns);
     RepeatedTexts texts(n);
     const std::vector<int> digests = r.origin == Origin::Http ? st.digestColumns() : std::vector<int>();
@@ -889,6 +891,13 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
     }
     if (!sealed)
         return Response::error(500, QStringLiteral("the answer would carry a password digest"));
+    if (columnsAnswer) {
+        Response out = Response::json(200, table->toColumns());
+        if (out.body.size() > options_.answerLimitBytes)
+            return tooLargeAnswer();
+        out.contentType = ResultTable::kColumnsType;
+        return out;
+    }
     if (table) {
         // Handed over as it is: nothing is written to text only to be read back.
         Response out = Response::json(200, {});

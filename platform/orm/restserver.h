@@ -34,6 +34,10 @@ struct Request {
     // An in-process caller that takes result tables as objects: a list query
     // then answers with `table` and no JSON body.
     bool wantsObjects = false;
+    // A caller over HTTP whose Accept header names the column-by-column form
+    // of list answers (ResultTable::kColumnsType): a list query then answers
+    // in that form, every other request as before.
+    bool acceptsColumns = false;
     // The peer's address as the transport saw it ("127.0.0.1"); empty in-process.
     QByteArray peer;
     // The bytes of `body` when its caller gave them up (the in-process
@@ -97,6 +101,10 @@ public:
         // What a session's account may reach beyond its group's rights,
         // asked once per request of the session (null: nothing further).
         std::function<std::shared_ptr<const TableReach>(const Session&)> reachOf;
+        // Whether a list query answers column by column to a caller that
+        // asks for it; off, every list answer is JSON, as a server from
+        // before that form answers.
+        bool columnAnswers = true;
     };
 
     RestServer(Database& db, Options options);

@@ -8,10 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QtEndian>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace orm {
 
@@ -538,6 +541,281 @@ bool ResultColumn::operator==(const ResultColumn& o) const
     return true;
 }
 
+// ---- The column-by-column wire form
+//
+// Every number is little-endian. A column is its kind (the Kind's value) and,
+// for a column of one type, a byte saying whether a bitmap of its NULL rows
+// follows, then its values: 8 bytes each for integers and reals, and for
+// texts and blobs where each row's bytes end (8 bytes each, counted from the
+// block's start) before the block of their bytes. A mixed column gives each
+// row's storage class and its value on its own. A reader checks every count
+// against the bytes left before it takes room for it, so a truncated or
+// corrupted answer is refused and never read as a smaller table.
+
+namespace {
+
+constexpr char kColumnsMagic[4] = {'Q', 'V', 'C', '1'};
+
+template <class T>
+void putNumber(QByteArray& out, T v)
+{
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(sizeof(T)));
+    qToLittleEndian<T>(v, out.data() + at);
+}
+
+void putInts(QByteArray& out, const qint64* values, size_t n)
+{
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(n * 8));
+    qToLittleEndian<qint64>(values, qsizetype(n), out.data() + at);
+}
+
+void putReals(QByteArray& out, const double* values, size_t n)
+{
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(n * 8));
+    char* d = out.data() + at;
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        std::memcpy(d, values, n * 8);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            qToLittleEndian<quint64>(std::bit_cast<quint64>(values[i]), d + 8 * i);
+    }
+}
+
+void putBytes(QByteArray& out, const char* bytes, qsizetype n)
+{
+    putNumber<quint64>(out, quint64(n));
+    out.append(bytes, n);
+}
+
+// The bytes still to read, taken only when enough are left.
+struct Cursor {
+    const char*& p;
+    const char* end;
+    bool has(quint64 n) const { return n <= quint64(end - p); }
+    template <class T>
+    bool number(T* out)
+    {
+        if (!has(sizeof(T)))
+            return false;
+        *out = qFromLittleEndian<T>(p);
+        p += sizeof(T);
+        return true;
+    }
+    bool bytes(quint64 n, const char** out)
+    {
+        if (!has(n))
+            return false;
+        *out = p;
+        p += n;
+        return true;
+    }
+};
+
+// Where each row's bytes end: never before the previous row's end, and the
+// last one the block's length. Answers that length, or -1.
+qint64 checkedEnds(const std::vector<qsizetype>& ends)
+{
+    qsizetype last = 0;
+    for (const qsizetype e : ends) {
+        if (e < last)
+            return -1;
+        last = e;
+    }
+    return last;
+}
+
+}  // namespace
+
+void ResultColumn::appendColumns(QByteArray& out) const
+{
+    out.append(char(kind_));
+    if (kind_ == Kind::Null)
+        return;
+    const size_t n = size_t(size_);
+    if (kind_ == Kind::Mixed) {
+        for (const QVariant& v : mixed_) {
+            const Kind k = kindOf(v);
+            switch (k) {
+            case Kind::Null: out.append(char(Kind::Null)); break;
+            case Kind::Integer:
+                out.append(char(k));
+                putNumber<qint64>(out, v.toLongLong());
+                break;
+            case Kind::Real: {
+                out.append(char(k));
+                const double d = v.toDouble();
+                putReals(out, &d, 1);
+                break;
+            }
+            case Kind::Blob: {
+                out.append(char(k));
+                const QByteArray b = v.toByteArray();
+                putBytes(out, b.constData(), b.size());
+                break;
+            }
+            default: {
+                // A text, or a type the others do not name, as its text (as
+                // the JSON form writes it).
+                out.append(char(Kind::Text));
+                const QByteArray u = v.toString().toUtf8();
+                putBytes(out, u.constData(), u.size());
+            }
+            }
+        }
+        return;
+    }
+    if (nulls_.empty()) {
+        out.append('\0');
+    } else {
+        out.append('\1');
+        QByteArray bits((qsizetype(n) + 7) / 8, '\0');
+        for (size_t r = 0; r < n; ++r)
+            if (nulls_[r])
+                bits[qsizetype(r / 8)] = char(bits[qsizetype(r / 8)] | (1 << (r % 8)));
+        out.append(bits);
+    }
+    switch (kind_) {
+    case Kind::Integer: putInts(out, ints_.data(), n); break;
+    case Kind::Real: putReals(out, reals_.data(), n); break;
+    case Kind::Text:
+        static_assert(sizeof(qsizetype) == 8);
+        putInts(out, textEnds_.data(), n);
+        out.append(textBytes_.data(), qsizetype(textBytes_.size()));
+        break;
+    case Kind::Blob: {
+        qint64 end = 0;
+        std::vector<qint64> ends(n);
+        for (size_t r = 0; r < n; ++r)
+            ends[r] = end += blobs_[r].size();
+        putInts(out, ends.data(), n);
+        for (const QByteArray& b : blobs_)
+            out.append(b);
+        break;
+    }
+    default: break;
+    }
+}
+
+bool ResultColumn::readColumns(const char*& p, const char* end, int rows)
+{
+    *this = ResultColumn();
+    Cursor in{p, end};
+    quint8 kind = 0;
+    if (!in.number(&kind) || kind > quint8(Kind::Mixed))
+        return false;
+    const size_t n = size_t(rows);
+    if (Kind(kind) == Kind::Null) {
+        kind_ = Kind::Null;
+        size_ = rows;
+        return true;
+    }
+    if (Kind(kind) == Kind::Mixed) {
+        // At least a byte a row: checked before the room is taken.
+        if (!in.has(n))
+            return false;
+        for (int r = 0; r < rows; ++r) {
+            quint8 k = 0;
+            if (!in.number(&k))
+                return false;
+            switch (Kind(k)) {
+            case Kind::Null: appendNull(); break;
+            case Kind::Integer: {
+                qint64 v = 0;
+                if (!in.number(&v))
+                    return false;
+                append(v);
+                break;
+            }
+            case Kind::Real: {
+                quint64 bits = 0;
+                if (!in.number(&bits))
+                    return false;
+                append(std::bit_cast<double>(bits));
+                break;
+            }
+            case Kind::Text:
+            case Kind::Blob: {
+                quint64 size = 0;
+                const char* bytes = nullptr;
+                if (!in.number(&size) || !in.bytes(size, &bytes))
+                    return false;
+                if (Kind(k) == Kind::Text)
+                    append(utf8Text(size ? bytes : "", qsizetype(size)));
+                else
+                    append(size ? QByteArray(bytes, qsizetype(size)) : QByteArray());
+                break;
+            }
+            default: return false;
+            }
+        }
+        return true;
+    }
+    quint8 hasNulls = 0;
+    if (!in.number(&hasNulls) || hasNulls > 1)
+        return false;
+    if (hasNulls) {
+        const char* bits = nullptr;
+        if (!in.bytes((n + 7) / 8, &bits))
+            return false;
+        nulls_.resize(n);
+        for (size_t r = 0; r < n; ++r)
+            nulls_[r] = (uchar(bits[r / 8]) >> (r % 8)) & 1;
+        // The bits past the last row are clear.
+        if (n % 8 && uchar(bits[n / 8]) >> (n % 8))
+            return false;
+    }
+    const char* block = nullptr;
+    if (!in.bytes(quint64(n) * 8, &block))
+        return false;
+    switch (Kind(kind)) {
+    case Kind::Integer:
+        ints_.resize(n);
+        qFromLittleEndian<qint64>(block, qsizetype(n), ints_.data());
+        break;
+    case Kind::Real:
+        reals_.resize(n);
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            std::memcpy(reals_.data(), block, n * 8);
+        } else {
+            for (size_t r = 0; r < n; ++r)
+                reals_[r] = std::bit_cast<double>(qFromLittleEndian<quint64>(block + 8 * r));
+        }
+        break;
+    case Kind::Text:
+    case Kind::Blob: {
+        std::vector<qsizetype> ends(n);
+        qFromLittleEndian<qint64>(block, qsizetype(n), ends.data());
+        const qint64 total = checkedEnds(ends);
+        const char* bytes = nullptr;
+        if (total < 0 || !in.bytes(quint64(total), &bytes))
+            return false;
+        // A NULL row holds no bytes.
+        for (size_t r = 0; r < n && hasNulls; ++r)
+            if (nulls_[r] && ends[r] != (r ? ends[r - 1] : 0))
+                return false;
+        if (Kind(kind) == Kind::Text) {
+            textEnds_ = std::move(ends);
+            textBytes_.assign(bytes, bytes + total);
+        } else {
+            blobs_.reserve(n);
+            qsizetype from = 0;
+            for (const qsizetype e : ends) {
+                blobs_.push_back(e > from ? QByteArray(bytes + from, e - from) : QByteArray());
+                from = e;
+            }
+        }
+        break;
+    }
+    default: return false;
+    }
+    kind_ = Kind(kind);
+    size_ = rows;
+    return true;
+}
+
 // ---- ResultTable
 
 ResultTable::ResultTable(QStringList columns)
@@ -616,6 +894,62 @@ QByteArray ResultTable::toJson() const
         rows.append(']');
     }
     return wireTable(columns_, rows_, rows);
+}
+
+QByteArray ResultTable::toColumns() const
+{
+    // Sized once: the texts' blocks are most of a list's bytes.
+    qsizetype guess = 16;
+    for (int i = 0; i < columnCount(); ++i) {
+        const ResultColumn& c = column(i);
+        guess += 10 + columns_[i].size() * 3 + qsizetype(c.size()) * 9 + qsizetype(c.textBytes_.size());
+        for (const QByteArray& b : c.blobs_)
+            guess += b.size();
+    }
+    QByteArray out;
+    out.reserve(guess);
+    out.append(kColumnsMagic, 4);
+    putNumber<quint32>(out, quint32(columns_.size()));
+    putNumber<quint32>(out, quint32(rows_));
+    for (const QString& name : columns_) {
+        const QByteArray u = name.toUtf8();
+        putNumber<quint32>(out, quint32(u.size()));
+        out.append(u);
+    }
+    for (const ResultColumn& c : *data_)
+        c.appendColumns(out);
+    return out;
+}
+
+bool ResultTable::fromColumns(const QByteArray& bytes, ResultTable* out)
+{
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    Cursor in{p, end};
+    const char* magic = nullptr;
+    quint32 columns = 0, rows = 0;
+    if (!in.bytes(4, &magic) || std::memcmp(magic, kColumnsMagic, 4) != 0 || !in.number(&columns)
+        || !in.number(&rows) || rows > quint32(std::numeric_limits<int>::max()) || !in.has(quint64(columns) * 5))
+        return false;
+    QStringList names;
+    names.reserve(columns);
+    for (quint32 c = 0; c < columns; ++c) {
+        quint32 size = 0;
+        const char* name = nullptr;
+        if (!in.number(&size) || !in.bytes(size, &name))
+            return false;
+        names.append(QString::fromUtf8(name, size));
+    }
+    ResultTable read(std::move(names));
+    std::vector<ResultColumn>& data = read.columnsToEdit();
+    for (ResultColumn& c : data)
+        if (!c.readColumns(p, end, int(rows)))
+            return false;
+    if (p != end)
+        return false;
+    read.rows_ = int(rows);
+    *out = std::move(read);
+    return true;
 }
 
 namespace {

@@ -76,11 +76,19 @@ public:
 
     // The wire form of one value (see ResultTable::toJson).
     void appendJson(QByteArray& out, int row) const;
+    // The whole column in the column-by-column wire form (see
+    // ResultTable::toColumns), and the column read back from it: false when
+    // the bytes from `p` are not a column of `rows` rows, the column then
+    // left in no useful state. `p` moves past what was read.
+    void appendColumns(QByteArray& out) const;
+    bool readColumns(const char*& p, const char* end, int rows);
 
     bool operator==(const ResultColumn& o) const;
     bool operator!=(const ResultColumn& o) const { return !(*this == o); }
 
 private:
+    friend class ResultTable;  // sizes the wire form before writing it
+
     // Makes the column take values of this kind from now on: a column of
     // NULLs becomes one of that type, another type makes it mixed.
     void take(Kind k);
@@ -139,6 +147,19 @@ public:
     // Reads the wire form straight into the columns, without a general JSON
     // document; false for anything else.
     static bool fromJson(const QByteArray& json, ResultTable* out);
+
+    // The column-by-column wire form, the answer's type kColumnsType
+    // (docs/PROTOCOL.md): each column's values in one block of their type,
+    // so that writing and reading it are copies of the columns' arrays. It
+    // keeps every value as the table holds it (a real's every bit, a text's
+    // very bytes, a blob of no bytes), where the JSON form turns some into
+    // what a reader of JSON would make of them.
+    static constexpr const char* kColumnsType = "application/x-quorvel-columns";
+    QByteArray toColumns() const;
+    // The table of those bytes; false, with `out` untouched, for anything
+    // that is not exactly one whole table in that form (a truncated answer
+    // included).
+    static bool fromColumns(const QByteArray& bytes, ResultTable* out);
 
     bool operator==(const ResultTable& o) const
     {

@@ -743,6 +743,8 @@ INSTANTIATE_TEST_SUITE_P(Transports, EveryTransport, ::testing::Values(Via::InPr
 // A list answer is the same table in-process and over HTTP, and its text is
 // the same bytes: whatever its columns hold, the HTTP body is what the
 // in-process table writes, and the client reads it back to an equal table.
+// Our client asks for the column-by-column form; a peer that does not gets
+// JSON, and so does our client from a server that does not know that form.
 TEST_F(ServerTest, ListAnswersAreTheSameInProcessAndOverHttp)
 {
     auto local = client(Via::InProcess);
@@ -770,6 +772,8 @@ TEST_F(ServerTest, ListAnswersAreTheSameInProcessAndOverHttp)
         {"texts whose bytes are not plain UTF-8",
          "SELECT CAST(x'ff41' AS TEXT), CAST(x'efbbbf41' AS TEXT), CAST(x'410042' AS TEXT), '', ID FROM Contacts"},
         {"no rows", "SELECT ID, FullName FROM Contacts WHERE ID < 0"},
+        {"large texts",
+         "SELECT replace(hex(zeroblob(200000 + ID)), '00', char(233)) AS Long FROM Contacts WHERE ID < 4"},
     };
     auto remote = client(Via::Http);
     auto raw = qvtest::RawSession::open(http->port(), QStringLiteral("administrator"),
@@ -777,16 +781,48 @@ TEST_F(ServerTest, ListAnswersAreTheSameInProcessAndOverHttp)
     ASSERT_NE(raw->session, 0u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QByteArray query = QByteArray("{\"sql\":\"") + c.sql + "\",\"values\":[]}";
         const auto inProcess = local->query(QString::fromLatin1(c.sql));
         const auto overHttp = remote->query(QString::fromLatin1(c.sql));
         ASSERT_TRUE(inProcess && overHttp);
-        const orm::Response body =
-            raw->send("POST", "root", QByteArray("{\"sql\":\"") + c.sql + "\",\"values\":[]}");
+        const orm::Response body = raw->send("POST", "root", query);
         ASSERT_EQ(body.status, 200) << body.body.toStdString();
+        EXPECT_TRUE(body.contentType.startsWith("application/json")) << body.contentType.toStdString();
         EXPECT_EQ(body.body, inProcess->toJson());
         EXPECT_EQ(*overHttp, *inProcess);
         EXPECT_EQ(overHttp->toJson(), body.body);
+
+        const orm::Response columns = raw->send("POST", "root", query, true);
+        ASSERT_EQ(columns.status, 200);
+        EXPECT_EQ(columns.contentType, orm::ResultTable::kColumnsType);
+        EXPECT_EQ(columns.body, inProcess->toColumns());
+
+        server->options().columnAnswers = false;
+        const auto fromJsonServer = remote->query(QString::fromLatin1(c.sql));
+        server->options().columnAnswers = true;
+        ASSERT_TRUE(fromJsonServer);
+        EXPECT_EQ(*fromJsonServer, *overHttp);
     }
+
+    // An answer cut short is refused, never read as fewer rows.
+    struct Cut final : orm::Transport {
+        explicit Cut(std::unique_ptr<orm::Transport> t) : http(std::move(t)) {}
+        orm::Response send(const QByteArray& m, const QByteArray& u, const QByteArray& b) override
+        {
+            return http->send(m, u, b);
+        }
+        orm::Response sendListQuery(const QByteArray& m, const QByteArray& u, const QByteArray& b) override
+        {
+            orm::Response r = http->sendListQuery(m, u, b);
+            r.body.chop(1);
+            return r;
+        }
+        std::unique_ptr<orm::Transport> http;
+    };
+    RestClient cut(*model, std::make_unique<Cut>(transport(Via::Http)));
+    ASSERT_TRUE(cut.login(QStringLiteral("administrator"), QString::fromLatin1(qvtest::kServedPassword)));
+    EXPECT_FALSE(cut.query(QStringLiteral("SELECT ID, FullName FROM Contacts ORDER BY ID")));
+    EXPECT_EQ(cut.lastError(), QStringLiteral("the list answer could not be read"));
 }
 
 // Requests built by hand, to show what the server refuses.

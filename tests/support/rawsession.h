@@ -17,11 +17,15 @@ namespace qvtest {
 struct RawSession {
     explicit RawSession(quint16 port) : http(QStringLiteral("127.0.0.1"), port) {}
 
-    orm::Response send(const QByteArray& method, const QByteArray& uri, const QByteArray& body = {})
+    // `listQuery` sends it as our client sends a list query, asking for the
+    // column-by-column answer.
+    orm::Response send(const QByteArray& method, const QByteArray& uri, const QByteArray& body = {},
+                       bool listQuery = false)
     {
         ++counter;
-        return http.send(method, uri + (uri.contains('?') ? '&' : '?') + "session_signature="
-                                     + orm::wire::signRequest(key, session, counter, method, uri, body), body);
+        const QByteArray target = uri + (uri.contains('?') ? '&' : '?') + "session_signature="
+                                  + orm::wire::signRequest(key, session, counter, method, uri, body);
+        return listQuery ? http.sendListQuery(method, target, body) : http.send(method, target, body);
     }
 
     // Logs in with a password; `login` holds the answer, `session` is 0 when it failed.

@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -522,6 +523,19 @@ TEST(ResultTableWire, ColumnsKeepAndWriteEveryKindOfValue)
         ASSERT_TRUE(ResultTable::fromJson(json, &back)) << json.toStdString();
         EXPECT_EQ(back, table) << json.toStdString();
         EXPECT_EQ(back.toJson(), json);
+        // The column-by-column form gives every value back as it was, in
+        // its own type, and writes the same bytes again.
+        const QByteArray columns = table.toColumns();
+        ResultTable fromColumns;
+        ASSERT_TRUE(ResultTable::fromColumns(columns, &fromColumns));
+        EXPECT_EQ(fromColumns, table);
+        EXPECT_EQ(fromColumns.column(0).kind(), c.kind);
+        for (int r = 0; r < table.rowCount(); ++r) {
+            EXPECT_EQ(fromColumns.value(r, 0).typeId(), c.values[r].typeId()) << r;
+            EXPECT_EQ(fromColumns.column(0).isNull(r), !c.values[r].isValid()) << r;
+        }
+        EXPECT_EQ(fromColumns.toColumns(), columns);
+        EXPECT_EQ(fromColumns.toJson(), json);
     }
 
     // Texts come back from the wire as their bytes, without a string per
@@ -545,6 +559,99 @@ TEST(ResultTableWire, ColumnsKeepAndWriteEveryKindOfValue)
     for (int r = 0; r < back.rowCount(); ++r) {
         EXPECT_EQ(back.column(0).text(r, shared, 0), back.column(0).text(r)) << r;
         EXPECT_EQ(back.column(0).text(r, shared, 0).isNull(), back.column(0).isNull(r)) << r;
+    }
+}
+
+// The column-by-column form carries a text's very bytes, whatever they are,
+// and reads them back to the texts the table itself gives; a table of no
+// rows or no NULLs, and a long text, go as well.
+TEST(ResultTableWire, ColumnsFormKeepsEveryTextsBytes)
+{
+    const QByteArray large = QByteArray("Zoë ").repeated(300000);
+    const QByteArray texts[] = {QByteArray("\xff\x41", 2), QByteArray("\xef\xbb\xbf" "A"), QByteArray("A\0B", 3),
+                                QByteArray(""), QByteArray("\xc3", 1), large};
+    ResultTable table({QStringLiteral("Text"), QStringLiteral("Number")});
+    for (const QByteArray& t : texts) {
+        table.editColumn(0).appendUtf8(t.constData(), t.size());
+        table.editColumn(1).append(std::numeric_limits<double>::infinity());
+        table.endRow();
+    }
+    ResultTable back;
+    ASSERT_TRUE(ResultTable::fromColumns(table.toColumns(), &back));
+    ASSERT_EQ(back.rowCount(), table.rowCount());
+    for (int r = 0; r < table.rowCount(); ++r) {
+        EXPECT_EQ(back.column(0).utf8(r), QByteArrayView(texts[r])) << r;
+        EXPECT_EQ(back.text(r, 0), table.text(r, 0)) << r;
+        EXPECT_FALSE(back.column(0).isNull(r)) << r;
+        EXPECT_EQ(back.column(1).real(r), std::numeric_limits<double>::infinity()) << r;
+    }
+    EXPECT_EQ(back.text(1, 0), QStringLiteral("\uFEFFA")) << "the leading mark is kept";
+    EXPECT_EQ(back.text(2, 0).size(), 3) << "the NUL is kept";
+    EXPECT_EQ(back.toJson(), table.toJson());
+
+    const ResultTable empty({QStringLiteral("ID"), QStringLiteral("Name")});
+    ASSERT_TRUE(ResultTable::fromColumns(empty.toColumns(), &back));
+    EXPECT_EQ(back.columns(), empty.columns());
+    EXPECT_EQ(back.rowCount(), 0);
+    ASSERT_TRUE(ResultTable::fromColumns(ResultTable().toColumns(), &back));
+    EXPECT_EQ(back.columnCount(), 0);
+}
+
+// An answer in the column-by-column form that is cut short anywhere, runs on,
+// or says what its bytes do not hold is refused whole: the reader never hands
+// up part of the rows as the table.
+TEST(ResultTableWire, ColumnsFormCutShortOrMalformedIsRefused)
+{
+    const QVariant null;
+    const ResultTable table({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Real"),
+                             QStringLiteral("Blob"), QStringLiteral("Any"), QStringLiteral("None")},
+                            {{qint64(1), QStringLiteral("Rossi"), 2.5, QByteArray("\x00\x01", 2), qint64(4), null},
+                             {null, null, null, null, QStringLiteral("x"), null},
+                             {qint64(3), QStringLiteral("Città"), 1.0, QByteArray("b"), 2.5, null}});
+    const QByteArray good = table.toColumns();
+    const ResultTable kept({QStringLiteral("kept")}, {{qint64(7)}});
+    ResultTable out = kept;
+    ASSERT_TRUE(ResultTable::fromColumns(good, &out));
+    ASSERT_EQ(out, table);
+
+    for (qsizetype n = 0; n < good.size(); ++n) {
+        out = kept;
+        EXPECT_FALSE(ResultTable::fromColumns(good.left(n), &out)) << "cut at " << n << " of " << good.size();
+        EXPECT_EQ(out, kept);
+    }
+    out = kept;
+    EXPECT_FALSE(ResultTable::fromColumns(good + '\0', &out)) << "a byte past the table";
+    EXPECT_EQ(out, kept);
+
+    // Where each part of the table starts: the magic, the counts, the first
+    // column's name, then the columns (ID: kind, NULL flag, bitmap, values).
+    const qsizetype idColumn = 12 + 6 * 4 + QByteArray("IDNameRealBlobAnyNone").size();
+    const qsizetype nameEnds = idColumn + 3 + 3 * 8 + 2 + 1;
+    ASSERT_EQ(good[idColumn], char(ResultColumn::Kind::Integer));
+    ASSERT_EQ(good[idColumn + 2], '\x02') << "row 1 NULL";
+    ASSERT_EQ(good[nameEnds], '\x05') << "\"Rossi\" ends";
+    struct Change {
+        const char* what;
+        qsizetype at;
+        QByteArray bytes;
+    };
+    const Change changes[] = {
+        {"another form", 0, "QVC2"},
+        {"more rows than the columns hold", 8, QByteArray("\x04\0\0\0", 4)},
+        {"rows past what a table counts", 8, QByteArray("\0\0\0\x80", 4)},
+        {"a column name longer than the answer", 12, QByteArray("\xff\xff\0\0", 4)},
+        {"an unknown kind", idColumn, QByteArray("\x09", 1)},
+        {"an unknown NULL flag", idColumn + 1, QByteArray("\x02", 1)},
+        {"a NULL bit past the last row", idColumn + 2, QByteArray("\x0a", 1)},
+        {"a text that ends after the one after it", nameEnds, QByteArray("\x09", 1)},
+        {"texts past the block's end", nameEnds + 16, QByteArray("\x7f", 1)},
+    };
+    for (const Change& c : changes) {
+        QByteArray bad = good;
+        bad.replace(c.at, c.bytes.size(), c.bytes);
+        out = kept;
+        EXPECT_FALSE(ResultTable::fromColumns(bad, &out)) << c.what;
+        EXPECT_EQ(out, kept) << c.what;
     }
 }
 
