@@ -417,8 +417,9 @@ void TMainForm::FormCreate()
     connect(&languages, &qvi18n::LanguageManager::languageChanged, this, &TMainForm::LanguageChanged);
     if (!languages.LanguageCode().isEmpty())
         LanguageChanged();
-    // 4.
-    BuildLanguageMenu();
+    // 4. Nothing of the first frame shows the menu's items: they are made
+    // once the window is on the screen, on the program's own start.
+    RunWhenUsable(*this, [this] { BuildLanguageMenu(); }, TStartWork::Build);
     sessionLog_->LoggingEnabled = true;
     sessionLog_->AddLogLine(QStringLiteral("Quorvel started."));
     // 5. Numbers and dates are written the same way whatever the user's
@@ -586,8 +587,14 @@ void TMainForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     // Only when the window becomes visible, not when it is restored from the task bar.
-    if (!event->spontaneous())
-        QMetaObject::invokeMethod(this, &TMainForm::FormShow, Qt::QueuedConnection);
+    if (!event->spontaneous()) {
+        // The program's own start: the beta notice comes over the window once
+        // the window is on the screen, not before it.
+        if (options_.fillAfterPainting)
+            RunAfterPainting(*this, [this] { FormShow(); });
+        else
+            QMetaObject::invokeMethod(this, &TMainForm::FormShow, Qt::QueuedConnection);
+    }
 }
 
 void TMainForm::FormShow()

@@ -134,6 +134,45 @@ void ReplacePlaceholder(QWidget& host, QWidget* page)
     layout->addWidget(page);
 }
 
+namespace {
+
+// Waits for one paint of its window, then runs its work once.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget& window, std::function<void()> work) : QObject(&window), work_(std::move(work))
+    {
+        // Filters installed last see an event first: this one goes ahead of
+        // the page loads' own watch.
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !fired_) {
+            fired_ = true;
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                const std::function<void()> work = std::move(work_);
+                deleteLater();
+                work();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> work_;
+    bool fired_ = false;
+};
+
+}  // namespace
+
+void RunAfterPainting(QWidget& window, std::function<void()> work)
+{
+    new PaintWatch(window, std::move(work));
+}
+
 void FillPagesAfterPainting(QWidget& window)
 {
     DeferredLoads::start(window);

@@ -29,3 +29,9 @@ void LoadWhenUsable(QWidget& page, std::function<void()> load, bool first = fals
 // loads), `Later` behind them. At once otherwise, and once they have run.
 enum class TStartWork { Build, Later };
 void RunWhenUsable(QWidget& window, std::function<void()> work, TStartWork when);
+
+// Runs `work` in the event loop's turn after `window` next paints, ahead of
+// the pages' loads that the same paint lets go: a window that asks the user
+// something as it shows (a modal notice) shows itself first, and the pages
+// go on filling behind the question. Never, when the window goes first.
+void RunAfterPainting(QWidget& window, std::function<void()> work);

@@ -5,6 +5,7 @@
 #include "data/databasefile.h"
 #include "data/messages.h"
 #include "frame/alertwindow.h"
+#include "frame/betaform.h"
 #include "database/backups.h"
 #include "database/encryptform.h"
 #include "data/models.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -52,6 +54,21 @@ public:
     }
     QString password;
     int asked = 0;
+};
+
+// Notes that a window has painted.
+class PaintSeen : public QObject {
+public:
+    explicit PaintSeen(bool& painted) : painted_(painted) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted_ = true;
+        return false;
+    }
+
+private:
+    bool& painted_;
 };
 
 class DatabaseCommands : public ::testing::Test {
@@ -145,12 +162,32 @@ TEST_F(DatabaseCommands, TheProgramsStartBacksTheReopenedDatabaseUpAfterTheWindo
     for (const QString& copy : snapshots(program))
         ASSERT_TRUE(QFile::remove(QDir(program).filePath(copy)));
 
+    // A build newer than the last one that started here: the beta notice.
+    ASSERT_TRUE(settings().WriteInteger(QStringLiteral("Start"), QStringLiteral("Beta"), 0));
+    QStringList modals;
+    bool painted = false;
+    inModal = [&](QDialog& d) {
+        modals << d.objectName() + (painted ? QStringLiteral(" after the paint") : QStringLiteral(" before it"));
+    };
+
     auto second = start(true);
     ASSERT_TRUE(second->Session().IsOpen());
     ASSERT_TRUE(second->isVisible());  // no notification area: the window shows
     EXPECT_TRUE(snapshots(program).isEmpty()) << "copied before the window was on the screen";
     EXPECT_TRUE(second->findChild<QTimer*>("TimerBackup")->isActive());
+    QMenu* languages = second->findChild<QMenu*>(QStringLiteral("mnuLanguages"));
+    EXPECT_TRUE(languages->isEmpty()) << "made before the window was on the screen";
+    PaintSeen paints(painted);
+    second->installEventFilter(&paints);
     EXPECT_TRUE(QTest::qWaitFor([&] { return snapshots(program).size() == 1; }, 5000));
+    // The notice came over the painted window, once; the menu lists every
+    // language with the one in use ticked.
+    EXPECT_EQ(modals, QStringList{QStringLiteral("BetaForm after the paint")});
+    EXPECT_EQ(settings().ReadInteger(QStringLiteral("Start"), QStringLiteral("Beta"), 0), TBetaForm::kBuildNumber);
+    QStringList items;
+    for (QAction* a : languages->actions())
+        items << a->data().toString() + (a->isChecked() ? QStringLiteral(" ticked") : QString());
+    EXPECT_EQ(items, QStringList({"en ticked", "it"}));
 }
 
 // On a serving computer nobody may be there to answer: a transaction open at

@@ -94,12 +94,23 @@ TEST(PageFill, TheStartsWorkBuildsBeforeTheLoadsAndTheRestWaitsBehindThem)
         LoadWhenUsable(*page, [&] { done << "load"; });
         LoadWhenUsable(*overview, [&] { done << "first load"; }, true);
     }, TStartWork::Build);
+    // A question asked as the window shows (the beta notice) comes once the
+    // window has painted, first; the rest goes on while it waits for its
+    // answer, as under a modal window's own loop.
+    RunAfterPainting(window, [&] {
+        done << "notice";
+        EXPECT_TRUE(turnUntil([&] { return done.size() == 5; })) << done.join(", ").toStdString();
+        done << "notice answered";
+    });
     EXPECT_TRUE(done.isEmpty()) << "nothing runs before the window is on the screen";
 
-    ASSERT_TRUE(turnUntil([&] { return done.size() == 4; })) << done.join(", ").toStdString();
-    EXPECT_EQ(done, QStringList({"build", "first load", "load", "later"}));
+    ASSERT_TRUE(turnUntil([&] { return done.size() == 6; })) << done.join(", ").toStdString();
+    EXPECT_EQ(done, QStringList({"notice", "build", "first load", "load", "later", "notice answered"}));
     RunWhenUsable(window, [&] { done << "at once"; }, TStartWork::Later);
-    EXPECT_EQ(done.value(4), "at once");
+    EXPECT_EQ(done.value(6), "at once");
+    window.update();
+    QApplication::processEvents();
+    EXPECT_EQ(done.size(), 7) << "the work after a paint runs once";
 
     // Without the entry's call nothing waits.
     QWidget plain;
