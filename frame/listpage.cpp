@@ -99,18 +99,21 @@ public:
         char* out = byteForm_.data();
         for (const char ch : utf8)
             *out++ = ch >= '1' && ch <= '9' ? '0' : ch;
-        if (lastByteWidth_ >= 0 && byteForm_ == lastByteForm_)
-            return lastByteWidth_;
+        // A column holds a few forms, often in turns (phone numbers of four
+        // and five figures): the forms met last answer without a look-up.
+        for (const RecentForm& recent : recentForms_)
+            if (recent.width >= 0 && recent.form == byteForm_)
+                return recent.width;
         const auto known = byteForms_.constFind(QByteArray::fromRawData(byteForm_.constData(), byteForm_.size()));
         if (known != byteForms_.cend() && known.value() >= 0) {
-            lastByteForm_ = known.key();
-            lastByteWidth_ = known.value();
-            return lastByteWidth_;
+            rememberForm(known.key(), known.value());
+            return known.value();
         }
         const int width = (*this)(text());
-        if (known == byteForms_.cend())
-            byteForms_.insert(QByteArray(byteForm_.constData(), byteForm_.size()), last_);
-        lastByteWidth_ = -1;
+        if (known == byteForms_.cend()) {
+            const auto added = byteForms_.insert(QByteArray(byteForm_.constData(), byteForm_.size()), last_);
+            rememberForm(added.key(), last_);
+        }
         return width;
     }
 
@@ -126,8 +129,21 @@ private:
     int last_ = -2;
     QByteArray byteForm_;                // the buffer of ofUtf8
     QHash<QByteArray, int> byteForms_;  // as widths_, by the forms of stored bytes
-    QByteArray lastByteForm_;           // the form found last, when its texts share a width
-    int lastByteWidth_ = -1;
+    // The byte forms met last whose texts share a width, the oldest replaced first.
+    struct RecentForm {
+        QByteArray form;
+        int width = -1;
+    };
+    RecentForm recentForms_[4];
+    int nextRecent_ = 0;
+
+    void rememberForm(const QByteArray& form, int width)
+    {
+        if (width < 0)
+            return;
+        recentForms_[nextRecent_] = {form, width};
+        nextRecent_ = (nextRecent_ + 1) % int(std::size(recentForms_));
+    }
 };
 
 }  // namespace
@@ -806,11 +822,11 @@ void FitFigureColumns(QAbstractItemView* view, QHeaderView* header)
             }
             const int measured = view->sizeHintForIndex(cell.index).width() + 1;
             width = std::max(width, measured);
-            if (known == formWidths.cend())
-                formWidths.insert(form, form == cell.text
-                                                || metrics.horizontalAdvance(form) == metrics.horizontalAdvance(cell.text)
-                                            ? measured
-                                            : -1);
+            if (known == formWidths.cend()) {
+                const bool alike =
+                    form == cell.text || metrics.horizontalAdvance(form) == metrics.horizontalAdvance(cell.text);
+                formWidths.insert(form, alike ? measured : -1);
+            }
         }
         if (width != header->sectionSize(c))
             header->resizeSection(c, width);

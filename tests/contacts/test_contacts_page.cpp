@@ -8,6 +8,8 @@
 #include "platform/orm/statement.h"
 
 #include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
 #include <QUrlQuery>
 
 #include <sqlite3.h>
@@ -183,10 +185,11 @@ TEST_F(ContactsPageTest, ReloadRebuildsOnChangeOrForceAndKeepsTheSelection)
 
 // The grid reads its texts from the query's columns when it shows them:
 // every reader (texts, cells, what is shown, the pictures, the search, a
-// sort by a text or a picture column) gets what the query's own values give,
-// in process and over HTTP, on a slice of the office's contacts and on rows
-// that are hard to read (a leading byte-order mark, accents, bytes that are
-// not UTF-8, empty and missing values).
+// sort by a text or a picture column, the width of the figure columns) gets
+// what the query's own values give, in process and over HTTP, on a slice of
+// the office's contacts and on rows that are hard to read (a leading
+// byte-order mark, accents, bytes that are not UTF-8, empty and missing
+// values).
 TEST_F(ContactsPageTest, GridReadsAsTheQueryGivesOnOfficeData)
 {
     qvbench::OfficeSizes sizes = qvbench::OfficeSizes::few();
@@ -194,16 +197,18 @@ TEST_F(ContactsPageTest, GridReadsAsTheQueryGivesOnOfficeData)
     sizes.projects = 20;  // some contacts in use
     sizes.invoices = 10;
     qvbench::FillOffice(*db, sizes);
-    const char* hard[][3] = {{"\xEF\xBB\xBF" "Zeta", "marked", "2"},
-                             {"caff\xC3\xA8", "\xC3\x88lla", "3"},
-                             {"bad \xC3\x28", "bytes", "4"},
-                             {"", "", "0"}};
+    // Their mobiles: long figures of a few lengths, wider than the column.
+    const char* hard[][4] = {{"\xEF\xBB\xBF" "Zeta", "marked", "2", "333 1234567 8901 2345 67"},
+                             {"caff\xC3\xA8", "\xC3\x88lla", "3", "333 1234567 8901 234"},
+                             {"bad \xC3\x28", "bytes", "4", "333 1234567 8901 2345"},
+                             {"", "", "0", "333 1234567 8901 234"}};
     for (const auto& h : hard) {
         const qint64 id = addContact("x", "y", {}, 1);
         ASSERT_TRUE(db->execute("UPDATE Contacts SET PrivateLastName = CAST(? AS TEXT), "
                                 "PrivateFirstName = CAST(? AS TEXT), WorkCity = NULL, PrivateCity = NULL, "
-                                "Role = ? WHERE ID = ?",
-                                {QByteArray(h[0]), QByteArray(h[1]), QByteArray(h[2]).toInt(), id}))
+                                "Role = ?, PrivateMobile = ? WHERE ID = ?",
+                                {QByteArray(h[0]), QByteArray(h[1]), QByteArray(h[2]).toInt(),
+                                 QString::fromLatin1(h[3]), id}))
             << db->lastError().toStdString();
     }
 
@@ -253,6 +258,17 @@ TEST_F(ContactsPageTest, GridReadsAsTheQueryGivesOnOfficeData)
         page.page->show();
         page.page->LoadContacts(false);
         same(page.grid(), expected);
+        // The phone columns hold figures of a few forms in turns: each is as
+        // wide as its widest text measured text by text.
+        const QTableView* view = page.list().view();
+        const QFontMetrics metrics(view->font());
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 1;
+        for (const int c : {int(clmContactMobile), int(clmContactTelephone)}) {
+            int widest = view->horizontalHeader()->sectionSizeHint(c);
+            for (int r = 0; r < page.grid().rowCount(); ++r)
+                widest = std::max(widest, metrics.horizontalAdvance(page.grid().text(r, c)) + margins);
+            EXPECT_EQ(view->columnWidth(c), std::max(ContactsColumns()[c].width, widest)) << c;
+        }
         EXPECT_TRUE(page.list().search(QStringLiteral("\u00E8LLA")));
         EXPECT_EQ(page.grid().text(page.list().selectedRow(), clmContactName), QStringLiteral("\u00C8lla"));
 

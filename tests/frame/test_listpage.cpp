@@ -118,8 +118,8 @@ TEST(ListGrid, FigureColumnsOfOtherGridsAreAsWideAsTheirWidestShownCell)
     QFont bold;
     bold.setBold(true);
     for (int r = 0; r < 1500; ++r) {
-        QList<QStandardItem*> row{new QStandardItem(QString::number(r + 1)),
-                                  new QStandardItem(QStringLiteral("%1.%2").arg(r * 37 % 9000).arg(r % 100, 2, 10, QLatin1Char('0'))),
+        const QString amount = QStringLiteral("%1.%2").arg(r * 37 % 9000).arg(r % 100, 2, 10, QLatin1Char('0'));
+        QList<QStandardItem*> row{new QStandardItem(QString::number(r + 1)), new QStandardItem(amount),
                                   new QStandardItem(QStringLiteral("Name %1").arg(r))};
         if (r == 700)
             row[cAmount]->setFont(bold);
