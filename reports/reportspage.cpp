@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFormLayout>
+#include <QGraphicsLayout>
 #include <QCursor>
 #include <QGroupBox>
 #include <QToolTip>
@@ -29,9 +30,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QToolButton>
-#include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
@@ -263,13 +264,67 @@ int valueScale(double low, double high)
 
 // Set on a chart view once a chart of ours is drawn in it.
 constexpr const char* kDrawn = "qvChartDrawn";
+// On a chart view: the label under it that shows the chart's legend.
+constexpr const char* kLegend = "qvChartLegend";
+
+// Numbers every step-th bucket under the plot, the step the smallest whose
+// numbers the plot's width holds whole: the chart cuts a number wider than
+// its share of the axis to "...", so ten buckets in a narrow window would
+// read as dots. Beside its text a number needs room for the label's own
+// margins and a gap to the next one.
+void numberBuckets(QCategoryAxis& axis, int buckets, qreal plotWidth)
+{
+    const QFontMetricsF metrics(axis.labelsFont());
+    const qreal needed = metrics.horizontalAdvance(QString::number(std::max(buckets, 1))) + 2 * metrics.height();
+    const qreal share = buckets > 0 ? plotWidth / buckets : 0;
+    const int step = share > 0 ? std::max(1, int(std::ceil(needed / share))) : 1;
+    if (axis.property("qvStep").toInt() == step)
+        return;
+    axis.setProperty("qvStep", step);
+    for (const QString& label : axis.categoriesLabels())
+        axis.remove(label);
+    for (int i = 1; i <= buckets; i += step)
+        axis.append(QString::number(i), i - 1);
+    // An axis without labels draws its title at the chart's top left.
+    if (buckets == 0)
+        axis.append(QStringLiteral(" "), 0);
+}
+
+// The legend under the chart: the chart's own legend takes a narrow column
+// beside a small chart and cuts the names to "Withdra...", and
+// across the top or bottom it cuts them further. Here the items wrap onto as
+// many rows as the width needs, each name on one row; the tip lists them all
+// for a name wider than the chart itself.
+void showLegend(QLabel& legend, const qvreports::TChartDescription& description)
+{
+    QStringList items;
+    QStringList names;
+    for (const qvreports::TChartSeries& s : description.series) {
+        const QChar marker = s.kind == qvreports::TChartSeries::Bars ? QChar(0x25A0) : QChar(0x2501);
+        QString name = s.caption.toHtmlEscaped();
+        name.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+        items << QStringLiteral("<span style=\"color:%1\">%2</span>&nbsp;%3").arg(s.colour.name(), marker, name);
+        names << s.caption;
+    }
+    legend.setText(items.join(QStringLiteral("&nbsp;&nbsp; ")));
+    legend.setToolTip(names.join(QLatin1Char('\n')));
+    legend.setVisible(description.legend && !items.isEmpty());
+}
 
 void drawChart(QChartView& view, const qvreports::TChartDescription& description,
                const QList<qvreports::TBucket>& bucketTable = {})
 {
     auto* chart = new QChart;
     chart->setTitle(lookupText(QStringLiteral("ChartTitle"), QStringLiteral("Chart")));
-    auto* axisX = new QBarCategoryAxis(chart);
+    // The narrowest window leaves the chart little room: none of it goes to
+    // margins round the plot.
+    chart->setMargins(QMargins(4, 4, 8, 4));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
+    // The buckets' numbers sit under their bars; a value axis of categories
+    // (rather than a bar category axis) may leave some of them out.
+    auto* axisX = new QCategoryAxis(chart);
+    axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axisX->setTitleText(lookupText(QStringLiteral("ChartTime"), QStringLiteral("Time")));
     auto* axisY = new QValueAxis(chart);
     axisY->setTitleText(lookupText(QStringLiteral("ChartDollars"), QStringLiteral("Dollars")));
@@ -314,13 +369,12 @@ void drawChart(QChartView& view, const qvreports::TChartDescription& description
             lines.append(line);
         }
     }
-    QStringList categories;
-    for (qsizetype i = 1; i <= buckets; ++i)
-        categories << QString::number(i);
-    // An axis without categories draws its title at the chart's top left.
-    if (categories.isEmpty())
-        categories << QStringLiteral(" ");
-    axisX->append(categories);
+    axisX->setStartValue(-0.5);
+    axisX->setRange(-0.5, std::max<qsizetype>(buckets, 1) - 0.5);
+    numberBuckets(*axisX, int(buckets), 0);
+    QObject::connect(chart, &QChart::plotAreaChanged, axisX, [axisX, buckets](const QRectF& plot) {
+        numberBuckets(*axisX, int(buckets), plot.width());
+    });
     chart->addSeries(bars);
     bars->attachAxis(axisX);
     bars->attachAxis(axisY);
@@ -331,10 +385,9 @@ void drawChart(QChartView& view, const qvreports::TChartDescription& description
     }
     axisY->setRange(low, high > low ? high : low + 1);
     axisY->applyNiceNumbers();
-    // Seven names across the top of a narrow chart are cut to nothing; a column
-    // at the side keeps each name whole.
-    chart->legend()->setAlignment(Qt::AlignRight);
-    chart->legend()->setVisible(description.legend);
+    chart->legend()->setVisible(false);
+    if (auto* legend = qobject_cast<QLabel*>(view.property(kLegend).value<QObject*>()))
+        showLegend(*legend, description);
     chart->setProperty("qvDescription", description.text());
     // The axis numbers the buckets; the pointer over a bar tells its days.
     const QStringList days = bucketDays(bucketTable);
@@ -525,8 +578,19 @@ QGroupBox* TReportsPage::chartInspector(QTableWidget* grid, const QString& prefi
     // window lays out its hidden pages as it opens.
     (*chart)->installEventFilter(this);
 
+    auto* legendItems = new QLabel(tab);
+    legendItems->setObjectName(QStringLiteral("lbl") + prefix + QStringLiteral("ChartLegend"));
+    legendItems->setWordWrap(true);
+    legendItems->setTextFormat(Qt::RichText);
+    legendItems->hide();
+    (*chart)->setProperty(kLegend, QVariant::fromValue<QObject*>(legendItems));
+
+    auto* drawing = new QVBoxLayout;
+    drawing->setSpacing(2);
+    drawing->addWidget(*chart, 1);
+    drawing->addWidget(legendItems);
     auto* row = new QHBoxLayout;
-    row->addWidget(*chart, 1);
+    row->addLayout(drawing, 1);
     row->addWidget(box);
     if (auto* column = qobject_cast<QBoxLayout*>(tab->layout()))
         column->addLayout(row, 1);

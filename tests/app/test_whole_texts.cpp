@@ -32,10 +32,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -230,29 +232,76 @@ QStringList dayPlannerFaults(QWidget& window)
     return faults;
 }
 
-// The texts of the visible charts' value axes (all left of the plot: the
-// labels and the title) that the chart draws cut: it ends a text that has no
-// room with "...", or pushes it past its edge; `labels` counts the texts.
-QStringList chartFaults(QWidget& window, int* labels)
+// What the visible charts draw cut: an axis label, axis title or chart title
+// ended with "..." or pushed past the chart's edge; a bucket number wider
+// (in the axis's label font) than its room, half the way to each shown
+// neighbour and the plot's edge; a legend item wider than the legend under
+// the chart, or a legend whose rows its height does not hold. `labels`
+// counts the value axis's texts and `numbers` the buckets' numbers.
+QStringList chartFaults(QWidget& window, int* labels, int* numbers)
 {
     QStringList faults;
     for (QChartView* view : window.findChildren<QChartView*>()) {
         if (!view->isVisible() || !view->chart())
             continue;
-        const QRectF room = view->chart()->sceneBoundingRect();
-        const qreal plotLeft = view->chart()->mapToScene(view->chart()->plotArea().topLeft()).x();
+        QChart* chart = view->chart();
+        const QString name = view->objectName();
+        const QRectF room = chart->sceneBoundingRect();
+        const QRectF plot = chart->mapRectToScene(chart->plotArea());
+        QList<QGraphicsTextItem*> below;
         for (QGraphicsItem* item : view->scene()->items()) {
             auto* text = item->toGraphicsObject() ? qobject_cast<QGraphicsTextItem*>(item->toGraphicsObject()) : nullptr;
-            if (!text || !text->isVisible() || text->toPlainText().trimmed().isEmpty() ||
-                text->sceneBoundingRect().center().x() >= plotLeft)
+            if (!text || !text->isVisible() || text->toPlainText().trimmed().isEmpty())
                 continue;
             const QString shown = text->toPlainText();
-            ++*labels;
+            const QRectF at = text->sceneBoundingRect();
+            if (at.center().x() < plot.left())
+                ++*labels;
+            else if (at.top() >= plot.bottom() && !shown.contains(QLatin1String("Time")))
+                below << text;
             if (shown.contains(QLatin1String("...")) || shown.contains(QChar(0x2026)))
-                faults << QStringLiteral("%1 \"%2\" cut").arg(view->objectName(), shown);
-            else if (!room.contains(text->sceneBoundingRect()))
-                faults << QStringLiteral("%1 \"%2\" past the chart's edge").arg(view->objectName(), shown);
+                faults << QStringLiteral("%1 \"%2\" cut").arg(name, shown);
+            else if (!room.contains(at))
+                faults << QStringLiteral("%1 \"%2\" past the chart's edge").arg(name, shown);
         }
+        // The buckets' numbers, left to right.
+        std::sort(below.begin(), below.end(), [](QGraphicsTextItem* a, QGraphicsTextItem* b) {
+            return a->sceneBoundingRect().center().x() < b->sceneBoundingRect().center().x();
+        });
+        const auto* axisX = chart->axes(Qt::Horizontal).value(0);
+        const QFontMetricsF metrics(axisX ? axisX->labelsFont() : QFont());
+        for (qsizetype i = 0; i < below.size(); ++i) {
+            const QString shown = below[i]->toPlainText();
+            bool number = false;
+            shown.toInt(&number);
+            if (!number) {
+                faults << QStringLiteral("%1 bucket \"%2\" is no number").arg(name, shown);
+                continue;
+            }
+            ++*numbers;
+            const qreal x = below[i]->sceneBoundingRect().center().x();
+            const qreal left = i > 0 ? (x - below[i - 1]->sceneBoundingRect().center().x()) / 2 : x - plot.left() + 8;
+            const qreal right = i + 1 < below.size() ? (below[i + 1]->sceneBoundingRect().center().x() - x) / 2
+                                                      : room.right() - x;
+            if (metrics.horizontalAdvance(shown) / 2 > std::min(left, right))
+                faults << QStringLiteral("%1 bucket \"%2\" wider than its room").arg(name, shown);
+        }
+        // The legend under the chart.
+        auto* legend = view->parentWidget()->findChild<QLabel*>(name.mid(3).prepend("lbl") + "ChartLegend");
+        if (!legend) {
+            faults << QStringLiteral("%1 has no legend").arg(name);
+            continue;
+        }
+        if (!legend->isVisible())
+            continue;
+        const QFontMetrics legendMetrics(legend->font());
+        for (const QString& item : legend->toolTip().split('\n'))
+            if (legendMetrics.horizontalAdvance(QStringLiteral("\u25a0 ") + item) > legend->contentsRect().width())
+                faults << QStringLiteral("%1 legend \"%2\" wider than the legend").arg(name, item);
+        if (legend->height() < legend->heightForWidth(legend->width()) ||
+            !legend->parentWidget()->rect().contains(legend->geometry()))
+            faults << QStringLiteral("%1 legend cut: %2 px high for %3").arg(name).arg(legend->height()).arg(
+                legend->heightForWidth(legend->width()));
     }
     return faults;
 }
@@ -338,9 +387,82 @@ protected:
                                     "VALUES (?, 'SKU', 'Canone', ?, ?, '0')",
                                     {rich, day, QString::fromLatin1(value).remove('-')}));
         }
+        // Users whose sums are small and 7-digit, for the charts' value axes.
+        for (const auto& [name, amount] : {std::pair{"Piccoli Anna", "12.50"}, std::pair{"Mediani Carla", "1234567.89"}}) {
+            ASSERT_TRUE(db->execute("INSERT INTO Users (FullName) VALUES (?)", {QString::fromLatin1(name)}));
+            const qint64 id = db->query("SELECT last_insert_rowid()")->int64(0, 0);
+            const QString value = QString::fromLatin1(amount);
+            ASSERT_TRUE(db->execute("INSERT INTO ProjectsInvoices (IDProject, Title, Date, TotalWithdrawals, "
+                                    "TotalDeposits, Fee, ParameterValue1) VALUES (?, 'Fattura', ?, ?, ?, ?, ?)",
+                                    {big, day, "-" + value, value, value, value}));
+            const qint64 bill = db->query("SELECT last_insert_rowid()")->int64(0, 0);
+            ASSERT_TRUE(db->execute("INSERT INTO InvoicesUsers (IDInvoice, IDUser) VALUES (?, ?)", {bill, id}));
+            ASSERT_TRUE(db->execute("INSERT INTO ProjectsFlows (IDProject, IDUser, IDInvoice, Title, Date, Value) "
+                                    "VALUES (?, ?, ?, 'Acconto', ?, ?)",
+                                    {big, id, bill, day, value}));
+            ASSERT_TRUE(db->execute("INSERT INTO Movements (IDUserSender, IDUserRecipient, Title, Date, Value) "
+                                    "VALUES (?, 1, 'Giroconto', ?, ?)",
+                                    {id, day, value}));
+            ASSERT_TRUE(db->execute("INSERT INTO CommonCashFlows (IDUser, SKU, Title, Date, Value, Kind) "
+                                    "VALUES (?, 'SKU', 'Canone', ?, ?, '0')",
+                                    {id, day, value}));
+        }
         ASSERT_TRUE(db->commit());
         db->noteWrite();
         window->mnuForceDataUpdateClick();
+    }
+
+    // Both charts, each on its tab, for every user: small sums, 7-digit ones,
+    // 18-digit ones, and all of them together (the 18-digit ones shown in
+    // units of a power of ten). The pointer at the plot's top reads a sum of
+    // the user's size, not the axis's units.
+    void chartsWhole(const QSize& size)
+    {
+        struct Drawn {
+            const char* user;
+            double least, most;  // the sum read at the plot's top
+        };
+        const Drawn users[] = {
+            {"Piccoli", 1, 1e3},
+            {"Mediani", 1e6, 1e8},
+            {"Bartolomeo", 1e15, 1e18},
+            {"All", 1e15, 1e18},
+        };
+        auto* tabs = window->findChild<QTabWidget*>("pcSummary");
+        ASSERT_NE(tabs, nullptr);
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tab).center());
+            settle();
+            const QString prefix = tab == 0 ? QStringLiteral("SummaryInvoices") : QStringLiteral("SummaryProjects");
+            auto* view = tabs->widget(tab)->findChild<QChartView*>();
+            auto* value = tabs->widget(tab)->findChild<QLineEdit*>("insItem" + prefix + "ChartValue");
+            auto* user = tabs->widget(tab)->findChild<QComboBox*>("insItem" + prefix + "User");
+            ASSERT_TRUE(view && value && user);
+            for (const Drawn& d : users) {
+                SCOPED_TRACE(QStringLiteral("%1 %2x%3 %4").arg(prefix).arg(size.width()).arg(size.height()).arg(d.user).toStdString());
+                // The user chosen with the arrow keys in the box.
+                const int entry = user->findText(QString::fromLatin1(d.user), Qt::MatchStartsWith);
+                ASSERT_GE(entry, 0) << d.user;
+                user->setFocus();
+                QTest::keyClick(user, Qt::Key_Home);
+                for (int i = 0; i < entry; ++i)
+                    QTest::keyClick(user, Qt::Key_Down);
+                settle();
+                ASSERT_TRUE(user->currentText().startsWith(QString::fromLatin1(d.user))) << user->currentText().toStdString();
+                int texts = 0, numbers = 0;
+                const QStringList cut = chartFaults(*window, &texts, &numbers);
+                EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+                EXPECT_GT(texts, 2) << "no value axis";
+                EXPECT_GE(numbers, size.width() > 1000 ? 10 : 5) << "too few buckets numbered";
+                const QRectF plot = view->chart()->plotArea();
+                const QPointF top = view->chart()->mapToScene(QPointF(plot.center().x(), plot.top() + 1));
+                QTest::mouseMove(view->viewport(), view->mapFromScene(top));
+                settle();
+                EXPECT_GE(value->text().toDouble(), d.least) << value->text().toStdString();
+                EXPECT_LE(value->text().toDouble(), d.most) << value->text().toStdString();
+                shoot(*window, QStringLiteral("reports-chart-%1-%2").arg(prefix, QString::fromLatin1(d.user)));
+            }
+        }
     }
 
     // A click on a section of the bar, then on one of its links.
@@ -409,31 +531,8 @@ TEST_F(WindowsInUse, EveryPageShowsItsTextsWholeOrTipsThemAtBothSizes)
             }
             if (QString::fromLatin1(p.name) == "agenda-year")
                 EXPECT_GT(pictures, 0) << "the year shows no event's pictures";
-            if (QString::fromLatin1(p.name) == "reports-summary") {
-                // Both charts, each on its tab, drawn from the 18-digit sums.
-                auto* tabs = window->findChild<QTabWidget*>("pcSummary");
-                ASSERT_NE(tabs, nullptr);
-                for (int tab = 0; tab < tabs->count(); ++tab) {
-                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tab).center());
-                    settle();
-                    int texts = 0;
-                    const QStringList cut = chartFaults(*window, &texts);
-                    EXPECT_TRUE(cut.isEmpty()) << size.width() << "x" << size.height() << "\n"
-                                               << cut.join('\n').toStdString();
-                    EXPECT_GT(texts, 0) << "no chart shown on tab " << tab;
-                    // The pointer at the plot's top reads the sum itself, not
-                    // the axis's scaled units.
-                    auto* view = tabs->widget(tab)->findChild<QChartView*>();
-                    auto* value = tabs->widget(tab)->findChild<QLineEdit*>(tab == 0 ? "insItemSummaryInvoicesChartValue" : "insItemSummaryProjectsChartValue");
-                    ASSERT_TRUE(view && value);
-                    const QRectF plot = view->chart()->plotArea();
-                    const QPointF top = view->chart()->mapToScene(QPointF(plot.center().x(), plot.top() + 1));
-                    QTest::mouseMove(view->viewport(), view->mapFromScene(top));
-                    settle();
-                    EXPECT_GT(value->text().toDouble(), 1e15) << value->text().toStdString();
-                    shoot(*window, QStringLiteral("reports-chart-%1").arg(tab));
-                }
-            }
+            if (QString::fromLatin1(p.name) == "reports-summary")
+                chartsWhole(size);
         }
     }
 }

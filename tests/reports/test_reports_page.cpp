@@ -237,8 +237,12 @@ TEST_F(ReportsPageTest, ChartsFollowTheInspectorsAndThePointer)
     // 23:59:59; the flow on the To day is in it.
     EXPECT_TRUE(TReportsPage::ChartText(view).startsWith("bars Withdrawals #3465a4 1:0 2:40\n"))
         << TReportsPage::ChartText(view).toStdString();
-    EXPECT_TRUE(view.chart()->legend()->isVisible());
-    EXPECT_EQ(view.chart()->legend()->alignment(), Qt::AlignRight);
+    // The legend under the chart names each series in full.
+    auto* names = window->findChild<QLabel*>("lblSummaryProjectsChartLegend");
+    ASSERT_NE(names, nullptr);
+    EXPECT_FALSE(names->isHidden());
+    EXPECT_FALSE(view.chart()->legend()->isVisible());
+    EXPECT_EQ(names->toolTip().toStdString(), "Withdrawals\nDeposits\nCommon cash flow\nProceeds\nTotal");
     // Each bucket's bar tells the days it covers; the last ends on To.
     EXPECT_EQ(view.chart()->property("qvBucketDays").toStringList(),
               (QStringList{"01/05/2024 - 01/05/2024", "02/05/2024 - 03/05/2024"}));
@@ -251,7 +255,7 @@ TEST_F(ReportsPageTest, ChartsFollowTheInspectorsAndThePointer)
     auto* legend = window->findChild<QCheckBox*>("insItemSummaryProjectsChartLegend");
     ASSERT_NE(legend, nullptr);
     legend->setChecked(false);
-    EXPECT_FALSE(view.chart()->legend()->isVisible());
+    EXPECT_TRUE(names->isHidden());
     // A colour that cannot be read draws white.
     auto* colour = window->findChild<QLineEdit*>("insItemSummaryProjectsColour0");
     ASSERT_NE(colour, nullptr);
