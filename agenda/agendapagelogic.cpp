@@ -7,6 +7,7 @@
 #include "platform/orm/resulttable.h"
 #include "platform/orm/statement.h"
 #include "platform/orm/timestamp.h"
+#include "platform/orm/utf8text.h"
 
 #include <QHash>
 
@@ -63,32 +64,103 @@ QString conditions(const TAgendaFilter& filter, QVariantList& values)
     return c.join(QStringLiteral(" AND "));
 }
 
-TAgendaEvent readEvent(const orm::ResultTable& t, int r, orm::RepeatedTexts& shared)
-{
-    const auto text = [&](int c) { return t.column(c).text(r, shared, c); };
-    TAgendaEvent e;
-    e.ID = t.column(cID).int64(r);
-    e.Title = text(cTitle);
-    e.Place = text(cPlace);
-    e.Priority = int(t.column(cPriority).int64(r));
-    e.Kind = int(t.column(cKind).int64(r));
-    e.Allarm = t.column(cAllarm).int64(r) == 1;
-    e.DateFromText = text(cFrom);
-    e.DateToText = text(cTo);
-    e.DateFrom = orm::fromIsoText(e.DateFromText);
-    e.DateTo = orm::fromIsoText(e.DateToText);
-    e.Color = HtmlToColor(text(cColor));
-    e.AllDay = t.column(cAllDay).int64(r) != 0;
-    e.AllarmWhenKind = int(t.column(cWhenKind).int64(r));
-    e.AllarmWhen = int(t.column(cWhen).int64(r));
-    e.Confirmed = t.column(cConfirmed).int64(r) != 0;
-    e.IsTask = t.column(cIsTask).int64(r) != 0;
-    e.Users = text(cNames);
-    const QString ids = text(cUserIDs);
-    for (const QStringView id : QStringView(ids).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        e.UserIDs << id.toLongLong();
-    return e;
-}
+// What the reading of one answer keeps between its rows: the repeated texts,
+// and the participants' ID lists by the text that lists them, each list read
+// once and shared by every event of the same participants.
+struct EventReader {
+    explicit EventReader(const orm::ResultTable& table) : t(table), shared(table.columnCount()) {}
+
+    // The stored text of a text cell as bytes; false for NULL and for a value
+    // SQLite did not keep as text (read as its text instead, as before).
+    bool bytesOf(int c, int r, QByteArrayView* bytes) const
+    {
+        const orm::ResultColumn& column = t.column(c);
+        if (column.kind() != orm::ResultColumn::Kind::Text || column.isNull(r))
+            return false;
+        *bytes = column.utf8(r);
+        return true;
+    }
+
+    // A stored date read straight from its bytes: the parse looks at ASCII
+    // only, so bytes that are not UTF-8 fail it as their text would. The text
+    // itself is kept only when it cannot be read, since only then is it shown.
+    void readDate(int c, int r, QDateTime& value, QString& text) const
+    {
+        QByteArrayView bytes;
+        if (!bytesOf(c, r, &bytes)) {
+            const QString stored = t.column(c).text(r);
+            value = orm::fromIsoText(stored);
+            if (!value.isValid())
+                text = stored;
+            return;
+        }
+        value = orm::fromIsoUtf8(bytes);
+        if (!value.isValid())
+            text = orm::utf8Text(bytes.data(), bytes.size());
+    }
+
+    QColor colour(int r) const
+    {
+        QByteArrayView bytes;
+        return bytesOf(cColor, r, &bytes) ? AgendaColourOf(bytes) : HtmlToColor(t.column(cColor).text(r));
+    }
+
+    QList<qint64> userIds(int r)
+    {
+        QByteArrayView bytes;
+        if (!bytesOf(cUserIDs, r, &bytes)) {
+            QList<qint64> ids;
+            const QString text = t.column(cUserIDs).text(r);
+            for (const QStringView id : QStringView(text).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                ids << id.toLongLong();
+            return ids;
+        }
+        const auto known = userIdLists.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        if (known != userIdLists.cend())
+            return known.value();
+        // The IDs SQLite joined are plain digits; a part that is not reads
+        // as its text would (toLongLong's 0).
+        QList<qint64> ids;
+        qsizetype from = 0;
+        while (from < bytes.size()) {
+            qsizetype to = bytes.indexOf(',', from);
+            if (to < 0)
+                to = bytes.size();
+            if (to > from)
+                ids << bytes.sliced(from, to - from).toLongLong();
+            from = to + 1;
+        }
+        userIdLists.insert(QByteArray(bytes.data(), bytes.size()), ids);
+        return ids;
+    }
+
+    TAgendaEvent read(int r)
+    {
+        const auto text = [&](int c) { return t.column(c).text(r, shared, c); };
+        TAgendaEvent e;
+        e.ID = t.column(cID).int64(r);
+        e.Title = text(cTitle);
+        e.Place = text(cPlace);
+        e.Priority = int(t.column(cPriority).int64(r));
+        e.Kind = int(t.column(cKind).int64(r));
+        e.Allarm = t.column(cAllarm).int64(r) == 1;
+        readDate(cFrom, r, e.DateFrom, e.DateFromText);
+        readDate(cTo, r, e.DateTo, e.DateToText);
+        e.Color = colour(r);
+        e.AllDay = t.column(cAllDay).int64(r) != 0;
+        e.AllarmWhenKind = int(t.column(cWhenKind).int64(r));
+        e.AllarmWhen = int(t.column(cWhen).int64(r));
+        e.Confirmed = t.column(cConfirmed).int64(r) != 0;
+        e.IsTask = t.column(cIsTask).int64(r) != 0;
+        e.Users = text(cNames);
+        e.UserIDs = userIds(r);
+        return e;
+    }
+
+    const orm::ResultTable& t;
+    orm::RepeatedTexts shared;
+    QHash<QByteArray, QList<qint64>> userIdLists;
+};
 
 std::optional<std::vector<TAgendaEvent>> loadWhere(orm::RestClient& client, const TAgendaFilter& filter,
                                                    const QString& extra, const QVariantList& extraValues)
@@ -105,10 +177,10 @@ std::optional<std::vector<TAgendaEvent>> loadWhere(orm::RestClient& client, cons
         return std::nullopt;
     std::vector<TAgendaEvent> events;
     events.reserve(size_t(table->rowCount()));
-    // Participants, places, colours and days repeat: each is made once.
-    orm::RepeatedTexts shared(table->columnCount());
+    // Participants and places repeat: each is made once.
+    EventReader reader(*table);
     for (int r = 0; r < table->rowCount(); ++r)
-        events.push_back(readEvent(*table, r, shared));
+        events.push_back(reader.read(r));
     return events;
 }
 
@@ -181,6 +253,41 @@ std::optional<TAgendaEvent> LoadAgendaEvent(orm::RestClient& client, const TAgen
     if (!events || events->empty())
         return std::nullopt;
     return events->front();
+}
+
+QColor AgendaColourOf(QByteArrayView stored)
+{
+    const QColor white(255, 255, 255);
+    if (!stored.startsWith('#'))
+        return white;
+    // The pieces HtmlToColor takes (blue, green, red, each cut short by a
+    // short text) lie within the first seven characters: a byte that is not
+    // ASCII there is no hex digit, as its character would not be, and one
+    // after them is not read either way.
+    const auto piece = [&stored](qsizetype from) {
+        return from < stored.size() ? stored.sliced(from, std::min<qsizetype>(2, stored.size() - from))
+                                    : QByteArrayView();
+    };
+    const QByteArrayView pieces[] = {piece(5), piece(3), piece(1)};
+    unsigned value = 0;
+    bool any = false;
+    for (const QByteArrayView p : pieces)
+        for (const char c : p) {
+            unsigned d = 0;
+            if (c >= '0' && c <= '9')
+                d = unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                d = unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                d = unsigned(c - 'A' + 10);
+            else
+                return white;
+            value = value * 16 + d;
+            any = true;
+        }
+    if (!any)
+        return white;
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
 QString AgendaDurationText(const TAgendaEvent& event)

@@ -7,6 +7,8 @@
 #include "data/dates.h"
 #include "frame/listpage.h"
 
+#include <QByteArrayView>
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -77,6 +79,10 @@ std::optional<std::vector<TAgendaEvent>> LoadAgendaEvents(orm::RestClient& clien
 // under the filter or a query failed (failed is set then).
 std::optional<TAgendaEvent> LoadAgendaEvent(orm::RestClient& client, const TAgendaFilter& filter, qint64 id,
                                             bool* failed = nullptr);
+
+// An event's stored colour read from its UTF-8 bytes, as HtmlToColor reads
+// its text ("#RRGGBB"; white for anything else).
+QColor AgendaColourOf(QByteArrayView stored);
 
 // The date texts of the grids: "dd/mm/yyyy hh:mm:ss" (an unreadable stored
 // date is shown as stored, marked: ShownDateTimeText of data/dates.h); the

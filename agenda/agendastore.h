@@ -26,7 +26,9 @@ struct TAgendaEvent {
     bool Allarm = false;
     QDateTime DateFrom;  // invalid when the stored text cannot be read
     QDateTime DateTo;
-    QString DateFromText;  // the stored texts, shown as they are when they cannot be read
+    // The stored texts of dates that cannot be read, shown as they are; the
+    // loader leaves them empty for dates it read.
+    QString DateFromText;
     QString DateToText;
     QColor Color = Qt::white;
     bool AllDay = false;

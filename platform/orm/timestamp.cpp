@@ -56,10 +56,11 @@ QString toIsoText(const QDateTime& local)
     return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
-QDateTime fromIsoText(const QString& text)
+QDateTime fromIsoText(const QString& text) { return fromIsoUtf8(text.toUtf8()); }
+
+QDateTime fromIsoUtf8(QByteArrayView utf8)
 {
-    const QByteArray u = text.toUtf8();
-    const auto ms = parseIso8601(u);
+    const auto ms = parseIso8601(utf8);
     if (!ms)
         return {};
     // A time alone is a time on the day zero of the date type.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QtGlobal>
 
@@ -20,5 +21,7 @@ QString toIsoText(const QDateTime& local);
 // Reads any text the ISO8601 collation reads; invalid when it cannot. The
 // answer is a naive wall-clock value (time spec UTC, no zone arithmetic).
 QDateTime fromIsoText(const QString& text);
+// The same read on a stored text's UTF-8 bytes, without making its string.
+QDateTime fromIsoUtf8(QByteArrayView utf8);
 
 }  // namespace orm

@@ -66,8 +66,7 @@ void TPlannerSource::SetFinishBeforeStartText(std::function<QString()> text) { f
 
 const TPlannerItem* TPlannerSource::Find(qint64 key) const
 {
-    const auto it = byKey_.find(key);
-    return it == byKey_.end() ? nullptr : it->second.get();
+    return byKey_.value(key, nullptr);
 }
 
 int TPlannerSource::IndexOf(qint64 key) const
@@ -114,16 +113,14 @@ bool TPlannerSource::Add(TPlannerItem item)
     if (!item.Start.isValid())
         return false;
     normalise(item);
-    auto it = byKey_.find(item.Key);
-    if (it != byKey_.end()) {
-        unplace(it->second.get());
-        *it->second = std::move(item);
-        place(it->second.get());
+    if (TPlannerItem* known = byKey_.value(item.Key, nullptr)) {
+        unplace(known);
+        *known = std::move(item);
+        place(known);
     } else {
-        auto owned = std::make_unique<TPlannerItem>(std::move(item));
-        TPlannerItem* raw = owned.get();
-        byKey_.emplace(raw->Key, std::move(owned));
-        place(raw);
+        TPlannerItem* added = &added_.emplace_back(std::move(item));
+        byKey_.insert(added->Key, added);
+        place(added);
     }
     touch();
     return true;
@@ -131,15 +128,14 @@ bool TPlannerSource::Add(TPlannerItem item)
 
 bool TPlannerSource::Update(const TPlannerItem& item, QString* error)
 {
-    auto it = byKey_.find(item.Key);
-    if (it == byKey_.end() || !item.Start.isValid())
+    TPlannerItem* target = byKey_.value(item.Key, nullptr);
+    if (!target || !item.Start.isValid())
         return false;
     if (!item.Finish.isValid() || PlannerSecs(item.Finish) < PlannerSecs(item.Start)) {
         if (error)
             *error = FinishBeforeStartText();
         return false;
     }
-    TPlannerItem* target = it->second.get();
     unplace(target);
     *target = item;
     normalise(*target);
@@ -150,11 +146,10 @@ bool TPlannerSource::Update(const TPlannerItem& item, QString* error)
 
 bool TPlannerSource::Remove(qint64 key)
 {
-    auto it = byKey_.find(key);
-    if (it == byKey_.end())
+    TPlannerItem* item = byKey_.take(key);
+    if (!item)
         return false;
-    unplace(it->second.get());
-    byKey_.erase(it);
+    unplace(item);
     touch();
     return true;
 }
@@ -163,6 +158,8 @@ void TPlannerSource::Clear()
 {
     order_.clear();
     byKey_.clear();
+    assigned_.clear();
+    added_.clear();
     longest_ = 0;
     touch();
 }
@@ -171,22 +168,24 @@ void TPlannerSource::Assign(std::vector<TPlannerItem> items)
 {
     order_.clear();
     byKey_.clear();
+    added_.clear();
+    assigned_ = std::move(items);
     longest_ = 0;
-    byKey_.reserve(items.size());
-    order_.reserve(items.size());
+    byKey_.reserve(qsizetype(assigned_.size()));
+    order_.reserve(assigned_.size());
     // The order is taken as the items come (the agenda hands them over by
     // start) and sorted only when it is not the source's; a key that comes
     // again takes the later values in the earlier item's place.
-    for (TPlannerItem& item : items) {
+    for (TPlannerItem& item : assigned_) {
         if (!item.Start.isValid())
             continue;
         normalise(item);
-        auto [at, added] = byKey_.try_emplace(item.Key);
-        if (added) {
-            at->second = std::make_unique<TPlannerItem>(std::move(item));
-            order_.push_back(at->second.get());
+        TPlannerItem*& known = byKey_[item.Key];
+        if (!known) {
+            known = &item;
+            order_.push_back(&item);
         } else {
-            *at->second = std::move(item);
+            *known = std::move(item);
         }
     }
     for (const TPlannerItem* item : order_)

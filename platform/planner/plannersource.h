@@ -14,15 +14,16 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
 #include <QString>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 // Date-times of the planners are naive wall-clock values; these count them
@@ -127,7 +128,14 @@ private:
     void unplace(TPlannerItem* item);
     void touch();
 
-    std::unordered_map<qint64, std::unique_ptr<TPlannerItem>> byKey_;
+    // The items live in the block the last Assign handed over and, when
+    // added one by one later, in a queue that never moves them; the key
+    // table and the order point into both. A removed item's place is freed
+    // with its block, at the next Assign or Clear. A load of many items then
+    // costs one allocation instead of one per item.
+    std::vector<TPlannerItem> assigned_;
+    std::deque<TPlannerItem> added_;
+    QHash<qint64, TPlannerItem*> byKey_;
     std::vector<TPlannerItem*> order_;
     qint64 longest_ = 0;  // the longest item's length; never shrinks until Clear
     int holds_ = 0;

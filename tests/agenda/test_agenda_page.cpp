@@ -5,8 +5,20 @@
 
 #include "tests/agenda/test_agenda_support.h"
 
+#include "bench/officedata.h"
+#include "data/colors.h"
+#include "platform/orm/statement.h"
+#include "platform/orm/utf8text.h"
+
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace agendatest {
 namespace {
@@ -187,6 +199,157 @@ TEST_F(AgendaPageTest, GridShowsEachColumnWithTheEventsColourAndBadValuesSafely)
     EXPECT_EQ(g.rowColour(0), QColor(Qt::white));
     // Two lines of place make the row taller than a one-line row.
     EXPECT_GT(h.page->List().view()->rowHeight(1), h.page->List().view()->rowHeight(0));
+}
+
+// Every reader of the store and the grid (the planners, the alarms, the
+// overview, the search) gets what the query's own values give when read as
+// strings, in process and over HTTP, on a slice of the office's data and on
+// rows that are hard to read: a leading byte-order mark, accents, bytes that
+// are not UTF-8, a day that does not exist, dates in the other forms the
+// collation reads, empty and missing values, and colours cut short or
+// holding other characters.
+TEST_F(AgendaPageTest, StoreAndGridReadAsTheQueryGivesOnOfficeData)
+{
+    qvbench::OfficeSizes sizes = qvbench::OfficeSizes::few();
+    sizes.events = 1200;
+    qvbench::FillOffice(*db, sizes);
+    const struct {
+        const char* title;
+        const char* from;  // null: NULL
+        const char* to;
+        const char* colour;
+    } hard[] = {
+        {"\xEF\xBB\xBFmarked", "2026-02-28T10:00:00", "2026-02-28T11:30:00", "#12"},
+        {"caff\xC3\xA8", "2026-02-30T10:00:00", "2026-03-01T10:00:00", "#\xC3\xA9" "12345"},
+        {"bad \xC3\x28 bytes", "2026-02-28 11:00", "2026-02-28T11:00:00\xC3\x28", "#abcdef"},
+        {"", "garbage", "", "orange"},
+        {"tail", "", "T10:30:00", ""},
+        {"leap", "2024-02-29T23:59:59", "2025-03-01T00:00:00Z", "#FFF"},
+        {"none", nullptr, nullptr, nullptr},
+        {"short colour", "20260301", "2026-03-01T09:00", "#"},
+        {"colour with more", "\xEF\xBB\xBF" "2026-03-01T09:00:00", "2026-03-02T09:00:00", "#0A0B0C\xC3\xA8"},
+    };
+    const auto bytesOrNull = [](const char* text) { return text ? QVariant(QByteArray(text)) : QVariant(); };
+    for (const auto& h : hard) {
+        const qint64 id = addEvent(QStringLiteral("x"), at(2026, 1, 1), {}, {userB, userA});
+        ASSERT_TRUE(db->execute("UPDATE Agenda SET Title = CAST(? AS TEXT), DateFrom = CAST(? AS TEXT), "
+                                "DateTo = CAST(? AS TEXT), Color = CAST(? AS TEXT) WHERE ID = ?",
+                                {QByteArray(h.title), bytesOrNull(h.from), bytesOrNull(h.to), bytesOrNull(h.colour), id}))
+            << db->lastError().toStdString();
+    }
+
+    // What the query gives, read the way the events were read into strings.
+    TAgendaFilter filter;
+    filter.showOld = true;
+    filter.now = at(2026, 6, 10, 12, 0, 0);
+    QVariantList values;
+    const QString sql = AgendaEventsSql(filter, values);
+    std::vector<TAgendaEvent> expected;
+    {
+        std::lock_guard<std::recursive_mutex> lock(db->lock());
+        orm::Statement st(db->handle(), sql);
+        ASSERT_TRUE(st.ok());
+        ASSERT_TRUE(st.bindAll(values));
+        while (st.step() == SQLITE_ROW) {
+            TAgendaEvent e;
+            e.ID = st.int64(0);
+            e.Title = st.text(1);
+            e.Place = st.text(2);
+            e.Priority = int(st.int64(3));
+            e.Kind = int(st.int64(4));
+            e.Allarm = st.int64(5) == 1;
+            e.DateFromText = st.text(6);
+            e.DateToText = st.text(7);
+            e.DateFrom = orm::fromIsoText(e.DateFromText);
+            e.DateTo = orm::fromIsoText(e.DateToText);
+            e.Color = HtmlToColor(st.text(8));
+            e.AllDay = st.int64(9) != 0;
+            e.AllarmWhenKind = int(st.int64(10));
+            e.AllarmWhen = int(st.int64(11));
+            e.Confirmed = st.int64(12) != 0;
+            e.IsTask = st.int64(13) != 0;
+            e.Users = st.text(14);
+            for (const QString& id : st.text(15).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                e.UserIDs << id.toLongLong();
+            expected.push_back(e);
+        }
+    }
+    std::stable_sort(expected.begin(), expected.end(), AgendaEventBefore);
+    ASSERT_EQ(expected.size(), size_t(sizes.events) + std::size(hard));
+
+    auto http = served->client(true);
+    ASSERT_NE(http, nullptr);
+    for (orm::RestClient* client : {own.get(), http.get()}) {
+        SCOPED_TRACE(client == own.get() ? "in process" : "over HTTP");
+        PageHarness h(client);
+        h.page->resize(840, 640);
+        h.page->show();
+        h.showAll.setChecked(true);  // loads, forced
+        const TAgendaStore& store = h.page->Store();
+        const TListGridModel& grid = h.grid();
+        ASSERT_EQ(store.size(), int(expected.size()));
+        ASSERT_EQ(grid.rowCount(), int(expected.size()));
+        for (int r = 0; r < store.size(); ++r) {
+            const TAgendaEvent& want = expected[size_t(r)];
+            const TAgendaEvent& got = store.at(r);
+            SCOPED_TRACE(r);
+            ASSERT_EQ(got.ID, want.ID);
+            EXPECT_EQ(got.Title, want.Title);
+            EXPECT_EQ(got.Place, want.Place);
+            EXPECT_EQ(got.Users, want.Users);
+            EXPECT_EQ(got.UserIDs, want.UserIDs);
+            EXPECT_EQ(got.DateFrom, want.DateFrom);
+            EXPECT_EQ(got.DateTo, want.DateTo);
+            EXPECT_EQ(got.Color, want.Color);
+            EXPECT_EQ((QList<int>{got.Priority, got.Kind, got.AllarmWhenKind, got.AllarmWhen}),
+                      (QList<int>{want.Priority, want.Kind, want.AllarmWhenKind, want.AllarmWhen}));
+            EXPECT_EQ((QList<bool>{got.Allarm, got.AllDay, got.Confirmed, got.IsTask}),
+                      (QList<bool>{want.Allarm, want.AllDay, want.Confirmed, want.IsTask}));
+            // What the grid and the overview show of the dates.
+            const QString from = ShownDateTimeText(want.DateFrom, want.DateFromText);
+            const QString to = ShownDateTimeText(want.DateTo, want.DateToText);
+            EXPECT_EQ(ShownDateTimeText(got.DateFrom, got.DateFromText), from);
+            EXPECT_EQ(OverviewDateText(got), OverviewDateText(want));
+            const QStringList texts = {want.Title, want.Users, want.Place, from, to, AgendaDurationText(want)};
+            const int columns[] = {clmAgendaTitle, clmAgendaUsers, clmAgendaPlace, clmAgendaFrom, clmAgendaTo,
+                                   clmAgendaDuration};
+            for (int k = 0; k < 6; ++k) {
+                EXPECT_EQ(grid.text(r, columns[k]), texts[k]) << columns[k];
+                EXPECT_EQ(grid.index(r, columns[k]).data(Qt::DisplayRole).toString(), texts[k]) << columns[k];
+            }
+            const QString fromTip = want.DateFrom.isValid() || want.DateFromText.isEmpty()
+                                        ? from
+                                        : UnreadableDateTip(want.DateFromText);
+            EXPECT_EQ(grid.index(r, clmAgendaFrom).data(Qt::ToolTipRole).toString(), fromTip);
+            EXPECT_EQ(grid.rowColour(r), want.Color);
+            EXPECT_EQ((QList<int>{grid.picture(r, clmAgendaImage1), grid.picture(r, clmAgendaImage2),
+                                  grid.picture(r, clmAgendaImage3)}),
+                      (QList<int>{want.Priority, want.Allarm ? 1 : 0, want.Kind}));
+        }
+        // A click on a row, then the search typed into its box finds the
+        // accented title past it.
+        const int caffe = int(std::find_if(expected.begin(), expected.end(),
+                                           [](const TAgendaEvent& e) { return e.Title == QStringLiteral("caff\u00E8"); })
+                              - expected.begin());
+        ASSERT_TRUE(qvtest::clickRow(h.page->List().view(), caffe + 1));
+        EXPECT_EQ(h.page->List().selectedId(), expected[size_t(caffe) + 1].ID);
+        auto* box = h.page->findChild<QLineEdit*>(QStringLiteral("edtAgendaSearch"));
+        ASSERT_NE(box, nullptr);
+        QTest::keyClicks(box, QStringLiteral("CAFF\u00C8"));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(h.page->List().selectedId(), expected[size_t(caffe)].ID);
+    }
+}
+
+// The colour read from a stored text's bytes is the one its text gives.
+TEST(AgendaEvent, ColourFromTheBytesAsFromTheText)
+{
+    for (const char* stored : {"#FF8000", "#ff8000", "#12", "#1234", "#12345", "#", "", "orange", "FF8000",
+                               "#GG0000", "#0A0B0C\xC3\xA8", "#\xC3\xA9" "12345", "#AB\xC3\xA9", "#ABCD\xC3\xA9",
+                               "\xEF\xBB\xBF#FFFFFF", "#12 45", "#1234567890"}) {
+        SCOPED_TRACE(stored);
+        EXPECT_EQ(AgendaColourOf(QByteArrayView(stored)), HtmlToColor(orm::utf8Text(stored, qsizetype(strlen(stored)))));
+    }
 }
 
 TEST_F(AgendaPageTest, ReloadKeepsTheSelectedEventAndFiltersReloadForced)
