@@ -48,6 +48,7 @@ class LanguageManager;
     X(MSG_COPYDRIVEGONE, "The drive %1 is no longer there as it was listed; the copy stopped.") \
     X(MSG_COPYERROR, "Error when copying files!") \
     X(MSG_COPYINSIDEPROGRAM, "The destination %1 lies inside the program folder %2") \
+    X(MSG_COPYMORE, "(%1 more)") \
     X(MSG_COPYQUESTION, "Copy Quorvel on selected drive?") \
     X(MSG_DATABASEBADFORMAT, "The file is not a valid Quorvel database!") \
     X(MSG_DATABASECOMPACT, "Compact the database?") \
@@ -83,6 +84,20 @@ class LanguageManager;
     X(MSG_ENCRYPTPASSERR, "Check the password and try again!") \
     X(MSG_EVENTSLAST, "Upcoming events:") \
     X(MSG_EVENTSNO, "There are no appointments.") \
+    X(MSG_FILECANNOTCREATE, "Cannot create %1: %2") \
+    X(MSG_FILECANNOTCREATEIN, "Cannot create a file in %1: %2") \
+    X(MSG_FILECANNOTDELETE, "Cannot delete %1: %2") \
+    X(MSG_FILECANNOTOPEN, "Cannot open %1: %2") \
+    X(MSG_FILECANNOTREAD, "Cannot read %1: %2") \
+    X(MSG_FILECANNOTREPLACE, "Cannot replace %1: %2") \
+    X(MSG_FILECANNOTSETPERMISSIONS, "Cannot set the permissions of %1: %2") \
+    X(MSG_FILECANNOTWRITE, "Cannot write %1: %2") \
+    X(MSG_FILENOTREGULAR, "Not copied, not a regular file: %1") \
+    X(MSG_FOLDERCANNOTCREATE, "Cannot create the folder %1: %2") \
+    X(MSG_FOLDERCANNOTREAD, "Cannot read the folder %1: %2") \
+    X(MSG_FOLDERDESTINATIONINSIDE, "The destination %1 lies inside the folder copied, %2") \
+    X(MSG_FOLDERNODESTINATION, "No destination folder was given") \
+    X(MSG_FOLDERNOTEXISTS, "The folder %1 does not exist") \
     X(MSG_HIDDENMODECAPTION, "Debug mode") \
     X(MSG_HIDDENMODEPROMPT, "Code: ") \
     X(MSG_HOURSHINT, "Whole hours, from 0 to %1.") \
@@ -114,6 +129,14 @@ class LanguageManager;
     X(MSG_ITEMNOTFOUND, "Can not find the item!") \
     X(MSG_ITEMSAVED, "Item saved.") \
     X(MSG_LANASSERVER, "Cannot use the selected computer as a server.") \
+    X(MSG_LANGUAGECOMPONENTNOTFOUND, "Component \"%1\" not found (line %2)") \
+    X(MSG_LANGUAGEENTRYBEFORESECTION, "line %1: an entry before the first section") \
+    X(MSG_LANGUAGEFILEUNREADABLE, "Cannot read the language file %1: %2") \
+    X(MSG_LANGUAGEKEYVALUE, "line %1: expected key=value") \
+    X(MSG_LANGUAGENOTACODE, "Not a language code: \"%1\"") \
+    X(MSG_LANGUAGENOTUTF8, "the file is not UTF-8 text") \
+    X(MSG_LANGUAGEPROPERTYNOTFOUND, "Property \"%1\" not found (line %2)") \
+    X(MSG_LANGUAGESECTIONHEADER, "line %1: a section header must read [Name]") \
     X(MSG_LANPINGERR, "Unable to ping the computer selected.") \
     X(MSG_LANPINGFINISHERR, "Computer ping is finished. Test NOT passed.") \
     X(MSG_LANPINGFINISHOK, "Computer ping is finished. Test passed successfully.") \
@@ -121,6 +144,8 @@ class LanguageManager;
     X(MSG_LANSCANFINISHFOUND, "Network scanning is finished. Computer found:") \
     X(MSG_LANSCANFINISHNOTFOUND, "Network scanning is finished. No computers found.") \
     X(MSG_LANSCANSTART, "Network scan started. Wait ...") \
+    X(MSG_LINKCANNOTCREATE, "Cannot create the link %1: %2") \
+    X(MSG_LINKCANNOTREAD, "Cannot read the link %1: %2") \
     X(MSG_LOGCLEAR, "Do you want clear the log?") \
     X(MSG_LOGEXPORT, "Export the log") \
     X(MSG_LOGINNODATA, "Please enter both the username and password!") \
@@ -132,11 +157,76 @@ class LanguageManager;
     X(MSG_NOSELETEDITEMS, "No items selected!") \
     X(MSG_OPENITEM, "Open the selected item?") \
     X(MSG_PLANNERFINISHBEFORESTART, "End time cannot be earlier than start time") \
+    X(MSG_PORTCANNOTLISTEN, "Cannot listen on port %1: %2") \
+    X(MSG_PORTCANNOTSERVE, "Cannot serve on port %1.") \
     X(MSG_PROJECTSMARK, "Highlight projects") \
     X(MSG_PROJECTSUNMARK, "Remove highlighting") \
+    X(MSG_REASONADDRESSINUSE, "Address already in use: another program holds the port") \
+    X(MSG_REASONBUSY, "Device or resource busy") \
+    X(MSG_REASONEXISTS, "File exists") \
+    X(MSG_REASONIOERROR, "Input/output error") \
+    X(MSG_REASONISFOLDER, "Is a folder") \
+    X(MSG_REASONNAMETOOLONG, "File name too long") \
+    X(MSG_REASONNOENTRY, "No such file or folder") \
+    X(MSG_REASONNOSPACE, "No space left on the drive") \
+    X(MSG_REASONNOTFOLDER, "Not a folder") \
+    X(MSG_REASONPERMISSION, "Permission denied") \
+    X(MSG_REASONQUOTA, "Disk quota exceeded") \
+    X(MSG_REASONREADONLY, "Read-only file system") \
+    X(MSG_REASONTOOMANYFILES, "Too many open files") \
     X(MSG_REPAIRNOCHECK, "The check could not run.") \
     X(MSG_REPAIRPROBLEMS, "The integrity check found these problems:") \
     X(MSG_REPAIRSOUND, "The integrity check found no problem in the database.") \
+    X(MSG_REPORTALIGN, "bad syntax: align takes left, center, right, top, middle or bottom") \
+    X(MSG_REPORTBANDKIND, "bad syntax: a band starts with its kind") \
+    X(MSG_REPORTBANDNOTFIT, "the band%1 does not fit on a page and cannot be split") \
+    X(MSG_REPORTBANDSOURCE, "unknown object \"%1\": a data band's source is DepositsDB, WithdrawalsDB or ClientsDB") \
+    X(MSG_REPORTBANDTALL, "the band is taller than the page") \
+    X(MSG_REPORTBRACKET, "bad syntax: a bracket is not closed") \
+    X(MSG_REPORTCANNOTDRAW, "cannot draw on the output") \
+    X(MSG_REPORTCANNOTNEWPAGE, "cannot start a new page") \
+    X(MSG_REPORTDIVISIONBYZERO, "division by zero") \
+    X(MSG_REPORTEXPRESSIONDEEP, "an expression is nested too deeply") \
+    X(MSG_REPORTEXPRESSIONLONG, "an expression is too long") \
+    X(MSG_REPORTFILL, "bad syntax: fill takes a colour such as #f0f0f0") \
+    X(MSG_REPORTFRAME, "bad syntax: frame takes all, none, left, top, right or bottom") \
+    X(MSG_REPORTMARGINS, "the margins leave no room on the page") \
+    X(MSG_REPORTNAME, "bad syntax: the name \"%1\" is empty, has a point or is taken") \
+    X(MSG_REPORTNEGATIVEBOX, "bad syntax: a box has no negative size") \
+    X(MSG_REPORTNOBOX, "bad syntax: the object has no box") \
+    X(MSG_REPORTNOSUCHTEMPLATE, "no such template") \
+    X(MSG_REPORTNOTANUMBER, "bad syntax: \"%1\" is not a number") \
+    X(MSG_REPORTNOTATEMPLATE, "not a report template (the first line must be \"%1 %2\")") \
+    X(MSG_REPORTNUMBERCOUNT, "bad syntax: %1 takes %2 numbers separated by commas") \
+    X(MSG_REPORTNUMBERLARGE, "a number is too large") \
+    X(MSG_REPORTNUMBERNOTFIT, "the number \"%1\" does not fit its box of %2 mm") \
+    X(MSG_REPORTNUMBERRANGE, "bad syntax: %1 must be a number from %2 to %3") \
+    X(MSG_REPORTOBJECTBEFOREBAND, "bad syntax: an object before the first band") \
+    X(MSG_REPORTORIENTATION, "bad syntax: orientation is portrait or landscape") \
+    X(MSG_REPORTPAGESIZE, "bad syntax: size is A4, A5, Letter or WIDTHxHEIGHT in mm") \
+    X(MSG_REPORTPICTURE16MIB, "the picture \"%1\" is larger than 16 MiB") \
+    X(MSG_REPORTPICTURENAME, "bad syntax: a picture's file is a plain name beside the template") \
+    X(MSG_REPORTPICTURETOOLARGE, "the picture \"%1\" is too large") \
+    X(MSG_REPORTPICTUREUNREADABLE, "cannot read the picture \"%1\"") \
+    X(MSG_REPORTQUOTENOTCLOSED, "bad syntax: a quoted value is not closed") \
+    X(MSG_REPORTRECORDOF, "(record %1 of %2)") \
+    X(MSG_REPORTSECONDHEADER, "bad syntax: a second page header or page footer") \
+    X(MSG_REPORTSOURCEONLYDATA, "bad syntax: a data band, and only a data band, names its source") \
+    X(MSG_REPORTSYNTAXCHARACTER, "bad syntax: \"%1\" in an expression") \
+    X(MSG_REPORTSYNTAXEXPRESSION, "bad syntax in an expression") \
+    X(MSG_REPORTSYNTAXINFIELD, "bad syntax in \"[%1]\"") \
+    X(MSG_REPORTSYNTAXNEAR, "bad syntax near \"%1\"") \
+    X(MSG_REPORTTEMPLATEUNREADABLE, "cannot read the template file") \
+    X(MSG_REPORTTEXTTOOLONG, "the text is longer than %1 characters") \
+    X(MSG_REPORTTOOLARGE, "the template is larger than 1 MiB") \
+    X(MSG_REPORTTOOMANYLINES, "the template has more than %1 lines") \
+    X(MSG_REPORTTOOMANYOBJECTS, "the template has more than %1 objects") \
+    X(MSG_REPORTTOOMANYPAGES, "the report runs past %1 pages") \
+    X(MSG_REPORTTOOMANYRECORDS, "%1 has more than %2 records") \
+    X(MSG_REPORTUNKNOWNBAND, "unknown object \"band %1\"") \
+    X(MSG_REPORTUNKNOWNOBJECT, "unknown object \"%1\"") \
+    X(MSG_REPORTUNKNOWNSETTING, "bad syntax: unknown setting \"%1\"") \
+    X(MSG_REPORTVERSION, "template version %1 is not supported (this program reads version %2)") \
     X(MSG_SAVENOT, "Unable to save database!") \
     X(MSG_SAVEONLYLOCAL, "You can save the database only if you use a local database!") \
     X(MSG_SEARCHBUTTON, "Search...") \
@@ -200,3 +290,13 @@ std::span<const MessageText> messageCatalogue();
 // window's language change calls it.
 void UpdateLanguageConstants();
 void UpdateLanguageConstants(const qvi18n::LanguageManager& languages);
+
+// The system's reason for a failure (`error` an errno value) in the
+// interface's language: a catalogue text for the common causes (no such file
+// or folder, permission denied, no space, a read-only file system, a file
+// that exists, too many open files, an I/O error, not or else a folder, a
+// name too long, the disk quota, a busy device, a port in use), the system's
+// own text for any other. The layers below the catalogue name a reason
+// through it too (platform/os/showntexts.h), as they do their texts that the
+// catalogue holds.
+QString SystemReasonText(int error);

@@ -2,7 +2,9 @@
 #include "database/backups.h"
 
 #include "users/settingsfile.h"
+#include "data/messages.h"
 #include "platform/orm/database.h"
+#include "platform/os/showntexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,7 +84,7 @@ TBackupResult BackupDatabase(orm::Database& db, const TBackupSettings& settings,
         if (!old.remove()) {
             deleted = false;
             if (error)
-                *error = QStringLiteral("%1: %2").arg(old.fileName(), old.errorString());
+                *error = MSG_FILECANNOTDELETE.arg(old.fileName(), qvos::FileReason(old));
         }
     }
     return deleted ? TBackupResult::Done : TBackupResult::NotRotated;

@@ -6,6 +6,7 @@
 #include "platform/orm/database.h"
 #include "platform/orm/model.h"
 #include "platform/orm/resulttable.h"
+#include "platform/os/showntexts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +57,7 @@ bool ReserveNewDatabaseFile(const QString& fileName, QString* error)
     if (file.open(QIODevice::WriteOnly) && file.commit())
         return true;
     if (error)
-        *error = QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString());
+        *error = MSG_FILECANNOTCREATE.arg(fileName, qvos::FileReason(file));
     return false;
 }
 
@@ -67,15 +68,18 @@ bool CompactDatabase(orm::Database& db, QString* error)
     if (db.execute(QStringLiteral("VACUUM")))
         return true;
     if (error)
-        *error = db.lastError();
+        *error = db.lastFailureReason();
     return false;
 }
 
 QStringList CheckDatabase(orm::Database& db, int limit)
 {
+    std::lock_guard<std::recursive_mutex> lock(db.lock());
     const auto rows = db.query(QStringLiteral("PRAGMA integrity_check"));
-    if (!rows)
-        return {db.lastError().isEmpty() ? MSG_REPAIRNOCHECK : db.lastError()};
+    if (!rows) {
+        const QString reason = db.lastFailureReason();
+        return reason.isEmpty() ? QStringList{MSG_REPAIRNOCHECK} : QStringList{MSG_REPAIRNOCHECK, reason};
+    }
     QStringList lines;
     for (int r = 0; r < rows->rowCount() && lines.size() < limit; ++r)
         lines << rows->text(r, 0);

@@ -106,7 +106,7 @@ QString CopyErrorText(const qvos::FolderCopyResult& result)
     for (int i = 0; i < result.errors.size() && i < kShown; ++i)
         text += QStringLiteral("\n") + result.errors[i];
     if (result.errors.size() > kShown)
-        text += QStringLiteral("\n(%1 more)").arg(result.errors.size() - kShown);
+        text += QLatin1Char('\n') + MSG_COPYMORE.arg(result.errors.size() - kShown);
     return text;
 }
 

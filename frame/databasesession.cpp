@@ -20,6 +20,7 @@
 #include "platform/orm/inprocessentry.h"
 #include "platform/orm/restclient.h"
 #include "platform/os/ping.h"
+#include "platform/os/showntexts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -366,6 +367,12 @@ bool TDatabaseSession::OpenDatabaseFile(int Port, const QString& FileName, bool 
         if (CreateNew) {
             if (!BuildLocalClient(FileName, QString(), true))
                 return false;
+        } else if (QFile file(FileName); !file.open(QIODevice::ReadOnly)) {
+            // A file that cannot be read is not said to be no database: the
+            // system's reason is named.
+            showMessage(MSG_DATABASEOPENERR.arg(MSG_FILECANNOTOPEN.arg(FileName, qvos::FileReason(file))),
+                        MessageKind::Error);
+            return false;
         } else if (!IsDatabaseFile(FileName)) {
             showMessage(MSG_DATABASEBADFORMAT, MessageKind::Error);
             return false;
@@ -394,7 +401,7 @@ bool TDatabaseSession::OpenDatabaseFile(int Port, const QString& FileName, bool 
             return AuthenticationFailed(attempt, user, password);
         };
         if (!db_->completeSchema()) {
-            showMessage(MSG_DATABASEOPENERR.arg(db_->lastError()), MessageKind::Error);
+            showMessage(MSG_DATABASEOPENERR.arg(db_->lastFailureReason()), MessageKind::Error);
             return false;
         }
         orm::setInProcessTarget(server_.get());

@@ -580,7 +580,7 @@ bool TInvoiceBuilder::layout(const QString& templateName)
     const QString path = TemplatePath(programFolder_, templateName);
     auto tmpl = path.isEmpty() ? std::nullopt : qvreport::LoadTemplate(path, &error);
     if (path.isEmpty())
-        error = {templateName, 0, QStringLiteral("no such template")};
+        error = {templateName, 0, MSG_REPORTNOSUCHTEMPLATE};
     if (!tmpl) {
         say(error.text(), qvi18n::MessageKind::Error);
         return false;

@@ -1,5 +1,7 @@
 #include "platform/i18n/languagefile.h"
 
+#include "platform/os/showntexts.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -20,7 +22,7 @@ bool LanguageFile::load(const QString& path, QString* error)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("Cannot read the language file %1: %2").arg(path, f.errorString());
+            *error = qvos::ShownText(QStringLiteral("Cannot read the language file %1: %2")).arg(path, qvos::FileReason(f));
         return false;
     }
     QString why;
@@ -42,7 +44,7 @@ bool LanguageFile::parse(const QByteArray& utf8, QString* error)
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
         if (error)
-            *error = QStringLiteral("the file is not UTF-8 text");
+            *error = qvos::ShownText(QStringLiteral("the file is not UTF-8 text"));
         return false;
     }
 
@@ -59,7 +61,7 @@ bool LanguageFile::parse(const QByteArray& utf8, QString* error)
         if (trimmed.startsWith(QLatin1Char('['))) {
             if (!trimmed.endsWith(QLatin1Char(']')) || trimmed.size() < 3) {
                 if (error)
-                    *error = QStringLiteral("line %1: a section header must read [Name]").arg(number);
+                    *error = qvos::ShownText(QStringLiteral("line %1: a section header must read [Name]")).arg(number);
                 return false;
             }
             result.append(Section{trimmed.mid(1, trimmed.size() - 2).trimmed(), {}, number});
@@ -68,12 +70,12 @@ bool LanguageFile::parse(const QByteArray& utf8, QString* error)
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0 || line.left(eq).trimmed().isEmpty()) {
             if (error)
-                *error = QStringLiteral("line %1: expected key=value").arg(number);
+                *error = qvos::ShownText(QStringLiteral("line %1: expected key=value")).arg(number);
             return false;
         }
         if (result.isEmpty()) {
             if (error)
-                *error = QStringLiteral("line %1: an entry before the first section").arg(number);
+                *error = qvos::ShownText(QStringLiteral("line %1: an entry before the first section")).arg(number);
             return false;
         }
         // The value keeps its blanks: some texts end in one on purpose.

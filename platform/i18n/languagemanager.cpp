@@ -1,5 +1,7 @@
 #include "platform/i18n/languagemanager.h"
 
+#include "platform/os/showntexts.h"
+
 #include <QSet>
 
 #include <QAbstractButton>
@@ -324,7 +326,7 @@ bool LanguageManager::setLanguage(const QString& code)
     LanguageFile file;
     QString error;
     if (code.isEmpty() || code.contains(QLatin1Char('/'))) {
-        lastError_ = QStringLiteral("Not a language code: \"%1\"").arg(code);
+        lastError_ = qvos::ShownText(QStringLiteral("Not a language code: \"%1\"")).arg(code);
         return false;
     }
     if (!file.load(filePath(code), &error)) {
@@ -395,12 +397,12 @@ bool LanguageManager::translateWindow(QWidget* window)
             isWindow = false;
             if (!target) {
                 if (firstError.isEmpty())
-                    firstError = QStringLiteral("Component \"%1\" not found (line %2)").arg(control).arg(e.line);
+                    firstError = qvos::ShownText(QStringLiteral("Component \"%1\" not found (line %2)")).arg(control).arg(e.line);
                 continue;
             }
         }
         if (!applyProperty(target, isWindow, property, e.value) && firstError.isEmpty())
-            firstError = QStringLiteral("Property \"%1\" not found (line %2)").arg(e.key).arg(e.line);
+            firstError = qvos::ShownText(QStringLiteral("Property \"%1\" not found (line %2)")).arg(e.key).arg(e.line);
     }
     if (!firstError.isEmpty()) {
         lastError_ = firstError;

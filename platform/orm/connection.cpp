@@ -3,6 +3,7 @@
 
 #include "platform/orm/collations.h"
 #include "platform/orm/statement.h"
+#include "platform/os/showntexts.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -167,8 +169,15 @@ bool Connection::open(const QString& path, const DatabaseOptions& options, Role 
     const QByteArray vfs = options.vfs.toUtf8();
     const int rc = sqlite3_open_v2(uri.constData(), &db_, flags, vfs.isEmpty() ? nullptr : vfs.constData());
     if (rc != SQLITE_OK) {
-        const QString msg = QStringLiteral("Cannot open %1: %2")
-                                .arg(path, QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
+        // The writer is opened for the window that opens the file, which names
+        // the system's reason in the user's language; a reader's failure
+        // answers a request, whose words are the protocol's.
+        const int system = systemErrorOf(db_, db_ ? sqlite3_extended_errcode(db_) : rc);
+        const bool shown = role == Role::Writer;
+        const QString reason = shown && system != 0 ? qvos::SystemReason(system)
+                                                    : QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+        const QString text = QStringLiteral("Cannot open %1: %2");
+        const QString msg = (shown ? qvos::ShownText(text) : text).arg(path, reason);
         sqlite3_close_v2(db_);
         db_ = nullptr;
         setErrorText(msg, rc);
@@ -222,6 +231,18 @@ void Connection::setError(const QString& where)
 {
     lastErrorCode_ = db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
     lastError_ = where + QStringLiteral(": ") + QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "no connection");
+}
+
+int Connection::systemErrorOf(sqlite3* db, int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL: return ENOSPC;
+    // SQLite keeps the errno of the last of these only: after any other
+    // failure the number it holds is an older one's.
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR: return db ? sqlite3_system_errno(db) : 0;
+    default: return 0;
+    }
 }
 
 void Connection::setErrorText(const QString& text, int code)

@@ -92,6 +92,10 @@ public:
     int lastErrorCode() const { return lastErrorCode_; }
     void setError(const QString& where);
     void setErrorText(const QString& text, int code);
+    // The errno value behind a failure of `db` with result `code` when the
+    // system refused (the file could not be opened, read or written, the
+    // drive is full); 0 when SQLite failed for a reason of its own.
+    static int systemErrorOf(sqlite3* db, int code);
 
     // A cached statement, reset and unbound, for caller SQL; null (with the
     // error set) when it does not compile or is more than one statement.

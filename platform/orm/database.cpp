@@ -5,6 +5,7 @@
 #include "platform/orm/batchrows.h"
 #include "platform/orm/statement.h"
 #include "platform/orm/timestamp.h"
+#include "platform/os/showntexts.h"
 
 #include <QFile>
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
@@ -201,8 +203,21 @@ bool syncFile(const QString& at)
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
+    const int reason = errno;
     ::close(fd);
+    errno = reason;
     return ok;
+}
+
+// What a backup that could not read or write a file says: the backup's alert
+// shows it, with the system's reason.
+QString cannotRead(const QString& file, const QString& reason)
+{
+    return qvos::ShownText(QStringLiteral("Cannot read %1: %2")).arg(file, reason);
+}
+QString cannotWrite(const QString& file, const QString& reason)
+{
+    return qvos::ShownText(QStringLiteral("Cannot write %1: %2")).arg(file, reason);
 }
 
 }  // namespace
@@ -239,18 +254,18 @@ bool Database::backupTo(const QString& target, QString* error)
         QFile in(path_);
         QSaveFile out(target);
         if (!in.open(QIODevice::ReadOnly))
-            why = QStringLiteral("backup: cannot read %1").arg(path_);
+            why = cannotRead(path_, qvos::FileReason(in));
         else if (!out.open(QIODevice::WriteOnly))
-            why = QStringLiteral("backup: cannot write %1").arg(target);
+            why = cannotWrite(target, qvos::FileReason(out));
         else {
             QByteArray chunk;
             while (why.isEmpty() && !(chunk = in.read(1 << 20)).isEmpty())
                 if (out.write(chunk) != chunk.size())
-                    why = QStringLiteral("backup: cannot write %1").arg(target);
+                    why = cannotWrite(target, qvos::FileReason(out));
             if (why.isEmpty() && in.error() != QFile::NoError)
-                why = QStringLiteral("backup: cannot read %1").arg(path_);
+                why = cannotRead(path_, qvos::FileReason(in));
             if (why.isEmpty() && !out.commit())
-                why = QStringLiteral("backup: cannot write %1").arg(target);
+                why = cannotWrite(target, qvos::FileReason(out));
         }
     }
     QString reopenError;
@@ -275,10 +290,10 @@ bool Database::compactedCopyTo(const QString& target, QString* error)
     // replaces the target only once it is whole and on disk.
     const QFileInfo at(target);
     if (!at.absoluteDir().exists())
-        return fail(QStringLiteral("backup: cannot write %1").arg(target));
+        return fail(cannotWrite(target, qvos::SystemReason(ENOENT)));
     QTemporaryFile reserve(at.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
     if (!reserve.open())
-        return fail(QStringLiteral("backup: cannot write %1").arg(target));
+        return fail(cannotWrite(target, qvos::FileReason(reserve)));
     const QString partial = reserve.fileName();
     reserve.close();
     reserve.remove();  // VACUUM INTO writes only into a file that is not there
@@ -294,16 +309,20 @@ bool Database::compactedCopyTo(const QString& target, QString* error)
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) {
+        // A refusal of the system (no room, no right) is named as the system's
+        // reason; SQLite's own failures keep its words.
+        const int system = Connection::systemErrorOf(writer_.handle(), rc);
         setError(QStringLiteral("backup: compact"));
-        const QString why = lastError_;
+        const QString why = system != 0 ? cannotWrite(target, qvos::SystemReason(system)) : lastError_;
         QFile::remove(partial);
         return fail(why);
     }
     // VACUUM INTO does not flush what it wrote; a backup must survive a crash.
     if (!syncFile(partial) || ::rename(QFile::encodeName(partial).constData(),
                                         QFile::encodeName(at.absoluteFilePath()).constData()) != 0) {
+        const int reason = errno;
         QFile::remove(partial);
-        return fail(QStringLiteral("backup: cannot write %1").arg(target));
+        return fail(cannotWrite(target, qvos::SystemReason(reason)));
     }
     return true;
 }
@@ -318,6 +337,13 @@ int Database::lastErrorCode() const
 {
     Lock l(mutex_);
     return lastErrorCode_;
+}
+
+QString Database::lastFailureReason() const
+{
+    Lock l(mutex_);
+    const int system = Connection::systemErrorOf(writer_.handle(), lastErrorCode_);
+    return system != 0 ? qvos::SystemReason(system) : lastError_;
 }
 
 void Database::setError(const QString& where)

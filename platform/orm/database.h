@@ -55,6 +55,10 @@ public:
     Connection& writer() { return writer_; }
     QString lastError() const;
     int lastErrorCode() const;
+    // The last failure as a window names it: the system's reason when the
+    // system refused (no such file, no right, no room), in the interface's
+    // language (platform/os/showntexts.h); otherwise lastError().
+    QString lastFailureReason() const;
     // Says what the last failure means in words of the caller's; the code stays.
     void explainLastError(const QString& text);
 

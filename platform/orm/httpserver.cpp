@@ -30,6 +30,7 @@
 
 #include "platform/orm/restserver.h"
 #include "platform/orm/signature.h"
+#include "platform/os/showntexts.h"
 
 #include <microhttpd.h>
 
@@ -485,7 +486,7 @@ bool HttpServer::start(quint16 port, bool served, int, QString* error)
     d->listenFd = listenOn(served, port, &d->port);
     if (d->listenFd < 0) {
         if (error)
-            *error = QStringLiteral("Cannot listen on port %1: %2").arg(port).arg(QString::fromLocal8Bit(std::strerror(errno)));
+            *error = qvos::ShownText(QStringLiteral("Cannot listen on port %1: %2")).arg(QString::number(port), qvos::SystemReason(errno));
         return false;
     }
     d->daemon = MHD_start_daemon(
@@ -505,7 +506,7 @@ bool HttpServer::start(quint16 port, bool served, int, QString* error)
     if (!d->daemon) {
         ::close(d->listenFd);
         if (error)
-            *error = QStringLiteral("Cannot serve on port %1.").arg(d->port);
+            *error = qvos::ShownText(QStringLiteral("Cannot serve on port %1.")).arg(d->port);
         return false;
     }
     d->acceptor = std::thread([impl = d.get()] { impl->acceptLoop(); });

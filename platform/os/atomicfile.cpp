@@ -1,11 +1,12 @@
 #include "platform/os/atomicfile.h"
 
+#include "platform/os/showntexts.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,10 +15,13 @@ namespace qvos {
 
 namespace {
 
-bool fail(QString* error, const QString& what)
+// `text` names the file as %1 and the reason errno holds as %2; the editors
+// and windows that save show it as it is.
+bool fail(QString* error, const QString& text, const QString& file)
 {
+    const int reason = errno;
     if (error)
-        *error = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+        *error = ShownText(text).arg(file, SystemReason(reason));
     return false;
 }
 
@@ -33,16 +37,16 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, unsigned 
     // byte is written.
     const int fd = mkstemp(temp.data());
     if (fd < 0)
-        return fail(error, QStringLiteral("Cannot create a file in %1").arg(info.absolutePath()));
-    const auto abandon = [&](const QString& what) {
+        return fail(error, QStringLiteral("Cannot create a file in %1: %2"), info.absolutePath());
+    const auto abandon = [&](const QString& text) {
         const int saved = errno;
         ::close(fd);
         ::unlink(temp.constData());
         errno = saved;
-        return fail(error, what);
+        return fail(error, text, path);
     };
     if (fchmod(fd, mode_t(mode)) != 0)
-        return abandon(QStringLiteral("Cannot set the permissions of %1").arg(path));
+        return abandon(QStringLiteral("Cannot set the permissions of %1: %2"));
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -50,24 +54,24 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, unsigned 
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return abandon(QStringLiteral("Cannot write %1").arg(path));
+            return abandon(QStringLiteral("Cannot write %1: %2"));
         }
         p += n;
         left -= n;
     }
     if (fsync(fd) != 0)
-        return abandon(QStringLiteral("Cannot write %1").arg(path));
+        return abandon(QStringLiteral("Cannot write %1: %2"));
     if (::close(fd) != 0) {
         const int saved = errno;
         ::unlink(temp.constData());
         errno = saved;
-        return fail(error, QStringLiteral("Cannot write %1").arg(path));
+        return fail(error, QStringLiteral("Cannot write %1: %2"), path);
     }
     if (::rename(temp.constData(), target.constData()) != 0) {
         const int saved = errno;
         ::unlink(temp.constData());
         errno = saved;
-        return fail(error, QStringLiteral("Cannot replace %1").arg(path));
+        return fail(error, QStringLiteral("Cannot replace %1: %2"), path);
     }
     // The rename itself lives in the folder: flush that too.
     const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);

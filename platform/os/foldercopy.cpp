@@ -1,5 +1,7 @@
 #include "platform/os/foldercopy.h"
 
+#include "platform/os/showntexts.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -29,9 +31,10 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
+// The reason errno holds, as the copy's window shows it.
 QString systemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return SystemReason(errno);
 }
 
 // Makes a folder and the ones above it that are missing, by the system
@@ -67,7 +70,7 @@ void collect(const QString& root, const QString& relative, QList<Item>& items, Q
     const QString folder = relative.isEmpty() ? root : root + QLatin1Char('/') + relative;
     DIR* dir = opendir(encoded(folder).constData());
     if (!dir) {
-        errors.append(QStringLiteral("Cannot read the folder %1: %2").arg(folder, systemError()));
+        errors.append(ShownText(QStringLiteral("Cannot read the folder %1: %2")).arg(folder, systemError()));
         return;
     }
     QStringList names;
@@ -82,7 +85,7 @@ void collect(const QString& root, const QString& relative, QList<Item>& items, Q
         const QString rel = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
         struct stat st {};
         if (lstat(encoded(root + QLatin1Char('/') + rel).constData(), &st) != 0) {
-            errors.append(QStringLiteral("Cannot read %1: %2").arg(root + QLatin1Char('/') + rel, systemError()));
+            errors.append(ShownText(QStringLiteral("Cannot read %1: %2")).arg(root + QLatin1Char('/') + rel, systemError()));
             continue;
         }
         if (S_ISLNK(st.st_mode)) {
@@ -174,18 +177,20 @@ bool copyFile(const QString& from, const QString& to, const std::function<bool(q
     Fd in{::open(encoded(from).constData(), O_RDONLY | O_CLOEXEC)};
     struct stat st {};
     if (in.fd < 0 || fstat(in.fd, &st) != 0) {
-        *error = QStringLiteral("Cannot read %1: %2").arg(from, systemError());
+        *error = ShownText(QStringLiteral("Cannot read %1: %2")).arg(from, systemError());
         return false;
     }
     // O_EXCL: a file that appeared since the name was chosen is never overwritten.
     Fd out{::open(encoded(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
     if (out.fd < 0) {
-        *error = QStringLiteral("Cannot create %1: %2").arg(to, systemError());
+        *error = ShownText(QStringLiteral("Cannot create %1: %2")).arg(to, systemError());
         return false;
     }
-    // `what` is "Cannot read" or "Cannot write"; errno still holds the reason.
-    const auto fail = [&](const char* what, const QString& path) {
-        *error = QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, systemError());
+    // `what` is the text of a failed read or write; errno still holds the reason.
+    const QString cannotRead = ShownText(QStringLiteral("Cannot read %1: %2"));
+    const QString cannotWrite = ShownText(QStringLiteral("Cannot write %1: %2"));
+    const auto fail = [&](const QString& what, const QString& path) {
+        *error = what.arg(path, systemError());
         ::close(out.fd);
         out.fd = -1;
         ::unlink(encoded(to).constData());
@@ -197,7 +202,7 @@ bool copyFile(const QString& from, const QString& to, const std::function<bool(q
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return fail("Cannot read", from);
+            return fail(cannotRead, from);
         if (n == 0)
             break;
         for (ssize_t done = 0; done < n;) {
@@ -207,7 +212,7 @@ bool copyFile(const QString& from, const QString& to, const std::function<bool(q
             if (w <= 0) {
                 if (w == 0)
                     errno = EIO;
-                return fail("Cannot write", to);
+                return fail(cannotWrite, to);
             }
             done += w;
         }
@@ -221,14 +226,14 @@ bool copyFile(const QString& from, const QString& to, const std::function<bool(q
     }
     // A removable drive may take the data only now: its refusal counts too.
     if (::fsync(out.fd) != 0 && errno != EINVAL && errno != EROFS)
-        return fail("Cannot write", to);
+        return fail(cannotWrite, to);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     futimens(out.fd, times);
     fchmod(out.fd, st.st_mode & 07777);
     const int closing = ::close(out.fd);
     out.fd = -1;
     if (closing != 0) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(to, systemError());
+        *error = ShownText(QStringLiteral("Cannot write %1: %2")).arg(to, systemError());
         ::unlink(encoded(to).constData());
         return false;
     }
@@ -243,16 +248,16 @@ FolderCopyResult copyFolderTree(const QString& source, const QString& destinatio
     FolderCopyResult result;
     const QString from = QFileInfo(source).canonicalFilePath();
     if (from.isEmpty() || !QFileInfo(from).isDir()) {
-        result.errors.append(QStringLiteral("The folder %1 does not exist").arg(source));
+        result.errors.append(ShownText(QStringLiteral("The folder %1 does not exist")).arg(source));
         return result;
     }
     if (destination.isEmpty()) {
-        result.errors.append(QStringLiteral("No destination folder was given"));
+        result.errors.append(ShownText(QStringLiteral("No destination folder was given")));
         return result;
     }
     const QString to = resolvedPath(destination);
     if (within(to, from)) {
-        result.errors.append(QStringLiteral("The destination %1 lies inside the folder copied, %2").arg(destination, source));
+        result.errors.append(ShownText(QStringLiteral("The destination %1 lies inside the folder copied, %2")).arg(destination, source));
         return result;
     }
 
@@ -277,7 +282,7 @@ FolderCopyResult copyFolderTree(const QString& source, const QString& destinatio
     if (!destinationHolds())
         return result;
     if (QString reason; !makePath(to, &reason)) {
-        result.errors.append(QStringLiteral("Cannot create the folder %1: %2").arg(destination, reason));
+        result.errors.append(ShownText(QStringLiteral("Cannot create the folder %1: %2")).arg(destination, reason));
         return result;
     }
     if (progress && !progress(state)) {
@@ -308,7 +313,7 @@ FolderCopyResult copyFolderTree(const QString& source, const QString& destinatio
             if (occupied(target))
                 target = targetFolder + QLatin1Char('/') + freeName(targetFolder, name);
             if (mkdir(encoded(target).constData(), 0777) != 0) {
-                result.errors.append(QStringLiteral("Cannot create the folder %1: %2").arg(target, systemError()));
+                result.errors.append(ShownText(QStringLiteral("Cannot create the folder %1: %2")).arg(target, systemError()));
                 break;
             }
             placed.insert(item.relative, target);
@@ -319,12 +324,12 @@ FolderCopyResult copyFolderTree(const QString& source, const QString& destinatio
             QByteArray link(4096, Qt::Uninitialized);
             const ssize_t n = readlink(encoded(sourcePath).constData(), link.data(), size_t(link.size()));
             if (n < 0 || n >= link.size()) {
-                result.errors.append(QStringLiteral("Cannot read the link %1: %2").arg(sourcePath, systemError()));
+                result.errors.append(ShownText(QStringLiteral("Cannot read the link %1: %2")).arg(sourcePath, systemError()));
                 break;
             }
             link.truncate(n);
             if (symlink(link.constData(), encoded(target).constData()) != 0)
-                result.errors.append(QStringLiteral("Cannot create the link %1: %2").arg(target, systemError()));
+                result.errors.append(ShownText(QStringLiteral("Cannot create the link %1: %2")).arg(target, systemError()));
             break;
         }
         case Kind::File: {
@@ -356,7 +361,7 @@ FolderCopyResult copyFolderTree(const QString& source, const QString& destinatio
             break;
         }
         case Kind::Other:
-            result.errors.append(QStringLiteral("Not copied, not a regular file: %1").arg(sourcePath));
+            result.errors.append(ShownText(QStringLiteral("Not copied, not a regular file: %1")).arg(sourcePath));
             break;
         }
     }

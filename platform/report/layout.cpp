@@ -9,6 +9,7 @@
 // [Pages] needs the page count before the pages are drawn, so the report is
 // laid out twice: once to count, once to draw with the count known.
 
+#include "platform/os/showntexts.h"
 #include "platform/report/decimal.h"
 #include "platform/report/report.h"
 
@@ -17,6 +18,9 @@
 #include <QTextLayout>
 
 namespace qvreport {
+
+// Its faults reach the invoice builder's boxes, worded by the catalogue.
+using qvos::ShownText;
 
 ReportData::~ReportData() = default;
 
@@ -180,7 +184,7 @@ public:
         if (!value)
             return std::nullopt;
         if (tokens_[pos_].kind != Token::End)
-            return bad(QStringLiteral("bad syntax in \"[%1]\"").arg(source()));
+            return bad(ShownText(QStringLiteral("bad syntax in \"[%1]\"")).arg(source()));
         return value->format(2);
     }
 
@@ -199,7 +203,7 @@ private:
             fault_->message = message;
         return std::nullopt;
     }
-    std::nullopt_t unknown(const QString& name) { return bad(QStringLiteral("unknown object \"%1\"").arg(name)); }
+    std::nullopt_t unknown(const QString& name) { return bad(ShownText(QStringLiteral("unknown object \"%1\"")).arg(name)); }
 
     void tokenize(const QString& s)
     {
@@ -225,13 +229,13 @@ private:
                 t.kind = Token::Op;
             } else {
                 tokens_.push_back({Token::End, {}});
-                early_.message = QStringLiteral("bad syntax: \"%1\" in an expression").arg(c);
+                early_.message = ShownText(QStringLiteral("bad syntax: \"%1\" in an expression")).arg(c);
                 return;
             }
             t.text = s.mid(from, i - from);
             tokens_.push_back(t);
             if (int(tokens_.size()) > kMaxTokens) {
-                early_.message = QStringLiteral("an expression is too long");
+                early_.message = ShownText(QStringLiteral("an expression is too long"));
                 tokens_.push_back({Token::End, {}});
                 return;
             }
@@ -255,7 +259,7 @@ private:
                 return std::nullopt;
             left = plus ? left->add(*right) : left->sub(*right);
             if (!left)
-                return bad(QStringLiteral("a number is too large"));
+                return bad(ShownText(QStringLiteral("a number is too large")));
         }
         return left;
     }
@@ -270,10 +274,10 @@ private:
             if (!right)
                 return std::nullopt;
             if (!times && right->isZero())
-                return bad(QStringLiteral("division by zero"));
+                return bad(ShownText(QStringLiteral("division by zero")));
             left = times ? left->mul(*right) : left->div(*right);
             if (!left)
-                return bad(QStringLiteral("a number is too large"));
+                return bad(ShownText(QStringLiteral("a number is too large")));
         }
         return left;
     }
@@ -281,7 +285,7 @@ private:
     std::optional<Fraction> factor(int depth)
     {
         if (depth > kMaxDepth)
-            return bad(QStringLiteral("an expression is nested too deeply"));
+            return bad(ShownText(QStringLiteral("an expression is nested too deeply")));
         const Token& t = tokens_[pos_];
         if (isOp("-")) {
             ++pos_;
@@ -294,14 +298,14 @@ private:
             if (!inner)
                 return std::nullopt;
             if (!isOp(")"))
-                return bad(QStringLiteral("bad syntax: a bracket is not closed"));
+                return bad(ShownText(QStringLiteral("bad syntax: a bracket is not closed")));
             ++pos_;
             return inner;
         }
         if (t.kind == Token::Number) {
             ++pos_;
             if (t.text.count(QLatin1Char('.')) > 1)
-                return bad(QStringLiteral("bad syntax: \"%1\" is not a number").arg(t.text));
+                return bad(ShownText(QStringLiteral("bad syntax: \"%1\" is not a number")).arg(t.text));
             return Fraction::read(t.text);
         }
         if (t.kind == Token::Name) {
@@ -311,7 +315,7 @@ private:
                 return unknown(t.text);
             return Fraction::read(*text);
         }
-        return bad(QStringLiteral("bad syntax in an expression"));
+        return bad(ShownText(QStringLiteral("bad syntax in an expression")));
     }
 
     std::function<std::optional<QString>(const QString&)> resolve_;
@@ -365,7 +369,7 @@ public:
             }
             const int count = data_.recordCount(b.source);
             if (count > kMaxRecords) {
-                fault_ = {QStringLiteral("%1 has more than %2 records").arg(b.source).arg(kMaxRecords)};
+                fault_ = {ShownText(QStringLiteral("%1 has more than %2 records")).arg(b.source).arg(kMaxRecords)};
                 faultLine_ = b.line;
                 return report(error);
             }
@@ -452,7 +456,7 @@ private:
                 if (needed > o.box.width()) {
                     const double scale = o.box.width() / needed;
                     if (scale < kLeastShrink && number) {
-                        fault_ = {QStringLiteral("the number \"%1\" does not fit its box of %2 mm")
+                        fault_ = {ShownText(QStringLiteral("the number \"%1\" does not fit its box of %2 mm"))
                                       .arg(d.text)
                                       .arg(o.box.width(), 0, 'f', 1)};
                         faultLine_ = o.line;
@@ -485,7 +489,7 @@ private:
     bool newPage()
     {
         if (int(doc_->pages.size()) >= kMaxPages) {
-            fault_ = {QStringLiteral("the report runs past %1 pages").arg(kMaxPages)};
+            fault_ = {ShownText(QStringLiteral("the report runs past %1 pages")).arg(kMaxPages)};
             return false;
         }
         doc_->pages.emplace_back();
@@ -579,9 +583,9 @@ private:
             }
             if (!restHeight) {
                 const QString record = b.kind == BandKind::Data
-                                           ? QStringLiteral(" (record %1 of %2)").arg(records_.value(b.source) + 1).arg(b.source)
+                                           ? QLatin1Char(' ') + ShownText(QStringLiteral("(record %1 of %2)")).arg(records_.value(b.source) + 1).arg(b.source)
                                            : QString();
-                fault_ = {QStringLiteral("the band%1 does not fit on a page and cannot be split").arg(record)};
+                fault_ = {ShownText(QStringLiteral("the band%1 does not fit on a page and cannot be split")).arg(record)};
                 faultLine_ = b.line;
                 return false;
             }

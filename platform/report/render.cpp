@@ -3,6 +3,7 @@
 // the one output that is not drawn: it is rebuilt as a document of text.
 
 #include "platform/os/atomicfile.h"
+#include "platform/os/showntexts.h"
 #include "platform/report/report.h"
 #include "platform/richtext/richtext.h"
 
@@ -19,6 +20,9 @@
 #include <algorithm>
 
 namespace qvreport {
+
+// Its faults reach the invoice builder's boxes, worded by the catalogue.
+using qvos::ShownText;
 
 namespace {
 
@@ -136,13 +140,13 @@ bool paintAll(QPaintDevice& device, const ReportDocument& doc, const std::functi
     QPainter painter;
     if (!painter.begin(&device)) {
         if (error)
-            *error = QStringLiteral("cannot draw on the output");
+            *error = ShownText(QStringLiteral("cannot draw on the output"));
         return false;
     }
     for (int p = 0; p < int(doc.pages.size()); ++p) {
         if (p > 0 && !newPage()) {
             if (error)
-                *error = QStringLiteral("cannot start a new page");
+                *error = ShownText(QStringLiteral("cannot start a new page"));
             return false;
         }
         PaintPage(painter, doc, p, QRectF(0, 0, device.width(), device.height()));

@@ -6,6 +6,7 @@
 // Words are key=value pairs or bare flags; a value may be quoted, with \" and
 // \\ inside. docs/REPORTS.md describes every directive.
 
+#include "platform/os/showntexts.h"
 #include "platform/report/report.h"
 
 #include <QDir>
@@ -15,6 +16,9 @@
 #include <QSet>
 
 namespace qvreport {
+
+// Its faults reach the invoice builder's boxes, worded by the catalogue.
+using qvos::ShownText;
 
 namespace {
 
@@ -40,22 +44,22 @@ public:
     {
         error_ = error;
         if (bytes.size() > kMaxTemplateBytes)
-            return fail(0, QStringLiteral("the template is larger than 1 MiB"));
+            return fail(0, ShownText(QStringLiteral("the template is larger than 1 MiB")));
         const QString text = QString::fromUtf8(bytes);
         const QStringList lines = text.split(QLatin1Char('\n'));
         if (lines.size() > kMaxLines)
-            return fail(0, QStringLiteral("the template has more than %1 lines").arg(kMaxLines));
+            return fail(0, ShownText(QStringLiteral("the template has more than %1 lines")).arg(kMaxLines));
         tmpl_.file = file_;
         const QString first = lines.value(0).trimmed();
         const QString header = QString::fromLatin1(kTemplateHeader);
         if (!first.startsWith(header + QLatin1Char(' ')) && first != header)
-            return fail(1, QStringLiteral("not a report template (the first line must be \"%1 %2\")")
+            return fail(1, ShownText(QStringLiteral("not a report template (the first line must be \"%1 %2\")"))
                                .arg(header)
                                .arg(kTemplateVersion));
         bool versionOk = false;
         const int version = first.mid(header.size()).trimmed().toInt(&versionOk);
         if (!versionOk || version != kTemplateVersion)
-            return fail(1, QStringLiteral("template version %1 is not supported (this program reads version %2)")
+            return fail(1, ShownText(QStringLiteral("template version %1 is not supported (this program reads version %2)"))
                                .arg(first.mid(header.size()).trimmed())
                                .arg(kTemplateVersion));
         for (int i = 1; i < lines.size(); ++i) {
@@ -105,7 +109,7 @@ private:
             Word w;
             w.key = bare().toLower();
             if (w.key.isEmpty())
-                return failed(line, QStringLiteral("bad syntax near \"%1\"").arg(text.mid(i, 20)));
+                return failed(line, ShownText(QStringLiteral("bad syntax near \"%1\"")).arg(text.mid(i, 20)));
             if (i < text.size() && text[i] == QLatin1Char('=')) {
                 ++i;
                 w.flag = false;
@@ -125,13 +129,13 @@ private:
                         }
                     }
                     if (!closed)
-                        return failed(line, QStringLiteral("bad syntax: a quoted value is not closed"));
+                        return failed(line, ShownText(QStringLiteral("bad syntax: a quoted value is not closed")));
                 } else {
                     w.value = bare();
                 }
             }
             if (i < text.size() && !text[i].isSpace())
-                return failed(line, QStringLiteral("bad syntax near \"%1\"").arg(text.mid(i, 20)));
+                return failed(line, ShownText(QStringLiteral("bad syntax near \"%1\"")).arg(text.mid(i, 20)));
             words->push_back(std::move(w));
         }
     }
@@ -141,7 +145,7 @@ private:
         bool ok = false;
         const double v = w.value.toDouble(&ok);
         if (!ok || w.flag || !(v >= min && v <= max))
-            return failed(line, QStringLiteral("bad syntax: %1 must be a number from %2 to %3")
+            return failed(line, ShownText(QStringLiteral("bad syntax: %1 must be a number from %2 to %3"))
                                     .arg(w.key)
                                     .arg(min)
                                     .arg(max));
@@ -153,7 +157,7 @@ private:
     {
         const QStringList parts = w.value.split(QLatin1Char(','));
         if (w.flag || parts.size() != count)
-            return failed(line, QStringLiteral("bad syntax: %1 takes %2 numbers separated by commas").arg(w.key).arg(count));
+            return failed(line, ShownText(QStringLiteral("bad syntax: %1 takes %2 numbers separated by commas")).arg(w.key).arg(count));
         for (int k = 0; k < count; ++k) {
             Word part{w.key, parts[k].trimmed(), false};
             if (!number(line, part, &out[k], min))
@@ -164,7 +168,7 @@ private:
 
     bool unknownWord(int line, const Word& w)
     {
-        return failed(line, QStringLiteral("bad syntax: unknown setting \"%1\"").arg(w.key));
+        return failed(line, ShownText(QStringLiteral("bad syntax: unknown setting \"%1\"")).arg(w.key));
     }
 
     bool directive(int line, const QString& text)
@@ -180,7 +184,7 @@ private:
         if (keyword == QLatin1String("text") || keyword == QLatin1String("line") || keyword == QLatin1String("rect") ||
             keyword == QLatin1String("picture"))
             return object(line, keyword, words);
-        return failed(line, QStringLiteral("unknown object \"%1\"").arg(keyword));
+        return failed(line, ShownText(QStringLiteral("unknown object \"%1\"")).arg(keyword));
     }
 
     bool page(int line, const std::vector<Word>& words)
@@ -201,12 +205,12 @@ private:
                     const QStringList parts = w.value.split(QLatin1Char('x'));
                     Word pair{w.key, parts.join(QLatin1Char(',')), false};
                     if (parts.size() != 2 || !numbers(line, pair, 2, wh, 20))
-                        return failed(line, QStringLiteral("bad syntax: size is A4, A5, Letter or WIDTHxHEIGHT in mm"));
+                        return failed(line, ShownText(QStringLiteral("bad syntax: size is A4, A5, Letter or WIDTHxHEIGHT in mm")));
                     size = QSizeF(wh[0], wh[1]);
                 }
             } else if (w.key == QLatin1String("orientation")) {
                 if (w.value != QLatin1String("portrait") && w.value != QLatin1String("landscape"))
-                    return failed(line, QStringLiteral("bad syntax: orientation is portrait or landscape"));
+                    return failed(line, ShownText(QStringLiteral("bad syntax: orientation is portrait or landscape")));
                 landscape = w.value == QLatin1String("landscape");
             } else if (w.key == QLatin1String("margins")) {
                 if (!numbers(line, w, 4, tmpl_.margins, 0))
@@ -223,21 +227,21 @@ private:
         tmpl_.pageSize = landscape ? size.transposed() : size;
         if (tmpl_.margins[0] + tmpl_.margins[2] >= tmpl_.pageSize.width() ||
             tmpl_.margins[1] + tmpl_.margins[3] >= tmpl_.pageSize.height())
-            return failed(line, QStringLiteral("the margins leave no room on the page"));
+            return failed(line, ShownText(QStringLiteral("the margins leave no room on the page")));
         return true;
     }
 
     bool band(int line, const std::vector<Word>& words)
     {
         if (words.empty() || !words[0].flag)
-            return failed(line, QStringLiteral("bad syntax: a band starts with its kind"));
+            return failed(line, ShownText(QStringLiteral("bad syntax: a band starts with its kind")));
         static const QHash<QString, BandKind> kinds = {
             {QStringLiteral("pageheader"), BandKind::PageHeader}, {QStringLiteral("title"), BandKind::Title},
             {QStringLiteral("data"), BandKind::Data},             {QStringLiteral("summary"), BandKind::Summary},
             {QStringLiteral("pagefooter"), BandKind::PageFooter}, {QStringLiteral("columnheader"), BandKind::ColumnHeader},
         };
         if (!kinds.contains(words[0].key))
-            return failed(line, QStringLiteral("unknown object \"band %1\"").arg(words[0].key));
+            return failed(line, ShownText(QStringLiteral("unknown object \"band %1\"")).arg(words[0].key));
         ReportBand b;
         b.kind = kinds.value(words[0].key);
         b.line = line;
@@ -249,8 +253,7 @@ private:
             } else if (w.key == QLatin1String("source")) {
                 if (w.value != QLatin1String("DepositsDB") && w.value != QLatin1String("WithdrawalsDB") &&
                     w.value != QLatin1String("ClientsDB"))
-                    return failed(line, QStringLiteral("unknown object \"%1\": a data band's source is DepositsDB, "
-                                                       "WithdrawalsDB or ClientsDB")
+                    return failed(line, ShownText(QStringLiteral("unknown object \"%1\": a data band's source is DepositsDB, WithdrawalsDB or ClientsDB"))
                                             .arg(w.value));
                 b.source = w.value;
             } else if (w.key == QLatin1String("grow") && w.flag) {
@@ -260,13 +263,13 @@ private:
             }
         }
         if ((b.kind == BandKind::Data) != !b.source.isEmpty())
-            return failed(line, QStringLiteral("bad syntax: a data band, and only a data band, names its source"));
+            return failed(line, ShownText(QStringLiteral("bad syntax: a data band, and only a data band, names its source")));
         const double room = tmpl_.pageSize.height() - tmpl_.margins[1] - tmpl_.margins[3];
         if (b.height > room)
-            return failed(line, QStringLiteral("the band is taller than the page"));
+            return failed(line, ShownText(QStringLiteral("the band is taller than the page")));
         for (const ReportBand& other : tmpl_.bands)
             if (other.kind == b.kind && (b.kind == BandKind::PageHeader || b.kind == BandKind::PageFooter))
-                return failed(line, QStringLiteral("bad syntax: a second page header or page footer"));
+                return failed(line, ShownText(QStringLiteral("bad syntax: a second page header or page footer")));
         tmpl_.bands.push_back(std::move(b));
         return true;
     }
@@ -274,9 +277,9 @@ private:
     bool object(int line, const QString& keyword, const std::vector<Word>& words)
     {
         if (tmpl_.bands.empty())
-            return failed(line, QStringLiteral("bad syntax: an object before the first band"));
+            return failed(line, ShownText(QStringLiteral("bad syntax: an object before the first band")));
         if (++objects_ > kMaxObjects)
-            return failed(line, QStringLiteral("the template has more than %1 objects").arg(kMaxObjects));
+            return failed(line, ShownText(QStringLiteral("the template has more than %1 objects")).arg(kMaxObjects));
         ReportObject o;
         o.line = line;
         o.fontFamily = tmpl_.fontFamily;
@@ -297,8 +300,7 @@ private:
                 haveBox = true;
             } else if (w.key == QLatin1String("name") && !w.flag) {
                 if (w.value.isEmpty() || w.value.contains(QLatin1Char('.')) || names_.contains(w.value))
-                    return failed(line, QStringLiteral("bad syntax: the name \"%1\" is empty, has a point or is "
-                                                       "taken")
+                    return failed(line, ShownText(QStringLiteral("bad syntax: the name \"%1\" is empty, has a point or is taken"))
                                             .arg(w.value));
                 names_.insert(w.value);
                 o.name = w.value;
@@ -307,7 +309,7 @@ private:
                     return false;
             } else if (text && w.key == QLatin1String("text") && !w.flag) {
                 if (w.value.size() > kMaxTextLength)
-                    return failed(line, QStringLiteral("the text is longer than %1 characters").arg(kMaxTextLength));
+                    return failed(line, ShownText(QStringLiteral("the text is longer than %1 characters")).arg(kMaxTextLength));
                 o.text = w.value;
             } else if (text && w.key == QLatin1String("font") && !w.flag) {
                 o.fontFamily = w.value;
@@ -339,8 +341,7 @@ private:
                     else if (part == QLatin1String("bottom"))
                         v = Qt::AlignBottom;
                     else
-                        return failed(line, QStringLiteral("bad syntax: align takes left, center, right, top, middle "
-                                                           "or bottom"));
+                        return failed(line, ShownText(QStringLiteral("bad syntax: align takes left, center, right, top, middle or bottom")));
                 }
                 o.align = h | v;
             } else if (text && w.key == QLatin1String("frame")) {
@@ -356,13 +357,12 @@ private:
                     else if (part == QLatin1String("bottom"))
                         o.frame |= FrameBottom;
                     else if (part != QLatin1String("none"))
-                        return failed(line, QStringLiteral("bad syntax: frame takes all, none, left, top, right or "
-                                                           "bottom"));
+                        return failed(line, ShownText(QStringLiteral("bad syntax: frame takes all, none, left, top, right or bottom")));
                 }
             } else if (o.kind == ObjectKind::Rect && w.key == QLatin1String("fill")) {
                 o.fill = QColor(w.value);
                 if (!o.fill.isValid())
-                    return failed(line, QStringLiteral("bad syntax: fill takes a colour such as #f0f0f0"));
+                    return failed(line, ShownText(QStringLiteral("bad syntax: fill takes a colour such as #f0f0f0")));
             } else if (o.kind == ObjectKind::Picture && w.key == QLatin1String("file") && !w.flag) {
                 pictureFile = w.value;
             } else {
@@ -370,9 +370,9 @@ private:
             }
         }
         if (!haveBox)
-            return failed(line, QStringLiteral("bad syntax: the object has no box"));
+            return failed(line, ShownText(QStringLiteral("bad syntax: the object has no box")));
         if (o.kind != ObjectKind::Line && (o.box.width() < 0 || o.box.height() < 0))
-            return failed(line, QStringLiteral("bad syntax: a box has no negative size"));
+            return failed(line, ShownText(QStringLiteral("bad syntax: a box has no negative size")));
         if (o.kind == ObjectKind::Picture && !loadPicture(line, pictureFile, &o.picture))
             return false;
         tmpl_.bands.back().objects.push_back(std::move(o));
@@ -385,17 +385,17 @@ private:
         // into other folders.
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
             name.startsWith(QLatin1Char('.')))
-            return failed(line, QStringLiteral("bad syntax: a picture's file is a plain name beside the template"));
+            return failed(line, ShownText(QStringLiteral("bad syntax: a picture's file is a plain name beside the template")));
         const QString path = QDir(folder_).filePath(name);
         if (QFileInfo(path).size() > kMaxPictureBytes)
-            return failed(line, QStringLiteral("the picture \"%1\" is larger than 16 MiB").arg(name));
+            return failed(line, ShownText(QStringLiteral("the picture \"%1\" is larger than 16 MiB")).arg(name));
         QImageReader reader(path);
         const QSize size = reader.size();
         if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
-            return failed(line, QStringLiteral("the picture \"%1\" is too large").arg(name));
+            return failed(line, ShownText(QStringLiteral("the picture \"%1\" is too large")).arg(name));
         *out = reader.read();
         if (out->isNull())
-            return failed(line, QStringLiteral("cannot read the picture \"%1\"").arg(name));
+            return failed(line, ShownText(QStringLiteral("cannot read the picture \"%1\"")).arg(name));
         return true;
     }
 
@@ -427,12 +427,12 @@ std::optional<ReportTemplate> LoadTemplate(const QString& path, ReportError* err
     QFile f(path);
     if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = ReportError{info.fileName(), 0, QStringLiteral("cannot read the template file")};
+            *error = ReportError{info.fileName(), 0, ShownText(QStringLiteral("cannot read the template file"))};
         return std::nullopt;
     }
     if (f.size() > kMaxTemplateBytes) {
         if (error)
-            *error = ReportError{info.fileName(), 0, QStringLiteral("the template is larger than 1 MiB")};
+            *error = ReportError{info.fileName(), 0, ShownText(QStringLiteral("the template is larger than 1 MiB"))};
         return std::nullopt;
     }
     return ParseTemplate(f.readAll(), info.fileName(), info.absolutePath(), error);

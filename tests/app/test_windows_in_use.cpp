@@ -660,7 +660,7 @@ TEST_F(WindowsInUse, AFailedOpenOrCopyNamesTheSystemsReason)
     EXPECT_FALSE(window->Session().IsOpen());
     ASSERT_EQ(shownTexts().size(), 1);
     EXPECT_TRUE(shownTexts()[0].startsWith(MSG_DATABASEOPENERR.section(QLatin1Char('%'), 0, 0)));
-    EXPECT_TRUE(shownTexts()[0].contains(QString::fromLocal8Bit(std::strerror(EADDRINUSE))))
+    EXPECT_TRUE(shownTexts()[0].contains(SystemReasonText(EADDRINUSE)))
         << shownTexts()[0].toStdString();
 
     QDir().mkpath(dir.file("source"));
@@ -669,7 +669,7 @@ TEST_F(WindowsInUse, AFailedOpenOrCopyNamesTheSystemsReason)
     const qvos::FolderCopyResult copied = qvos::copyFolderTree(dir.file("source"), dir.file("drive/Quorvel"));
     EXPECT_FALSE(copied.ok);
     ASSERT_EQ(copied.errors.size(), 1);
-    EXPECT_TRUE(copied.errors[0].endsWith(QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+    EXPECT_TRUE(copied.errors[0].endsWith(SystemReasonText(ENOTDIR)))
         << copied.errors[0].toStdString();
 }
 

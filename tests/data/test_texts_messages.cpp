@@ -1,6 +1,7 @@
 #include "data/messages.h"
 #include "platform/i18n/languagefile.h"
 #include "platform/i18n/languagemanager.h"
+#include "platform/os/showntexts.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -40,7 +43,7 @@ TEST(MessageCatalogue, HoldsEveryNameOnceInOrderWithRealLineBreaks)
 {
     restoreEnglish();
     const auto catalogue = messageCatalogue();
-    ASSERT_EQ(catalogue.size(), 164u);
+    ASSERT_EQ(catalogue.size(), 254u);
     QSet<QString> names;
     QSet<const QString*> texts;
     for (size_t i = 0; i < catalogue.size(); ++i) {
@@ -53,8 +56,8 @@ TEST(MessageCatalogue, HoldsEveryNameOnceInOrderWithRealLineBreaks)
         EXPECT_FALSE(hasEscape(*catalogue[i].text)) << catalogue[i].name;
         EXPECT_FALSE(catalogue[i].text->isEmpty()) << catalogue[i].name;
     }
-    EXPECT_EQ(names.size(), 164);
-    EXPECT_EQ(texts.size(), 164);
+    EXPECT_EQ(names.size(), 254);
+    EXPECT_EQ(texts.size(), 254);
     EXPECT_EQ(MSG_ADMINDEL, QStringLiteral("The selected user is an administrator!\nYou cannot delete an administrator."));
     // Two names, one text, two entries.
     EXPECT_EQ(MSG_DECRYPTOK, MSG_ENCRYPTOK);
@@ -133,6 +136,62 @@ TEST_F(LanguageRefresh, ALanguageMissingNamesFromTheStartKeepsTheEnglishTexts)
     EXPECT_EQ(MSG_DBNOTOPEN, QStringLiteral("Database not yet opened. Open a database and try again."));
     EXPECT_EQ(MSG_SEARCHNOT, QStringLiteral("No item found!\nTry changing your search criteria and try again."));
     EXPECT_EQ(MSG_DELETEITEMS, QStringLiteral("Partial\tdelete?"));
+}
+
+// A failure's reason is the system's: in the Italian interface the common
+// causes are told in Italian, whether the number comes straight from errno,
+// through the layers below the catalogue or as a file's reason; any other
+// stays the system's own text, and English comes back with English.
+TEST_F(LanguageRefresh, SystemReasonsAreToldInTheInterfacesLanguage)
+{
+    const struct {
+        int error;
+        const char* italian;
+    } reasons[] = {
+        {ENOENT, "File o cartella inesistente"},
+        {EACCES, "Permesso negato"},
+        {EPERM, "Permesso negato"},
+        {ENOSPC, "Spazio esaurito sull'unità"},
+        {EROFS, "File system di sola lettura"},
+        {EEXIST, "Il file esiste già"},
+        {EMFILE, "Troppi file aperti"},
+        {ENFILE, "Troppi file aperti"},
+        {EIO, "Errore di lettura o scrittura sul dispositivo"},
+        {ENOTDIR, "Non è una cartella"},
+        {EISDIR, "È una cartella"},
+        {ENAMETOOLONG, "Nome del file troppo lungo"},
+        {EDQUOT, "Quota del disco superata"},
+        {EBUSY, "Dispositivo o risorsa occupati"},
+        {EADDRINUSE, "Indirizzo già in uso: un altro programma occupa la porta"},
+    };
+    change("it");
+    for (const auto& r : reasons) {
+        EXPECT_EQ(SystemReasonText(r.error), QString::fromUtf8(r.italian)) << r.error;
+        EXPECT_EQ(qvos::SystemReason(r.error), QString::fromUtf8(r.italian)) << r.error;
+    }
+    // Causes the catalogue does not name keep the system's words.
+    for (int other : {EPIPE, ECONNRESET, EXDEV, 0})
+        EXPECT_EQ(qvos::SystemReason(other), QString::fromLocal8Bit(std::strerror(other))) << other;
+
+    // A file's reason as Qt gives it.
+    QFile missing(dir.file("no/such/file"));
+    ASSERT_FALSE(missing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(qvos::FileReason(missing), QStringLiteral("File o cartella inesistente"));
+    QFile unnamed;  // Qt's own reason, "No file name specified"
+    EXPECT_FALSE(unnamed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(qvos::FileReason(unnamed), unnamed.errorString());
+
+    // A lower layer's text the catalogue holds is worded by it; one it does
+    // not hold stays as written.
+    EXPECT_EQ(qvos::ShownText(QStringLiteral("Cannot create the folder %1: %2")).arg("/x", SystemReasonText(ENOTDIR)),
+              QStringLiteral("Impossibile creare la cartella /x: Non è una cartella"));
+    EXPECT_EQ(qvos::ShownText(QStringLiteral("not in the catalogue")), QStringLiteral("not in the catalogue"));
+
+    change("en");
+    EXPECT_EQ(qvos::SystemReason(ENOENT), QStringLiteral("No such file or folder"));
+    EXPECT_EQ(qvos::SystemReason(EADDRINUSE), QStringLiteral("Address already in use: another program holds the port"));
+    EXPECT_EQ(qvos::ShownText(QStringLiteral("Cannot create the folder %1: %2")),
+              QStringLiteral("Cannot create the folder %1: %2"));
 }
 
 namespace {
@@ -251,10 +310,14 @@ QString literalText(const QString& written)
 
 // The texts the program's windows get from code without the message
 // catalogue: literals of words handed straight to what shows them (a message
-// or input box, a tooltip, a label, a button, a menu item, a caption) or
+// or input box, a tooltip, a label, a button, a menu item, a caption),
 // returned by a routine that makes a shown text (named ...Text, ...Tip or
-// Refused...). Texts looked up by name carry their English default as such
-// a literal too; the caller checks those against the English file.
+// Refused...), or set as a failure's detail that a window puts in its box
+// (assigned to an error, why or reason, handed to a fail(), failed(), bad()
+// or abandon() helper, added to a list of errors, kept as a fault, or worded
+// by the catalogue through ShownText).
+// Texts looked up by name carry their English default as such a literal too;
+// the caller checks those against the English file.
 QList<CodeText> textsShownFromCode(const QString& root)
 {
     static const QStringList folders = {"accounting", "agenda", "app",     "contacts", "data",
@@ -263,7 +326,8 @@ QList<CodeText> textsShownFromCode(const QString& root)
     static const QRegularExpression sink(QStringLiteral(
         R"((setToolTip|setText|setWindowTitle|setPlaceholderText|setStatusTip|\.text\s*=|\.prompt\s*=|)"
         R"(\.caption\s*=|message\(|say\(|addAction\(|setItemText\(|QLabel\(|QCheckBox\(|QPushButton\(|)"
-        R"(QGroupBox\(|QRadioButton\(|\breturn\b))"));
+        R"(QGroupBox\(|QRadioButton\(|\b(?:\w*[Ee]rror|why|reason)_?\s*=[^=]|\b(?:fail|failed|bad|abandon)\(|)"
+        R"(errors\.append\(|errors\s*<<|fault_\s*=|\.message\s*=|ShownText\(|\breturn\b))"));
     static const QRegularExpression literal(
         QStringLiteral(R"re((?:QStringLiteral|QLatin1String|QString::fromUtf8|tr)\(\s*"((?:[^"\\]|\\.)*)")re"));
     // Two words or more: a name, a key or a format is not a text.
@@ -299,10 +363,17 @@ QList<CodeText> textsShownFromCode(const QString& root)
                 if (!statementEnd.match(line).hasMatch())
                     continue;
                 const QString whole = std::exchange(statement, QString());
-                const auto at = sink.match(whole);
-                if (!at.hasMatch() || (at.captured(1) == QLatin1String("return") && !textMaker.match(routine).hasMatch()))
+                // The first place the statement shows a text from: a return
+                // counts only in a routine that makes one.
+                qsizetype from = -1;
+                for (auto at = sink.globalMatch(whole); at.hasNext() && from < 0;) {
+                    const auto m = at.next();
+                    if (m.captured(1) != QLatin1String("return") || textMaker.match(routine).hasMatch())
+                        from = m.capturedStart();
+                }
+                if (from < 0)
                     continue;
-                for (auto l = literal.globalMatch(whole, at.capturedStart()); l.hasNext();) {
+                for (auto l = literal.globalMatch(whole, from); l.hasNext();) {
                     const QString text = literalText(l.next().captured(1));
                     if (words.match(text).hasMatch() && !text.startsWith(QLatin1Char('<')) && !format.match(text).hasMatch())
                         found.append({QStringLiteral("%1:%2").arg(file).arg(first), file, text});
@@ -331,6 +402,11 @@ TEST(ShippedLanguages, EveryTextShownFromCodeIsInBothLanguageFiles)
         for (const auto& e : section.entries)
             englishTexts.insert(qvi18n::expandEscapes(e.value));
 
+    // The store names the step that failed in front of SQLite's own words,
+    // which stay English; a refusal of the system is named in the user's
+    // language by lastFailureReason(), which the windows show instead.
+    static const char* const kSqliteStep = "a step of the store in front of SQLite's words";
+    static const char* const kNeverMet = "a backup runs on an open file and waits out a transaction";
     struct Kept {
         const char* file;
         const char* start;  // empty: every text of the file
@@ -349,7 +425,34 @@ TEST(ShippedLanguages, EveryTextShownFromCodeIsInBothLanguageFiles)
         {"invoicing/invoicingform.cpp", "Esporta fattura", "an Italian caption in every language"},
         {"projects/projectspage.cpp", "Comprimi progetti", "an Italian caption in every language"},
         {"projects/projectspage.cpp", "Espandi progetti", "an Italian caption in every language"},
+        {"projects/projectspagelogic.cpp", "Il lavoro risulta chiuso", "an Italian prompt in every language"},
         {"frame/programentry.cpp", "You cannot start more than one instance", "shown before a language is read"},
+        // Failures' details that no window shows: they go to the log, or
+        // answer a peer over the wire, whose client shows the catalogue's
+        // message for them (data/requestfailure.h).
+        {"data/databasefile.cpp", "", "the encipher and decipher commands write their detail to the log only"},
+        {"database/databasecommands.cpp", "%1 is the file itself", "Save As writes its detail to the log only"},
+        {"database/databasecommands.cpp", "%1 has no Version row", "a changed password's detail goes to the log only"},
+        {"network/networkbrowser.cpp", "\"%1\" is not", "the scan ranges of the environment are refused in the log"},
+        {"network/networkbrowser.cpp", "more than %1 addresses", "the scan ranges of the environment are refused in the log"},
+        {"platform/orm/readpool.cpp", "", "a server's answer to a peer"},
+        {"platform/orm/restserver.cpp", "%1; the whole transaction was rolled back", "a server's answer to a peer"},
+        {"frame/modulebridge.cpp", "unknown exception", "a module's own failure goes to the log; its box is the catalogue's"},
+        {"platform/orm/restclient.cpp", "", "the client's own failures, shown as the catalogue's message"},
+        {"platform/orm/database.cpp", "backup: no connection", kNeverMet},
+        {"platform/orm/database.cpp", "backup: a transaction is open", kNeverMet},
+        {"platform/orm/database.cpp", "no connection", kSqliteStep},
+        {"platform/orm/database.cpp", "complete schema", kSqliteStep},
+        {"platform/orm/database.cpp", "read schema", kSqliteStep},
+        {"platform/orm/database.cpp", "create table", kSqliteStep},
+        {"platform/orm/database.cpp", "add column", kSqliteStep},
+        {"platform/orm/database.cpp", "built-in accounts", kSqliteStep},
+        {"platform/orm/database.cpp", "update: ", kSqliteStep},
+        {"platform/orm/database.cpp", "retrieve: ", kSqliteStep},
+        {"platform/orm/database.cpp", "no blob", kSqliteStep},
+        {"platform/orm/database.cpp", "no column", kSqliteStep},
+        {"platform/os/userstore.cpp", "", "the remembered login's failure shows its own message without the detail"},
+        {"platform/os/autostart.cpp", "", "the autostart entry's failure is not shown"},
     };
     const QString root = qEnvironmentVariable("QV_SOURCE_DIR", QStringLiteral(QV_TEST_SOURCE_DIR));
     const QList<CodeText> texts = textsShownFromCode(root);

@@ -227,6 +227,11 @@ TEST_F(DatabaseCommands, ABackupWaitsOutAnOpenTransactionAndAFailureBlocksNoLate
     EXPECT_TRUE(prompter.shownOf(What::Message).isEmpty());
     ASSERT_EQ(w->OpenAlerts().size(), 1);
     EXPECT_TRUE(w->OpenAlerts()[0]->HtmlText().startsWith(MSG_BACKUPNOTCOPY));
+    // It names the copy it could not write and the system's reason.
+    const QString alert = w->OpenAlerts()[0]->HtmlText();
+    EXPECT_TRUE(alert.contains(MSG_FILECANNOTWRITE.section(QLatin1Char('%'), 0, 0) + dir.file("program/")))
+        << alert.toStdString();
+    EXPECT_TRUE(alert.endsWith(QStringLiteral(": ") + SystemReasonText(EISDIR))) << alert.toStdString();
     EXPECT_TRUE(w->findChild<QTimer*>("TimerBackup")->isActive());
 }
 

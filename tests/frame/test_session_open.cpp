@@ -5,10 +5,12 @@
 
 #include "data/databasefile.h"
 #include "data/pagecipher.h"
+#include "platform/i18n/languagemanager.h"
 #include "platform/orm/httpserver.h"
 #include "platform/orm/restclient.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 
 #include <cerrno>
@@ -296,19 +298,48 @@ TEST_F(SessionOpen, LoginWindowIsPrefilledWithTheGivenName)
     EXPECT_EQ(login.prefills, QStringList{kAdmin});
 }
 
-TEST_F(SessionOpen, TakenPortFailsTheOpenAndSaysWhy)
+// The port held by another program, or a file in place of the database's
+// folder: nothing opens and the box names the system's reason, in the
+// interface's language.
+TEST_F(SessionOpen, TakenPortOrAnUnreachableFileFailsTheOpenAndSaysWhyInTheUsersLanguage)
 {
     const QString path = file(QStringLiteral("office.qdb"));
     makeDatabase(path, *model);
+    ASSERT_TRUE(qvtest::writeFile(file(QStringLiteral("plain")), "not a folder"));
+    const QString unreachable = file(QStringLiteral("plain/office.qdb"));
     QTcpServer taken;
     ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
     const int port = taken.serverPort();
 
-    EXPECT_FALSE(session.OpenLocalDatabase(false, port, path, false, false, {}, {}, false));
-    EXPECT_EQ(session.ConnectionMode(), cmNone);
-    EXPECT_EQ(messages(), QStringList{MSG_DATABASEOPENERR.arg(QStringLiteral("Cannot listen on port %1: %2")
-                                                                   .arg(port)
-                                                                   .arg(QString::fromLocal8Bit(std::strerror(EADDRINUSE))))});
+    qvi18n::LanguageManager& languages = qvi18n::languageManager();
+    languages.setFolder(QStringLiteral(QV_SOURCE_DIR "/resources/languages"));
+    const auto english = qScopeGuard([&] {
+        languages.setLanguage(QStringLiteral("en"));
+        UpdateLanguageConstants();
+    });
+    const struct {
+        const char* code;
+        const char* portTaken;
+        const char* notAFolder;
+    } cases[] = {
+        {"en", "Cannot open the database: Cannot listen on port %1: Address already in use: another program holds the port",
+         "Cannot open the database: Cannot open %1: Not a folder"},
+        {"it", "Impossibile aprire il database: Impossibile mettersi in ascolto sulla porta %1: "
+               "Indirizzo già in uso: un altro programma occupa la porta",
+         "Impossibile aprire il database: Impossibile aprire %1: Non è una cartella"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(languages.setLanguage(QString::fromLatin1(c.code)));
+        UpdateLanguageConstants();
+        prompter.clear();
+        EXPECT_FALSE(session.OpenLocalDatabase(false, port, path, false, false, {}, {}, false));
+        EXPECT_EQ(session.ConnectionMode(), cmNone);
+        EXPECT_FALSE(session.OpenLocalDatabase(false, 0, unreachable, false, false, {}, {}, false));
+        EXPECT_EQ(session.ConnectionMode(), cmNone);
+        EXPECT_EQ(messages(), (QStringList{QString::fromUtf8(c.portTaken).arg(port),
+                                           QString::fromUtf8(c.notAFolder).arg(unreachable)}));
+    }
     EXPECT_TRUE(logHas(QStringLiteral("Loading local database failed. Port:%1, Username:\"\"").arg(port)));
 }
 

@@ -5,6 +5,7 @@
 // database, and a chat window that stays on top and does nothing.
 
 #include "data/files.h"
+#include "data/messages.h"
 #include "data/records.h"
 #include "frame/aboutform.h"
 #include "frame/chatform.h"
@@ -28,6 +29,8 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -350,6 +353,39 @@ TEST_F(CopyToDrive, FailuresAndACancelAreNeverReportedAsASuccess)
         EXPECT_FALSE(QFileInfo::exists(program + "quorvelusb"));
         EXPECT_EQ(f.result(), -1);
     }
+}
+
+// In the Italian interface a folder that cannot be made on the drive (a
+// file holds its name) is named in the box with the system's reason, both in
+// Italian; OK is clicked as a person clicks it, the window at 840 x 640.
+TEST_F(CopyToDrive, AFolderThatCannotBeMadeIsNamedWithItsReasonInTheUsersLanguage)
+{
+    qvi18n::LanguageManager& languages = qvi18n::languageManager();
+    languages.setFolder(QStringLiteral(QV_SOURCE_DIR "/resources/languages"));
+    ASSERT_TRUE(languages.setLanguage(QStringLiteral("it")));
+    UpdateLanguageConstants();
+    const auto english = qScopeGuard([&] {
+        languages.setLanguage(QStringLiteral("en"));
+        UpdateLanguageConstants();
+    });
+    ASSERT_TRUE(qvtest::writeFile(drive + "quorvelusb", "a file where the folder goes"));
+
+    auto f = form();
+    ASSERT_TRUE(languages.translateWindow(f.get())) << languages.LastError().toStdString();
+    f->resize(840, 640);
+    QApplication::processEvents();
+    prompter.answerMessage(MessageButton::Yes);
+    QTest::mouseClick(child<QPushButton>(*f, "btnOK"), Qt::LeftButton);
+
+    const auto shown = prompter.shownOf(What::Message);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].text, MSG_COPYQUESTION);
+    EXPECT_EQ(shown[1].kind, MessageKind::Error);
+    EXPECT_EQ(shown[1].text, QStringLiteral("Errore durante la copia dei file!\n\n"
+                                            "Impossibile creare la cartella %1: Non è una cartella")
+                                 .arg(drive + "quorvelusb/"));
+    EXPECT_EQ(f->result(), -1);
+    EXPECT_EQ(qvtest::readFile(drive + "quorvelusb"), QByteArray("a file where the folder goes"));
 }
 
 // A database served from the program folder and written over HTTP by a
