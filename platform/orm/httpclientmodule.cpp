@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,8 +18,11 @@ namespace {
 struct Client {
     Client(const char* host, unsigned short port) : http(host, port) {}
     httplib::Client http;
-    // The last answer, kept until the next request.
+    // The last answer, kept until the next request: its body apart, taken
+    // into room made once for its length (the library's own body grows as
+    // the pieces come, a copy of a list's megabytes at every doubling).
     std::optional<httplib::Result> result;
+    std::string body;
     std::string error;
     std::vector<const char*> names;
     std::vector<const char*> values;
@@ -49,23 +53,32 @@ __attribute__((visibility("default"))) const QvHttpAnswer* qvHttpSend(void* clie
 {
     auto* c = static_cast<Client*>(client);
     const std::string verb(method);
-    const std::string data(body, bodyLength);
-    httplib::Headers headers;
+    std::string data(body, bodyLength);
+    httplib::Request req;
+    req.path = path;
     if (accept)
-        headers.emplace("Accept", accept);
-    c->result.reset();
-    if (verb == "GET") {
-        c->result.emplace(c->http.Get(path, headers));
-    } else if (verb == "POST") {
-        c->result.emplace(c->http.Post(path, headers, data, "application/json"));
-    } else if (verb == "PUT") {
-        c->result.emplace(c->http.Put(path, headers, data, "application/octet-stream"));
-    } else if (verb == "DELETE") {
-        c->result.emplace(c->http.Delete(path, headers));
+        req.headers.emplace("Accept", accept);
+    if (verb == "GET" || verb == "DELETE") {
+        req.method = verb;
     } else {
-        headers.emplace("X-Quorvel-Method", verb);
-        c->result.emplace(c->http.Post(path, headers, data, "application/json"));
+        req.method = verb == "PUT" ? "PUT" : "POST";
+        if (verb != "PUT" && verb != "POST")
+            req.headers.emplace("X-Quorvel-Method", verb);
+        req.headers.emplace("Content-Type", verb == "PUT" ? "application/octet-stream" : "application/json");
+        req.body = std::move(data);
     }
+    // A large body is not kept for the requests after it.
+    if (c->body.capacity() > (std::size_t(1) << 20))
+        std::string().swap(c->body);
+    c->body.clear();
+    req.content_receiver = [c](const char* bytes, std::size_t n, std::uint64_t, std::uint64_t total) {
+        if (c->body.empty() && total > n)
+            c->body.reserve(total);
+        c->body.append(bytes, n);
+        return true;
+    };
+    c->result.reset();
+    c->result.emplace(c->http.send(req));
     c->answer = QvHttpAnswer{};
     c->names.clear();
     c->values.clear();
@@ -77,8 +90,8 @@ __attribute__((visibility("default"))) const QvHttpAnswer* qvHttpSend(void* clie
     }
     c->answer.answered = true;
     c->answer.status = result->status;
-    c->answer.body = result->body.data();
-    c->answer.bodyLength = result->body.size();
+    c->answer.body = c->body.data();
+    c->answer.bodyLength = c->body.size();
     for (const auto& [name, value] : result->headers) {
         c->names.push_back(name.c_str());
         c->values.push_back(value.c_str());

@@ -308,13 +308,29 @@ bool acceptsColumns(const char* accept)
 MHD_Result queue(MHD_Connection* connection, const Response& out)
 {
     // The answer's bytes are handed over as they are, kept alive until sent.
-    auto* body = new QByteArray(out.body);
-    MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(
-        size_t(body->size()), const_cast<char*>(body->constData()),
-        [](void* p) { delete static_cast<QByteArray*>(p); }, body);
-    if (!r) {
-        delete body;
-        return MHD_NO;
+    MHD_Response* r = nullptr;
+    if (!out.pieces.empty()) {
+        std::vector<MHD_IoVec> pieces;
+        pieces.reserve(out.pieces.size());
+        for (const QByteArrayView piece : out.pieces)
+            pieces.push_back({piece.data(), size_t(piece.size())});
+        auto* keeper = new std::shared_ptr<const void>(out.keeper);
+        r = MHD_create_response_from_iovec(
+            pieces.data(), unsigned(pieces.size()), [](void* p) { delete static_cast<std::shared_ptr<const void>*>(p); },
+            keeper);
+        if (!r) {
+            delete keeper;
+            return MHD_NO;
+        }
+    } else {
+        auto* body = new QByteArray(out.body);
+        r = MHD_create_response_from_buffer_with_free_callback_cls(
+            size_t(body->size()), const_cast<char*>(body->constData()),
+            [](void* p) { delete static_cast<QByteArray*>(p); }, body);
+        if (!r) {
+            delete body;
+            return MHD_NO;
+        }
     }
     if (!out.contentType.isEmpty())
         MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, out.contentType.constData());

@@ -494,7 +494,6 @@ Response HttpTransport::sendAccepting(const QByteArray& method, const QByteArray
         return Response::error(0, QString::fromUtf8(a.error));
     Response out;
     out.status = a.status;
-    out.body = QByteArray(a.body, qsizetype(a.bodyLength));
     // The first of each by name in any case, as the library looks them up;
     // the others are kept as they came.
     out.contentType.clear();
@@ -515,6 +514,18 @@ Response HttpTransport::sendAccepting(const QByteArray& method, const QByteArray
             qstrcmp(name, "Keep-Alive") != 0 && qstrcmp(name, "Connection") != 0)
             out.headers.append({QByteArray(name), QByteArray(value)});
     }
+    // A list in columns is read from the module's bytes, which hold it until
+    // the next request, without a copy of the whole answer first. Bytes that
+    // are not a table are handed up as they are, for the caller to refuse.
+    const QByteArray bytes = QByteArray::fromRawData(a.body, qsizetype(a.bodyLength));
+    if (accept && out.status == 200 && out.contentType.startsWith(ResultTable::kColumnsType)) {
+        auto table = std::make_shared<ResultTable>();
+        if (ResultTable::fromColumns(bytes, table.get())) {
+            out.table = std::move(table);
+            return out;
+        }
+    }
+    out.body = QByteArray(bytes.constData(), bytes.size());
     return out;
 }
 

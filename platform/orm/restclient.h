@@ -57,6 +57,8 @@ public:
     Response sendListQuery(const QByteArray& method, const QByteArray& uri, const QByteArray& body) override;
 
 private:
+    // `accept`, when set, goes as the Accept header; a list query's answer in
+    // the column-by-column form is then read into the answer's table.
     Response sendAccepting(const QByteArray& method, const QByteArray& uri, const QByteArray& body,
                            const char* accept);
     struct Impl;

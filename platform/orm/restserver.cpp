@@ -892,9 +892,21 @@ Response RestServer::handleQuery(const Request& r, const Session& s)
     if (!sealed)
         return Response::error(500, QStringLiteral("the answer would carry a password digest"));
     if (columnsAnswer) {
-        Response out = Response::json(200, table->toColumns());
-        if (out.body.size() > options_.answerLimitBytes)
+        // Sent from where the columns are, without joining them first.
+        struct Held {
+            std::shared_ptr<ResultTable> table;
+            std::vector<QByteArray> parts;
+        };
+        auto held = std::make_shared<Held>();
+        held->table = std::move(table);
+        Response out = Response::json(200, {});
+        out.pieces = held->table->toColumnPieces(&held->parts);
+        qint64 bytes = 0;
+        for (const QByteArrayView piece : out.pieces)
+            bytes += piece.size();
+        if (bytes > options_.answerLimitBytes)
             return tooLargeAnswer();
+        out.keeper = std::move(held);
         out.contentType = ResultTable::kColumnsType;
         return out;
     }

@@ -52,9 +52,15 @@ struct Response {
     QByteArray contentType = "application/json; charset=UTF-8";
     QList<QPair<QByteArray, QByteArray>> headers;
     quint64 state = 0;  // the change counter after the request
-    // A list query's rows, when the caller wants objects; the one holder of
-    // the answer may take them.
+    // A list query's rows, when the caller wants objects (or the transport
+    // read them from an answer in columns); the one holder of the answer may
+    // take them.
     std::shared_ptr<ResultTable> table;
+    // Over HTTP, a body sent from pieces of memory that `keeper` holds (a
+    // list's columns where its table holds them) in place of `body`, which
+    // is then empty.
+    std::vector<QByteArrayView> pieces;
+    std::shared_ptr<const void> keeper;
 
     static Response json(int status, const QByteArray& body);
     static Response error(int status, const QString& message);

@@ -629,8 +629,55 @@ qint64 checkedEnds(const std::vector<qsizetype>& ends)
 
 }  // namespace
 
+// Where the form is written: every byte into one array, or the columns'
+// own arrays left in place as pieces between the parts written here.
+class ColumnsSink {
+public:
+    explicit ColumnsSink(QByteArray* whole) : whole_(whole) {}
+    ColumnsSink(std::vector<QByteArray>* parts, std::vector<QByteArrayView>* pieces) : parts_(parts), pieces_(pieces)
+    {
+    }
+    // Where bytes made now are appended.
+    QByteArray& made() { return whole_ ? *whole_ : part_; }
+    // Bytes that stay where they are as long as the table does.
+    void held(const void* bytes, qsizetype n)
+    {
+        if (n == 0)
+            return;
+        if (whole_) {
+            whole_->append(static_cast<const char*>(bytes), n);
+            return;
+        }
+        finish();
+        pieces_->emplace_back(static_cast<const char*>(bytes), n);
+    }
+    void finish()
+    {
+        if (whole_ || part_.isEmpty())
+            return;
+        // A part's bytes stay where they are when the list of parts grows.
+        parts_->push_back(std::move(part_));
+        pieces_->emplace_back(parts_->back());
+        part_ = QByteArray();
+    }
+
+private:
+    QByteArray* whole_ = nullptr;
+    QByteArray part_;
+    std::vector<QByteArray>* parts_ = nullptr;
+    std::vector<QByteArrayView>* pieces_ = nullptr;
+};
+
 void ResultColumn::appendColumns(QByteArray& out) const
 {
+    ColumnsSink sink(&out);
+    writeColumns(sink);
+}
+
+void ResultColumn::writeColumns(ColumnsSink& sink) const
+{
+    constexpr bool kLittle = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    QByteArray& out = sink.made();
     out.append(char(kind_));
     if (kind_ == Kind::Null)
         return;
@@ -677,13 +724,28 @@ void ResultColumn::appendColumns(QByteArray& out) const
                 bits[qsizetype(r / 8)] = char(bits[qsizetype(r / 8)] | (1 << (r % 8)));
         out.append(bits);
     }
+    // Numbers in memory are already the form's where the machine is
+    // little-endian.
+    static_assert(sizeof(qsizetype) == 8);
     switch (kind_) {
-    case Kind::Integer: putInts(out, ints_.data(), n); break;
-    case Kind::Real: putReals(out, reals_.data(), n); break;
+    case Kind::Integer:
+        if (kLittle)
+            sink.held(ints_.data(), qsizetype(n * 8));
+        else
+            putInts(out, ints_.data(), n);
+        break;
+    case Kind::Real:
+        if (kLittle)
+            sink.held(reals_.data(), qsizetype(n * 8));
+        else
+            putReals(out, reals_.data(), n);
+        break;
     case Kind::Text:
-        static_assert(sizeof(qsizetype) == 8);
-        putInts(out, textEnds_.data(), n);
-        out.append(textBytes_.data(), qsizetype(textBytes_.size()));
+        if (kLittle)
+            sink.held(textEnds_.data(), qsizetype(n * 8));
+        else
+            putInts(sink.made(), textEnds_.data(), n);
+        sink.held(textBytes_.data(), qsizetype(textBytes_.size()));
         break;
     case Kind::Blob: {
         qint64 end = 0;
@@ -908,17 +970,33 @@ QByteArray ResultTable::toColumns() const
     }
     QByteArray out;
     out.reserve(guess);
-    out.append(kColumnsMagic, 4);
-    putNumber<quint32>(out, quint32(columns_.size()));
-    putNumber<quint32>(out, quint32(rows_));
+    ColumnsSink sink(&out);
+    writeColumns(sink);
+    return out;
+}
+
+void ResultTable::writeColumns(ColumnsSink& sink) const
+{
+    QByteArray& head = sink.made();
+    head.append(kColumnsMagic, 4);
+    putNumber<quint32>(head, quint32(columns_.size()));
+    putNumber<quint32>(head, quint32(rows_));
     for (const QString& name : columns_) {
         const QByteArray u = name.toUtf8();
-        putNumber<quint32>(out, quint32(u.size()));
-        out.append(u);
+        putNumber<quint32>(head, quint32(u.size()));
+        head.append(u);
     }
     for (const ResultColumn& c : *data_)
-        c.appendColumns(out);
-    return out;
+        c.writeColumns(sink);
+    sink.finish();
+}
+
+std::vector<QByteArrayView> ResultTable::toColumnPieces(std::vector<QByteArray>* parts) const
+{
+    std::vector<QByteArrayView> pieces;
+    ColumnsSink sink(parts, &pieces);
+    writeColumns(sink);
+    return pieces;
 }
 
 bool ResultTable::fromColumns(const QByteArray& bytes, ResultTable* out)

@@ -11,6 +11,7 @@
 
 namespace orm {
 
+class ColumnsSink;
 class RepeatedTexts;
 
 // One column of a result table: its values in one array of their type
@@ -87,7 +88,9 @@ public:
     bool operator!=(const ResultColumn& o) const { return !(*this == o); }
 
 private:
-    friend class ResultTable;  // sizes the wire form before writing it
+    friend class ResultTable;  // sizes the wire form before writing it, writes it in pieces
+
+    void writeColumns(ColumnsSink& out) const;
 
     // Makes the column take values of this kind from now on: a column of
     // NULLs becomes one of that type, another type makes it mixed.
@@ -156,6 +159,12 @@ public:
     // what a reader of JSON would make of them.
     static constexpr const char* kColumnsType = "application/x-quorvel-columns";
     QByteArray toColumns() const;
+    // The same bytes as pieces, for a writer that sends them one after
+    // another without joining them first: the small parts (counts, names,
+    // NULL bitmaps, mixed columns, blobs) made into `parts`, the columns'
+    // arrays of numbers and blocks of text pointed to where the table holds
+    // them. Valid while this table and `parts` are, unfilled further.
+    std::vector<QByteArrayView> toColumnPieces(std::vector<QByteArray>* parts) const;
     // The table of those bytes; false, with `out` untouched, for anything
     // that is not exactly one whole table in that form (a truncated answer
     // included).
@@ -168,6 +177,7 @@ public:
     bool operator!=(const ResultTable& o) const { return !(*this == o); }
 
 private:
+    void writeColumns(ColumnsSink& sink) const;
     // The columns, unshared first when a copy holds them too.
     std::vector<ResultColumn>& columnsToEdit();
 

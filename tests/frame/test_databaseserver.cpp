@@ -792,10 +792,12 @@ TEST_F(ServerTest, ListAnswersAreTheSameInProcessAndOverHttp)
         EXPECT_EQ(*overHttp, *inProcess);
         EXPECT_EQ(overHttp->toJson(), body.body);
 
+        // The transport reads the columns as they come.
         const orm::Response columns = raw->send("POST", "root", query, true);
         ASSERT_EQ(columns.status, 200);
         EXPECT_EQ(columns.contentType, orm::ResultTable::kColumnsType);
-        EXPECT_EQ(columns.body, inProcess->toColumns());
+        ASSERT_TRUE(columns.table);
+        EXPECT_EQ(columns.table->toColumns(), inProcess->toColumns());
 
         server->options().columnAnswers = false;
         const auto fromJsonServer = remote->query(QString::fromLatin1(c.sql));
@@ -814,6 +816,9 @@ TEST_F(ServerTest, ListAnswersAreTheSameInProcessAndOverHttp)
         orm::Response sendListQuery(const QByteArray& m, const QByteArray& u, const QByteArray& b) override
         {
             orm::Response r = http->sendListQuery(m, u, b);
+            if (r.table)
+                r.body = r.table->toColumns();
+            r.table.reset();
             r.body.chop(1);
             return r;
         }

@@ -536,6 +536,12 @@ TEST(ResultTableWire, ColumnsKeepAndWriteEveryKindOfValue)
         }
         EXPECT_EQ(fromColumns.toColumns(), columns);
         EXPECT_EQ(fromColumns.toJson(), json);
+        // Sent in pieces, the same bytes.
+        std::vector<QByteArray> parts;
+        QByteArray joined;
+        for (const QByteArrayView piece : table.toColumnPieces(&parts))
+            joined += piece;
+        EXPECT_EQ(joined, columns);
     }
 
     // Texts come back from the wire as their bytes, without a string per
