@@ -230,6 +230,7 @@ class LanguageManager;
     X(MSG_SAVENOT, "Unable to save database!") \
     X(MSG_SAVEONLYLOCAL, "You can save the database only if you use a local database!") \
     X(MSG_SEARCHBUTTON, "Search...") \
+    X(MSG_SEARCHFAILED, "The search could not run: %1") \
     X(MSG_SEARCHNOT, "No item found!\nTry changing your search criteria and try again.") \
     X(MSG_SEELECTITEMORCREATE, "Select an item from the list or create a new one.") \
     X(MSG_SERVERDEFAULTPASSWORD, "The administrator of this database still has its default password: nobody can log in with it from another computer.\nChange the password in the users manager.") \

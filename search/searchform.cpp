@@ -3,6 +3,7 @@
 #include "search/searchitemform.h"
 #include "data/dates.h"
 #include "data/messages.h"
+#include "data/requestfailure.h"
 #include "frame/icons.h"
 #include "frame/listpage.h"
 #include "frame/pagecontext.h"
@@ -196,9 +197,15 @@ void TSearchForm::btnSearchClick()
         outcome = RunSearch(*client, statements, hits);
         ShowHits(hits);
     }
-    if (!outcome.ok)
-        qvi18n::prompter().message(kCaption, outcome.error, MessageKind::Error);
-    else if (hits.isEmpty())
+    if (!outcome.ok) {
+        // A request that failed on its way (no server, no right, too large) is
+        // told as everywhere; a statement the server ran and refused keeps the
+        // server's words, which are SQLite's, behind the search's own.
+        const TFailureMessage failure = FailureMessage(client);
+        const bool refusedByServer = failure.cause == TFailureCause::Connection && client->lastFailedStatus() != 0;
+        qvi18n::prompter().message(kCaption, refusedByServer ? MSG_SEARCHFAILED.arg(outcome.error) : failure.text,
+                                   failure.kind);
+    } else if (hits.isEmpty())
         qvi18n::prompter().message(kCaption, MSG_SEARCHNOT, MessageKind::Warning);
 }
 

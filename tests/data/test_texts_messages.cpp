@@ -43,7 +43,7 @@ TEST(MessageCatalogue, HoldsEveryNameOnceInOrderWithRealLineBreaks)
 {
     restoreEnglish();
     const auto catalogue = messageCatalogue();
-    ASSERT_EQ(catalogue.size(), 254u);
+    ASSERT_EQ(catalogue.size(), 255u);
     QSet<QString> names;
     QSet<const QString*> texts;
     for (size_t i = 0; i < catalogue.size(); ++i) {
@@ -56,8 +56,8 @@ TEST(MessageCatalogue, HoldsEveryNameOnceInOrderWithRealLineBreaks)
         EXPECT_FALSE(hasEscape(*catalogue[i].text)) << catalogue[i].name;
         EXPECT_FALSE(catalogue[i].text->isEmpty()) << catalogue[i].name;
     }
-    EXPECT_EQ(names.size(), 254);
-    EXPECT_EQ(texts.size(), 254);
+    EXPECT_EQ(names.size(), 255);
+    EXPECT_EQ(texts.size(), 255);
     EXPECT_EQ(MSG_ADMINDEL, QStringLiteral("The selected user is an administrator!\nYou cannot delete an administrator."));
     // Two names, one text, two entries.
     EXPECT_EQ(MSG_DECRYPTOK, MSG_ENCRYPTOK);

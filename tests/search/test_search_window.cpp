@@ -22,7 +22,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
+#include <QTest>
 
 #include <ostream>
 
@@ -152,12 +154,42 @@ TEST_F(SearchWindow, SearchListsOrSaysWhy)
     EXPECT_EQ(form->Grid().text(0, TSearchForm::clmSearchTitle), "Ferrari Auto");
     EXPECT_FALSE(form->Grid().text(0, TSearchForm::clmSearchCreated).isEmpty());
 
-    // A refused statement: the client's error, not "No item found!".
+    // A refused statement: the server's words behind the search's own, not
+    // "No item found!".
     ASSERT_TRUE(served->db->execute("DROP TABLE Contacts"));
     child<QPushButton>("btnSearch")->click();
     ASSERT_EQ(prompter.shownOf(What::Message).size(), 1);
     EXPECT_EQ(prompter.shownOf(What::Message)[0].kind, qvi18n::MessageKind::Error);
-    EXPECT_NE(prompter.shownOf(What::Message)[0].text, MSG_SEARCHNOT);
+    EXPECT_TRUE(prompter.shownOf(What::Message)[0].text.startsWith(MSG_SEARCHFAILED.section(QLatin1Char('%'), 0, 0)))
+        << prompter.shownOf(What::Message)[0].text.toStdString();
+    EXPECT_EQ(form->Grid().rowCount(), 0);
+}
+
+// Over HTTP, the serving instance gone: in the Italian interface the box
+// says the database cannot be reached, in Italian, never the client's own
+// English words. The search is clicked as a person clicks it, at 840 x 640.
+TEST_F(SearchWindow, ASearchOverANetworkThatIsDownSaysSoInTheUsersLanguage)
+{
+    auto overHttp = served->client(true);
+    ASSERT_NE(overHttp, nullptr);
+    clientNow = overHttp.get();
+    ASSERT_TRUE(qvi18n::languageManager().setLanguage("it"));
+    UpdateLanguageConstants();
+    const auto english = qScopeGuard([] {
+        qvi18n::languageManager().setLanguage("en");
+        UpdateLanguageConstants();
+    });
+    form->resize(840, 640);
+    TSearchAdvancedItemForm* row = form->Items()[0];
+    row->ItemEntry(230)->trigger();
+    row->findChild<QComboBox*>("cmbSearchHowConditions")->setCurrentIndex(6);
+    auto* what = row->findChild<QLineEdit*>("edtSearchWhatText");
+    what->setFocus();
+    QTest::keyClicks(what, "Ferr");
+    served->http->stop();
+    QTest::mouseClick(child<QPushButton>("btnSearch"), Qt::LeftButton);
+    ASSERT_EQ(prompter.shownOf(What::Message).size(), 1);
+    EXPECT_EQ(prompter.shownOf(What::Message)[0].text, QStringLiteral("Impossibile connettersi al database!"));
     EXPECT_EQ(form->Grid().rowCount(), 0);
 }
 
