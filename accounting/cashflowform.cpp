@@ -122,13 +122,7 @@ bool TCommonCashFlowForm::btnOKClick()
             saved = qvaccounting::SaveCommonCashFlow(*context_.client, flow, CashFlowID, kindEdited, &guard_).id;
     }
     if (saved <= 0) {
-        bool reload = false;
-        if (AskAfterStoppedSave(guard_, kCaption, &reload) != TGuardStop::None) {
-            if (reload)
-                FormShow();
-            return false;
-        }
-        ReportFailure(context_.client, kCaption);
+        EndFailedSave(guard_, context_.client, *this, kCaption, [this] { FormShow(); });
         return false;
     }
     CashFlowID = saved;

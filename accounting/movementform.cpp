@@ -123,12 +123,19 @@ std::optional<QString> TTransferEditor::CheckItems(qvaccounting::TAmountRefusedT
     return amount;
 }
 
-bool TTransferEditor::ReportFailedSave(const qvaccounting::TSaveResult& result, const QString& writeFailedText,
-                                       const TRowGuard& guard, const TGuardTexts* guardTexts) const
+bool TTransferEditor::ReportFailedSave(QDialog& editor, const qvaccounting::TSaveResult& result,
+                                       const QString& writeFailedText, TRowGuard& guard,
+                                       const TGuardTexts* guardTexts) const
 {
-    bool reload = false;
-    if (AskAfterStoppedSave(guard, kCaption, &reload, guardTexts) != TGuardStop::None)
-        return reload;
+    switch (AfterFailedSave(guard, context_.client, kCaption, [&editor] { editor.reject(); }, guardTexts)) {
+    case TFailedSave::Reload:
+        return true;
+    case TFailedSave::Kept:
+    case TFailedSave::Closed:
+        return false;
+    case TFailedSave::Other:
+        break;
+    }
     if (result.writeFailed && FailureMessage(context_.client).cause == TFailureCause::Refused) {
         ReportFailure(context_.client, kCaption);
         return false;
@@ -207,7 +214,7 @@ bool TMovementForm::btnOKClick()
             saved.writeFailed = true;
     }
     if (saved.id <= 0) {
-        if (ReportFailedSave(saved, MSG_DBNOTCONNECTION, guard_))
+        if (ReportFailedSave(*this, saved, MSG_DBNOTCONNECTION, guard_))
             FormShow();
         return false;
     }
@@ -310,7 +317,7 @@ bool TMovementBForm::btnOKClick()
             saved.writeFailed = true;
     }
     if (saved.id <= 0) {
-        if (ReportFailedSave(saved, kMovementBNotSaved, guard_, &kMovementBGuardTexts))
+        if (ReportFailedSave(*this, saved, kMovementBNotSaved, guard_, &kMovementBGuardTexts))
             FormShow();
         return false;
     }

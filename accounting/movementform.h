@@ -64,10 +64,12 @@ protected:
                    const QString& amount, std::initializer_list<const QWidget*> also);
     // Whether the user changed an item since ShowItems (always for a new movement).
     bool Edited(const QWidget* item) const { return shown_.edited(item); }
-    // The message of a failed save; true when the user chose to reload the
-    // stored movement after another user's change.
-    bool ReportFailedSave(const qvaccounting::TSaveResult& result, const QString& writeFailedText,
-                          const TRowGuard& guard, const TGuardTexts* guardTexts = nullptr) const;
+    // The message of a failed save (AfterFailedSave's rule, then the
+    // write's own text); true when the user chose to reload the stored
+    // movement after another user's change. A movement found gone closes
+    // `editor` as cancelled.
+    bool ReportFailedSave(QDialog& editor, const qvaccounting::TSaveResult& result, const QString& writeFailedText,
+                          TRowGuard& guard, const TGuardTexts* guardTexts = nullptr) const;
 
     TAccountingFormContext context_;
     Items items_;

@@ -323,13 +323,7 @@ void TEventForm::btnOKClick()
         // so that OK again adds it.
         if (isNew_)
             EventID = 0;
-        bool reload = false;
-        if (AskAfterStoppedSave(guard_, kCaption, &reload) != TGuardStop::None) {
-            if (reload)
-                FormShow();
-            return;
-        }
-        ReportFailure(context_.client, kCaption);
+        EndFailedSave(guard_, context_.client, *this, kCaption, [this] { FormShow(); });
         return;
     }
     EventID = id;

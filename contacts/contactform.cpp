@@ -307,13 +307,7 @@ bool TContactForm::btnOKClick()
             id = qvcontacts::SaveContact(*context_.client, contact, ContactID, &guard_);
     }
     if (id <= 0) {
-        bool reload = false;
-        if (AskAfterStoppedSave(guard_, kCaption, &reload) != TGuardStop::None) {
-            if (reload)
-                FormShow();
-            return false;
-        }
-        ReportFailure(context_.client, kCaption);
+        EndFailedSave(guard_, context_.client, *this, kCaption, [this] { FormShow(); });
         return false;
     }
     ContactID = id;

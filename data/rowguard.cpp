@@ -1,6 +1,7 @@
 #include "data/rowguard.h"
 
 #include "data/messages.h"
+#include "data/requestfailure.h"
 #include "platform/i18n/prompter.h"
 #include "platform/orm/restclient.h"
 
@@ -9,6 +10,7 @@
 
 namespace {
 
+constexpr int kAnswered = 200;
 constexpr int kGone = 404;
 constexpr int kChanged = 412;
 
@@ -19,12 +21,12 @@ void TRowGuard::Remember(orm::RestClient& client, qint64 id)
     Forget();
     if (id <= 0)
         return;
+    id_ = id;
     const auto version = client.rowVersion(*table_, id);
     if (!version) {
         gone_ = client.lastStatus() == kGone;
         return;
     }
-    id_ = id;
     version_ = *version;
 }
 
@@ -56,17 +58,18 @@ bool TRowGuard::Check(orm::RestClient& client)
 
 bool TRowGuard::Seal(orm::RestClient& client, qint64 id)
 {
+    sealed_.clear();
+    sealedId_ = id;
     const auto version = client.rowVersion(*table_, id);
     if (!version)
-        return false;
+        return client.lastStatus() == kAnswered;
     sealed_ = *version;
-    sealedId_ = id;
     return true;
 }
 
 void TRowGuard::Committed()
 {
-    if (sealed_.isEmpty())
+    if (sealedId_ <= 0)
         return;
     id_ = sealedId_;
     version_ = sealed_;
@@ -92,6 +95,44 @@ TGuardStop AskAfterStoppedSave(const TRowGuard& guard, const QString& caption, b
         break;
     }
     return guard.Stop();
+}
+
+TFailedSave AfterFailedSave(TRowGuard& guard, orm::RestClient* client, const QString& caption,
+                            const std::function<void()>& close, const TGuardTexts* texts)
+{
+    bool reload = false;
+    if (guard.Stop() == TGuardStop::Deleted) {
+        AskAfterStoppedSave(guard, caption, &reload, texts);
+        return TFailedSave::Kept;
+    }
+    const bool foundNoRow = FailureMessage(client).cause == TFailureCause::Gone;
+    if (client && guard.Id() > 0 && (foundNoRow || guard.Stop() == TGuardStop::Changed)) {
+        // Only the server knows whether the missing row was the item's own.
+        const auto version = client->rowVersion(guard.Table(), guard.Id());
+        const int status = client->lastStatus();
+        if (!version && status == kGone) {
+            qvi18n::prompter().message(caption, texts ? texts->gone : MSG_ITEMNOLONGEREXISTS,
+                                       qvi18n::MessageKind::Warning);
+            close();
+            return TFailedSave::Closed;
+        }
+        if (foundNoRow && (version || status == kAnswered))
+            guard.NoteRowGone();
+    }
+    if (AskAfterStoppedSave(guard, caption, &reload, texts) == TGuardStop::None)
+        return TFailedSave::Other;
+    return reload ? TFailedSave::Reload : TFailedSave::Kept;
+}
+
+TFailedSave EndFailedSave(TRowGuard& guard, orm::RestClient* client, QDialog& editor, const QString& caption,
+                          const std::function<void()>& reload)
+{
+    const TFailedSave after = AfterFailedSave(guard, client, caption, [&editor] { editor.reject(); });
+    if (after == TFailedSave::Reload)
+        reload();
+    else if (after == TFailedSave::Other)
+        ReportFailure(client, caption);
+    return after;
 }
 
 bool CloseWhenItemGone(const TRowGuard& guard, QDialog& editor, const QString& caption, const TGuardTexts* texts)

@@ -24,6 +24,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class QDialog;
 
 namespace orm {
@@ -40,6 +42,8 @@ public:
     explicit TRowGuard(const orm::TableInfo& table) : table_(&table) {}
 
     const orm::TableInfo& Table() const { return *table_; }
+    // The stored item's ID, also when its version could not be read; 0 for
+    // a new item until its first save is committed.
     qint64 Id() const { return id_; }
     bool Holds() const { return !version_.isEmpty(); }
 
@@ -61,6 +65,8 @@ public:
     bool Check(orm::RestClient& client);
     // The last step of a save, inside its transaction: reads the version the
     // save leaves on row `id` (the new ID of an item saved for the first time).
+    // A peer that knows no versions answers the row without one: the save
+    // stands, and the next one checks nothing. False when the read failed.
     bool Seal(orm::RestClient& client, qint64 id);
     // After the commit: the sealed version is the one remembered.
     void Committed();
@@ -107,5 +113,30 @@ TGuardStop AskAfterStoppedSave(const TRowGuard& guard, const QString& caption, b
 // cancelled once its window is up (nothing is written) and answers true; the
 // page that opened it reloads when it closes. False, and nothing done, for
 // any other failure.
+// What an editor does after its save failed: the one rule of every editor
+// that saves a stored item. The guard's Deleted is said as
+// AskAfterStoppedSave says it (Kept). A save that found the item's own row
+// gone all the same -- the guard held nothing (a peer that knows no
+// versions, a failed Remember), the row went after the guard's check, or a
+// loaded child row's loss was noted while the item itself is gone too --
+// says "The selected item no longer exists: another user deleted it." and
+// calls `close`, which closes the editor as cancelled (Closed): the save's
+// transaction is already rolled back, nothing more is written, and the page
+// that opened the editor reloads. Whether the item's row is gone is asked of
+// the server (one read of its version) whenever the failure names a missing
+// row or the guard counts the item as changed; a missing row that is not the
+// item's own (a child row another user deleted) counts as a change: Reload
+// or Kept, as AskAfterStoppedSave asks. Any other failure is left to the
+// caller to report (Other), so a window with texts of its own keeps them.
+enum class TFailedSave { Other, Reload, Kept, Closed };
+TFailedSave AfterFailedSave(TRowGuard& guard, orm::RestClient* client, const QString& caption,
+                            const std::function<void()>& close, const TGuardTexts* texts = nullptr);
+
+// AfterFailedSave for an editor window: Closed rejects `editor`, Reload calls
+// `reload` (the window loads the stored item again), and any other failure
+// is reported as ReportFailure says it.
+TFailedSave EndFailedSave(TRowGuard& guard, orm::RestClient* client, QDialog& editor, const QString& caption,
+                          const std::function<void()>& reload);
+
 bool CloseWhenItemGone(const TRowGuard& guard, QDialog& editor, const QString& caption,
                        const TGuardTexts* texts = nullptr);

@@ -226,13 +226,7 @@ void TPropertiesForm::btnOKClick()
         saved = qvproperties::SaveDatabaseProperties(client_, Collected(), &guard_);
     }
     if (!saved) {
-        bool reload = false;
-        if (AskAfterStoppedSave(guard_, QStringLiteral("Quorvel"), &reload) != TGuardStop::None) {
-            if (reload)
-                FormShow();
-            return;
-        }
-        ReportFailure(&client_);
+        EndFailedSave(guard_, &client_, *this, QStringLiteral("Quorvel"), [this] { FormShow(); });
         return;
     }
     accept();

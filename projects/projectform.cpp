@@ -792,21 +792,15 @@ bool TProjectForm::btnOKClick()
         saved = context_.client && draft_.Save(*context_.client);
     }
     if (!saved) {
-        bool reload = false;
-        if (AskAfterStoppedSave(draft_.guard, kCaption, &reload) != TGuardStop::None) {
-            if (reload)
-                ReloadProject();
-            return false;
-        }
         // A chosen file that could not be read is named; nothing was written.
-        if (draft_.failedFile.isEmpty())
-            ReportFailure(context_.client, kCaption);
-        else
+        if (!draft_.failedFile.isEmpty() && draft_.guard.Stop() == TGuardStop::None)
             qvi18n::prompter().message(kCaption,
                                        (draft_.failedFileCheck == TFileCheck::TooLarge ? MSG_DOCUMENTTOOLARGE
                                                                                          : MSG_TEXTEDITORNOOPEN)
                                            + QLatin1Char('\n') + QDir::toNativeSeparators(draft_.failedFile),
                                        MessageKind::Error);
+        else
+            EndFailedSave(draft_.guard, context_.client, *this, kCaption, [this] { ReloadProject(); });
         return false;
     }
     ProjectID = draft_.ProjectID;

@@ -173,16 +173,11 @@ bool TDocumentForm::btnOKClick()
                                               fileChange_ == 1 ? &content : nullptr, &guard_);
     }
     if (saved <= 0) {
-        bool reload = false;
-        if (AskAfterStoppedSave(guard_, kCaption, &reload) != TGuardStop::None) {
-            if (reload) {
-                fileChange_ = 0;
-                fileName_.clear();
-                FormShow();
-            }
-            return false;
-        }
-        ReportFailure(context_.client, kCaption);
+        EndFailedSave(guard_, context_.client, *this, kCaption, [this] {
+            fileChange_ = 0;
+            fileName_.clear();
+            FormShow();
+        });
         return false;
     }
     DocumentID = saved;

@@ -234,11 +234,16 @@ TNotesPage::SaveResult TNotesPage::SaveCurrentNote()
     }
     if (!saved) {
         asking_ = true;
-        bool reload = false;
-        if (AskAfterStoppedSave(guard_, kCaption, &reload) == TGuardStop::None)
+        // A note found gone leaves the editor empty and the tree, which
+        // reloads once the change of row that may have called this is over.
+        const TFailedSave after = AfterFailedSave(guard_, client, kCaption, [this] {
+            ForgetNote();
+            QTimer::singleShot(0, this, [this] { LoadNotes(false); });
+        });
+        if (after == TFailedSave::Other)
             qvfolderpages::ReportWriteFailed(Client());
         asking_ = false;
-        if (reload) {
+        if (after == TFailedSave::Reload) {
             if (const std::optional<QString> rtf = qvnotes::ReadNote(*client, loadedId_, &guard_)) {
                 editor_->LoadRtf(*rtf);
                 editor_->Modified = false;

@@ -80,14 +80,9 @@ bool TPasswordForm::btnOKClick()
             saved = qvpasswords::SaveEntry(*context_.client, entry, PasswordID, keep, &guard_);
     }
     if (saved <= 0) {
-        bool reload = false;
-        if (AskAfterStoppedSave(guard_, QStringLiteral("Quorvel"), &reload) != TGuardStop::None) {
-            if (reload)
-                FormShow();
-            return false;
-        }
-        WriteFailed = true;
-        ReportFailure(context_.client);
+        const TFailedSave after =
+            EndFailedSave(guard_, context_.client, *this, QStringLiteral("Quorvel"), [this] { FormShow(); });
+        WriteFailed = after == TFailedSave::Other || after == TFailedSave::Closed;
         return false;
     }
     PasswordID = saved;

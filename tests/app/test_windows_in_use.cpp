@@ -5,6 +5,7 @@
 // the way a person does it: clicks on rows, tick boxes and buttons, keys in
 // the search box, the window at 840 x 640.
 
+#include "accounting/accountingpages.h"
 #include "accounting/movementform.h"
 #include "agenda/agendapage.h"
 #include "agenda/agendaplanners.h"
@@ -46,8 +47,11 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <httplib.h>
+
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -56,6 +60,62 @@ using qvtest::ScriptedPrompter;
 using What = ScriptedPrompter::What;
 
 const QString kUserPassword = QStringLiteral("rosa");
+
+// A peer from before row versions in front of the served database, on
+// 127.0.0.1: it passes every request on and answers as the server does, but
+// a read of a row's version comes back without one (the row itself when it
+// is there, "no such record" when it is not), so an editor's guard holds
+// nothing and its save checks nothing.
+class PeerWithoutVersions {
+public:
+    explicit PeerWithoutVersions(int upstream) : upstream_(upstream)
+    {
+        const auto pass = [this](const httplib::Request& request, httplib::Response& response) {
+            httplib::Client server("127.0.0.1", upstream_);
+            server.set_url_encode(false);
+            httplib::Headers headers;
+            if (request.has_header("X-Quorvel-Method"))
+                headers.emplace("X-Quorvel-Method", request.get_header_value("X-Quorvel-Method"));
+            const std::string type = request.get_header_value("Content-Type");
+            const char* target = request.target.c_str();
+            httplib::Result answer = request.method == "GET"      ? server.Get(target, headers)
+                                     : request.method == "DELETE" ? server.Delete(target, headers)
+                                     : request.method == "PUT"    ? server.Put(target, headers, request.body, type.c_str())
+                                                                  : server.Post(target, headers, request.body, type.c_str());
+            if (!answer) {
+                response.status = 502;
+                return;
+            }
+            response.status = answer->status;
+            for (const auto& [name, value] : answer->headers)
+                if (name != "Content-Length" && name != "Content-Type" && name != "Connection" && name != "Keep-Alive")
+                    response.set_header(name, value);
+            const bool version = request.method == "GET" && request.target.find("version=1") != std::string::npos;
+            response.set_content(version && answer->status == 200 ? std::string("{}") : answer->body,
+                                 answer->get_header_value("Content-Type"));
+        };
+        peer_.Get(".*", pass);
+        peer_.Post(".*", pass);
+        peer_.Put(".*", pass);
+        peer_.Delete(".*", pass);
+        port_ = peer_.bind_to_any_port("127.0.0.1");
+        if (port_ > 0)
+            thread_ = std::thread([this] { peer_.listen_after_bind(); });
+    }
+    ~PeerWithoutVersions()
+    {
+        peer_.stop();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    int port() const { return port_; }
+
+private:
+    int upstream_;
+    int port_ = 0;
+    httplib::Server peer_;
+    std::thread thread_;
+};
 
 class WindowsInUse : public windowtest::InTheWindow {
 protected:
@@ -246,6 +306,142 @@ TEST_F(WindowsInUse, ARowDeletedByAnotherUserIsSaidToBeGoneAndThePageReloads)
         EXPECT_EQ(rowOf(grid, kept), -1) << "the page reloads once the editor is closed";
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE ID = ?").arg(QLatin1String(c.table)), {kept}), 0);
         inModal = nullptr;
+    }
+}
+
+// An editor open on a row another user deletes, over a peer that knows no
+// versions, so that the editor's guard checks nothing and the write itself
+// finds the row gone: OK, clicked after typing, says the item no longer
+// exists, the editor closes as cancelled, the page reloads without the row
+// and nothing is written, no row brought back nor added. Each editor as the
+// user who holds its area: Anna the projects, contacts, agenda and
+// documents, Carla the movements (the accounting, and the settings that
+// open its section).
+TEST_F(WindowsInUse, AnEditorWhoseSaveFindsItsRowGoneClosesAndThePageReloads)
+{
+    const TAccountingPages accounting = InstallAccountingPages(*window);
+    ASSERT_TRUE(accounting.movements && accounting.commonCashFlows);
+    auto carla = served->clientOf(true, QStringLiteral("carla"),
+                                  {{QStringLiteral("AccessReadAccouting"), 1},
+                                   {QStringLiteral("AccessWriteAccouting"), 1},
+                                   {QStringLiteral("AccessReadSettings"), 1}});
+    ASSERT_NE(carla, nullptr);
+    const qint64 carlaId = count(QStringLiteral("SELECT ID FROM Users WHERE FullName = 'carla'"));
+    PeerWithoutVersions peer(served->http->port());
+    ASSERT_GT(peer.port(), 0);
+
+    struct EditorCase {
+        const char* what;
+        const char* account;
+        TSectionLink link;
+        const char* view;  // a list grid, or the projects' tree
+        const char* edit;
+        const char* field;  // typed into before OK
+        const char* table;
+        QString insert;  // one value bound: the row's text
+    };
+    const QString users = QStringLiteral("%1, %2").arg(anna).arg(carlaId);
+    const EditorCase editors[] = {
+        {"contact", "anna", TSectionLink::Contacts, "grdContacts", "btnContactEdit", "insItemPrivateLastName",
+         "Contacts", QString::fromLatin1(kListPages[0].insert)},
+        {"event", "anna", TSectionLink::AgendaList, "grdAgenda", "btnAgendaEdit", "edtTitle", "Agenda",
+         QString::fromLatin1(kListPages[1].insert)},
+        {"document", "anna", TSectionLink::Documents, "grdDocuments", "btnDocumentEdit", "insItemDescription",
+         "Documents", QString::fromLatin1(kListPages[2].insert)},
+        {"project", "anna", TSectionLink::Projects, "grdProjects", "btnProjectEdit", "edtTitle", "Projects",
+         QStringLiteral("INSERT INTO Projects(Title, Status) VALUES(?, 0)")},
+        {"movement", "carla", TSectionLink::Movements, "grdMovements", "btnMovementEdit", "insItemDescription",
+         "Movements",
+         QStringLiteral("INSERT INTO Movements(IDUserSender, IDUserRecipient, Title, Date, Value) "
+                        "VALUES(%1, ?, '2026-05-02T00:00:00', '10.00')").arg(users)},
+    };
+    // Types at the end of the editor's field, then OK, by mouse and keys;
+    // `between` runs before the click on OK.
+    const auto typeAndOk = [](QDialog& editor, const char* name, const std::function<void()>& between) {
+        auto* field = editor.findChild<QLineEdit*>(QString::fromLatin1(name));
+        auto* ok = editor.findChild<QPushButton*>(QStringLiteral("btnOK"));
+        ASSERT_TRUE(field && ok);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, QStringLiteral(" typed"));
+        between();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QApplication::processEvents();
+    };
+    window->Session().CloseDatabase();
+    ASSERT_TRUE(window->Session().OpenRemoteDatabase(QStringLiteral("127.0.0.1"), quint16(peer.port()),
+                                                     QStringLiteral("anna"), kUserPassword, false));
+    QString account = QStringLiteral("anna");
+
+    // A save through such a peer stands: it leaves no version to remember.
+    const qint64 kept = insert(QString::fromLatin1(kListPages[0].insert), {QStringLiteral("Kept")});
+    forceDataUpdate();
+    window->GoTo(TSectionLink::Contacts);
+    QApplication::processEvents();
+    auto* contactsGrid = find<TListGridView>("grdContacts");
+    ASSERT_TRUE(qvtest::clickRow(contactsGrid, rowOf(contactsGrid, kept)));
+    prompter.clear();
+    inModal = [&](QDialog& editor) { typeAndOk(editor, "insItemPrivateLastName", [] {}); };
+    QTest::mouseClick(find<QPushButton>("btnContactEdit"), Qt::LeftButton);
+    QApplication::processEvents();
+    inModal = nullptr;
+    EXPECT_EQ(shownTexts(), QStringList{});
+    EXPECT_EQ(count("SELECT count(*) FROM Contacts WHERE ID = ? AND PrivateLastName = 'Kept typed'", {kept}), 1);
+
+    for (const EditorCase& c : editors) {
+        SCOPED_TRACE(c.what);
+        if (account != QLatin1String(c.account)) {
+            account = QLatin1String(c.account);
+            window->Session().CloseDatabase();
+            ASSERT_TRUE(window->Session().OpenRemoteDatabase(
+                QStringLiteral("127.0.0.1"), quint16(peer.port()), account,
+                account == QLatin1String("anna") ? kUserPassword : QStringLiteral("carla secret"), false));
+            QApplication::processEvents();
+        }
+        const QString table = QString::fromLatin1(c.table);
+        const qint64 gone = insert(c.insert, {QStringLiteral("Gone")});
+        if (table == QLatin1String("Projects"))
+            insert("INSERT INTO ProjectsUsers(IDProject, IDUser) VALUES(?, ?)", {gone, anna});
+        forceDataUpdate();
+        window->GoTo(c.link);
+        QApplication::processEvents();
+        QAbstractItemView* view = nullptr;
+        std::function<int()> row;
+        if (table == QLatin1String("Projects")) {
+            view = find<QTreeView>(c.view);
+            row = [&] { return projects->ProjectRow(gone); };
+        } else {
+            auto* grid = find<TListGridView>(c.view);
+            view = grid;
+            row = [grid, gone] { return rowOf(grid, gone); };
+        }
+        ASSERT_TRUE(view && view->isVisible()) << shownTexts().join('|').toStdString();
+        // The page's own Edit: the designed placeholders keep buttons of the same names.
+        QPushButton* edit = nullptr;
+        for (QWidget* w = view->parentWidget(); w && !edit; w = w->parentWidget())
+            edit = w->findChild<QPushButton*>(QString::fromLatin1(c.edit));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_GE(row(), 0);
+        ASSERT_TRUE(qvtest::clickRow(view, row()));
+        ASSERT_TRUE(edit->isEnabled());
+        const int rows = count(QStringLiteral("SELECT count(*) FROM %1").arg(table));
+        prompter.clear();
+        bool closed = false;
+        inModal = [&](QDialog& editor) {
+            auto* field = editor.findChild<QLineEdit*>(QString::fromLatin1(c.field));
+            ASSERT_TRUE(field && field->text() == QStringLiteral("Gone")) << "the editor shows its row";
+            typeAndOk(editor, c.field,
+                      [&] { ASSERT_TRUE(other->remove(*served->model->findTable(table), gone)); });
+            closed = !editor.isVisible() && editor.result() == QDialog::Rejected;
+        };
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QApplication::processEvents();
+        inModal = nullptr;
+        EXPECT_EQ(shownTexts(), QStringList{MSG_ITEMNOLONGEREXISTS});
+        EXPECT_TRUE(closed) << "the editor closes as cancelled";
+        EXPECT_EQ(row(), -1) << "the page reloads";
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1").arg(table)), rows - 1) << "nothing written";
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE ID = ?").arg(table), {gone}), 0);
     }
 }
 
