@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -464,27 +465,54 @@ std::optional<QByteArray> Connection::retrieveJson(const TableInfo& t, qint64 id
     sqlite3_stmt* st = stepRowById(t, id);
     if (!st)
         return std::nullopt;
-    QByteArray out;
-    out.reserve(1024);
-    out.append("{\"ID\":").append(QByteArray::number(sqlite3_column_int64(st, 0)));
+    const auto isText = [](FieldKind k) {
+        return k == FieldKind::RawUTF8 || k == FieldKind::String || k == FieldKind::DateTime;
+    };
+    const auto textOf = [st](int col) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        return std::pair<const char*, qsizetype>(p ? p : "", p ? sqlite3_column_bytes(st, col) : 0);
+    };
+    // Sized once and written in place: an append for each key and value
+    // cost more than the whole copy (a GET by ID answers this for every
+    // request). A number takes at most 20 bytes; what is left over is cut.
+    constexpr qsizetype kNumber = 20;
+    qsizetype size = qsizetype(sizeof("{\"ID\":}")) + kNumber;
     int col = 1;
     for (int i : t.simpleFields()) {
-        out.append(t.jsonKey(i));
-        switch (t.field(i).kind) {
-        case FieldKind::RawUTF8:
-        case FieldKind::String:
-        case FieldKind::DateTime: {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-            appendJsonString(out, p ? p : "", p ? sqlite3_column_bytes(st, col) : 0);
-            break;
-        }
-        default:
-            out.append(QByteArray::number(sqlite3_column_int64(st, col)));
+        size += t.jsonKey(i).size();
+        if (isText(t.field(i).kind)) {
+            const auto [p, n] = textOf(col);
+            size += jsonStringSize(p, n);
+        } else {
+            size += kNumber;
         }
         ++col;
     }
-    out.append('}');
+    QByteArray out(size, Qt::Uninitialized);
+    char* d = out.data();
+    char* const end = d + size;
+    const auto put = [&d](const char* p, qsizetype n) {
+        std::memcpy(d, p, size_t(n));
+        d += n;
+    };
+    const auto number = [&d, end](qint64 v) { d = std::to_chars(d, end, v).ptr; };
+    put("{\"ID\":", 6);
+    number(sqlite3_column_int64(st, 0));
+    col = 1;
+    for (int i : t.simpleFields()) {
+        const QByteArray& key = t.jsonKey(i);
+        put(key.constData(), key.size());
+        if (isText(t.field(i).kind)) {
+            const auto [p, n] = textOf(col);
+            d = writeJsonString(d, p, n);
+        } else {
+            number(sqlite3_column_int64(st, col));
+        }
+        ++col;
+    }
+    *d++ = '}';
     sqlite3_reset(st);
+    out.truncate(d - out.constData());
     return out;
 }
 

@@ -22,11 +22,11 @@ namespace {
 const QChar kBlobMarker(0xFFF0);
 }
 
-void appendJsonString(QByteArray& out, const char* p, qsizetype n)
+namespace {
+
+// The length of the start of a text that needs no escape.
+qsizetype plainRun(const char* p, qsizetype n)
 {
-    // Most texts need no escape: they go in with one copy, the buffer grown
-    // once for them and their quotes (QByteArray's append costs more than
-    // the copy for short texts).
     qsizetype plain = 0;
     while (plain < n) {
         const auto c = static_cast<unsigned char>(p[plain]);
@@ -34,6 +34,52 @@ void appendJsonString(QByteArray& out, const char* p, qsizetype n)
             break;
         ++plain;
     }
+    return plain;
+}
+
+// What escaping the text from `from` on adds to its length.
+qsizetype escapedExtra(const char* p, qsizetype from, qsizetype n)
+{
+    qsizetype extra = 0;
+    for (qsizetype i = from; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t')
+            extra += 1;
+        else if (c < 0x20)
+            extra += 5;
+    }
+    return extra;
+}
+
+// Writes the text from `from` on, escaped, at `d`; returns the end.
+char* writeEscaped(char* d, const char* p, qsizetype from, qsizetype n);
+
+}  // namespace
+
+qsizetype jsonStringSize(const char* p, qsizetype n)
+{
+    const qsizetype plain = plainRun(p, n);
+    return n + 2 + (plain == n ? 0 : escapedExtra(p, plain, n));
+}
+
+char* writeJsonString(char* d, const char* p, qsizetype n)
+{
+    const qsizetype plain = plainRun(p, n);
+    *d++ = '"';
+    std::memcpy(d, p, size_t(plain));
+    d += plain;
+    if (plain < n)
+        d = writeEscaped(d, p, plain, n);
+    *d++ = '"';
+    return d;
+}
+
+void appendJsonString(QByteArray& out, const char* p, qsizetype n)
+{
+    // Most texts need no escape: they go in with one copy, the buffer grown
+    // once for them and their quotes (QByteArray's append costs more than
+    // the copy for short texts).
+    const qsizetype plain = plainRun(p, n);
     const qsizetype at = out.size();
     out.resize(at + plain + 2);
     char* d = out.data() + at;
@@ -46,16 +92,15 @@ void appendJsonString(QByteArray& out, const char* p, qsizetype n)
     // The rest is sized once and written in place: a text with many escapes
     // (an RTF note has a backslash every few characters) would otherwise
     // grow the buffer a piece at a time.
-    qsizetype extra = 0;
-    for (qsizetype i = plain; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t')
-            extra += 1;
-        else if (c < 0x20)
-            extra += 5;
-    }
-    out.resize(at + n + extra + 2);
-    d = out.data() + at + 1 + plain;
+    out.resize(at + n + escapedExtra(p, plain, n) + 2);
+    d = writeEscaped(out.data() + at + 1 + plain, p, plain, n);
+    *d = '"';
+}
+
+namespace {
+
+char* writeEscaped(char* d, const char* p, qsizetype plain, qsizetype n)
+{
     static const char* const hex = "0123456789abcdef";
     for (qsizetype i = plain; i < n; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
@@ -78,8 +123,10 @@ void appendJsonString(QByteArray& out, const char* p, qsizetype n)
             *d++ = hex[c & 15];
         }
     }
-    *d = '"';
+    return d;
 }
+
+}  // namespace
 
 void appendJsonText(QByteArray& out, const char* p, qsizetype n)
 {

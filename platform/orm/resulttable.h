@@ -189,6 +189,10 @@ private:
 // Writes JSON text straight into a buffer: the wire forms are made for every
 // request, and building a QJsonDocument first costs more than the query.
 void appendJsonString(QByteArray& out, const char* utf8, qsizetype size);
+// The same in two steps, for a writer that sizes its buffer once: the bytes
+// the JSON string takes, then writing it at `to` (returns the end).
+qsizetype jsonStringSize(const char* utf8, qsizetype size);
+char* writeJsonString(char* to, const char* utf8, qsizetype size);
 // A stored text's bytes as the JSON string of the text a reader makes of
 // them: valid UTF-8 goes as it is, other bytes as the string utf8Text reads.
 void appendJsonText(QByteArray& out, const char* bytes, qsizetype size);

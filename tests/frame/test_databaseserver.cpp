@@ -349,6 +349,12 @@ TEST_P(EveryTransport, ABatchCarriesEveryTextAsWrittenAcrossTables)
         TSQLNotes back;
         ASSERT_TRUE(c->retrieve(notes[i].ID, back)) << i;
         EXPECT_EQ(back.Title, texts[i]) << i;
+        EXPECT_EQ(back.Kind, int(i) - 2) << i;
+        EXPECT_EQ(back.RecordCreated, note.RecordCreated) << i;
+        TSQLAgenda eventBack;
+        ASSERT_TRUE(c->retrieve(events[i].ID, eventBack)) << i;
+        EXPECT_EQ(eventBack.Place, texts[i]) << i;
+        EXPECT_EQ(eventBack.Priority, qint32(i * 1000000)) << i;
         const auto listed = c->query(QStringLiteral("SELECT Title FROM Notes WHERE ID = ?"), {notes[i].ID});
         ASSERT_TRUE(listed) << i;
         EXPECT_EQ(listed->text(0, 0), texts[i]) << i;
