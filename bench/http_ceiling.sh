@@ -14,7 +14,11 @@
 # both, in the same rounds: our signed GET by ID against nginx's file with 8
 # connections (goal: at least 1.0x in every round), and our GET by ID with
 # 32 connections against 8, throughput and p99 (goal: p99 at most 2x).
-# Run: bench/http_ceiling.sh [build folder] [seconds per measure]   (after scripts/build)
+# With a third argument, the build folder of a baseline (another commit's
+# scripts/build), the baseline's server is driven alike in the same rounds,
+# its turn alternating with ours, and the figures of both are printed side by
+# side: a change to the server shows against its baseline in one run.
+# Run: bench/http_ceiling.sh [build folder] [seconds per measure] [baseline build folder]   (after scripts/build)
 # nginx-light and wrk are benchmark tools only: installed here when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +27,11 @@ seconds="${2:-10}"
 rounds=3
 bench="$build_dir/bench/bench_server"
 [ -x "$bench" ] || { echo "http_ceiling: build first ($bench is missing)" >&2; exit 1; }
+baseline=""
+if [ -n "${3:-}" ]; then
+  baseline="$3/bench/bench_server"
+  [ -x "$baseline" ] || { echo "http_ceiling: no baseline at $baseline" >&2; exit 1; }
+fi
 
 missing=()
 command -v wrk >/dev/null || missing+=(wrk)
@@ -94,8 +103,19 @@ wait_for_port "$port"
 
 nginx_rates=() ours_rates=() front_rates=()
 driven_nginx=() driven_ours=() driven_ours32=() p99_ours=() p99_ours32=()
+driven_base=() driven_base32=() p99_base=() p99_base32=()
 # "drive ... connections N: R requests/s, p99 P us, errors E": R, P and E.
 driven() { awk '/^drive/ {print $5, $8, $11}'; }
+# The baseline's GET by ID with 8 and 32 connections, into the base arrays.
+drive_baseline() {
+  local rate p99 errors
+  read -r rate p99 errors < <("$baseline" --drive="self,8,$seconds" 2>/dev/null | driven)
+  [ "$errors" = 0 ] || echo "round $round: $errors errors driving the baseline with 8 connections" >&2
+  driven_base+=("$rate") p99_base+=("$p99")
+  read -r rate p99 errors < <("$baseline" --drive="self,32,$seconds" 2>/dev/null | driven)
+  [ "$errors" = 0 ] || echo "round $round: $errors errors driving the baseline with 32 connections" >&2
+  driven_base32+=("$rate") p99_base32+=("$p99")
+}
 for round in $(seq "$rounds"); do
   wrk -t8 -c8 -d"${seconds}s" "http://127.0.0.1:$port/contact.json" > "$work/wrk.txt"
   if grep -q 'Non-2xx' "$work/wrk.txt"; then
@@ -106,12 +126,15 @@ for round in $(seq "$rounds"); do
   read -r rate _ errors < <("$bench" --drive="$port,8,$seconds,/contact.json" 2>/dev/null | driven)
   [ "$errors" = 0 ] || echo "round $round: $errors errors driving nginx" >&2
   driven_nginx+=("$rate")
+  # The baseline goes first in odd rounds, after ours in even ones.
+  if [ -n "$baseline" ] && [ $((round % 2)) = 1 ]; then drive_baseline; fi
   read -r rate p99 errors < <("$bench" --drive="self,8,$seconds" 2>/dev/null | driven)
   [ "$errors" = 0 ] || echo "round $round: $errors errors driving ours with 8 connections" >&2
   driven_ours+=("$rate") p99_ours+=("$p99")
   read -r rate p99 errors < <("$bench" --drive="self,32,$seconds" 2>/dev/null | driven)
   [ "$errors" = 0 ] || echo "round $round: $errors errors driving ours with 32 connections" >&2
   driven_ours32+=("$rate") p99_ours32+=("$p99")
+  if [ -n "$baseline" ] && [ $((round % 2)) = 0 ]; then drive_baseline; fi
 
   "$bench" --benchmark_filter='^get_by_id/http/.*threads:8$' --benchmark_repetitions=1 \
     --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null
@@ -135,17 +158,24 @@ print("%.0f" % runs[0]["items_per_second"])' "$work/bench.json")")
        "($(python3 -c "print('%.2f' % (${driven_ours[-1]} / ${driven_nginx[-1]}))")x);" \
        "ours, 32 against 8 connections: ${driven_ours32[-1]}/s against ${driven_ours[-1]}/s," \
        "p99 ${p99_ours32[-1]} us against ${p99_ours[-1]} us"
+  if [ -n "$baseline" ]; then
+    echo "round $round, baseline driven alike: 8 connections ${driven_base[-1]}/s" \
+         "($(python3 -c "print('%.2f' % (${driven_base[-1]} / ${driven_nginx[-1]}))")x nginx)," \
+         "32 connections ${driven_base32[-1]}/s, p99 ${p99_base32[-1]} us against ${p99_base[-1]} us"
+  fi
 done
 kill "$nginx_pid" 2>/dev/null || true
 wait "$nginx_pid" 2>/dev/null || true
 nginx_pid=""
 
 python3 - "${nginx_rates[*]}" "${ours_rates[*]}" "${front_rates[*]}" "${driven_nginx[*]}" "${driven_ours[*]}" \
-  "${driven_ours32[*]}" "${p99_ours[*]}" "${p99_ours32[*]}" <<'PY'
+  "${driven_ours32[*]}" "${p99_ours[*]}" "${p99_ours32[*]}" \
+  "${driven_base[*]:-}" "${driven_base32[*]:-}" "${p99_base[*]:-}" "${p99_base32[*]:-}" <<'PY'
 import statistics, sys
 rounds = [[float(x) for x in a.split()] for a in sys.argv[1:]]
 nginx, ours, front = (statistics.median(r) for r in rounds[:3])
-dn, do, do32, p8, p32 = rounds[3:]
+dn, do, do32, p8, p32 = rounds[3:8]
+db, db32, pb8, pb32 = rounds[8:12]
 print(f"medians of {len(sys.argv[1].split())} rounds:")
 print(f"nginx, static 600-byte JSON, wrk -t8 -c8:     {nginx:10.0f} requests/s")
 print(f"Quorvel, GET by ID over HTTP, 8 threads:     {ours:10.0f} requests/s")
@@ -158,4 +188,11 @@ print("  GET by ID, 32 connections against 8, throughput (goal at least 0.80): "
       + ", ".join(f"{a / b:.2f}x" for a, b in zip(do32, do)))
 print("  GET by ID, 32 connections against 8, p99 (goal at most 2.00): "
       + ", ".join(f"{a / b:.2f}x ({a:.0f} us against {b:.0f} us)" for a, b in zip(p32, p8)))
+if db:
+    print("the baseline driven alike in the same rounds:")
+    print("  signed GET by ID against nginx's file, 8 connections: " + ", ".join(f"{o / n:.2f}x" for o, n in zip(db, dn)))
+    print("  GET by ID, 32 connections against 8, throughput: " + ", ".join(f"{a / b:.2f}x" for a, b in zip(db32, db)))
+    print("  GET by ID, 32 connections against 8, p99: "
+          + ", ".join(f"{a / b:.2f}x ({a:.0f} us against {b:.0f} us)" for a, b in zip(pb32, pb8)))
+    print("  ours against the baseline, 8 connections: " + ", ".join(f"{o / b:.2f}x" for o, b in zip(do, db)))
 PY
