@@ -230,13 +230,19 @@ private:
 // record parsing, all on the same cores); this measures the server alone,
 // and drives nginx alike for the comparison. Each request's target comes
 // from `targets` (one per connection), signed ones as they go.
+// With a `rate` (requests per second over all connections) each connection
+// sends at its share of it, on a fixed schedule, whatever the answers take:
+// an office's clients ask when they need to, not as soon as the answer
+// before came. A request's latency then runs from when it was due, so one
+// that waited for the answer before it counts that wait too.
 struct Driven {
     double rate = 0;    // answers per second over all connections
     double p99us = 0;   // of every request's latency
     long errors = 0;    // answers other than 200, or a broken connection
 };
 
-Driven drive(quint16 port, int connections, double seconds, const std::function<std::function<QByteArray()>(int)>& targets)
+Driven drive(quint16 port, int connections, double seconds, const std::function<std::function<QByteArray()>(int)>& targets,
+             double rate = 0)
 {
     std::vector<std::vector<double>> latencies{size_t(connections)};
     std::vector<long> errors(size_t(connections), 0);
@@ -292,8 +298,22 @@ Driven drive(quint16 port, int connections, double seconds, const std::function<
             ++ready;
             while (!go)
                 std::this_thread::yield();
-            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-            for (auto t0 = std::chrono::steady_clock::now(); t0 < end; t0 = std::chrono::steady_clock::now()) {
+            using Clock = std::chrono::steady_clock;
+            const auto start = Clock::now();
+            const auto end = start + std::chrono::duration<double>(seconds);
+            // The connections' schedules are spread over one interval.
+            const auto interval = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(rate > 0 ? connections / rate : 0));
+            auto due = start + interval * c / std::max(1, connections);
+            for (auto t0 = Clock::now(); t0 < end; t0 = Clock::now()) {
+                if (rate > 0) {
+                    if (due >= end)
+                        break;
+                    if (t0 < due)
+                        std::this_thread::sleep_until(due);
+                    t0 = due;
+                    due += interval;
+                }
                 if (fd < 0 && (fd = connectTo()) < 0) {
                     ++errors[size_t(c)];
                     continue;
@@ -331,8 +351,9 @@ Driven drive(quint16 port, int connections, double seconds, const std::function<
     return out;
 }
 
-// --drive=self,CONNECTIONS,SECONDS: our GET by ID, each connection a session
-// of its own; --drive=PORT,CONNECTIONS,SECONDS,PATH: a GET of PATH on a
+// --drive=self,CONNECTIONS,SECONDS[,RATE]: our GET by ID, each connection a
+// session of its own, back to back or RATE requests a second over all
+// connections; --drive=PORT,CONNECTIONS,SECONDS,PATH: a GET of PATH on a
 // server of 127.0.0.1.
 int driveFromCommandLine(const char* spec)
 {
@@ -360,7 +381,8 @@ int driveFromCommandLine(const char* spec)
         const QByteArray path = parts.value(3, "/");
         targets = [path](int) { return [path] { return path; }; };
     }
-    const Driven d = drive(port, connections, seconds, targets);
+    const double rate = self ? parts.value(3).toDouble() : 0;
+    const Driven d = drive(port, connections, seconds, targets, rate);
     std::printf("drive %s connections %d: %.0f requests/s, p99 %.0f us, errors %ld\n", self ? "self" : "other",
                 connections, d.rate, d.p99us, d.errors);
     return 0;

@@ -14,6 +14,13 @@
 # both, in the same rounds: our signed GET by ID against nginx's file with 8
 # connections (goal: at least 1.0x in every round), and our GET by ID with
 # 32 connections against 8, throughput and p99 (goal: p99 at most 2x).
+# Back to back, 32 connections on the same cores as 8 wait about 32/8 times
+# as long on average whatever the server does (as many requests in flight,
+# about as many answered a second), so the tail is also measured as an
+# office makes it: each client asks at the same pace, on a fixed schedule,
+# whatever the answers take (32 of them together at half the rate that 8
+# answered back to back in that round, 8 at an eighth), each latency from
+# when its request was due.
 # With a third argument, the build folder of a baseline (another commit's
 # scripts/build), the baseline's server is driven alike in the same rounds,
 # its turn alternating with ours, and the figures of both are printed side by
@@ -104,6 +111,7 @@ wait_for_port "$port"
 nginx_rates=() ours_rates=() front_rates=()
 driven_nginx=() driven_ours=() driven_ours32=() p99_ours=() p99_ours32=()
 driven_base=() driven_base32=() p99_base=() p99_base32=()
+paced_rate=() p99_paced=() p99_paced32=()
 # "drive ... connections N: R requests/s, p99 P us, errors E": R, P and E.
 driven() { awk '/^drive/ {print $5, $8, $11}'; }
 # The baseline's GET by ID with 8 and 32 connections, into the base arrays.
@@ -134,6 +142,13 @@ for round in $(seq "$rounds"); do
   read -r rate p99 errors < <("$bench" --drive="self,32,$seconds" 2>/dev/null | driven)
   [ "$errors" = 0 ] || echo "round $round: $errors errors driving ours with 32 connections" >&2
   driven_ours32+=("$rate") p99_ours32+=("$p99")
+  paced=$(python3 -c "print('%.0f' % (${driven_ours[-1]} / 64))")
+  read -r _ p99 errors < <("$bench" --drive="self,8,$seconds,$((paced * 8))" 2>/dev/null | driven)
+  [ "$errors" = 0 ] || echo "round $round: $errors errors with 8 connections paced" >&2
+  paced_rate+=("$paced") p99_paced+=("$p99")
+  read -r _ p99 errors < <("$bench" --drive="self,32,$seconds,$((paced * 32))" 2>/dev/null | driven)
+  [ "$errors" = 0 ] || echo "round $round: $errors errors with 32 connections paced" >&2
+  p99_paced32+=("$p99")
   if [ -n "$baseline" ] && [ $((round % 2)) = 0 ]; then drive_baseline; fi
 
   "$bench" --benchmark_filter='^get_by_id/http/.*threads:8$' --benchmark_repetitions=1 \
@@ -157,7 +172,8 @@ print("%.0f" % runs[0]["items_per_second"])' "$work/bench.json")")
        "driven alike: nginx ${driven_nginx[-1]}/s, ours ${driven_ours[-1]}/s" \
        "($(python3 -c "print('%.2f' % (${driven_ours[-1]} / ${driven_nginx[-1]}))")x);" \
        "ours, 32 against 8 connections: ${driven_ours32[-1]}/s against ${driven_ours[-1]}/s," \
-       "p99 ${p99_ours32[-1]} us against ${p99_ours[-1]} us"
+       "p99 ${p99_ours32[-1]} us against ${p99_ours[-1]} us;" \
+       "each client paced at ${paced_rate[-1]}/s: p99 ${p99_paced32[-1]} us with 32 against ${p99_paced[-1]} us with 8"
   if [ -n "$baseline" ]; then
     echo "round $round, baseline driven alike: 8 connections ${driven_base[-1]}/s" \
          "($(python3 -c "print('%.2f' % (${driven_base[-1]} / ${driven_nginx[-1]}))")x nginx)," \
@@ -170,12 +186,14 @@ nginx_pid=""
 
 python3 - "${nginx_rates[*]}" "${ours_rates[*]}" "${front_rates[*]}" "${driven_nginx[*]}" "${driven_ours[*]}" \
   "${driven_ours32[*]}" "${p99_ours[*]}" "${p99_ours32[*]}" \
-  "${driven_base[*]:-}" "${driven_base32[*]:-}" "${p99_base[*]:-}" "${p99_base32[*]:-}" <<'PY'
+  "${driven_base[*]:-}" "${driven_base32[*]:-}" "${p99_base[*]:-}" "${p99_base32[*]:-}" \
+  "${p99_paced[*]}" "${p99_paced32[*]}" <<'PY'
 import statistics, sys
 rounds = [[float(x) for x in a.split()] for a in sys.argv[1:]]
 nginx, ours, front = (statistics.median(r) for r in rounds[:3])
 dn, do, do32, p8, p32 = rounds[3:8]
 db, db32, pb8, pb32 = rounds[8:12]
+pp8, pp32 = rounds[12:14]
 print(f"medians of {len(sys.argv[1].split())} rounds:")
 print(f"nginx, static 600-byte JSON, wrk -t8 -c8:     {nginx:10.0f} requests/s")
 print(f"Quorvel, GET by ID over HTTP, 8 threads:     {ours:10.0f} requests/s")
@@ -188,6 +206,9 @@ print("  GET by ID, 32 connections against 8, throughput (goal at least 0.80): "
       + ", ".join(f"{a / b:.2f}x" for a, b in zip(do32, do)))
 print("  GET by ID, 32 connections against 8, p99 (goal at most 2.00): "
       + ", ".join(f"{a / b:.2f}x ({a:.0f} us against {b:.0f} us)" for a, b in zip(p32, p8)))
+print("  GET by ID, each client at the same pace (32 at half of what 8 answered back to back), p99 with 32 against 8"
+      " (goal at most 2.00): "
+      + ", ".join(f"{a / b:.2f}x ({a:.0f} us against {b:.0f} us)" for a, b in zip(pp32, pp8)))
 if db:
     print("the baseline driven alike in the same rounds:")
     print("  signed GET by ID against nginx's file, 8 connections: " + ", ".join(f"{o / n:.2f}x" for o, n in zip(db, dn)))
