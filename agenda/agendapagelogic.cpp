@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <memory>
 
 namespace qvagenda {
 
@@ -304,35 +305,80 @@ TListRows BuildAgendaRows(const TAgendaStore& store)
 {
     enum { sTitle, sUsers, sPlace, sFrom, sTo, sDuration, sCount };
     TListRows rows(sCount, 3);
-    rows.reserve(store.size());
+    // The texts are made from the store when they are read: a load costs the
+    // rows' IDs, pictures and colours. A position the store no longer holds
+    // (it changed and the rows are about to follow) reads as empty.
+    const TAgendaStore* events = &store;
+    const auto text = [events](QString TAgendaEvent::*field) {
+        TListSlotSource source;
+        source.text = [events, field](int i) { return i < events->size() ? events->at(i).*field : QString(); };
+        source.length = [events, field](int i) { return i < events->size() ? (events->at(i).*field).size() : 0; };
+        return source;
+    };
+    rows.bindSlot(sTitle, text(&TAgendaEvent::Title));
+    rows.bindSlot(sUsers, text(&TAgendaEvent::Users));
+    rows.bindSlot(sPlace, text(&TAgendaEvent::Place));
+    // A date the grids show in full (a year of four figures) has one form
+    // whatever its figures; the loaded dates are naive values, whose year is
+    // told by their count of milliseconds alone.
+    const auto date = [events](QDateTime TAgendaEvent::*value, QString TAgendaEvent::*stored) {
+        static const qint64 first = QDateTime(QDate(1000, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        static const qint64 after = QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        const auto whole = [](const QDateTime& v) {
+            if (!v.isValid())
+                return false;
+            if (v.timeSpec() != Qt::UTC)
+                return v.date().year() >= 1000 && v.date().year() <= 9999;
+            const qint64 ms = v.toMSecsSinceEpoch();
+            return ms >= first && ms < after;
+        };
+        TListSlotSource source;
+        source.text = [events, value, stored](int i) {
+            return i < events->size() ? ShownDateTimeText(events->at(i).*value, events->at(i).*stored) : QString();
+        };
+        source.length = [events, value, stored, whole](int i) -> qsizetype {
+            if (i >= events->size())
+                return 0;
+            const TAgendaEvent& e = events->at(i);
+            return whole(e.*value) ? 19 : ShownDateTimeText(e.*value, e.*stored).size();
+        };
+        source.form = [events, value, whole](int i) {
+            return i < events->size() && whole(events->at(i).*value) ? QByteArrayView("00/00/0000 00:00:00")
+                                                                       : QByteArrayView();
+        };
+        return source;
+    };
+    rows.bindSlot(sFrom, date(&TAgendaEvent::DateFrom, &TAgendaEvent::DateFromText));
+    rows.bindSlot(sTo, date(&TAgendaEvent::DateTo, &TAgendaEvent::DateToText));
     // A span under a year reads the same whatever its dates: most events
-    // share a few, each built once.
+    // share a few, each made once for as long as the rows show.
     constexpr qint64 kUnderAYear = qint64(365) * 24 * 3600 * 1000;
-    QHash<qint64, QString> spans;
-    const auto duration = [&spans](const TAgendaEvent& e) {
+    auto spans = std::make_shared<QHash<qint64, QString>>();
+    TListSlotSource duration;
+    duration.text = [events, spans](int i) {
+        if (i >= events->size())
+            return QString();
+        const TAgendaEvent& e = events->at(i);
         const qint64 span = DateTimeToMilliseconds(e.DateTo) - DateTimeToMilliseconds(e.DateFrom);
         if (!e.DateFrom.isValid() || !e.DateTo.isValid() || span < 0 || span >= kUnderAYear)
             return AgendaDurationText(e);
-        auto known = spans.find(span);
-        if (known == spans.end())
-            known = spans.insert(span, AgendaDurationText(e));
+        auto known = spans->find(span);
+        if (known == spans->end())
+            known = spans->insert(span, AgendaDurationText(e));
         return known.value();
     };
-    for (const TAgendaEvent& e : store.events()) {
-        QString* t = rows.append(e.ID, e.Priority);
+    rows.bindSlot(sDuration, std::move(duration));
+    rows.reserve(store.size());
+    for (int i = 0; i < store.size(); ++i) {
+        const TAgendaEvent& e = store.at(i);
+        rows.appendFrom(e.ID, i, e.Priority);
         rows.setPicture(1, e.Allarm ? 1 : 0);
         rows.setPicture(2, e.Kind);
         rows.setColour(e.Color);
-        t[sTitle] = e.Title;
-        t[sUsers] = e.Users;
-        t[sPlace] = e.Place;
-        t[sFrom] = ShownDateTimeText(e.DateFrom, e.DateFromText);
-        t[sTo] = ShownDateTimeText(e.DateTo, e.DateToText);
         if (!e.DateFrom.isValid())
             rows.setTip(sFrom, UnreadableDateTip(e.DateFromText));
         if (!e.DateTo.isValid())
             rows.setTip(sTo, UnreadableDateTip(e.DateToText));
-        t[sDuration] = duration(e);
     }
     return rows;
 }

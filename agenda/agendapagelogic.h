@@ -91,7 +91,8 @@ inline QString AgendaDateText(const QDateTime& value) { return GridDateTimeText(
 QString AgendaDurationText(const TAgendaEvent& event);
 
 // The grid rows of the store, one per event in its order, each with the
-// event's colour.
+// event's colour. The rows read their texts from the store when shown: it
+// outlives them, and they are built again whenever it changes.
 TListRows BuildAgendaRows(const TAgendaStore& store);
 
 // The home overview: up to `count` events of the store whose start is now

@@ -215,6 +215,19 @@ void TListRows::bindSlot(int slot, const orm::ResultTable& table, int column, TL
     bindings_[size_t(slot)] = {column, format, tip, format ? key : nullptr};
 }
 
+void TListRows::bindSlot(int slot, TListSlotSource source)
+{
+    Q_ASSERT(ids_.empty());
+    if (slot < 0 || slot >= textCount_ || !source.text || !ids_.empty())
+        return;
+    if (bindings_.empty())
+        bindings_.resize(size_t(textCount_));
+    Binding& b = bindings_[size_t(slot)];
+    b = Binding();
+    b.column = kSourceColumn;
+    b.source = std::move(source);
+}
+
 void TListRows::appendFrom(qint64 id, int tableRow, int picture)
 {
     append(id, picture);
@@ -228,7 +241,7 @@ void TListRows::setText(int slot, const QString& text)
         return;
     if (bindings_.empty())
         texts_[(ids_.size() - 1) * size_t(textCount_) + size_t(slot)] = text;
-    else if (bindings_[size_t(slot)].column < 0)
+    else if (bindings_[size_t(slot)].column == -1)
         ownTexts_.insert({ids_.back(), slot}, text);
 }
 
@@ -430,6 +443,8 @@ QString TListGridModel::slotText(int row, int slot) const
     const int tableRow = tableRows_[size_t(row)];
     if (tableRow < 0)
         return QString();
+    if (b->source.text)
+        return b->source.text(tableRow);
     const orm::ResultColumn& column = table_.column(b->column);
     if (!b->format)
         return column.text(tableRow);
@@ -458,9 +473,11 @@ qsizetype TListGridModel::textLength(int row, int column) const
         return 0;
     const int slot = textSlot(column);
     const TListRows::Binding* b = binding(slot);
-    if (b && !b->format && !ownText(row, slot)) {
+    if (b && !b->format && !ownText(row, slot) && (!b->source.text || b->source.length)) {
         const int tableRow = tableRows_[size_t(row)];
-        return tableRow < 0 ? 0 : table_.column(b->column).textLength(tableRow);
+        if (tableRow < 0)
+            return 0;
+        return b->source.length ? b->source.length(tableRow) : table_.column(b->column).textLength(tableRow);
     }
     return slotText(row, slot).size();
 }
@@ -474,7 +491,7 @@ bool TListGridModel::storedText(int row, int column, QByteArrayView* bytes, bool
     if (!b || ownText(row, slot))
         return false;
     const int tableRow = tableRows_[size_t(row)];
-    if (tableRow < 0)
+    if (tableRow < 0 || b->source.text)
         return false;
     const orm::ResultColumn& stored = table_.column(b->column);
     if (stored.kind() != orm::ResultColumn::Kind::Text || stored.isNull(tableRow))
@@ -483,6 +500,21 @@ bool TListGridModel::storedText(int row, int column, QByteArrayView* bytes, bool
     if (shownAsStored)
         *shownAsStored = !b->format;
     return true;
+}
+
+bool TListGridModel::textForm(int row, int column, QByteArrayView* form) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columns_.size() || textSlot(column) < 0)
+        return false;
+    const int slot = textSlot(column);
+    const TListRows::Binding* b = binding(slot);
+    if (!b || !b->source.form || ownText(row, slot))
+        return false;
+    const int tableRow = tableRows_[size_t(row)];
+    if (tableRow < 0)
+        return false;
+    *form = b->source.form(tableRow);
+    return !form->isEmpty();
 }
 
 QString TListGridModel::cellText(int row, int column) const
@@ -1017,6 +1049,11 @@ void TListPage::fitColumns()
                         continue;
                     QByteArrayView stored;
                     bool asStored = false;
+                    if (model_->textForm(r, c, &stored)) {
+                        inRun = false;
+                        needed = std::max(needed, textWidth.ofUtf8(stored, [&] { return model_->text(r, c); }));
+                        continue;
+                    }
                     if (model_->storedText(r, c, &stored, &asStored)) {
                         if (inRun && stored == previous)
                             continue;

@@ -19,6 +19,11 @@
 // drawn, searched, sorted or read, so a load costs the query and the rows'
 // IDs and pictures. What a reader gets is the same text either way.
 //
+// A page whose rows are its own records (the agenda's event store) binds
+// text slots to them in the same way: the grid makes a cell's text from the
+// record when it is read, and the column fitting measures one text per form
+// the page names, so a load costs the rows' IDs and pictures again.
+//
 // A grid may have several picture columns, each with its own picture list
 // and its own index per row. Rows may carry a colour of their own, which
 // wins over the grid's pair of even and odd row colours.
@@ -104,6 +109,18 @@ using TListTextTip = QString (*)(const QString& shown);
 // shown without its time: the day), so that rows of one key are turned once.
 using TListTextKey = QByteArrayView (*)(QByteArrayView stored);
 
+// A text slot whose texts the page makes from its own records, by the
+// record's position (the source row each row names): text makes the text;
+// length, when given, counts its characters without making it; form, when
+// given, answers the UTF-8 bytes of a text of the same form (each figure 1-9
+// may stand as 0; "00/00/0000 00:00:00" for any date and time the grids
+// show) or an empty view when the text itself must be measured.
+struct TListSlotSource {
+    std::function<QString(int sourceRow)> text;
+    std::function<qsizetype(int sourceRow)> length;
+    std::function<QByteArrayView(int sourceRow)> form;
+};
+
 // Rows being built for a grid: per row its ID, one picture index per picture
 // column, one text per text, link or memo column (both in column order) and
 // an optional colour of its own. Text slots may instead be bound to columns
@@ -137,7 +154,11 @@ public:
     // appendFrom, and the slots left unbound are filled with setText.
     void bindSlot(int slot, const orm::ResultTable& table, int column, TListTextFormat format = nullptr,
                   TListTextTip tip = nullptr, TListTextKey key = nullptr);
-    // Appends a row that shows row `tableRow` of the bound table.
+    // A slot whose texts the page makes (TListSlotSource); bind before
+    // appending, as above.
+    void bindSlot(int slot, TListSlotSource source);
+    // Appends a row that shows row `tableRow` of the bound table (or the
+    // page's record at that position, for slots bound to a source).
     void appendFrom(qint64 id, int tableRow, int picture = 0);
     // The text of an unbound slot of the last row appended.
     void setText(int slot, const QString& text);
@@ -149,7 +170,9 @@ private:
         TListTextFormat format = nullptr;
         TListTextTip tip = nullptr;
         TListTextKey key = nullptr;
+        TListSlotSource source;  // texts the page makes; column is then kSourceColumn
     };
+    static constexpr int kSourceColumn = -2;
     // Own texts per row: every slot's while none is bound; once one is, the
     // few texts of unbound slots are kept by row ID instead.
     int rowTexts() const { return bindings_.empty() ? textCount_ : 0; }
@@ -215,6 +238,10 @@ public:
     // (else through its column's format); false for any other cell (its
     // text is its own). Cells of one column with equal bytes show equal texts.
     bool storedText(int row, int column, QByteArrayView* bytes, bool* shownAsStored = nullptr) const;
+    // The UTF-8 bytes of a text of the cell's form, for a slot whose page
+    // makes its texts and names their forms (TListSlotSource::form); false
+    // for any other cell, and for one whose text must be measured itself.
+    bool textForm(int row, int column, QByteArrayView* form) const;
     // What a cell holds, as the search reads it.
     QString cellText(int row, int column) const;
     // The row that holds an ID; -1 when none.
@@ -240,7 +267,10 @@ private:
     // The binding of a text slot; null when the slot holds its own texts.
     const TListRows::Binding* binding(int slot) const
     {
-        return bindings_.empty() || bindings_[size_t(slot)].column < 0 ? nullptr : &bindings_[size_t(slot)];
+        if (bindings_.empty())
+            return nullptr;
+        const TListRows::Binding& b = bindings_[size_t(slot)];
+        return b.column >= 0 || b.column == TListRows::kSourceColumn ? &b : nullptr;
     }
     // Once a slot is bound, a row's own text of a slot (an unbound slot's,
     // or one set by setText); null when it has none.

@@ -315,16 +315,30 @@ TEST_F(AgendaPageTest, StoreAndGridReadAsTheQueryGivesOnOfficeData)
                                    clmAgendaDuration};
             for (int k = 0; k < 6; ++k) {
                 EXPECT_EQ(grid.text(r, columns[k]), texts[k]) << columns[k];
+                EXPECT_EQ(grid.cellText(r, columns[k]), texts[k]) << columns[k];
                 EXPECT_EQ(grid.index(r, columns[k]).data(Qt::DisplayRole).toString(), texts[k]) << columns[k];
+                EXPECT_EQ(grid.textLength(r, columns[k]), texts[k].size()) << columns[k];
             }
-            const QString fromTip = want.DateFrom.isValid() || want.DateFromText.isEmpty()
-                                        ? from
-                                        : UnreadableDateTip(want.DateFromText);
-            EXPECT_EQ(grid.index(r, clmAgendaFrom).data(Qt::ToolTipRole).toString(), fromTip);
+            const auto tip = [](const QDateTime& value, const QString& stored, const QString& shown) {
+                return value.isValid() || stored.isEmpty() ? shown : UnreadableDateTip(stored);
+            };
+            EXPECT_EQ(grid.index(r, clmAgendaFrom).data(Qt::ToolTipRole).toString(),
+                      tip(want.DateFrom, want.DateFromText, from));
+            EXPECT_EQ(grid.index(r, clmAgendaTo).data(Qt::ToolTipRole).toString(),
+                      tip(want.DateTo, want.DateToText, to));
             EXPECT_EQ(grid.rowColour(r), want.Color);
             EXPECT_EQ((QList<int>{grid.picture(r, clmAgendaImage1), grid.picture(r, clmAgendaImage2),
                                   grid.picture(r, clmAgendaImage3)}),
                       (QList<int>{want.Priority, want.Allarm ? 1 : 0, want.Kind}));
+        }
+        // The date columns, fitted by the form of their texts, show the
+        // longest unreadable date whole.
+        const QFontMetrics metrics(h.page->List().view()->font());
+        for (const int column : {clmAgendaFrom, clmAgendaTo}) {
+            int widest = 0;
+            for (int r = 0; r < grid.rowCount(); ++r)
+                widest = std::max(widest, metrics.horizontalAdvance(grid.text(r, column)));
+            EXPECT_GE(h.page->List().view()->columnWidth(column), widest) << column;
         }
         // A click on a row, then the search typed into its box finds the
         // accented title past it.
