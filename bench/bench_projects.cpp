@@ -7,8 +7,10 @@
 //            page query cache, the rows joined in memory and the model reset
 //            of the tree shown;
 //   http     the same whole load through a client over HTTP on 127.0.0.1;
-//   rebuild  the page's own share: a forced load whose queries need not run
-//            again (the rows joined, the model reset, the tree shown).
+//   rebuild  a forced load: the queries read again, the rows joined, the
+//            model reset, the tree shown;
+//   expanded the whole load of a page that keeps its projects expanded (every
+//            task row shown, the tree laid out and fitted over all of them).
 // Each variant alternates with the raw one and reports its best round.
 // Run: build/bench/bench_projects   (the goal: page and http at most 1.5x raw)
 
@@ -47,7 +49,7 @@ std::unique_ptr<Env> theEnv;
 
 Env& env() { return *theEnv; }
 
-enum class Kind { Raw, Client, Page, Http, Rebuild };
+enum class Kind { Raw, Client, Page, Http, Rebuild, Expanded };
 
 struct Loader {
     Loader()
@@ -64,6 +66,13 @@ struct Loader {
         remotePage = std::make_unique<TProjectsPage>(remoteContext);
         remotePage->resize(900, 600);
         remotePage->show();
+        TProjectsPageContext expandedContext;
+        expandedContext.client = [] { return env().client.get(); };
+        expandedContext.cache = &expandedCache;
+        expandedContext.expand = &expand;
+        expandedPage = std::make_unique<TProjectsPage>(expandedContext);
+        expandedPage->resize(900, 600);
+        expandedPage->show();
         QApplication::processEvents();
     }
 
@@ -92,6 +101,11 @@ struct Loader {
             remotePage->LoadProjects(true);
             QApplication::processEvents();
             return remotePage->Grid().flat().rowCount();
+        case Kind::Expanded:
+            expandedCache.FreeAll();
+            expandedPage->LoadProjects(true);
+            QApplication::processEvents();
+            return expandedPage->Grid().flat().rowCount();
         case Kind::Rebuild:
             page->LoadProjects(true);
             QApplication::processEvents();
@@ -104,6 +118,9 @@ struct Loader {
     std::unique_ptr<TProjectsPage> page;
     TPageQueryCache remoteCache;
     std::unique_ptr<TProjectsPage> remotePage;
+    bool expand = true;
+    TPageQueryCache expandedCache;
+    std::unique_ptr<TProjectsPage> expandedPage;
 };
 
 std::unique_ptr<Loader> theLoader;
@@ -118,7 +135,8 @@ int main(int argc, char** argv)
          {"ProjectsLoad/client", Kind::Client, Kind::Raw},
          {"ProjectsLoad/page", Kind::Page, Kind::Raw},
          {"ProjectsLoad/http", Kind::Http, Kind::Raw},
-         {"ProjectsLoad/rebuild", Kind::Rebuild, Kind::Raw}},
+         {"ProjectsLoad/rebuild", Kind::Rebuild, Kind::Raw},
+         {"ProjectsLoad/expanded", Kind::Expanded, Kind::Raw}},
         [] {
             theEnv = std::make_unique<Env>();
             theLoader = std::make_unique<Loader>();

@@ -290,6 +290,11 @@ Qt::ItemFlags TProjectsGridModel::flags(const QModelIndex& index) const
     // The tick of a project row is the grid's only editable cell.
     if (index.column() == clmProjectCheck && taskOf(index) < 0)
         f |= Qt::ItemIsUserCheckable;
+    // Told so, the tree asks a task row nothing about children: otherwise it
+    // keeps a tracked index of each task row it lays out, and expanding
+    // thousands of projects took seconds and closing the page minutes.
+    if (taskOf(index) >= 0)
+        f |= Qt::ItemNeverHasChildren;
     return f;
 }
 

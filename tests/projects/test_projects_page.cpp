@@ -120,6 +120,10 @@ TEST_F(ProjectsPageTest, ProjectsWithTheirPeopleAndTasksAsChildRows)
     EXPECT_TRUE(cell(1, clmProjectCheck, Qt::CheckStateRole).isValid());
     EXPECT_FALSE(cell(2, clmProjectCheck, Qt::CheckStateRole).isValid());
     EXPECT_FALSE(g.flags(g.indexOfFlatRow(2, clmProjectCheck)) & Qt::ItemIsUserCheckable);
+    // Task rows tell the tree they have no children, so that expanding
+    // thousands of projects does not track every task row.
+    EXPECT_TRUE(g.flags(g.indexOfFlatRow(2, clmProjectTitle)) & Qt::ItemNeverHasChildren);
+    EXPECT_FALSE(g.flags(g.indexOfFlatRow(1, clmProjectTitle)) & Qt::ItemNeverHasChildren);
     EXPECT_FALSE(cell(2, clmProjectDeadline, kListValueRole).isValid());
 
     // Highlighting: project cells 2 to 10 in the status colour, tasks white;
