@@ -319,11 +319,15 @@ void TMainForm::StopBackupTimer()
 }
 void TMainForm::PushRecentDatabase(const TDatabaseData& data)
 {
-    TSettingsFile settings = Settings();
-    QString error;
-    if (!::PushRecentDatabase(settings, data, &error))
-        AddLogLine(QStringLiteral("Cannot write the recent databases: ") + error);
-    FillRecentMenu();
+    // The program's start writes the list once the window is on the screen:
+    // the settings file is replaced whole and waits for the disk.
+    RunWhenUsable(*this, [this, data] {
+        TSettingsFile settings = Settings();
+        QString error;
+        if (!::PushRecentDatabase(settings, data, &error))
+            AddLogLine(QStringLiteral("Cannot write the recent databases: ") + error);
+        FillRecentMenu();
+    }, TStartWork::Build);
 }
 void TMainForm::ShowDueAlarms()
 {

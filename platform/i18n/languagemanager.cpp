@@ -2,6 +2,7 @@
 
 #include "platform/os/showntexts.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <QAbstractButton>
@@ -251,6 +252,22 @@ bool applyProperty(QObject* target, bool isWindow, const QString& property, cons
     return false;
 }
 
+// Every named object under `parent`, each name to the object that
+// findChild() answers for it: the direct children first, then each child's
+// own objects in turn. One walk for a window's whole section instead of a
+// walk per line.
+void indexNamed(const QObject* parent, QHash<QString, QObject*>& named)
+{
+    const QObjectList& children = parent->children();
+    for (QObject* child : children) {
+        const QString name = child->objectName();
+        if (!name.isEmpty() && !named.contains(name))
+            named.insert(name, child);
+    }
+    for (const QObject* child : children)
+        indexNamed(child, named);
+}
+
 }  // namespace
 
 QString dialogTextKey(DialogText id)
@@ -381,6 +398,8 @@ bool LanguageManager::translateWindow(QWidget* window)
     QString firstError;
     // A key written twice counts once, as lookup() reads it: the first wins.
     QSet<QString> seen;
+    QHash<QString, QObject*> named;
+    bool indexed = false;
     for (const LanguageFile::Entry& e : section->entries) {
         const QString key = e.key.toLower();
         if (seen.contains(key))
@@ -393,7 +412,15 @@ bool LanguageManager::translateWindow(QWidget* window)
         if (dot >= 0) {
             const QString control = e.key.left(dot);
             property = e.key.mid(dot + 1);
-            target = window->findChild<QObject*>(control);
+            if (control.isEmpty()) {
+                target = window->findChild<QObject*>(control);
+            } else {
+                if (!indexed) {
+                    indexNamed(window, named);
+                    indexed = true;
+                }
+                target = named.value(control);
+            }
             isWindow = false;
             if (!target) {
                 if (firstError.isEmpty())

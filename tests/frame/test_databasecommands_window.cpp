@@ -177,6 +177,14 @@ TEST_F(DatabaseCommands, TheProgramsStartBacksTheReopenedDatabaseUpAfterTheWindo
     EXPECT_TRUE(second->findChild<QTimer*>("TimerBackup")->isActive());
     QMenu* languages = second->findChild<QMenu*>(QStringLiteral("mnuLanguages"));
     EXPECT_TRUE(languages->isEmpty()) << "made before the window was on the screen";
+    // What an open of the start puts at the head of the recent list (the
+    // example's, at a first start) is written once the window is on the screen.
+    TDatabaseData other;
+    other.FileName = dir.file("program/other.qdb");
+    other.ConnectionMode = cmLocal;
+    second->PushRecentDatabase(other);
+    EXPECT_EQ(ReadRecentEntry(settings(), 1).fileName, dir.file("program/example.qdb"))
+        << "written before the window was on the screen";
     PaintSeen paints(painted);
     second->installEventFilter(&paints);
     EXPECT_TRUE(QTest::qWaitFor([&] { return snapshots(program).size() == 1; }, 5000));
@@ -188,6 +196,9 @@ TEST_F(DatabaseCommands, TheProgramsStartBacksTheReopenedDatabaseUpAfterTheWindo
     for (QAction* a : languages->actions())
         items << a->data().toString() + (a->isChecked() ? QStringLiteral(" ticked") : QString());
     EXPECT_EQ(items, QStringList({"en ticked", "it"}));
+    EXPECT_EQ(ReadRecentEntry(settings(), 1).fileName, other.FileName);
+    EXPECT_EQ(ReadRecentEntry(settings(), 2).fileName, dir.file("program/example.qdb"));
+    EXPECT_EQ(second->findChild<QAction*>("mnListaDatabase1")->text(), QStringLiteral("other.qdb"));
 }
 
 // On a serving computer nobody may be there to answer: a transaction open at

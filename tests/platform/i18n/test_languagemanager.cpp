@@ -229,11 +229,16 @@ TEST_F(LanguageManagerTest, TranslatesAWindowByTheObjectNamesOfItsControls)
     m.setFolder(dir.path());
     ASSERT_TRUE(m.setLanguage(QStringLiteral("it")));
     SampleWindow w;
+    // Two controls of one name: the line goes to the one the window's own
+    // search finds, its direct child before the group's, though made later.
+    auto* twin = new QLabel(QStringLiteral("Name"), &w.window);
+    twin->setObjectName(QStringLiteral("lblName"));
     ASSERT_TRUE(m.translateWindow(&w.window)) << m.LastError().toStdString();
     EXPECT_EQ(w.window.windowTitle(), QStringLiteral("Utenti"));
     EXPECT_EQ(w.ok->text(), QStringLiteral("Conferma"));
     EXPECT_EQ(w.ok->toolTip(), QStringLiteral("Salva e chiudi"));
-    EXPECT_EQ(w.label->text(), QStringLiteral("Nome:\tcompleto"));
+    EXPECT_EQ(twin->text(), QStringLiteral("Nome:\tcompleto"));
+    EXPECT_EQ(w.label->text(), QStringLiteral("Name"));
     EXPECT_EQ(w.group->title(), QStringLiteral("Dati"));
     EXPECT_EQ(w.edit->toolTip(), QStringLiteral("Nome e cognome"));
     EXPECT_EQ(w.tabs->tabText(0), QStringLiteral("Generale"));
