@@ -64,6 +64,7 @@ struct Start {
     std::string failure;
     std::string window;  // the class of the window that painted first
     double usable = 0;   // ms from the spawn
+    double cpu = 0;      // processor ms the process had used when usable
     double filled = 0;  // the loop last seen busy, else usable
     double rssUsable = 0;  // MB
     double rssSettled = 0;
@@ -133,11 +134,13 @@ Start runOnce(const QString& program, const QString& probe)
             char moment[16] = {};
             char window[128] = {};
             long kb = 0;
-            if (std::sscanf(line.c_str(), "%15s %ld %127s", moment, &kb, window) < 2)
+            double cpu = 0;
+            if (std::sscanf(line.c_str(), "%15s %ld %127s %lf", moment, &kb, window, &cpu) < 2)
                 continue;
             const std::string what(moment);
             if (what == "usable") {
                 s.usable = at;
+                s.cpu = cpu;
                 s.filled = at;
                 s.rssUsable = double(kb) / 1024;
                 s.window = window;
@@ -169,6 +172,17 @@ double median(std::vector<double> v)
         return 0;
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// "median (lowest-highest)" of the ratios of the same rounds.
+std::string ratioRange(const std::vector<double>& ratios)
+{
+    if (ratios.empty())
+        return "-";
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3fx (%.3f-%.3f)", median(ratios), *low, *high);
+    return text;
 }
 
 // A folder that holds `program` as the build's program folder holds the
@@ -316,27 +330,49 @@ int main(int argc, char* argv[])
     }
 
     std::printf("\nstart to a usable window, offscreen, fresh settings, median of %d\n", rounds);
-    std::printf("  %-14s %10s %10s %12s %12s  %s\n", "", "usable", "filled", "MB usable", "MB settled",
+    std::printf("  %-14s %10s %10s %10s %12s %12s  %s\n", "", "usable", "cpu", "filled", "MB usable", "MB settled",
                 "first window");
-    std::map<std::string, double> usable;
     std::map<std::string, double> settled;
     for (const Variant& v : variants) {
-        std::vector<double> u, i, ru, rs;
+        std::vector<double> u, c, i, ru, rs;
         for (const Start& s : v.starts) {
             u.push_back(s.usable);
+            c.push_back(s.cpu);
             i.push_back(s.filled);
             ru.push_back(s.rssUsable);
             rs.push_back(s.rssSettled);
         }
-        usable[v.name] = median(u);
         settled[v.name] = median(rs);
-        std::printf("  %-14s %7.1f ms %7.1f ms %9.1f MB %9.1f MB  %s\n", v.name.c_str(), median(u), median(i),
-                    median(ru), median(rs), v.starts.empty() ? "" : v.starts.back().window.c_str());
+        std::printf("  %-14s %7.1f ms %7.1f ms %7.1f ms %9.1f MB %9.1f MB  %s\n", v.name.c_str(), median(u), median(c),
+                    median(i), median(ru), median(rs), v.starts.empty() ? "" : v.starts.back().window.c_str());
     }
-    std::printf("\nratios against hello (lower is faster), goal <= %.1fx:\n", kTimeGoal);
+    // Each round's starts ran one after another, so a ratio of the same
+    // round sees the same load of the machine.
+    const auto perRound = [&](const Variant& v, const Variant& base, double Start::*moment) {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < v.starts.size() && r < base.starts.size(); ++r)
+            ratios.push_back(v.starts[r].*moment / base.starts[r].*moment);
+        return ratioRange(ratios);
+    };
+    const Variant& helloStarts = variants.front();
+    std::printf("\nratios against hello (lower is faster), goal <= %.1fx; median (range) of the rounds:\n", kTimeGoal);
+    std::printf("  %-36s %-14s %-26s %s\n", "", "", "on the clock", "processor time");
     for (const Variant& v : variants)
         if (v.name != "hello")
-            std::printf("  %-36s %-14s %.3fx\n", "usable window", v.name.c_str(), usable[v.name] / usable["hello"]);
+            std::printf("  %-36s %-14s %-26s %s\n", "usable window", v.name.c_str(),
+                        perRound(v, helloStarts, &Start::usable).c_str(),
+                        perRound(v, helloStarts, &Start::cpu).c_str());
+    // A build run beside this one (--also) against this one, round by round.
+    for (const Variant& v : variants) {
+        const auto dash = v.name.find('-');
+        if (dash == std::string::npos)
+            continue;
+        for (const Variant& base : variants)
+            if (base.name == v.name.substr(0, dash))
+                std::printf("  %-36s %-14s %-26s %s\n", ("usable window against " + base.name).c_str(),
+                            v.name.c_str(), perRound(v, base, &Start::usable).c_str(),
+                            perRound(v, base, &Start::cpu).c_str());
+    }
     std::printf("\nmemory after start (settled), goal <= %.0f MB (hello %.1f MB):\n", kMemoryGoalMb, settled["hello"]);
     for (const Variant& v : variants)
         if (v.name != "hello")

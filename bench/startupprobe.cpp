@@ -1,8 +1,11 @@
 // Preloaded into a program (LD_PRELOAD) by bench_startup: it writes to the
 // descriptor named by QV_PROBE_FD one line per moment of the start, and ends
 // the program after the last one.
-//   "usable <rss kB> <class>": the first window (of that class) has painted
-//                      and the event loop turned once after that paint;
+//   "usable <rss kB> <class> <cpu ms>": the first window (of that class) has
+//                      painted and the event loop turned once after that
+//                      paint; the processor time the process has used so far,
+//                      every thread's (less moved by other programs' load
+//                      than the time on the clock);
 //   "busy <rss kB>":   after that, each time a 10 ms timer came late by more
 //                      than 15 ms (the loop was busy: pages filling);
 //   "idle <rss kB>":   the timer has come on time for 200 ms;
@@ -18,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -39,8 +43,11 @@ void say(const char* moment, const char* window = "")
         const QByteArray name = qgetenv("QV_PROBE_FD");
         return name.isEmpty() ? 2 : name.toInt();
     }();
-    char line[192];
-    const int n = std::snprintf(line, sizeof line, "%s %ld %.120s\n", moment, residentKb(), window);
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    char line[224];
+    const int n = std::snprintf(line, sizeof line, "%s %ld %.120s %.3f\n", moment, residentKb(), window,
+                                double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
     if (n > 0 && ::write(fd, line, size_t(n)) < 0)
         std::_Exit(3);
 }

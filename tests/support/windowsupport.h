@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QList>
 #include <QPair>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -122,8 +123,9 @@ protected:
     {
         QWidget* work = window->findChild<QWidget*>(QString::fromLatin1(workPage));
         EXPECT_EQ(page->parentWidget(), work);
-        for (QTableWidget* placeholder : work->findChildren<QTableWidget*>())
-            EXPECT_FALSE(placeholder->isVisibleTo(work));
+        for (QWidget* placeholder : work->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^grd"))))
+            if (!page->isAncestorOf(placeholder))
+                EXPECT_FALSE(placeholder->isVisibleTo(work)) << placeholder->objectName().toStdString();
     }
 
     // Opens a new database in the test's folder; its client.
