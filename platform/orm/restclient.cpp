@@ -239,6 +239,51 @@ bool recordText(const Record& r, const QStringList& only, qint64 id, QByteArray*
     return true;
 }
 
+// A record's values as the server reads them from the object recordText
+// writes: texts as texts (an empty one not null), whole numbers and flags
+// as 64-bit numbers, blobs and stamps left out; false for a column of
+// `only` the table lacks.
+class RecordValuesVisitor final : public ConstFieldVisitor {
+public:
+    RecordValuesVisitor(const TableInfo& t, std::vector<bool> wanted, QVariantMap& out)
+        : t_(t), wanted_(std::move(wanted)), out_(out)
+    {
+    }
+    void field(int i, const QString& v) override
+    {
+        if (wanted(i))
+            out_.insert(t_.field(i).name, v.isNull() ? QStringLiteral("") : v);
+    }
+    void field(int i, qint32 v) override { if (wanted(i)) out_.insert(t_.field(i).name, qint64(v)); }
+    void field(int i, qint64 v) override { if (wanted(i)) out_.insert(t_.field(i).name, v); }
+    void field(int i, bool v) override { if (wanted(i)) out_.insert(t_.field(i).name, qint64(v ? 1 : 0)); }
+    void field(int, const QByteArray&) override {}
+
+private:
+    bool wanted(int i) const { return wanted_[size_t(i)] && AppendRowVisitor::travels(t_.field(i).kind); }
+
+    const TableInfo& t_;
+    std::vector<bool> wanted_;
+    QVariantMap& out_;
+};
+
+bool recordValues(const Record& r, const QStringList& only, qint64 id, QVariantMap* out)
+{
+    const TableInfo& t = r.tableInfo();
+    std::vector<bool> wanted(size_t(t.fieldCount()), only.isEmpty());
+    for (const QString& name : only) {
+        const int i = t.fieldIndex(name);
+        if (i < 0)
+            return false;
+        wanted[size_t(i)] = true;
+    }
+    RecordValuesVisitor v(t, std::move(wanted), *out);
+    r.visit(v);
+    if (id > 0)
+        out->insert(QStringLiteral("ID"), id);
+    return true;
+}
+
 // How a record's field reads a value of the wire object.
 QString jsonText(const QJsonValue& j) { return j.isString() ? j.toString() : jsonToVariant(j).toString(); }
 qint64 jsonNumber(const QJsonValue& j) { return j.isDouble() ? j.toInteger() : jsonToVariant(j).toLongLong(); }
@@ -397,6 +442,22 @@ QJsonObject parseObject(const QByteArray& body)
 }
 
 }  // namespace
+
+Response Transport::sendValues(const QByteArray&, const QByteArray&, const QVariantMap&)
+{
+    return Response::error(501, QStringLiteral("this transport sends bodies"));
+}
+
+Response InProcessTransport::sendValues(const QByteArray& method, const QByteArray& uri, const QVariantMap& values)
+{
+    try {
+        Request r{method, uri, {}, Origin::InProcess, true};
+        r.values = &values;
+        return server_.handle(r);
+    } catch (...) {
+        return Response::error(500, QStringLiteral("the server failed"));
+    }
+}
 
 Response InProcessTransport::send(const QByteArray& method, const QByteArray& uri, const QByteArray& body)
 {
@@ -607,10 +668,11 @@ QByteArray RestClient::signedTarget(const QByteArray& method, const QByteArray& 
 }
 
 Response RestClient::requestOnce(const QByteArray& method, const QByteArray& uri, const QByteArray& body,
-                                 QByteArray* givenUp, bool listQuery)
+                                 QByteArray* givenUp, bool listQuery, const QVariantMap* values)
 {
     const QByteArray target = signedTarget(method, uri, body);
-    Response r = givenUp     ? transport_->sendGivingUp(method, target, *givenUp)
+    Response r = values      ? transport_->sendValues(method, target, *values)
+                 : givenUp   ? transport_->sendGivingUp(method, target, *givenUp)
                  : listQuery ? transport_->sendListQuery(method, target, body)
                              : transport_->send(method, target, body);
     lastStatus_ = r.status;
@@ -633,11 +695,11 @@ Response RestClient::request(const QByteArray& method, const QByteArray& uri, co
 }
 
 Response RestClient::requestWith(const QByteArray& method, const QByteArray& uri, const QByteArray& body,
-                                 QByteArray* givenUp, bool listQuery)
+                                 QByteArray* givenUp, bool listQuery, const QVariantMap* values)
 {
     // A refused login is answered before the body is read: a body given up
     // goes again as it was.
-    Response r = requestOnce(method, uri, body, givenUp, listQuery);
+    Response r = requestOnce(method, uri, body, givenUp, listQuery, values);
     for (int attempt = 1; r.status == 401 && onAuthenticationFailed && attempt <= authenticationRetries; ++attempt) {
         QString user = retryUser_;
         QString password = retryPassword_;
@@ -646,7 +708,7 @@ Response RestClient::requestWith(const QByteArray& method, const QByteArray& uri
         const bool same = user == retryUser_ && password == retryPassword_;
         const bool ok = same && retryIsDigest_ ? loginWithDigest(user, password) : login(user, password);
         if (ok)
-            r = requestOnce(method, uri, body, givenUp, listQuery);
+            r = requestOnce(method, uri, body, givenUp, listQuery, values);
     }
     return r;
 }
@@ -656,12 +718,25 @@ QByteArray RestClient::recordUri(const TableInfo& t, qint64 id) const
     return model_.root().toUtf8() + '/' + t.name().toUtf8() + '/' + QByteArray::number(id);
 }
 
+std::optional<Response> RestClient::sendRecord(const QByteArray& method, const QByteArray& uri, const Record& r,
+                                               const QStringList& only, qint64 id)
+{
+    if (transport_->takesValues()) {
+        QVariantMap values;
+        if (!recordValues(r, only, id, &values))
+            return std::nullopt;
+        return requestWith(method, uri, {}, nullptr, false, &values);
+    }
+    QByteArray body;
+    if (!recordText(r, only, id, &body))
+        return std::nullopt;
+    return request(method, uri, body);
+}
+
 qint64 RestClient::add(Record& r, bool withBlobs)
 {
     const TableInfo& t = r.tableInfo();
-    QByteArray body;
-    recordText(r, {}, r.ID, &body);
-    const Response resp = request("POST", model_.root().toUtf8() + '/' + t.name().toUtf8(), body);
+    const Response resp = *sendRecord("POST", model_.root().toUtf8() + '/' + t.name().toUtf8(), r, {}, r.ID);
     if (resp.status != 201)
         return 0;
     r.ID = parseObject(resp.body).value(QStringLiteral("ID")).toInteger();
@@ -672,13 +747,12 @@ qint64 RestClient::add(Record& r, bool withBlobs)
 
 bool RestClient::update(const Record& r, const QStringList& fields)
 {
-    const TableInfo& t = r.tableInfo();
-    QByteArray body;
-    if (!recordText(r, fields, 0, &body)) {
+    const std::optional<Response> resp = sendRecord("PUT", recordUri(r.tableInfo(), r.ID), r, fields, 0);
+    if (!resp) {
         lastError_ = QStringLiteral("unknown column");
         return false;
     }
-    return request("PUT", recordUri(t, r.ID), body).status == 200;
+    return resp->status == 200;
 }
 
 std::optional<QByteArray> RestClient::rowVersion(const TableInfo& t, qint64 id)

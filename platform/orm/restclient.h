@@ -36,6 +36,11 @@ public:
     {
         return send(method, uri, body);
     }
+    // Whether a record's add and update may go as their values (sendValues)
+    // instead of a JSON body: only to a server of this process.
+    virtual bool takesValues() const { return false; }
+    // The request with `values` in place of a body (Request::values).
+    virtual Response sendValues(const QByteArray& method, const QByteArray& uri, const QVariantMap& values);
 };
 
 // Hands each request to a server object of this process, on the caller's thread.
@@ -43,6 +48,8 @@ class InProcessTransport : public Transport {
 public:
     explicit InProcessTransport(RestServer& server) : server_(server) {}
     Response send(const QByteArray& method, const QByteArray& uri, const QByteArray& body) override;
+    bool takesValues() const override { return true; }
+    Response sendValues(const QByteArray& method, const QByteArray& uri, const QVariantMap& values) override;
 
 private:
     RestServer& server_;
@@ -180,11 +187,16 @@ private:
     Response request(const QByteArray& method, const QByteArray& uri, const QByteArray& body = {});
     bool sendBatch(const std::vector<Record*>& records, bool releaseTexts);
     // `givenUp`, when set, is `body` itself, which the transport may then
-    // rewrite; `listQuery` sends it as a list query (Transport::sendListQuery).
+    // rewrite; `listQuery` sends it as a list query (Transport::sendListQuery);
+    // `values`, when set, go in place of the (empty) body.
     Response requestOnce(const QByteArray& method, const QByteArray& uri, const QByteArray& body,
-                         QByteArray* givenUp = nullptr, bool listQuery = false);
+                         QByteArray* givenUp = nullptr, bool listQuery = false, const QVariantMap* values = nullptr);
     Response requestWith(const QByteArray& method, const QByteArray& uri, const QByteArray& body, QByteArray* givenUp,
-                         bool listQuery = false);
+                         bool listQuery = false, const QVariantMap* values = nullptr);
+    // A record's add or update: its values to a transport that takes them,
+    // else its JSON body; an unknown column in `only` sends nothing.
+    std::optional<Response> sendRecord(const QByteArray& method, const QByteArray& uri, const Record& r,
+                                       const QStringList& only, qint64 id);
     bool loginDigest(const QString& user, const QString& digest);
     QByteArray recordUri(const TableInfo& t, qint64 id) const;
 

@@ -48,6 +48,22 @@ bool parseObject(const QByteArray& body, QVariantMap* out)
     return true;
 }
 
+// A record write's values, handed over by a client of this process or read
+// from the body, and the bytes it carries for the write's memory budget: an
+// in-process text counts as the most its UTF-8 form takes.
+bool recordValues(const Request& r, QVariantMap* out, qint64* carried)
+{
+    if (!r.values) {
+        *carried = r.body.size();
+        return parseObject(r.body, out);
+    }
+    *out = *r.values;
+    *carried = 0;
+    for (const QVariant& v : *out)
+        *carried += v.typeId() == QMetaType::QString ? 3 * qint64(v.toString().size()) : 24;
+    return true;
+}
+
 bool parseValues(const QString& text, QVariantList* out)
 {
     if (text.isEmpty())
@@ -972,7 +988,8 @@ Response RestServer::handleTable(const Request& r, const QString& name, const QM
         if (!mayAddSome(s, ti))
             return Response::error(403, QStringLiteral("no add access to %1").arg(t->name()));
         QVariantMap values;
-        if (!parseObject(r.body, &values))
+        qint64 carried = 0;
+        if (!recordValues(r, &values, &carried))
             return Response::error(400, QStringLiteral("the record is not a JSON object"));
         if (!mayAddRow(s, ti, values))
             return Response::error(403, QStringLiteral("no add access to this row of %1").arg(t->name()));
@@ -987,7 +1004,7 @@ Response RestServer::handleTable(const Request& r, const QString& name, const QM
             if (id <= 0)
                 status = writeFailureStatus(db_);
             return id > 0;
-        }, &status, r.body.size(), WriteSteps::One);
+        }, &status, carried, WriteSteps::One);
         if (!ok)
             return Response::error(status, db_.lastError());
         QJsonObject o;
@@ -1067,7 +1084,8 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
         if (!mayUpdate(s, ti, id, {}))
             return Response::error(403, QStringLiteral("no update access to %1").arg(t->name()));
         QVariantMap values;
-        if (!parseObject(r.body, &values))
+        qint64 carried = 0;
+        if (!recordValues(r, &values, &carried))
             return Response::error(400, QStringLiteral("the record is not a JSON object"));
         if (!mayUpdate(s, ti, id, values.keys()))
             return Response::error(403, QStringLiteral("no update access to these columns of %1").arg(t->name()));
@@ -1106,7 +1124,7 @@ Response RestServer::handleRecord(const Request& r, const QString& name, qint64 
             status = 404;
             refusal = QString::fromLatin1(wire::kNoSuchRecord);
             return false;
-        }, &status, r.body.size(), WriteSteps::One);
+        }, &status, carried, WriteSteps::One);
         return ok ? Response::result(200) : Response::error(status, refusal.isEmpty() ? db_.lastError() : refusal);
     }
     if (r.method == "DELETE") {

@@ -44,6 +44,12 @@ struct Request {
     // entry's callers do): a batch's long texts are then put back into them
     // in place of their escaped form once read, instead of held beside them.
     char* writableBody = nullptr;
+    // A record's add or update from a client of this process: its values as
+    // the JSON body would give them, handed over as they stand (the body is
+    // then empty), so a long text is neither escaped nor parsed back. Only
+    // InProcessTransport sets it; a request from the network or from the
+    // in-process entry never carries one.
+    const QVariantMap* values = nullptr;
 };
 
 struct Response {

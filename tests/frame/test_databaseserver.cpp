@@ -420,6 +420,53 @@ TEST_P(EveryTransport, ARecordCarriesEveryTextAsWrittenByAddAndUpdate)
     }
 }
 
+// A client of this process hands a record's values to the server as they
+// stand: what is stored is what the record held, even a text that begins
+// with the mark the wire gives a blob (as JSON it would be read as one), and
+// an add or update the caller may not make is refused as over the wire.
+TEST_F(ServerTest, ARecordFromThisProcessIsStoredAsItHeldItsValuesAndJudgedAsOverTheWire)
+{
+    auto c = client(Via::InProcess);
+    TSQLNotes note;
+    note.Parent = -1;
+    note.Kind = 1;
+    note.Title = QChar(0xFFF0) + QStringLiteral("YWJj");
+    ASSERT_GT(c->add(note), 0) << c->lastError().toStdString();
+    note.Note = QChar(0xFFF0) + QStringLiteral("YWJj");
+    ASSERT_TRUE(c->update(note, {QStringLiteral("Note"), QStringLiteral("Text")}));
+    const auto stored = db->query(
+        QStringLiteral("SELECT typeof(Title), Title, typeof(Note), Note, typeof(Text), Text FROM Notes WHERE ID=?"),
+        {note.ID});
+    ASSERT_TRUE(stored && stored->rowCount() == 1);
+    EXPECT_EQ(stored->text(0, 0), "text");
+    EXPECT_TRUE(stored->text(0, 1) == note.Title);
+    EXPECT_EQ(stored->text(0, 2), "text");
+    EXPECT_TRUE(stored->text(0, 3) == note.Note);
+    EXPECT_EQ(stored->text(0, 4), "text");  // empty, not null
+    EXPECT_EQ(stored->text(0, 5), "");
+
+    // A guest's group writes nothing.
+    TSQLAuthUser guest;
+    guest.LogonName = QStringLiteral("visitor");
+    guest.PasswordHashHexa = PasswordDigest("v");
+    guest.GroupRights = 4;
+    ASSERT_GT(db->add(guest), 0);
+    for (const Via via : {Via::InProcess, Via::Http}) {
+        SCOPED_TRACE(viaName({via, 0}));
+        auto reader = client(via, QStringLiteral("visitor"), QStringLiteral("v"));
+        ASSERT_TRUE(reader && reader->isLoggedIn());
+        TSQLNotes mine;
+        mine.Title = QStringLiteral("refused");
+        EXPECT_EQ(reader->add(mine), 0);
+        EXPECT_EQ(reader->lastStatus(), 403);
+        note.Title = QStringLiteral("refused");
+        EXPECT_FALSE(reader->update(note));
+        EXPECT_EQ(reader->lastStatus(), 403);
+    }
+    EXPECT_EQ(count("Notes"), 1);
+    EXPECT_TRUE(db->query(QStringLiteral("SELECT Title FROM Notes"))->text(0, 0) == QChar(0xFFF0) + QStringLiteral("YWJj"));
+}
+
 // A batch written by hand in another shape than our client's is judged as
 // it always was.
 TEST_F(ServerTest, BatchesOfEveryShapeAreJudgedAsBefore)
