@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <unordered_map>
 
 namespace qvricheditor {
 
@@ -241,36 +242,52 @@ QTextCharFormat LinkFormat(QTextCharFormat base, const QString& target)
 
 int ShowLinksAsLinks(QTextDocument* doc)
 {
+    // A long note holds thousands of link pieces in a handful of formats:
+    // each format is judged once, neighbours of one format change as one
+    // range, and the document settles once after all of them.
     struct Piece {
         int from, to;
-        QTextCharFormat look;
+        int format;
     };
     std::vector<Piece> pieces;
+    std::unordered_map<int, QTextCharFormat> looks;  // by format index; empty: stays as it is
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            const QTextCharFormat f = fragment.charFormat();
-            if (!f.isAnchor() || f.anchorHref().isEmpty() || f.isImageFormat())
+            const int index = fragment.charFormatIndex();
+            auto look = looks.find(index);
+            if (look == looks.end()) {
+                const QTextCharFormat f = fragment.charFormat();
+                QTextCharFormat l;
+                if (f.isAnchor() && !f.anchorHref().isEmpty() && !f.isImageFormat()) {
+                    if (!f.hasProperty(QTextFormat::ForegroundBrush))
+                        l.setForeground(kLinkColour);
+                    if (!f.hasProperty(QTextFormat::TextUnderlineStyle) && !f.fontUnderline())
+                        l.setFontUnderline(true);
+                }
+                look = looks.emplace(index, l).first;
+            }
+            if (look->second.properties().isEmpty())
                 continue;
-            QTextCharFormat look;
-            if (!f.hasProperty(QTextFormat::ForegroundBrush))
-                look.setForeground(kLinkColour);
-            if (!f.hasProperty(QTextFormat::TextUnderlineStyle) && !f.fontUnderline())
-                look.setFontUnderline(true);
-            if (!look.properties().isEmpty())
-                pieces.push_back({fragment.position(), fragment.position() + fragment.length(), look});
+            const int from = fragment.position();
+            if (!pieces.empty() && pieces.back().to == from && pieces.back().format == index)
+                pieces.back().to = from + fragment.length();
+            else
+                pieces.push_back({from, from + fragment.length(), index});
         }
     if (pieces.empty())
         return 0;
     // The look comes with the document, not as a step the user could undo.
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
+    QTextCursor c(doc);
+    c.beginEditBlock();
     for (const Piece& p : pieces) {
-        QTextCursor c(doc);
         c.setPosition(p.from);
         c.setPosition(p.to, QTextCursor::KeepAnchor);
-        c.mergeCharFormat(p.look);
+        c.mergeCharFormat(looks[p.format]);
     }
+    c.endEditBlock();
     doc->setUndoRedoEnabled(undo);
     return int(pieces.size());
 }

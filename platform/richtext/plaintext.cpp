@@ -24,13 +24,21 @@ void appendBlock(const QTextBlock& block, const Options& o, QString& out)
         out += o.breakLine;
         return;
     }
+    // Copied in runs between the characters that change: a note's text
+    // runs to megabytes.
     const QString text = block.text();
-    for (QChar c : text) {
+    const QStringView all(text);
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar c = all[i];
+        if (c != QChar::LineSeparator && c != QChar::ObjectReplacementCharacter)
+            continue;
+        out += all.sliced(run, i - run);
         if (c == QChar::LineSeparator)
             out += kCrLf;
-        else if (c != QChar::ObjectReplacementCharacter)
-            out += c;
+        run = i + 1;
     }
+    out += all.sliced(run);
 }
 
 // Every cell position of the table in turn, CR LF after each but the last; a
@@ -68,8 +76,10 @@ QString plainText(const QTextDocument* doc) { return plainText(doc, QStringView(
 QString plainText(const QTextDocument* doc, QStringView breakLine)
 {
     QString out;
-    if (doc)
+    if (doc) {
+        out.reserve(doc->characterCount());
         appendItems(walk::items(doc->rootFrame()->begin()), Options{breakLine}, out);
+    }
     return out;
 }
 
