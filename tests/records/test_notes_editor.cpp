@@ -222,6 +222,60 @@ TEST(RichEditLogic, LinkTargetsByPrefixInAnyCase)
         EXPECT_FALSE(OpensWithoutAsking(t)) << t.toStdString();
 }
 
+// A loaded note's links that carry no look of their own are given a link's:
+// a colour or underline the file gave stays, a name without a target and
+// other text are left alone, and the look is no step the user could undo.
+TEST(RichEditLogic, LinksWithoutALookOfTheirOwnAreShownAsLinks)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat bare;
+    bare.setAnchor(true);
+    bare.setAnchorHref("https://a.it");
+    QTextCharFormat red = bare;
+    red.setForeground(QColor(Qt::red));
+    QTextCharFormat underlined = bare;
+    underlined.setFontUnderline(true);
+    QTextCharFormat nameOnly;
+    nameOnly.setAnchor(true);
+    nameOnly.setAnchorNames({"here"});
+    c.insertText("plain ", QTextCharFormat());
+    c.insertText("BARE", bare);
+    c.insertText(" ", QTextCharFormat());
+    c.insertText("RED", red);
+    c.insertBlock();
+    c.insertText("UNDER", underlined);
+    c.insertText("NAME", nameOnly);
+    c.insertBlock();
+    c.insertText("AGAIN", bare);
+    doc.clearUndoRedoStacks();
+
+    EXPECT_EQ(ShowLinksAsLinks(&doc), 4);
+    const QColor link = LinkFormat(QTextCharFormat(), "x").foreground().color();
+    struct Look {
+        const char* text;
+        bool coloured;
+        QColor colour;
+        bool underline;
+    };
+    const Look looks[] = {
+        {"plain", false, {}, false}, {"BARE", true, link, true},  {"RED", true, Qt::red, true},
+        {"UNDER", true, link, true}, {"NAME", false, {}, false}, {"AGAIN", true, link, true},
+    };
+    for (const Look& l : looks) {
+        const QTextCharFormat f = selectText(doc, l.text).charFormat();
+        EXPECT_EQ(f.hasProperty(QTextFormat::ForegroundBrush), l.coloured) << l.text;
+        if (l.coloured)
+            EXPECT_EQ(f.foreground().color(), l.colour) << l.text;
+        EXPECT_EQ(f.fontUnderline(), l.underline) << l.text;
+    }
+    EXPECT_EQ(selectText(doc, "AGAIN").charFormat().anchorHref(), "https://a.it");
+    EXPECT_EQ(doc.toPlainText(), QString::fromUtf8("plain BARE RED\nUNDERNAME\nAGAIN"));
+    EXPECT_FALSE(doc.isUndoAvailable());
+    EXPECT_TRUE(doc.isUndoRedoEnabled());
+    EXPECT_EQ(ShowLinksAsLinks(&doc), 0) << "every link already looks like one";
+}
+
 TEST(RichEditLogic, LinksAreWidenedMadeAndTakenOutWhole)
 {
     QTextDocument doc;

@@ -90,6 +90,16 @@ const Case kCases[] = {
          c.insertImage(QStringLiteral("p.png"));
      },
      u"xy\r\n"},
+    {"line breaks and pictures at a paragraph's ends",
+     [](QTextCursor& c) {
+         c.insertImage(QStringLiteral("p.png"));
+         c.insertText(QStringLiteral(u"\u2028a\u2028\u2028b"));
+         c.insertImage(QStringLiteral("p.png"));
+         c.insertText(QStringLiteral(u"\u2028"));
+         c.insertBlock();
+         c.insertText(QStringLiteral(u"\u2028"));
+     },
+     u"\r\na\r\n\r\nb\r\n\r\n\r\n"},
 };
 
 class PlainText : public ::testing::TestWithParam<Case> {};
