@@ -427,14 +427,14 @@ TEST(ShippedLanguages, EveryTextShownFromCodeIsInBothLanguageFiles)
         {"projects/projectspage.cpp", "Espandi progetti", "an Italian caption in every language"},
         {"projects/projectspagelogic.cpp", "Il lavoro risulta chiuso", "an Italian prompt in every language"},
         {"frame/programentry.cpp", "You cannot start more than one instance", "shown before a language is read"},
-        // Failures' details that no window shows: they go to the log, or
-        // answer a peer over the wire, whose client shows the catalogue's
-        // message for them (data/requestfailure.h).
+        // Failures' details that no window shows: they go to the log or to
+        // standard error, or answer a peer over the wire, whose client shows the
+        // catalogue's message for them (data/requestfailure.h).
         {"data/databasefile.cpp", "", "the encipher and decipher commands write their detail to the log only"},
         {"database/databasecommands.cpp", "%1 is the file itself", "Save As writes its detail to the log only"},
         {"database/databasecommands.cpp", "%1 has no Version row", "a changed password's detail goes to the log only"},
-        {"network/networkbrowser.cpp", "\"%1\" is not", "the scan ranges of the environment are refused in the log"},
-        {"network/networkbrowser.cpp", "more than %1 addresses", "the scan ranges of the environment are refused in the log"},
+        {"network/networkbrowser.cpp", "\"%1\" is not", "the environment's scan ranges are refused on standard error"},
+        {"network/networkbrowser.cpp", "more than %1 addresses", "the environment's scan ranges are refused on standard error"},
         {"platform/orm/readpool.cpp", "", "a server's answer to a peer"},
         {"platform/orm/restserver.cpp", "%1; the whole transaction was rolled back", "a server's answer to a peer"},
         {"frame/modulebridge.cpp", "unknown exception", "a module's own failure goes to the log; its box is the catalogue's"},
