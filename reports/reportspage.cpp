@@ -428,6 +428,11 @@ TReportsPage::TReportsPage(TPageContext& window, TReportsPageContext context)
     warningsTo_ = picker("insItemWarningInvoicesTo");
     invoicesUser_ = window.PageWindow().findChild<QComboBox*>(QStringLiteral("insItemSummaryInvoicesUser"));
     projectsUser_ = window.PageWindow().findChild<QComboBox*>(QStringLiteral("insItemSummaryProjectsUser"));
+    // The boxes keep the width they had before the names came in, so a long
+    // name is cut in them: the tip reads it whole.
+    for (QComboBox* box : {invoicesUser_, projectsUser_})
+        if (box)
+            connect(box, &QComboBox::currentTextChanged, box, [box](const QString& text) { box->setToolTip(text); });
     setUpGrids();
     setUpInspectors();
 

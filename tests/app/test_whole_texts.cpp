@@ -41,6 +41,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
@@ -449,6 +451,12 @@ protected:
                     QTest::keyClick(user, Qt::Key_Down);
                 settle();
                 ASSERT_TRUE(user->currentText().startsWith(QString::fromLatin1(d.user))) << user->currentText().toStdString();
+                // The name in the box reads whole, or its tip does.
+                QStyleOptionComboBox box;
+                box.initFrom(user);
+                const QRect field = user->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, user);
+                if (user->fontMetrics().horizontalAdvance(user->currentText()) > field.width())
+                    EXPECT_EQ(user->toolTip(), user->currentText()) << "cut in a box " << field.width() << " px wide";
                 int texts = 0, numbers = 0;
                 const QStringList cut = chartFaults(*window, &texts, &numbers);
                 EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
